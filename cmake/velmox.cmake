@@ -1,0 +1,55 @@
+# Build helpers shared by every subsystem.
+
+# velmox_library(<target> [DEPS <targets>...])
+# A static library of every .cpp file directly in the calling folder.
+function(velmox_library target)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# velmox_tests(<prefix> [DEPS <targets>...])
+# One GoogleTest program and one ctest test for each *_test.cpp file in the
+# calling folder; foo_test.cpp becomes the test "<prefix>.foo", so
+# ctest -R '^<prefix>\.' runs one subsystem.
+function(velmox_tests prefix)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    foreach(source ${tests})
+        get_filename_component(stem ${source} NAME_WE)
+        string(REGEX REPLACE "_test$" "" name ${stem})
+        set(target test_${prefix}_${name})
+        string(REPLACE "." "_" target ${target})
+        add_executable(${target} ${source})
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+        target_compile_definitions(${target} PRIVATE
+            VELMOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+            VELMOX_TEST_INPUTS="${CMAKE_CURRENT_SOURCE_DIR}/inputs")
+        add_test(NAME ${prefix}.${name} COMMAND ${target})
+        set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600)
+    endforeach()
+endfunction()
+
+# velmox_benchmarks(<name> [DEPS <targets>...])
+# One Google Benchmark program of every .cpp file in the calling folder.
+function(velmox_benchmarks name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(sources)
+        add_executable(bench_${name} ${sources})
+        target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+    endif()
+endfunction()
+
+# Adds every child folder of the calling folder that has a CMakeLists.txt.
+function(velmox_add_child_folders)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child ${children})
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
