@@ -1,0 +1,84 @@
+#include "lib/file.h"
+
+#include <limits>
+#include <sys/types.h>
+
+namespace zul {
+
+namespace {
+
+const char* stream_mode(file_t::mode_t mode)
+{
+    switch (mode) {
+    case file_t::mode_t::read: return "rb";
+    case file_t::mode_t::read_write: return "r+b";
+    case file_t::mode_t::create: return "wb";
+    }
+    return "rb";
+}
+
+} // namespace
+
+file_t::file_t(const char* path, mode_t mode) : stream(std::fopen(path, stream_mode(mode))), mode_(mode)
+{
+}
+
+file_t::~file_t()
+{
+    if (stream)
+        std::fclose(stream);
+}
+
+void file_t::turn(direction_t next)
+{
+    if (last != next && last != direction_t::none)
+        fseeko(stream, 0, SEEK_CUR);
+    last = next;
+}
+
+uint64_t file_t::size()
+{
+    if (!stream)
+        return 0;
+    off_t here = ftello(stream);
+    fseeko(stream, 0, SEEK_END);
+    off_t end = ftello(stream);
+    fseeko(stream, here, SEEK_SET);
+    last = direction_t::none;
+    return end < 0 ? 0 : uint64_t(end);
+}
+
+uint32_t file_t::read(uint8_t* buffer, uint32_t count)
+{
+    if (!stream || count == 0)
+        return 0;
+    turn(direction_t::reading);
+    return static_cast<uint32_t>(std::fread(buffer, 1, count, stream));
+}
+
+uint32_t file_t::write(const uint8_t* buffer, uint32_t count)
+{
+    if (!stream || count == 0)
+        return 0;
+    turn(direction_t::writing);
+    return static_cast<uint32_t>(std::fwrite(buffer, 1, count, stream));
+}
+
+uint64_t file_t::seek(uint64_t position)
+{
+    if (!stream)
+        return 0;
+    if (position <= uint64_t(std::numeric_limits<off_t>::max()) && fseeko(stream, off_t(position), SEEK_SET) == 0)
+        last = direction_t::none;
+    return tell();
+}
+
+uint64_t file_t::tell()
+{
+    if (!stream)
+        return 0;
+    off_t here = ftello(stream);
+    return here < 0 ? 0 : uint64_t(here);
+}
+
+} // namespace zul
