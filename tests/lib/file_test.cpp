@@ -1,0 +1,141 @@
+#include "lib/file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class file_test : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("velmox_file_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        path = (folder / "data.bin").string();
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < 1000; ++i)
+            out.put(char(i));
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::vector<uint8_t> contents() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    std::filesystem::path folder;
+    std::string path;
+};
+
+} // namespace
+
+TEST_F(file_test, reads_report_what_was_there)
+{
+    zul::input_file_t file(path);
+    ASSERT_TRUE(file.is_open());
+    uint8_t bytes[32];
+    EXPECT_EQ(file.seek(990), 990u);
+    EXPECT_EQ(file.read(bytes, 32), 10u); // crosses the end
+    EXPECT_EQ(bytes[0], uint8_t(990));
+    EXPECT_EQ(file.read(bytes, 32), 0u); // at the end
+    EXPECT_EQ(file.tell(), 1000u);
+}
+
+TEST_F(file_test, size_keeps_the_position)
+{
+    zul::file_t file(path, zul::file_t::mode_t::read);
+    file.seek(100);
+    EXPECT_EQ(file.size(), 1000u);
+    EXPECT_EQ(file.tell(), 100u);
+    uint8_t byte;
+    ASSERT_EQ(file.read(&byte, 1), 1u);
+    EXPECT_EQ(byte, 100);
+}
+
+TEST_F(file_test, positions_beyond_4_gib)
+{
+    const uint64_t large = (uint64_t(5) << 30) + 7;
+    {
+        // A sparse file: no disk space is used for the hole.
+        std::filesystem::resize_file(path, large);
+    }
+    zul::file_t file(path, zul::file_t::mode_t::read_write);
+    ASSERT_TRUE(file.is_open());
+    const uint64_t far = large - 3;
+    EXPECT_EQ(file.seek(far), far);
+    const uint8_t marker[] = {0xAA, 0xBB, 0xCC};
+    EXPECT_EQ(file.write(marker, 3), 3u);
+    file.seek(far + 1);
+    EXPECT_EQ(file.size(), large);
+    EXPECT_EQ(file.tell(), far + 1);
+    uint8_t back[4] = {};
+    EXPECT_EQ(file.read(back, 4), 2u);
+    EXPECT_EQ(back[0], 0xBB);
+    EXPECT_EQ(back[1], 0xCC);
+}
+
+TEST_F(file_test, one_way_files_refuse_the_other_way)
+{
+    {
+        zul::input_file_t input(path);
+        const uint8_t bytes[] = {1, 2, 3};
+        EXPECT_EQ(input.write(bytes, 3), 0u);
+    }
+    EXPECT_EQ(contents().size(), 1000u);
+    EXPECT_EQ(contents()[0], 0);
+
+    zul::output_file_t output(path);
+    ASSERT_TRUE(output.is_open());
+    uint8_t bytes[4] = {9, 9, 9, 9};
+    EXPECT_EQ(output.read(bytes, 4), 0u);
+    EXPECT_EQ(bytes[0], 9);
+    EXPECT_EQ(output.write(bytes, 4), 4u);
+}
+
+TEST_F(file_test, output_truncates)
+{
+    {
+        zul::output_file_t output(path);
+        const uint8_t bytes[] = {'o', 'k'};
+        EXPECT_EQ(output.write(bytes, 2), 2u);
+    }
+    EXPECT_EQ(contents(), (std::vector<uint8_t>{'o', 'k'}));
+}
+
+// Switching between reading and writing on one stream needs a positioning
+// call in between; the file does that itself.
+TEST_F(file_test, read_write_alternates)
+{
+    {
+        zul::file_t file(path, zul::file_t::mode_t::read_write);
+        uint8_t byte;
+        ASSERT_EQ(file.read(&byte, 1), 1u);
+        const uint8_t patch[] = {0xEE};
+        EXPECT_EQ(file.write(patch, 1), 1u);
+        EXPECT_EQ(file.read(&byte, 1), 1u);
+        EXPECT_EQ(byte, 2);
+        EXPECT_EQ(file.tell(), 3u);
+    }
+    auto bytes = contents();
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[1], 0xEE);
+    EXPECT_EQ(bytes[2], 2);
+}
+
+TEST_F(file_test, missing_file_is_not_open)
+{
+    std::string missing = (folder / "missing.bin").string();
+    zul::input_file_t input(missing);
+    EXPECT_FALSE(input.is_open());
+    uint8_t byte;
+    EXPECT_EQ(input.read(&byte, 1), 0u);
+    EXPECT_EQ(input.size(), 0u);
+    zul::file_t existing_only(missing, zul::file_t::mode_t::read_write);
+    EXPECT_FALSE(existing_only.is_open());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
