@@ -1,0 +1,127 @@
+#include "cpu/i386.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "lib/exception.h"
+
+namespace i386 {
+
+namespace {
+
+constexpr std::align_val_t object_alignment{16384};
+
+} // namespace
+
+size_t i386_t::object_part_size()
+{
+    // The paged-only tables close the object without padding.
+    return sizeof(i386_t) - sizeof(tlb_ring) - sizeof(tlb) - sizeof(phys_map);
+}
+
+i386_t* i386_t::create(i386_interface_t* iface, uint32_t ram_size, bool flat)
+{
+    if (flat) {
+        if (i386_memory_interface_t* reservation = iface->create_memory_interface((1ull << 32) + sizeof(i386_t))) {
+            uint8_t* memory = reservation->commit(0, object_part_size(), false);
+            if (!memory) {
+                delete reservation;
+                throw zul::string_exception_t("Failed to map memory for the i386 object");
+            }
+            try {
+                return new (memory) i386_t(iface, ram_size, reservation);
+            } catch (...) {
+                delete reservation;
+                throw;
+            }
+        }
+        std::fputs("Error allocating RAM for flat mode; falling back to paged mode\n", stderr);
+    }
+    void* memory = ::operator new(sizeof(i386_t), object_alignment);
+    try {
+        return new (memory) i386_t(iface, ram_size, nullptr);
+    } catch (...) {
+        ::operator delete(memory, object_alignment);
+        throw;
+    }
+}
+
+void i386_t::destroy(i386_t* cpu)
+{
+    if (!cpu)
+        return;
+    if (i386_memory_interface_t* reservation = cpu->mem_iface) {
+        // The reservation also holds the object, so it goes last.
+        cpu->~i386_t();
+        delete reservation;
+    } else {
+        cpu->~i386_t();
+        ::operator delete(cpu, object_alignment);
+    }
+}
+
+i386_t::i386_t(i386_interface_t* iface, uint32_t ram_size, i386_memory_interface_t* mem_iface)
+    : iface(iface), log_cpu(iface->logger("cpu")), log_page(iface->logger("cpupage")), ram_size(ram_size),
+      mem_iface(mem_iface)
+{
+    flat = mem_iface != nullptr;
+    install_fixed_records();
+    std::memset(port_map, record_unmapped_port, sizeof port_map);
+    if (flat)
+        return;
+    std::fill(std::begin(phys_map), std::end(phys_map), page_unmapped);
+    std::fill(std::begin(tlb), std::end(tlb), tlb_empty);
+    ram = allocate_linear_memory(0, ram_size);
+    // Up to 1 MiB of RAM the first 64 KiB reappear at 1 MiB: the address
+    // wrap-around real-mode programs expect with the A20 gate open.
+    if (ram_size <= 0x100000) {
+        const uint32_t mirrored = std::min<uint32_t>(ram_size, 0x10000);
+        map_ram(0x100000, mirrored, 0);
+    }
+}
+
+i386_t::~i386_t() = default;
+
+void i386_t::report_exception(const i386_exception_t& fault)
+{
+    pending_vector = fault.vector;
+    pending_error = fault.error_code;
+}
+
+void i386_t::report_exception(const i386_exception_t& fault, const char* text)
+{
+    report_exception(fault);
+    if (text) {
+        error_text.assign_cstr(*text ? text : "Unexpected exception");
+        keep_running.store(0, std::memory_order_relaxed);
+    }
+}
+
+void capture_exception(i386_t& cpu) noexcept
+{
+    try {
+        throw;
+    } catch (const i386_exception_t& fault) {
+        cpu.report_exception(fault);
+    } catch (const std::exception& error) {
+        cpu.report_exception(i386_exception_t{2, 0}, error.what());
+    } catch (...) {
+        cpu.report_exception(i386_exception_t{2, 0}, "Unexpected exception");
+    }
+}
+
+void i386_t::fatal(const char* format, ...)
+{
+    zul::string_t<char> text;
+    va_list args;
+    va_start(args, format);
+    text.append_vformat(format, args);
+    va_end(args);
+    iface->fatal_error("%s", text.c_str());
+    throw zul::string_exception_t(std::string_view(text));
+}
+
+} // namespace i386

@@ -1,0 +1,318 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "cpu/exception.h"
+#include "cpu/handler.h"
+#include "cpu/interface.h"
+#include "cpu/registers.h"
+#include "lib/string.h"
+
+namespace zul {
+struct logger_t;
+}
+
+namespace i386 {
+
+// Page entries, the element of both the TLB and the physical page map: a
+// 4 KiB-aligned host address (bit 11 clear) or a handler entry (bit 11 set:
+// record index in bits 0-7, bit 10 for physical addresses, and in the TLB
+// the resolved physical page in bits 12-31).
+inline constexpr uint64_t page_handler_bit = 0x800;
+inline constexpr uint64_t page_physical_bit = 0x400;
+inline constexpr uint64_t page_crossing = 0x800;    // record 0; substituted, never stored
+inline constexpr uint64_t tlb_empty = 0x801;        // record 1, the TLB-miss record
+inline constexpr uint64_t page_unmapped = 0xC03;    // record 3, unmapped memory
+
+inline constexpr uint32_t tlb_ring_size = 1024;
+inline constexpr uint32_t page_count = 1u << 20;
+
+// Fixed handler records, owned by the CPU itself.
+enum fixed_record_t : uint8_t {
+    record_page_cross = 0,
+    record_tlb_miss = 1,
+    record_unmapped_port = 2,
+    record_unmapped_mmio = 3,
+    record_ram = 4,
+    record_open_bus = 5,
+    first_free_record = 6,
+};
+
+// One entry of a dispatch table: the address of a handler's code.
+using handler_address_t = const void*;
+
+// Host block behind a range of linear memory, 4 KiB aligned.
+struct host_block_deleter_t {
+    void operator()(uint8_t* block) const { ::operator delete[](block, std::align_val_t{4096}); }
+};
+using host_block_t = std::unique_ptr<uint8_t, host_block_deleter_t>;
+
+struct linear_block_t {
+    host_block_t host;
+    uint32_t length = 0;  // bytes of the host range, a multiple of 4096
+};
+
+// The emulated processor: the live register block, then run state, the
+// memory and port maps and the dispatch tables. In the paged configuration
+// the TLB and the physical page map close the object; in the flat one the
+// guest's 4 GiB linear space begins where they would.
+class i386_t : public i386_registers_t {
+public:
+    // Makes a CPU in the configuration asked for; flat falls back to paged
+    // when the machine cannot reserve the address space.
+    static i386_t* create(i386_interface_t* iface, uint32_t ram_size, bool flat);
+    static void destroy(i386_t* cpu);
+
+    i386_t(i386_interface_t* iface, uint32_t ram_size, i386_memory_interface_t* mem_iface);
+    ~i386_t();
+    i386_t(const i386_t&) = delete;
+    i386_t& operator=(const i386_t&) = delete;
+
+    i386_registers_t& registers() { return *this; }
+    const i386_registers_t& registers() const { return *this; }
+
+    // Bytes of the object before the paged-only tables: what the flat
+    // configuration commits ahead of the guest space.
+    static size_t object_part_size();
+    // Host address of guest linear 0 in the flat configuration.
+    uint8_t* guest_space() { return reinterpret_cast<uint8_t*>(tlb_ring); }
+
+    // --- Guest memory; mode 0 paged, 4 flat; bits 8, 16 or 32. ---
+    template <unsigned mode, unsigned bits>
+    uint32_t memory_read(uint32_t address);
+    template <unsigned mode, unsigned bits>
+    void memory_write(uint32_t address, uint32_t value);
+
+    bool page_walk(uint32_t linear);
+    void flush_tlb();
+    void invalidate_tlb_pages(uint32_t first_page, uint32_t count);
+    void map_ram(uint32_t physical, uint32_t size, uint32_t ram_offset);
+    void map_mmio(uint32_t physical, uint32_t size, i386_handler_t* record, uint8_t flags);
+    uint8_t* allocate_linear_memory(uint32_t linear, uint32_t size);
+    bool free_linear_memory(uint32_t linear, uint32_t size);
+    uint8_t* linear_to_host(uint32_t linear);
+    void raise_page_fault(uint32_t linear, uint32_t error_code);
+
+    void memory_read_block(uint8_t* destination, uint32_t linear, uint32_t size, bool ram_only);
+    void memory_write_block(uint32_t linear, const uint8_t* source, uint32_t size, bool ram_only);
+    void memory_move(uint32_t destination, uint32_t source, uint32_t size, bool ram_only);
+    void memory_swap(uint32_t a, uint32_t b, uint32_t size, bool ram_only);
+    void memory_fill(uint32_t linear, uint8_t value, uint32_t size, bool ram_only);
+
+    // --- Handler records and ports. ---
+    i386_handler_t* alloc_handler();
+    void map_io(uint32_t first_port, uint32_t count, i386_handler_t* record);
+    template <unsigned bits>
+    uint32_t port_read(uint32_t port);
+    template <unsigned bits>
+    void port_write(uint32_t port, uint32_t value);
+
+    // --- Pending faults. ---
+    void report_exception(const i386_exception_t& fault, const char* text);
+    void report_exception(const i386_exception_t& fault);
+
+    // Sends the formatted text to the machine's fatal error and, should
+    // that return, throws it as zul::string_exception_t.
+    [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // --- Members the fixed records call. ---
+    uint8_t unmapped_read_mmio(uint32_t address);
+    void unmapped_write_mmio(uint32_t address, uint8_t value);
+    uint8_t unmapped_in(uint32_t port);
+    void unmapped_out(uint32_t port, uint8_t value);
+    uint8_t unmapped_read8(uint32_t address);
+    uint16_t unmapped_read16(uint32_t address);
+    uint32_t unmapped_read32(uint32_t address);
+    void unmapped_write8(uint32_t address, uint8_t value);
+    void unmapped_write16(uint32_t address, uint16_t value);
+    void unmapped_write32(uint32_t address, uint32_t value);
+    uint16_t page_cross_read16(uint32_t address);
+    uint32_t page_cross_read32(uint32_t address);
+    void page_cross_write16(uint32_t address, uint16_t value);
+    void page_cross_write32(uint32_t address, uint32_t value);
+    uint8_t ram_read8(uint32_t address);
+    uint16_t ram_read16(uint32_t address);
+    uint32_t ram_read32(uint32_t address);
+    void ram_write8(uint32_t address, uint8_t value);
+    void ram_write16(uint32_t address, uint16_t value);
+    void ram_write32(uint32_t address, uint32_t value);
+
+    // --- Run state. ---
+    uint32_t eip_mask = 0xFFFF;
+    uint32_t stack_mask = 0xFFFF;
+    uint8_t cpl = 0;
+    uint8_t int_shadow = 0;
+    // Written by the interrupt controller, cleared by the host's pause and
+    // the Windows environment from other threads.
+    std::atomic<uint8_t> intr_line{0};
+    std::atomic<uint8_t> keep_running{0};
+    uint32_t tlb_fill_count = 0;
+    uint64_t instruction_count = 0;
+    bool flat = false;
+    bool in_execute = false;
+    uint32_t debug_mode = 0;
+    handler_address_t* handler_table = nullptr;
+    handler_address_t* base_table = nullptr;
+    uint64_t hook_count = 0;
+    uint16_t hook_mask = 0;
+    uint16_t hook_value = 0;
+    uint32_t pending_vector = 0;
+    uint32_t pending_error = 0;
+    uint32_t budget = 0;
+    uint64_t scratch[3] = {};
+    void* debug_buffer = nullptr;
+    uint32_t debug_count = 0;
+    i386_interface_t* iface;
+    zul::logger_t* log_cpu;
+    zul::logger_t* log_page;
+    uint8_t* ram = nullptr;
+    uint32_t ram_size;
+    i386_memory_interface_t* mem_iface;  // owned; destroy releases it last
+    zul::string_t<char> error_text;
+    uint8_t one_byte_ops[256];
+    uint8_t shadow_ops[256];
+    uint32_t sib[3][256];
+    i386_handler_t handlers[256];
+    uint8_t port_map[65536];
+    std::map<uint32_t, linear_block_t> linear_blocks;
+    handler_address_t tables[6][65536];
+    // Paged configuration only; the flat guest space starts here.
+    uint32_t tlb_ring[tlb_ring_size];
+    uint64_t tlb[page_count];
+    uint64_t phys_map[page_count];
+
+private:
+    template <unsigned bits>
+    static constexpr bool crosses_page(uint32_t offset)
+    {
+        return (bits == 16 && offset == 0xFFF) || (bits == 32 && offset >= 0xFFD);
+    }
+    static uint8_t* host_page(uint64_t entry) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)); }
+    const i386_handler_t* entry_record(uint64_t entry) const { return &handlers[entry & 0xFF]; }
+    static uint32_t entry_address(uint64_t entry, uint32_t linear)
+    {
+        return (entry & page_physical_bit) ? (uint32_t(entry) & 0xFFFFF000) | (linear & 0xFFF) : linear;
+    }
+    template <unsigned bits>
+    uint32_t access_read(uint64_t entry, uint32_t address);
+    template <unsigned bits>
+    void access_write(uint64_t entry, uint32_t address, uint32_t value);
+    template <unsigned bits>
+    uint32_t tlb_miss_read(uint32_t address);
+    template <unsigned bits>
+    void tlb_miss_write(uint32_t address, uint32_t value);
+    template <unsigned bits>
+    uint32_t ram_read(uint32_t address);
+    template <unsigned bits>
+    void ram_write(uint32_t address, uint32_t value);
+
+    void install_fixed_records();
+    void record_tlb_fill(uint32_t page);
+    uint64_t page_entry(uint32_t linear);
+    void release_linear_block(std::map<uint32_t, linear_block_t>::iterator block);
+    void handler_read_piece(uint8_t* destination, uint64_t entry, uint32_t linear, uint32_t size);
+    void handler_write_piece(uint64_t entry, uint32_t linear, const uint8_t* source, uint32_t size);
+    void handler_fill_piece(uint64_t entry, uint32_t linear, uint8_t value, uint32_t size);
+    void move_piece(uint32_t destination, uint32_t source, uint32_t size, bool ram_only);
+};
+
+// --- Inline access paths: one table load and one bit test for RAM. ---
+
+template <unsigned bits>
+using guest_word_t = std::conditional_t<bits == 8, uint8_t, std::conditional_t<bits == 16, uint16_t, uint32_t>>;
+
+template <unsigned bits>
+inline uint32_t load_host(const uint8_t* at)
+{
+    guest_word_t<bits> value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <unsigned bits>
+inline void store_host(uint8_t* at, uint32_t value)
+{
+    const guest_word_t<bits> word = guest_word_t<bits>(value);
+    std::memcpy(at, &word, sizeof word);
+}
+
+template <unsigned bits>
+inline uint32_t i386_t::access_read(uint64_t entry, uint32_t address)
+{
+    if (!(entry & page_handler_bit))
+        return load_host<bits>(host_page(entry) + (address & 0xFFF));
+    const i386_handler_t* record = entry_record(entry);
+    const uint32_t target = entry_address(entry, address);
+    if constexpr (bits == 8)
+        return record->read8(record, target);
+    else if constexpr (bits == 16)
+        return record->read16(record, target);
+    else
+        return record->read32(record, target);
+}
+
+template <unsigned bits>
+inline void i386_t::access_write(uint64_t entry, uint32_t address, uint32_t value)
+{
+    if (!(entry & page_handler_bit))
+        return store_host<bits>(host_page(entry) + (address & 0xFFF), value);
+    const i386_handler_t* record = entry_record(entry);
+    const uint32_t target = entry_address(entry, address);
+    if constexpr (bits == 8)
+        record->write8(record, target, uint8_t(value));
+    else if constexpr (bits == 16)
+        record->write16(record, target, uint16_t(value));
+    else
+        record->write32(record, target, value);
+}
+
+template <unsigned mode, unsigned bits>
+inline uint32_t i386_t::memory_read(uint32_t address)
+{
+    static_assert(mode == 0 || mode == 4);
+    if constexpr (mode == 4)
+        return load_host<bits>(guest_space() + address);
+    else
+        return access_read<bits>(crosses_page<bits>(address & 0xFFF) ? page_crossing : tlb[address >> 12], address);
+}
+
+template <unsigned mode, unsigned bits>
+inline void i386_t::memory_write(uint32_t address, uint32_t value)
+{
+    static_assert(mode == 0 || mode == 4);
+    if constexpr (mode == 4)
+        store_host<bits>(guest_space() + address, value);
+    else
+        access_write<bits>(crosses_page<bits>(address & 0xFFF) ? page_crossing : tlb[address >> 12], address, value);
+}
+
+// A wide access goes wholly to the record of its first port.
+template <unsigned bits>
+inline uint32_t i386_t::port_read(uint32_t port)
+{
+    const i386_handler_t* record = &handlers[port_map[port & 0xFFFF]];
+    if constexpr (bits == 8)
+        return record->read8(record, port);
+    else if constexpr (bits == 16)
+        return record->read16(record, port);
+    else
+        return record->read32(record, port);
+}
+
+template <unsigned bits>
+inline void i386_t::port_write(uint32_t port, uint32_t value)
+{
+    const i386_handler_t* record = &handlers[port_map[port & 0xFFFF]];
+    if constexpr (bits == 8)
+        record->write8(record, port, uint8_t(value));
+    else if constexpr (bits == 16)
+        record->write16(record, port, uint16_t(value));
+    else
+        record->write32(record, port, value);
+}
+
+} // namespace i386

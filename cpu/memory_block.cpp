@@ -1,0 +1,182 @@
+#include "cpu/i386.h"
+
+#include <algorithm>
+
+namespace i386 {
+
+namespace {
+
+constexpr uint32_t piece_limit(uint32_t linear)
+{
+    return 4096 - (linear & 0xFFF);
+}
+
+} // namespace
+
+// The page's entry, walked first when empty. A failed walk leaves 801h,
+// so the piece then goes to the TLB-miss record, which raises the fault.
+uint64_t i386_t::page_entry(uint32_t linear)
+{
+    if (tlb[linear >> 12] == tlb_empty)
+        page_walk(linear);
+    return tlb[linear >> 12];
+}
+
+// Handler pieces: bytes up to a multiple of 4, dwords, then bytes; within a
+// page the record's address has the same alignment as the linear one.
+void i386_t::handler_read_piece(uint8_t* destination, uint64_t entry, uint32_t linear, uint32_t size)
+{
+    const i386_handler_t* record = entry_record(entry);
+    uint32_t address = entry_address(entry, linear);
+    for (; size && (address & 3); size--)
+        *destination++ = record->read8(record, address++);
+    for (; size >= 4; size -= 4, address += 4, destination += 4)
+        store_host<32>(destination, record->read32(record, address));
+    for (; size; size--)
+        *destination++ = record->read8(record, address++);
+}
+
+void i386_t::handler_write_piece(uint64_t entry, uint32_t linear, const uint8_t* source, uint32_t size)
+{
+    const i386_handler_t* record = entry_record(entry);
+    uint32_t address = entry_address(entry, linear);
+    for (; size && (address & 3); size--)
+        record->write8(record, address++, *source++);
+    for (; size >= 4; size -= 4, address += 4, source += 4)
+        record->write32(record, address, load_host<32>(source));
+    for (; size; size--)
+        record->write8(record, address++, *source++);
+}
+
+void i386_t::handler_fill_piece(uint64_t entry, uint32_t linear, uint8_t value, uint32_t size)
+{
+    const i386_handler_t* record = entry_record(entry);
+    uint32_t address = entry_address(entry, linear);
+    for (; size && (address & 3); size--)
+        record->write8(record, address++, value);
+    for (; size >= 4; size -= 4, address += 4)
+        record->write32(record, address, value * 0x01010101u);
+    for (; size; size--)
+        record->write8(record, address++, value);
+}
+
+void i386_t::memory_read_block(uint8_t* destination, uint32_t linear, uint32_t size, bool ram_only)
+{
+    if (flat) {
+        std::memcpy(destination, guest_space() + linear, size);
+        return;
+    }
+    while (size) {
+        const uint32_t piece = std::min(size, piece_limit(linear));
+        const uint64_t entry = page_entry(linear);
+        if (!(entry & page_handler_bit))
+            std::memcpy(destination, host_page(entry) + (linear & 0xFFF), piece);
+        else if (!ram_only)
+            handler_read_piece(destination, entry, linear, piece);
+        destination += piece;
+        linear += piece;
+        size -= piece;
+    }
+}
+
+void i386_t::memory_write_block(uint32_t linear, const uint8_t* source, uint32_t size, bool ram_only)
+{
+    if (flat) {
+        std::memcpy(guest_space() + linear, source, size);
+        return;
+    }
+    while (size) {
+        const uint32_t piece = std::min(size, piece_limit(linear));
+        const uint64_t entry = page_entry(linear);
+        if (!(entry & page_handler_bit))
+            std::memcpy(host_page(entry) + (linear & 0xFFF), source, piece);
+        else if (!ram_only)
+            handler_write_piece(entry, linear, source, piece);
+        source += piece;
+        linear += piece;
+        size -= piece;
+    }
+}
+
+void i386_t::memory_fill(uint32_t linear, uint8_t value, uint32_t size, bool ram_only)
+{
+    if (flat) {
+        std::memset(guest_space() + linear, value, size);
+        return;
+    }
+    while (size) {
+        const uint32_t piece = std::min(size, piece_limit(linear));
+        const uint64_t entry = page_entry(linear);
+        if (!(entry & page_handler_bit))
+            std::memset(host_page(entry) + (linear & 0xFFF), value, piece);
+        else if (!ram_only)
+            handler_fill_piece(entry, linear, value, piece);
+        linear += piece;
+        size -= piece;
+    }
+}
+
+// One piece that crosses no page boundary of either range.
+void i386_t::move_piece(uint32_t destination, uint32_t source, uint32_t size, bool ram_only)
+{
+    const uint64_t to = page_entry(destination);
+    const uint64_t from = page_entry(source);
+    if (!((to | from) & page_handler_bit)) {
+        std::memmove(host_page(to) + (destination & 0xFFF), host_page(from) + (source & 0xFFF), size);
+    } else if (!ram_only) {
+        uint8_t buffer[4096];
+        memory_read_block(buffer, source, size, false);
+        memory_write_block(destination, buffer, size, false);
+    }
+}
+
+void i386_t::memory_move(uint32_t destination, uint32_t source, uint32_t size, bool ram_only)
+{
+    if (flat) {
+        std::memmove(guest_space() + destination, guest_space() + source, size);
+        return;
+    }
+    if (destination > source && uint64_t(source) + size > destination) {
+        // Destination above an overlapping source: copy from the ends down.
+        uint32_t to_end = destination + size, from_end = source + size;
+        while (size) {
+            const uint32_t to_room = (to_end & 0xFFF) ? (to_end & 0xFFF) : 4096;
+            const uint32_t from_room = (from_end & 0xFFF) ? (from_end & 0xFFF) : 4096;
+            const uint32_t piece = std::min({size, to_room, from_room});
+            to_end -= piece;
+            from_end -= piece;
+            move_piece(to_end, from_end, piece, ram_only);
+            size -= piece;
+        }
+        return;
+    }
+    while (size) {
+        const uint32_t piece = std::min(size, 4096 - std::max(destination & 0xFFF, source & 0xFFF));
+        move_piece(destination, source, piece, ram_only);
+        destination += piece;
+        source += piece;
+        size -= piece;
+    }
+}
+
+void i386_t::memory_swap(uint32_t a, uint32_t b, uint32_t size, bool ram_only)
+{
+    uint8_t buffer[4096] = {};
+    while (size) {
+        const uint32_t piece = std::min<uint32_t>(size, sizeof buffer);
+        if (flat) {
+            std::memcpy(buffer, guest_space() + b, piece);
+            std::memmove(guest_space() + b, guest_space() + a, piece);
+            std::memcpy(guest_space() + a, buffer, piece);
+        } else {
+            memory_read_block(buffer, b, piece, ram_only);
+            memory_move(b, a, piece, ram_only);
+            memory_write_block(a, buffer, piece, ram_only);
+        }
+        a += piece;
+        b += piece;
+        size -= piece;
+    }
+}
+
+} // namespace i386
