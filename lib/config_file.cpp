@@ -1,0 +1,460 @@
+#include "lib/config_file.h"
+
+#include "lib/exception.h"
+#include "lib/file.h"
+#include "lib/json_reader.h"
+#include "lib/json_writer.h"
+#include "lib/safe_buffer.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+using text_t = zul::string_t<char>;
+
+constexpr const char* version_key = "global/version";
+constexpr const char* current_version = "4";
+
+// The C library's lower-casing in the "C" locale: ASCII letters only.
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+
+text_t lowered(std::string_view key)
+{
+    text_t result(key);
+    for (char& c : result)
+        c = lower(c);
+    return result;
+}
+
+text_t join_key(const char* section, const char* name)
+{
+    text_t key(section ? section : "");
+    key.push_back('/');
+    if (name)
+        key.append(name);
+    return key;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The integer reader of the settings: optional '-', optional '+', "0x" for
+// base 16, then digits while they fit the base; the default without any.
+int32_t read_integer(const char* text, int32_t fallback)
+{
+    const bool negative = *text == '-';
+    if (negative)
+        ++text;
+    if (*text == '+')
+        ++text;
+    uint32_t base = 10;
+    if (text[0] == '0' && text[1] == 'x') {
+        base = 16;
+        text += 2;
+    }
+    uint32_t value = 0;
+    bool any = false;
+    for (;; ++text) {
+        const char c = *text;
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+            digit = uint32_t(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = uint32_t(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = uint32_t(c - 'A' + 10);
+        else
+            break;
+        if (digit >= base)
+            break;
+        value = value * base + digit;
+        any = true;
+    }
+    if (!any)
+        return fallback;
+    return int32_t(negative ? 0u - value : value);
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::filesystem::path backup_path(const text_t& file_path)
+{
+    const std::filesystem::path path(std::string_view{file_path});
+    return path.parent_path() / ("~" + path.filename().string());
+}
+
+bool file_exists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+void remove_quietly(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+
+void rename_quietly(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+}
+
+// Writes the whole text and reports whether it is all on disk. The size is
+// checked after closing because a buffered stream only meets a full disk or
+// a file-size limit when it flushes.
+bool write_file(const std::filesystem::path& path, const text_t& text)
+{
+    {
+        zul::output_file_t file(path.string());
+        if (!file.is_open())
+            return false;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        size_t left = text.size();
+        while (left > 0) {
+            const uint32_t piece = uint32_t(std::min<size_t>(left, 1u << 30));
+            if (file.write(bytes, piece) != piece)
+                return false;
+            bytes += piece;
+            left -= piece;
+        }
+    }
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return !error && size == text.size();
+}
+
+} // namespace
+
+config_file_t::config_file_t() { reset_to_fresh(); }
+
+config_file_t::~config_file_t()
+{
+    if (changed())
+        save();
+}
+
+void config_file_t::reset_to_fresh()
+{
+    values.clear();
+    values.emplace(version_key, std::pair(text_t(version_key), text_t(current_version)));
+}
+
+const text_t* config_file_t::find_value(const char* section, const char* name) const
+{
+    const auto found = values.find(lowered(join_key(section, name)));
+    return found == values.end() ? nullptr : &found->second.second;
+}
+
+const char* config_file_t::get_string(const char* section, const char* name, const char* fallback) const
+{
+    const text_t* value = find_value(section, name);
+    return value ? value->c_str() : fallback;
+}
+
+int32_t config_file_t::get_int(const char* section, const char* name, int32_t fallback) const
+{
+    const text_t* value = find_value(section, name);
+    return value ? read_integer(value->c_str(), fallback) : fallback;
+}
+
+uint32_t config_file_t::get_hex(const char* section, const char* name, uint32_t fallback) const
+{
+    const text_t* value = find_value(section, name);
+    if (!value)
+        return fallback;
+    return uint32_t(read_integer(("0x" + *value).c_str(), int32_t(fallback)));
+}
+
+bool config_file_t::get_bool(const char* section, const char* name, bool fallback) const
+{
+    const text_t* value = find_value(section, name);
+    if (value && *value == "true")
+        return true;
+    if (value && *value == "false")
+        return false;
+    return fallback;
+}
+
+void config_file_t::set_string(const char* section, const char* name, const char* value)
+{
+    if (!section || !*section)
+        return;
+    store(section, name, value ? value : "");
+}
+
+void config_file_t::store(const char* section, const char* name, const char* value)
+{
+    text_t key = join_key(section, name);
+    auto& entry = values[lowered(key)];
+    entry.first = std::move(key);
+    entry.second.assign(value);
+    mark_changed();
+}
+
+void config_file_t::set_int(const char* section, const char* name, int32_t value)
+{
+    set_string(section, name, text_t().format("%u", uint32_t(value)).c_str());
+}
+
+void config_file_t::set_hex(const char* section, const char* name, uint32_t value)
+{
+    set_string(section, name, text_t().format("%08x", value).c_str());
+}
+
+void config_file_t::set_bool(const char* section, const char* name, bool value)
+{
+    set_string(section, name, value ? "true" : "false");
+}
+
+bool config_file_t::remove(const char* section, const char* name)
+{
+    if (values.erase(lowered(join_key(section, name))) == 0)
+        return false;
+    mark_changed();
+    return true;
+}
+
+config_file_t::entries_t config_file_t::enumerate(const char* section, const char* name) const
+{
+    std::lock_guard guard(lock);
+    const text_t prefix = lowered(join_key(section, name));
+    entries_t entries;
+    for (auto it = values.lower_bound(prefix); it != values.end() && starts_with(it->first, prefix); ++it)
+        entries.emplace_back(text_t(std::string_view(it->second.first).substr(prefix.size())), it->second.second);
+    return entries;
+}
+
+bool config_file_t::load(const char* path)
+{
+    std::lock_guard guard(lock);
+    file_path.assign(path);
+
+    zul::safe_buffer_t bytes;
+    try {
+        bytes.load_file(path);
+        if (parse(bytes))
+            return true;
+    } catch (const zul::file_error_t&) {
+        // No file yet: the backup may still hold the settings.
+    }
+
+    // A save that was cut short between moving the file to its backup and
+    // writing the new one leaves only the backup, or a damaged file beside it.
+    values_t recovered;
+    try {
+        bytes.load_file(backup_path(file_path).string());
+        flatten(bytes, recovered);
+    } catch (const zul::file_error_t&) {
+        return false;
+    } catch (const zul::parse_error_t&) {
+        return false;
+    }
+    accept(recovered);
+    // Until a save writes it again, the settings live only in the backup.
+    mark_changed();
+    return true;
+}
+
+void config_file_t::flatten(const zul::safe_buffer_t& bytes, values_t& into)
+{
+    json_reader_t reader(reinterpret_cast<const char*>(bytes.data()), size_t(bytes.size()));
+    reader.begin_document();
+    // Nesting comes from the file, so it is tracked here rather than by
+    // recursing: the key prefix and where each open level's part of it starts.
+    text_t prefix;
+    std::vector<size_t> levels;
+    for (;;) {
+        switch (reader.type) {
+        case json_item_t::end:
+            throw zul::parse_error_t(reader, "Unexpected end of data");
+        case json_item_t::object_end:
+            reader.next();
+            if (levels.empty())
+                return;
+            prefix.resize(levels.back());
+            levels.pop_back();
+            break;
+        case json_item_t::string: {
+            text_t key = prefix + reader.name;
+            text_t folded = lowered(key);
+            // Of two members that differ only in case, the first one counts.
+            into.try_emplace(std::move(folded), std::move(key), reader.text);
+            reader.next();
+            break;
+        }
+        case json_item_t::object_begin:
+            levels.push_back(prefix.size());
+            prefix += reader.name;
+            prefix.push_back('/');
+            reader.next();
+            break;
+        default:
+            throw zul::parse_error_t(reader, "Expected %s for item '%s'", "object value", reader.name.c_str());
+        }
+    }
+}
+
+void config_file_t::accept(values_t& parsed)
+{
+    values.swap(parsed);
+    const auto version = values.find(version_key);
+    if (version != values.end() && version->second.second == current_version) {
+        changed_.store(false, std::memory_order_release);
+        return;
+    }
+    // Another version, or none: start afresh and let the next save write it.
+    reset_to_fresh();
+    mark_changed();
+}
+
+bool config_file_t::parse(const zul::safe_buffer_t& bytes)
+{
+    std::lock_guard guard(lock);
+    values_t parsed;
+    try {
+        flatten(bytes, parsed);
+    } catch (const zul::parse_error_t&) {
+        reset_to_fresh();
+        return false;
+    }
+    accept(parsed);
+    return true;
+}
+
+void config_file_t::to_json(text_t& output) const
+{
+    std::lock_guard guard(lock);
+    std::vector<const std::pair<text_t, text_t>*> entries;
+    entries.reserve(values.size());
+    for (const auto& value : values)
+        entries.push_back(&value.second);
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+
+    json_writer_t writer;
+    writer.begin_object(nullptr);
+    // Every '/'-separated component of a key but the last names an object.
+    // The views point into the keys, which outlive the loop.
+    std::vector<std::string_view> open, directory;
+    for (const auto* entry : entries) {
+        std::string_view leaf = entry->first;
+        directory.clear();
+        for (size_t slash; (slash = leaf.find('/')) != leaf.npos; leaf.remove_prefix(slash + 1))
+            directory.push_back(leaf.substr(0, slash));
+
+        size_t shared = 0;
+        while (shared < open.size() && shared < directory.size() && open[shared] == directory[shared])
+            ++shared;
+        for (; open.size() > shared; open.pop_back())
+            writer.end_object();
+        for (; open.size() < directory.size(); open.push_back(directory[open.size()]))
+            writer.begin_object(text_t(directory[open.size()]).c_str());
+        writer.write_item(text_t(leaf).c_str(), entry->second.c_str());
+    }
+    for (; !open.empty(); open.pop_back())
+        writer.end_object();
+    writer.end_object();
+    writer.finish();
+    output = std::move(writer.text);
+}
+
+bool config_file_t::save()
+{
+    std::lock_guard saving(save_lock);
+    text_t text;
+    text_t target;
+    {
+        std::lock_guard guard(lock);
+        if (file_path.empty())
+            return false;
+        to_json(text);
+        target = file_path;
+        // Cleared while the text is known to match the values: a change made
+        // during the file work below marks the document again.
+        changed_.store(false, std::memory_order_release);
+    }
+
+    const std::filesystem::path path(std::string_view{target});
+    const std::filesystem::path backup = backup_path(target);
+    if (file_exists(path)) {
+        remove_quietly(backup);
+        rename_quietly(path, backup);
+    }
+    if (write_file(path, text)) {
+        remove_quietly(backup);
+        return true;
+    }
+    remove_quietly(path);
+    if (file_exists(backup))
+        rename_quietly(backup, path);
+    mark_changed();
+    return false;
+}
+
+std::vector<uint32_t> config_file_t::config_ids() const
+{
+    std::lock_guard guard(lock);
+    std::vector<uint32_t> ids;
+    uint32_t last = 0;
+    for (const auto& value : values) {
+        const std::string_view key = value.first;
+        if (!starts_with(key, "config")) {
+            if (last != 0)
+                break; // every "config" key is adjacent in key order
+            continue;
+        }
+        uint32_t id = 0;
+        for (size_t i = 7; i < 15; ++i) {
+            const int digit = i < key.size() ? hex_digit(key[i]) : -1;
+            if (digit < 0) {
+                id = 0;
+                break;
+            }
+            id = (id << 4) | uint32_t(digit);
+        }
+        if (id != last) {
+            ids.push_back(id);
+            last = id;
+        }
+    }
+    return ids;
+}
+
+bool config_file_t::remove_config(uint32_t config_id)
+{
+    std::lock_guard guard(lock);
+    // The '/' keeps the sections of longer ids that start with the same digits.
+    const text_t prefix = text_t().format("config/%08x/", config_id);
+    auto first = values.lower_bound(prefix);
+    auto last = first;
+    while (last != values.end() && starts_with(last->first, prefix))
+        ++last;
+    if (first == last)
+        return false;
+    values.erase(first, last);
+    mark_changed();
+    return true;
+}
+
+config_section_t::config_section_t(config_file_t& file) : file_(file), section_("global") { file_.lock.lock(); }
+
+config_section_t::config_section_t(config_file_t& file, const char* config_id) : file_(file)
+{
+    if (config_id && *config_id)
+        section_.append("config/").append(config_id);
+    file_.lock.lock();
+}
+
+config_section_t::~config_section_t() { file_.lock.unlock(); }

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "lib/string.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace zul {
+class safe_buffer_t;
+}
+
+// The user's settings, `config.json`: a flat, sorted set of text values under
+// '/'-separated keys (section, '/', name), stored on disk as nested objects,
+// one per key component. Keys compare without regard to ASCII case; the file
+// shows each key as it was last written.
+//
+// The value operations (get_*, set_*, remove) do not lock: call them only
+// while a `config_section_t` of the document is alive. The document
+// operations lock by themselves.
+class config_file_t {
+public:
+    using entries_t = std::vector<std::pair<zul::string_t<char>, zul::string_t<char>>>;
+
+    // A new document already holds "global/version" = "4", so that the first
+    // file written is accepted at the next start.
+    config_file_t();
+    // Saves first when changed; a failure there ends the process.
+    ~config_file_t();
+    config_file_t(const config_file_t&) = delete;
+    config_file_t& operator=(const config_file_t&) = delete;
+
+    // The returned text stays valid until the key is changed or removed.
+    const char* get_string(const char* section, const char* name, const char* fallback) const;
+    int32_t get_int(const char* section, const char* name, int32_t fallback) const;
+    uint32_t get_hex(const char* section, const char* name, uint32_t fallback) const;
+    bool get_bool(const char* section, const char* name, bool fallback) const;
+
+    // Setters with a null or empty section do nothing.
+    void set_string(const char* section, const char* name, const char* value);
+    void set_int(const char* section, const char* name, int32_t value);
+    void set_hex(const char* section, const char* name, uint32_t value);
+    void set_bool(const char* section, const char* name, bool value);
+    bool remove(const char* section, const char* name);
+
+    // (key remainder, value) of every key that begins with section, '/', name.
+    entries_t enumerate(const char* section, const char* name) const;
+
+    // Reads the file at `path` and remembers the path for `save`. When the
+    // file is missing or damaged, the backup that `save` keeps beside it is
+    // read instead. False when neither gives a document.
+    bool load(const char* path);
+    // Replaces all values with those of a settings text; a damaged text gives
+    // the fresh document and false. A text of another version gives the fresh
+    // document too, marked changed.
+    bool parse(const zul::safe_buffer_t& bytes);
+    void to_json(zul::string_t<char>& output) const;
+    // Writes the file, keeping the previous one as "~" + its name until the
+    // new text is safely on disk; false (still marked changed) on failure.
+    bool save();
+
+    // The configuration ids of the "config" section, in key order.
+    std::vector<uint32_t> config_ids() const;
+    bool remove_config(uint32_t config_id);
+
+    bool changed() const { return changed_.load(std::memory_order_acquire); }
+
+private:
+    friend class config_section_t;
+    // Lower-cased key -> (key as last written, value).
+    using values_t = std::map<zul::string_t<char>, std::pair<zul::string_t<char>, zul::string_t<char>>>;
+
+    const zul::string_t<char>* find_value(const char* section, const char* name) const;
+    void store(const char* section, const char* name, const char* value);
+    // The values of a settings text; `zul::parse_error_t` when it is damaged.
+    static void flatten(const zul::safe_buffer_t& bytes, values_t& into);
+    // Takes parsed values, or the fresh document when their version is not ours.
+    void accept(values_t& parsed);
+    void reset_to_fresh();
+    void mark_changed() { changed_.store(true, std::memory_order_release); }
+
+    std::atomic<bool> changed_{false};
+    zul::string_t<char> file_path;
+    mutable std::recursive_mutex lock;
+    // Serialises the renames and writes of concurrent saves; setters do not
+    // wait for it.
+    std::mutex save_lock;
+    values_t values;
+};
+
+// A locked view of one section of a settings document: the document's lock is
+// held from construction to destruction.
+class config_section_t {
+public:
+    // The section "global".
+    explicit config_section_t(config_file_t& file);
+    // The section "config/<config_id>"; a null or empty id gives the empty
+    // section, whose setters change nothing.
+    config_section_t(config_file_t& file, const char* config_id);
+    ~config_section_t();
+    config_section_t(const config_section_t&) = delete;
+    config_section_t& operator=(const config_section_t&) = delete;
+
+    config_file_t& file() const { return file_; }
+    const char* section() const { return section_.c_str(); }
+
+    const char* get_string(const char* name, const char* fallback) const
+    {
+        return file_.get_string(section(), name, fallback);
+    }
+    int32_t get_int(const char* name, int32_t fallback) const { return file_.get_int(section(), name, fallback); }
+    uint32_t get_hex(const char* name, uint32_t fallback) const { return file_.get_hex(section(), name, fallback); }
+    bool get_bool(const char* name, bool fallback) const { return file_.get_bool(section(), name, fallback); }
+    void set_string(const char* name, const char* value) { file_.set_string(section(), name, value); }
+    void set_int(const char* name, int32_t value) { file_.set_int(section(), name, value); }
+    void set_hex(const char* name, uint32_t value) { file_.set_hex(section(), name, value); }
+    void set_bool(const char* name, bool value) { file_.set_bool(section(), name, value); }
+    bool remove(const char* name) { return file_.remove(section(), name); }
+    config_file_t::entries_t enumerate(const char* name) const { return file_.enumerate(section(), name); }
+
+private:
+    config_file_t& file_;
+    zul::string_t<char> section_;
+};

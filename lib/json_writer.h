@@ -1,0 +1,31 @@
+#pragma once
+
+#include "lib/string.h"
+
+#include <cstdint>
+
+// The text as a quoted JSON string. The input is read as UTF-8 and the result
+// is pure ASCII: everything outside 20h-7Fh is escaped, code points beyond the
+// basic plane as surrogate pairs; malformed sequences are dropped.
+zul::string_t<char> json_escape(const char* text);
+
+// Builds indented JSON text in memory: nested objects whose members are
+// strings, two blanks per level, one member per line, no trailing commas.
+// Write begin_object(nullptr), the members, end_object() for every object
+// opened, then finish(); the text then ends with "}" and no line end.
+class json_writer_t {
+public:
+    void begin_item(const char* name);
+    void begin_object(const char* name);
+    void write_item(const char* name, const char* value);
+    void end_object();
+    void finish();
+
+    zul::string_t<char> text;
+    int32_t indent = 0;
+
+private:
+    void append_indent();
+    // Drops the ",\n" of the last member so that no list ends in a comma.
+    void trim_separators();
+};

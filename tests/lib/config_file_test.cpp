@@ -1,0 +1,553 @@
+#include "lib/config_file.h"
+
+#include "lib/safe_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool parse_text(config_file_t& config, const std::string& text)
+{
+    return config.parse(zul::safe_buffer_t(text.data(), text.size()));
+}
+
+std::string json_of(const config_file_t& config)
+{
+    zul::string_t<char> text;
+    config.to_json(text);
+    return text;
+}
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class config_file_folder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "config_file_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        file = folder / "config.json";
+        backup = folder / "~config.json";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder, file, backup;
+};
+
+TEST(config_file, file_text_byte_for_byte)
+{
+    config_file_t config;
+    {
+        config_section_t view(config, "uionly");
+        view.set_string("window/integral", "true");
+    }
+    {
+        config_section_t global(config);
+        global.set_string("installpath", "C:\\Games \"Q\"");
+    }
+    EXPECT_EQ(json_of(config), "{\n"
+                               "  \"config\": {\n"
+                               "    \"uionly\": {\n"
+                               "      \"window\": {\n"
+                               "        \"integral\": \"true\"\n"
+                               "      }\n"
+                               "    }\n"
+                               "  },\n"
+                               "  \"global\": {\n"
+                               "    \"installpath\": \"C:\\\\Games \\\"Q\\\"\",\n"
+                               "    \"version\": \"4\"\n"
+                               "  }\n"
+                               "}");
+}
+
+TEST(config_file, members_in_byte_order_of_the_written_keys)
+{
+    config_file_t config;
+    config_section_t view(config);
+    view.set_string("b", "1");
+    view.set_string("B", "2"); // the same key: the new spelling is kept
+    view.set_string("a-b", "3");
+    view.set_string("a/b", "4");
+    view.set_string("a.b", "5");
+    view.set_string("Z", "6");
+    EXPECT_EQ(json_of(config), "{\n"
+                               "  \"global\": {\n"
+                               "    \"B\": \"2\",\n"
+                               "    \"Z\": \"6\",\n"
+                               "    \"a-b\": \"3\",\n"
+                               "    \"a.b\": \"5\",\n"
+                               "    \"a\": {\n"
+                               "      \"b\": \"4\"\n"
+                               "    },\n"
+                               "    \"version\": \"4\"\n"
+                               "  }\n"
+                               "}");
+}
+
+TEST(config_file, keys_ignore_case_and_keep_the_last_spelling)
+{
+    config_file_t config;
+    config_section_t view(config);
+    view.set_string("Window/X", "10");
+    EXPECT_STREQ(view.get_string("window/x", nullptr), "10");
+    EXPECT_NE(json_of(config).find("\"Window\": {\n      \"X\": \"10\""), std::string::npos);
+    view.set_string("window/x", "11");
+    EXPECT_NE(json_of(config).find("\"window\": {\n      \"x\": \"11\""), std::string::npos);
+    EXPECT_EQ(json_of(config).find("Window"), std::string::npos);
+}
+
+TEST(config_file, typed_values)
+{
+    config_file_t config;
+    config_section_t view(config);
+
+    struct int_row_t {
+        const char* text;
+        int32_t value;
+    };
+    const int_row_t ints[] = {
+        {"0x1F", 31}, {"-7", -7}, {"abc", 99}, {"", 99}, {"12 px", 12}, {"+5", 5},
+        {"-+3", -3},  {"0X10", 0}, {"0x", 99}, {"4294967295", -1}, {"4294967296", 0},
+    };
+    for (const int_row_t& row : ints) {
+        SCOPED_TRACE(row.text);
+        view.set_string("n", row.text);
+        EXPECT_EQ(view.get_int("n", 99), row.value);
+    }
+
+    struct hex_row_t {
+        const char* text;
+        uint32_t value;
+    };
+    const hex_row_t hexes[] = {{"ff", 255}, {"FF", 255}, {"0x10", 0}, {"xyz", 7}, {"deadbeef", 0xdeadbeef}};
+    for (const hex_row_t& row : hexes) {
+        SCOPED_TRACE(row.text);
+        view.set_string("h", row.text);
+        EXPECT_EQ(view.get_hex("h", 7), row.value);
+    }
+
+    view.set_int("n", -1);
+    EXPECT_STREQ(view.get_string("n", nullptr), "4294967295");
+    EXPECT_EQ(view.get_int("n", 0), -1);
+    view.set_hex("h", 255);
+    EXPECT_STREQ(view.get_string("h", nullptr), "000000ff");
+
+    view.set_bool("b", false);
+    EXPECT_STREQ(view.get_string("b", nullptr), "false");
+    EXPECT_TRUE(view.get_bool("missing", true));
+    for (const char* text : {"TRUE", "1", "yes", ""}) {
+        view.set_string("b", text);
+        EXPECT_TRUE(view.get_bool("b", true)) << text;
+        EXPECT_FALSE(view.get_bool("b", false)) << text;
+    }
+    view.set_string("b", "true");
+    EXPECT_TRUE(view.get_bool("b", false));
+    EXPECT_STREQ(view.get_string("absent", nullptr), nullptr);
+    EXPECT_STREQ(view.get_string("absent", "dflt"), "dflt");
+}
+
+TEST(config_file, empty_section_changes_nothing)
+{
+    for (const char* id : {static_cast<const char*>(nullptr), ""}) {
+        config_file_t config;
+        config_section_t view(config, id);
+        EXPECT_STREQ(view.section(), "");
+        view.set_string("x", "1");
+        view.set_int("y", 2);
+        EXPECT_FALSE(config.changed());
+        EXPECT_STREQ(view.get_string("x", "dflt"), "dflt");
+    }
+    // Only a loaded file can hold a key made of '/' and a name.
+    config_file_t config;
+    ASSERT_TRUE(parse_text(config, R"({"": {"x": "1"}, "global": {"version": "4"}})"));
+    config_section_t view(config, nullptr);
+    EXPECT_STREQ(view.get_string("x", "dflt"), "1");
+}
+
+TEST(config_file, new_document_holds_the_version_unmarked)
+{
+    config_file_t config;
+    EXPECT_FALSE(config.changed());
+    config_section_t view(config);
+    EXPECT_STREQ(view.get_string("version", nullptr), "4");
+}
+
+TEST(config_file, set_and_remove_mark_changed)
+{
+    config_file_t config;
+    config_section_t view(config, "game");
+    view.set_string("a", "1");
+    EXPECT_TRUE(config.changed());
+
+    ASSERT_TRUE(parse_text(config, R"({"config": {"game": {"a": "1"}}, "global": {"version": "4"}})"));
+    EXPECT_FALSE(config.changed());
+    view.set_string("a", "1"); // the same value still counts as a change
+    EXPECT_TRUE(config.changed());
+
+    ASSERT_TRUE(parse_text(config, R"({"config": {"game": {"a": "1"}}, "global": {"version": "4"}})"));
+    EXPECT_FALSE(view.remove("b"));
+    EXPECT_FALSE(config.changed());
+    EXPECT_TRUE(view.remove("A"));
+    EXPECT_TRUE(config.changed());
+    EXPECT_STREQ(view.get_string("a", nullptr), nullptr);
+}
+
+TEST(config_file, parse_accepts_version_four_only)
+{
+    config_file_t config;
+    const char* current = R"({"global": {"version": "4", "installpath": "/games"}})";
+    ASSERT_TRUE(parse_text(config, current));
+    EXPECT_FALSE(config.changed());
+    {
+        config_section_t view(config);
+        EXPECT_STREQ(view.get_string("installpath", nullptr), "/games");
+    }
+
+    for (const char* other : {R"({"global": {"version": "3", "installpath": "/games"}})",
+                              R"({"global": {"version": "4.0", "installpath": "/games"}})",
+                              R"({"global": {"installpath": "/games"}})"}) {
+        SCOPED_TRACE(other);
+        ASSERT_TRUE(parse_text(config, current));
+        EXPECT_TRUE(parse_text(config, other));
+        EXPECT_TRUE(config.changed());
+        config_section_t view(config);
+        EXPECT_STREQ(view.get_string("installpath", nullptr), nullptr);
+        EXPECT_STREQ(view.get_string("version", nullptr), "4");
+    }
+}
+
+TEST(config_file, damaged_text_gives_the_fresh_document_and_keeps_the_flag)
+{
+    const char* damaged[] = {
+        R"({"global": {"version": "4", "volume": 80}})",
+        R"({"global": {"version": "4", "list": ["a"]}})",
+        R"({"global": {"version": "4", "flag": true}})",
+        R"({"global": {"version": "4"}} trailing)",
+        R"({"global": {"version": "4")",
+        R"({"global": {"version": "4", )",
+        R"(["global"])",
+        "",
+    };
+    for (bool was_changed : {false, true}) {
+        for (const char* text : damaged) {
+            SCOPED_TRACE(text);
+            config_file_t config;
+            config_section_t view(config);
+            view.set_string("keep", "no");
+            if (!was_changed)
+                ASSERT_TRUE(parse_text(config, R"({"global": {"version": "4", "keep": "no"}})"));
+            EXPECT_FALSE(parse_text(config, text));
+            EXPECT_EQ(config.changed(), was_changed);
+            EXPECT_STREQ(view.get_string("keep", nullptr), nullptr);
+            EXPECT_STREQ(view.get_string("version", nullptr), "4");
+        }
+    }
+}
+
+TEST(config_file, first_of_two_case_twins_wins)
+{
+    config_file_t config;
+    ASSERT_TRUE(parse_text(config, R"({"global": {"version": "4", "Key": "first", "kEY": "second"}})"));
+    config_section_t view(config);
+    EXPECT_STREQ(view.get_string("key", nullptr), "first");
+    EXPECT_NE(json_of(config).find("\"Key\": \"first\""), std::string::npos);
+}
+
+TEST(config_file, string_and_object_of_one_name_both_read_back)
+{
+    config_file_t config;
+    {
+        config_section_t view(config);
+        view.set_string("a/b", "1");
+        view.set_string("a/b/c", "2");
+        view.set_string("a/bb", "3");
+    }
+    const std::string text = json_of(config);
+    EXPECT_NE(text.find("\"a\": {\n      \"b\": \"1\",\n      \"b\": {\n        \"c\": \"2\"\n      },\n"
+                        "      \"bb\": \"3\"\n    },"),
+              std::string::npos)
+        << text;
+
+    config_file_t copy;
+    ASSERT_TRUE(parse_text(copy, text));
+    EXPECT_EQ(json_of(copy), text);
+    config_section_t view(copy);
+    EXPECT_STREQ(view.get_string("a/b", nullptr), "1");
+    EXPECT_STREQ(view.get_string("a/b/c", nullptr), "2");
+}
+
+TEST(config_file, unusual_keys_survive_a_round_trip)
+{
+    config_file_t config;
+    {
+        config_section_t view(config);
+        view.set_string(nullptr, "no name");
+        view.set_string("a//b", "empty component");
+        view.set_string("\xc3\xa9t\xc3\xa9/\"q\"", "\xf0\x9f\x98\x80\t\x01");
+    }
+    const std::string text = json_of(config);
+    for (unsigned char c : text)
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x80)) << int(c);
+    config_file_t copy;
+    ASSERT_TRUE(parse_text(copy, text));
+    EXPECT_EQ(json_of(copy), text);
+    config_section_t view(copy);
+    EXPECT_STREQ(view.get_string(nullptr, nullptr), "no name");
+    EXPECT_STREQ(view.get_string("a//b", nullptr), "empty component");
+    EXPECT_STREQ(view.get_string("\xc3\xa9t\xc3\xa9/\"q\"", nullptr), "\xf0\x9f\x98\x80\t\x01");
+}
+
+TEST(config_file, enumerate_and_configuration_ids)
+{
+    config_file_t config;
+    {
+        config_section_t global(config);
+        global.set_string("lastvariant/GameOne", "v1");
+        global.set_string("LastVariant/gametwo", "v2");
+        global.set_string("lastvariants", "other");
+    }
+    for (const char* id : {"0000abcd", "12345678", "uionly", "0000abcd1"}) {
+        config_section_t view(config, id);
+        view.set_string("window/x", "1");
+        view.set_string("scale", "2");
+    }
+
+    const config_file_t::entries_t expected = {{"GameOne", "v1"}, {"gametwo", "v2"}};
+    config_section_t global(config);
+    EXPECT_EQ(global.enumerate("lastvariant/"), expected);
+
+    // "0000abcd1" repeats the id before it; "uionly" reads as 0, which
+    // differs from the id before it.
+    EXPECT_EQ(config.config_ids(), (std::vector<uint32_t>{0x0000abcd, 0x12345678, 0}));
+
+    EXPECT_TRUE(config.remove_config(0x0000abcd));
+    EXPECT_FALSE(config.remove_config(0x0000abcd));
+    EXPECT_EQ(config.config_ids(), (std::vector<uint32_t>{0x0000abcd, 0x12345678, 0}));
+    config_section_t longer(config, "0000abcd1");
+    EXPECT_STREQ(longer.get_string("scale", nullptr), "2");
+    config_section_t removed(config, "0000abcd");
+    EXPECT_STREQ(removed.get_string("scale", nullptr), nullptr);
+}
+
+TEST_F(config_file_folder, save_then_load_keeps_the_values)
+{
+    {
+        config_file_t config;
+        EXPECT_FALSE(config.save()); // nothing loaded: no file to write
+        EXPECT_FALSE(config.load(file.c_str()));
+        EXPECT_FALSE(config.changed());
+        config_section_t view(config);
+        view.set_string("installpath", "/home/user/Games");
+        view.set_int("volume", 80);
+        ASSERT_TRUE(config.save());
+        EXPECT_FALSE(config.changed());
+    }
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(backup));
+
+    config_file_t copy;
+    ASSERT_TRUE(copy.load(file.c_str()));
+    EXPECT_FALSE(copy.changed());
+    config_section_t view(copy);
+    EXPECT_STREQ(view.get_string("installpath", nullptr), "/home/user/Games");
+    EXPECT_EQ(view.get_int("volume", 0), 80);
+}
+
+TEST_F(config_file_folder, changed_document_saves_when_destroyed)
+{
+    {
+        config_file_t config;
+        config.load(file.c_str());
+        config_section_t(config).set_string("x", "1");
+    }
+    config_file_t copy;
+    ASSERT_TRUE(copy.load(file.c_str()));
+    EXPECT_STREQ(config_section_t(copy).get_string("x", nullptr), "1");
+}
+
+TEST_F(config_file_folder, saving_replaces_the_file_and_drops_the_backup)
+{
+    config_file_t config;
+    config.load(file.c_str());
+    config_section_t(config).set_string("x", "1");
+    ASSERT_TRUE(config.save());
+    config_section_t(config).set_string("x", "2");
+    ASSERT_TRUE(config.save());
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_EQ(read_file(file), json_of(config));
+}
+
+TEST_F(config_file_folder, old_version_on_disk_is_replaced_by_the_fresh_document)
+{
+    write_file(file, R"({"global": {"version": "3", "installpath": "/old"}})");
+    config_file_t config;
+    EXPECT_TRUE(config.load(file.c_str()));
+    EXPECT_TRUE(config.changed());
+    ASSERT_TRUE(config.save());
+    EXPECT_EQ(read_file(file), "{\n  \"global\": {\n    \"version\": \"4\"\n  }\n}");
+}
+
+TEST_F(config_file_folder, damaged_file_without_backup)
+{
+    write_file(file, R"({"global": {"version": "4", "x": 1}})");
+    config_file_t config;
+    EXPECT_FALSE(config.load(file.c_str()));
+    EXPECT_FALSE(config.changed());
+    EXPECT_STREQ(config_section_t(config).get_string("version", nullptr), "4");
+    // The damaged file stays until a save replaces it.
+    EXPECT_EQ(read_file(file), R"({"global": {"version": "4", "x": 1}})");
+}
+
+TEST_F(config_file_folder, backup_is_read_when_the_file_is_missing_or_damaged)
+{
+    const std::string saved = R"({"global": {"version": "4", "installpath": "/games"}})";
+    for (const char* left_behind : {static_cast<const char*>(nullptr), "{\"global\": {\"vers", ""}) {
+        SCOPED_TRACE(left_behind ? left_behind : "no file");
+        fs::remove(file);
+        if (left_behind)
+            write_file(file, left_behind);
+        write_file(backup, saved);
+
+        config_file_t config;
+        EXPECT_TRUE(config.load(file.c_str()));
+        EXPECT_STREQ(config_section_t(config).get_string("installpath", nullptr), "/games");
+        // Marked, so that the next save writes the file again.
+        EXPECT_TRUE(config.changed());
+        ASSERT_TRUE(config.save());
+        EXPECT_FALSE(fs::exists(backup));
+        config_file_t copy;
+        ASSERT_TRUE(copy.load(file.c_str()));
+        EXPECT_STREQ(config_section_t(copy).get_string("installpath", nullptr), "/games");
+    }
+}
+
+TEST_F(config_file_folder, damaged_backup_leaves_missing_file_values_alone)
+{
+    write_file(backup, "{");
+    config_file_t config;
+    config_section_t(config).set_string("x", "kept");
+    EXPECT_FALSE(config.load(file.c_str()));
+    EXPECT_TRUE(config.changed());
+    EXPECT_STREQ(config_section_t(config).get_string("x", nullptr), "kept");
+}
+
+// A file-size limit makes the disk refuse the new text; the limit only binds
+// a child process, which reports through its exit code.
+TEST_F(config_file_folder, refused_write_restores_the_old_file)
+{
+    config_file_t config;
+    config.load(file.c_str());
+    config_section_t(config).set_string("x", "old");
+    ASSERT_TRUE(config.save());
+    const std::string old_text = read_file(file);
+    config_section_t(config).set_string("x", std::string(1000, 'n').c_str());
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool saved = config.save();
+        _exit(!saved && config.changed() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(file), old_text);
+    EXPECT_FALSE(fs::exists(backup));
+}
+
+TEST_F(config_file_folder, value_set_while_a_save_writes_stays_marked)
+{
+    config_file_t config;
+    config.load(file.c_str());
+    config_section_t(config).set_string("first", "1");
+    ASSERT_TRUE(config.save());
+
+    std::atomic<bool> saving{true};
+    std::thread saver([&] {
+        while (saving)
+            config.save();
+    });
+    // The backup exists only while a save does its file work, after it has
+    // taken the text and let go of the lock.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!fs::exists(backup) && std::chrono::steady_clock::now() < give_up)
+        ;
+    config_section_t(config).set_string("late", "1");
+    saving = false;
+    saver.join();
+    if (config.changed())
+        ASSERT_TRUE(config.save());
+
+    config_file_t copy;
+    ASSERT_TRUE(copy.load(file.c_str()));
+    EXPECT_STREQ(config_section_t(copy).get_string("late", nullptr), "1");
+}
+
+TEST_F(config_file_folder, setters_on_threads_during_saves_lose_nothing)
+{
+    config_file_t config;
+    config.load(file.c_str());
+    std::atomic<bool> writing{true};
+    std::thread saver([&] {
+        while (writing)
+            config.save();
+    });
+    constexpr int writers = 4, values_each = 100;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < writers; ++t) {
+        threads.emplace_back([&config, t] {
+            for (int i = 0; i < values_each; ++i) {
+                config_section_t view(config, "threads");
+                view.set_int(zul::string_t<char>().format("t%d/%d", t, i).c_str(), i);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    writing = false;
+    saver.join();
+    if (config.changed())
+        ASSERT_TRUE(config.save());
+
+    config_file_t copy;
+    ASSERT_TRUE(copy.load(file.c_str()));
+    config_section_t view(copy, "threads");
+    for (int t = 0; t < writers; ++t)
+        for (int i = 0; i < values_each; ++i)
+            ASSERT_EQ(view.get_int(zul::string_t<char>().format("t%d/%d", t, i).c_str(), -1), i) << t << "/" << i;
+}
+
+} // namespace

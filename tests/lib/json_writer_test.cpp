@@ -1,0 +1,125 @@
+#include "lib/json_writer.h"
+
+#include "lib/json_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(json_writer, members_one_per_line_without_trailing_comma)
+{
+    json_writer_t writer;
+    writer.begin_object(nullptr);
+    writer.write_item("a", "x");
+    writer.write_item("b", "y");
+    writer.end_object();
+    writer.finish();
+    EXPECT_EQ(writer.text, "{\n  \"a\": \"x\",\n  \"b\": \"y\"\n}");
+}
+
+TEST(json_writer, nested_and_empty_objects)
+{
+    json_writer_t writer;
+    writer.begin_object(nullptr);
+    writer.begin_object("empty");
+    writer.end_object();
+    writer.begin_object("inner");
+    writer.write_item("k", "v");
+    writer.end_object();
+    writer.end_object();
+    writer.finish();
+    EXPECT_EQ(writer.text, "{\n"
+                           "  \"empty\": {\n"
+                           "  },\n"
+                           "  \"inner\": {\n"
+                           "    \"k\": \"v\"\n"
+                           "  }\n"
+                           "}");
+}
+
+TEST(json_writer, empty_document)
+{
+    json_writer_t writer;
+    writer.begin_object(nullptr);
+    writer.end_object();
+    writer.finish();
+    EXPECT_EQ(writer.text, "{\n}");
+}
+
+TEST(json_writer, escapes_to_ascii)
+{
+    struct row_t {
+        const char* input;
+        const char* expected;
+    };
+    const row_t rows[] = {
+        {"plain / text~\x7f", "\"plain / text~\x7f\""},
+        {"q\"b\\", "\"q\\\"b\\\\\""},
+        {"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
+        {"\x01\x0b\x1f", "\"\\u0001\\u000b\\u001f\""},
+        {"\xc3\xa9", "\"\\u00e9\""},                       // é
+        {"\xe2\x82\xac", "\"\\u20ac\""},                   // €
+        {"\xef\xbf\xbf", "\"\\uffff\""},                   // last of the basic plane
+        {"\xf0\x9f\x98\x80", "\"\\ud83d\\ude00\""},        // an emoji, as a surrogate pair
+        {"\xf4\x8f\xbf\xbf", "\"\\udbff\\udfff\""},        // 10FFFFh
+        {"\xf7\xbf\xbf\xbf", "\"\\ufffd\""},               // beyond 10FFFFh
+        {"\xc3" "A" "b", "\"b\""},                         // A cannot continue: both dropped
+        {"a\x80" "b\xf8" "c\xff" "d", "\"abcd\""},         // stray continuation, F8h-FFh
+        {"\xe2\x82", "\"\""},                              // the text ends inside a sequence
+        {"\xc1\x81", "\"A\""},                             // overlong forms decode as they stand
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.input);
+        EXPECT_EQ(json_escape(row.input), row.expected);
+    }
+}
+
+TEST(json_writer, escapes_names_too)
+{
+    json_writer_t writer;
+    writer.begin_object(nullptr);
+    writer.write_item("t\tab", "\xc3\xa9");
+    writer.end_object();
+    writer.finish();
+    EXPECT_EQ(writer.text, "{\n  \"t\\tab\": \"\\u00e9\"\n}");
+}
+
+TEST(json_writer, values_read_back_unchanged)
+{
+    const std::string values[] = {
+        "quote \" and backslash \\ and slash /",
+        std::string("\x01\x02\b\t\n\x0b\f\r\x1f\x7f", 10),
+        "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+        "",
+    };
+    json_writer_t writer;
+    writer.begin_object(nullptr);
+    for (const std::string& value : values)
+        writer.write_item(value.c_str(), value.c_str());
+    writer.end_object();
+    writer.finish();
+
+    json_reader_t reader(writer.text.data(), writer.text.size());
+    reader.begin_document();
+    for (const std::string& value : values) {
+        ASSERT_EQ(reader.type, json_item_t::string);
+        EXPECT_EQ(reader.name, value);
+        EXPECT_EQ(reader.text, value);
+        reader.next();
+    }
+    EXPECT_EQ(reader.type, json_item_t::object_end);
+}
+
+TEST(json_writer, malformed_utf8_reads_back_without_the_bad_bytes)
+{
+    json_writer_t writer;
+    writer.begin_object(nullptr);
+    writer.write_item("k", "a\xc3" "Ab\x80\xff\xe2\x82\xac");
+    writer.end_object();
+    writer.finish();
+    json_reader_t reader(writer.text.data(), writer.text.size());
+    reader.begin_document();
+    EXPECT_EQ(reader.text, "ab\xe2\x82\xac");
+}
+
+} // namespace
