@@ -12,9 +12,6 @@
 #include "cpu/registers.h"
 #include "lib/string.h"
 
-namespace zul {
-struct logger_t;
-}
 
 namespace i386 {
 

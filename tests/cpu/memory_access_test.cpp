@@ -193,6 +193,14 @@ TEST_F(block_fixture_t, read_write_and_fill_blocks)
         EXPECT_EQ(access.value, access.width == 32 ? 0xA5A5A5A5u : 0xA5u);
 }
 
+TEST_F(block_fixture_t, swap_exchanges_ranges)
+{
+    std::vector<uint8_t> expected = snapshot();
+    std::swap_ranges(expected.begin() + 0x10, expected.begin() + 0x1710, expected.begin() + 0x1810);
+    cpu->memory_swap(base + 0x10, base + 0x1810, 0x1700, false);
+    EXPECT_EQ(snapshot(), expected);
+}
+
 TEST_F(block_fixture_t, device_pieces_split_into_bytes_and_dwords)
 {
     uint8_t buffer[8];
