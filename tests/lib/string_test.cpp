@@ -34,6 +34,18 @@ TEST(string_format, lengths_around_the_stack_area)
     }
 }
 
+// The C library refuses a wide character it cannot encode in the "C"
+// locale; that gives an empty text, not a failure.
+TEST(string_format, encoding_error_gives_an_empty_text)
+{
+    string_t<char> text("old");
+    text.format("%ls", L"\x20AC");
+    EXPECT_EQ(text, "");
+    text.assign_cstr("keep");
+    text.append_format("%ls", L"\x20AC");
+    EXPECT_EQ(text, "keep");
+}
+
 TEST(string_format, vformat_reports_where_the_text_is)
 {
     auto run = [](std::vector<char>& heap, char* stack, const char* format, ...) {
