@@ -238,6 +238,27 @@ public:
 
 // ----------------------------------------------------------------- writer
 
+TEST(png_streamer, writes_at_any_position)
+{
+    auto path = temp_file("positions.bin");
+    bytes_t big(5000, 'B');
+    {
+        zul::streamer_t out(path.c_str());
+        out.append("ABCD", 4).write(1, "xy", 2); // back into the buffered bytes
+        EXPECT_EQ(out.position(), 3u);
+        out.write(10, "Z", 1);                    // past the end: a gap
+        out.append(big.data(), big.size());       // too large to buffer
+        out.append("!", 1);
+        EXPECT_EQ(out.end(), 11u + big.size() + 1);
+        out.flush();
+    }
+    bytes_t expected = {'A', 'x', 'y', 'D', 0, 0, 0, 0, 0, 0, 'Z'};
+    expected.insert(expected.end(), big.begin(), big.end());
+    expected.push_back('!');
+    EXPECT_EQ(read_file(path), expected);
+    std::filesystem::remove(path);
+}
+
 TEST(png_streamer, one_pixel_file_layout)
 {
     auto path = temp_file("one.png");
