@@ -372,19 +372,19 @@ void config_file_t::to_json(text_t& output) const
 
 bool config_file_t::save()
 {
+    // The document lock comes first, as for a caller that saves under a
+    // view; the file work below runs without it.
+    std::unique_lock guard(lock);
+    if (file_path.empty())
+        return false;
     std::lock_guard saving(save_lock);
     text_t text;
-    text_t target;
-    {
-        std::lock_guard guard(lock);
-        if (file_path.empty())
-            return false;
-        to_json(text);
-        target = file_path;
-        // Cleared while the text is known to match the values: a change made
-        // during the file work below marks the document again.
-        changed_.store(false, std::memory_order_release);
-    }
+    to_json(text);
+    const text_t target = file_path;
+    // Cleared while the text is known to match the values: a change made
+    // during the file work below marks the document again.
+    changed_.store(false, std::memory_order_release);
+    guard.unlock();
 
     const std::filesystem::path path(std::string_view{target});
     const std::filesystem::path backup = backup_path(target);

@@ -4,6 +4,7 @@
 #include "lib/utf.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -38,6 +39,8 @@ json_reader_t::json_reader_t(const char* data, size_t length) : zul::parse_buffe
 
 void json_reader_t::skip_to(const char* stop)
 {
+    // A restored state is read back wider than it was saved, which stalls
+    // store forwarding: short hops are cheaper one character at a time.
     if (stop - cursor() < 16) {
         while (cursor() < stop)
             advance();

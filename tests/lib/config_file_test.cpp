@@ -532,6 +532,8 @@ TEST_F(config_file_folder, setters_on_threads_during_saves_lose_nothing)
             for (int i = 0; i < values_each; ++i) {
                 config_section_t view(config, "threads");
                 view.set_int(zul::string_t<char>().format("t%d/%d", t, i).c_str(), i);
+                if (t == 0 && i % 10 == 0)
+                    config.save(); // under the view, beside the other saver
             }
         });
     }
