@@ -1,0 +1,92 @@
+#pragma once
+
+// The host as the emulated machine, the front end and start-up see it: one
+// object per process, reached only through these operations.
+
+#include "lib/string.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace i386 {
+class i386_memory_interface_t;
+}
+namespace zul {
+class safe_buffer_t;
+}
+class cdda_backend_t;
+class system_t;
+
+// Mouse and joystick state; all 40 bytes are zeroed before filling.
+struct input_state_t {
+    uint32_t buttons = 0;  // bit n = button n
+    uint8_t hats[4] = {};  // SDL hat values
+    float axes[8] = {};
+};
+static_assert(sizeof(input_state_t) == 40);
+
+struct http_response_t {
+    uint32_t status = 0;
+    std::vector<uint8_t> body;
+};
+
+struct run_result_t {
+    bool restart = false;
+    zul::string_t<char> error;
+};
+
+class os_interface_t {
+public:
+    virtual ~os_interface_t() = default;
+
+    // Binds the machine, opens window, joystick and audio, starts the machine.
+    virtual bool start_system(system_t* machine) = 0;
+    // Runs the emulation thread and the 60 Hz host loop until the machine stops.
+    virtual run_result_t run(const char* launch_text) = 0;
+    // Closes audio and joystick, waits for held keys, hides the window on request.
+    virtual void stop_system(bool hide_window) = 0;
+    // A frame is finished: present the newest one. Any thread.
+    virtual void wake() = 0;
+    // Shows (text) or clears (null text) status line < 0 top, 0 middle, > 0
+    // bottom, for `duration` counter ticks (0 = one hour). Any thread.
+    virtual void show_status(int line, uint64_t duration, const void* image, const char* text) = 0;
+    virtual std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t& machine,
+                                                               const std::filesystem::path& root) = 0;
+    virtual void mouse_read(input_state_t* state, bool relative) = 0;
+    // x and y are fractions of the game image.
+    virtual void mouse_set_position(float x, float y) = 0;
+    virtual void joystick_read(input_state_t* state) = 0;
+    // Stores the open joystick's counts (zeros without one); returns the axes.
+    virtual uint32_t joystick_caps(uint32_t* buttons, uint32_t* hats, uint32_t* axes) = 0;
+    // Host time in counter ticks, less the time spent paused; never goes back.
+    virtual uint64_t now() = 0;
+    virtual uint64_t ticks_per_second() = 0;
+    // Adaptive sleep; the all-ones target is the pause wait.
+    virtual int64_t sleep_until(uint64_t target) = 0;
+    virtual std::filesystem::path program_path() = 0;
+    virtual std::filesystem::path user_path() = 0;
+    virtual std::vector<zul::string_t<char>> game_search_roots() = 0;
+    // Whether the host path lies on a CD-ROM volume; false when the volume
+    // cannot be queried.
+    virtual bool is_cdrom_path(const std::filesystem::path& path) = 0;
+    virtual void open_folder(const std::filesystem::path& path) = 0;
+    // Owned by the caller; null when no reservation can be made.
+    virtual i386::i386_memory_interface_t* create_memory_interface(uint64_t size) = 0;
+    virtual void report_error(const char* text, std::function<void(bool)> completion) = 0;
+    // Queues a message box for the main thread; labels may be null. Any thread.
+    virtual void choice_dialog(const char* title, const char* text, const char* button1, const char* button2,
+                               const char* button3, std::function<void(int)> completion) = 0;
+    virtual void console_printf(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+    virtual void warning(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+    [[noreturn]] virtual void fatal_error(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+    virtual void set_paused(bool paused) = 0;
+    // The 60 Hz game tick; `run` only, under the host lock.
+    virtual void frame_update() = 0;
+    virtual void open_url(const char* url) = 0;
+    virtual http_response_t http_transfer(const char* url, const zul::safe_buffer_t& body) = 0;
+    virtual zul::string_t<char> diagnostic_text() = 0;
+};

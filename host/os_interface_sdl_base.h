@@ -1,0 +1,286 @@
+#pragma once
+
+#include "host/host_clock.h"
+#include "host/os_interface.h"
+#include "host/sdl_seam.h"
+#include "lib/string.h"
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class config_file_t;
+class config_section_t;
+
+// The host interface on SDL2: window, renderer, audio device, joystick, the
+// emulation thread beside the 60 Hz host loop, input, status lines and the
+// settings of window and volumes. Every SDL call goes through `sdl`.
+//
+// Threads: the main thread builds the object and runs the loop, event handling
+// and all window work; the emulation thread runs the machine and calls the
+// clock, input reads, `wake`, `show_status`, the console and dialog services;
+// SDL's audio thread runs `audio_callback`.
+class os_interface_sdl_base_t : public os_interface_t {
+public:
+    using string_t = zul::string_t<char>;
+
+    os_interface_sdl_base_t(sdl_seam_t& sdl, std::filesystem::path program_folder, std::filesystem::path user_folder,
+                            config_file_t& settings);
+    ~os_interface_sdl_base_t() override;
+    os_interface_sdl_base_t(const os_interface_sdl_base_t&) = delete;
+    os_interface_sdl_base_t& operator=(const os_interface_sdl_base_t&) = delete;
+
+    // The operation table, in slot order.
+    bool start_system(system_t* machine) override;
+    run_result_t run(const char* launch_text) override;
+    void stop_system(bool hide_window) override;
+    void wake() override;
+    void show_status(int line, uint64_t duration, const void* image, const char* text) override;
+    std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t& machine, const std::filesystem::path& root) override;
+    void mouse_read(input_state_t* state, bool relative) override;
+    void mouse_set_position(float x, float y) override;
+    void joystick_read(input_state_t* state) override;
+    uint32_t joystick_caps(uint32_t* buttons, uint32_t* hats, uint32_t* axes) override;
+    uint64_t now() override { return clock.now(); }
+    uint64_t ticks_per_second() override { return clock.ticks_per_second(); }
+    int64_t sleep_until(uint64_t target) override;
+    std::filesystem::path program_path() override { return program_folder; }
+    std::filesystem::path user_path() override { return user_folder; }
+    std::vector<string_t> game_search_roots() override { return {}; }
+    bool is_cdrom_path(const std::filesystem::path&) override { return false; }
+    void open_folder(const std::filesystem::path& path) override;
+    i386::i386_memory_interface_t* create_memory_interface(uint64_t) override { return nullptr; }
+    void report_error(const char* text, std::function<void(bool)> completion) override;
+    void choice_dialog(const char* title, const char* text, const char* button1, const char* button2,
+                       const char* button3, std::function<void(int)> completion) override;
+    void console_printf(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    void warning(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    [[noreturn]] void fatal_error(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    void set_paused(bool) override {}
+    void frame_update() override;
+    void open_url(const char* url) override;
+    http_response_t http_transfer(const char* url, const zul::safe_buffer_t& body) override;
+    string_t diagnostic_text() override { return "(No backtrace available.)\n"; }
+
+    // Game run (main thread).
+    void create_window();
+    void exit_game(bool restart);
+    void update_pause();
+    void pause_game();
+    void resume_game();
+
+    // Events and input.
+    bool process_event(SDL_Event& event);
+    void game_mouse_event(int x, int y, uint8_t buttons, int dx, int dy);
+    static uint8_t button_mask(int sdl_button);
+    bool update_mouse_capture(uint64_t t);
+    void update_cursor(uint64_t t);
+    bool cursor_should_hide(uint64_t t, SDL_Point p);
+    bool point_in_game_image(SDL_Point p);
+    void post_warp(int x, int y);
+
+    // Message boxes and status lines.
+    void message_box(const char* title, const char* text, const char* button1, uint32_t hotkey1,
+                     const char* button2, uint32_t hotkey2, std::function<void(int)> completion);
+    void expire_status_lines(uint64_t t);
+    bool any_status_line_visible();
+    void close_all_dialogs();
+    // The stacks or the status lines changed: the pause follows them and the
+    // window is presented again. (The UI toolkit will rebuild its layers here.)
+    void layers_changed();
+
+    // Audio output.
+    void open_audio();
+    static void audio_callback(void* host, uint8_t* stream, int length);
+    static float volume_gain(uint32_t level);
+    void apply_volumes();
+
+    // Settings groups and window geometry.
+    config_section_t settings_group();
+    void load_window_settings();
+    void save_window_settings();
+    SDL_Rect window_client_rect();
+    SDL_Rect window_to_pixels(SDL_Rect rect);
+    SDL_Rect pixels_to_window(SDL_Rect rect);
+    SDL_Rect source_rect();
+    SDL_Point display_size();
+    uint32_t min_scale_factor();
+    uint32_t scale_factor_for(SDL_Rect area);
+    uint32_t current_scale_factor();
+    SDL_Rect canvas_rect();
+    uint32_t max_window_scale_factor();
+    SDL_Rect best_display_bounds(SDL_Rect rect);
+    SDL_Rect default_window_rect();
+    void set_window_mode(bool fullscreen, bool maximized);
+    void step_scale(int delta);
+    void set_title(const char* text);
+    void set_window_icon(const uint32_t* pixels, int width, int height, int row_pixels);
+
+    // Frame presentation.
+    void redraw(bool reuse_texture);
+    void present_game(bool reuse_texture);
+    SDL_Rect update_frame_texture(bool reuse_texture);
+    SDL_Rect game_image_rect();
+
+    // A plain message box: its element comes with the UI toolkit.
+    struct message_box_t {
+        string_t title;
+        string_t text;
+        string_t buttons[3];
+        uint32_t hotkeys[3] = {};
+        uint32_t button_count = 0;
+    };
+    struct dialog_entry_t {
+        std::unique_ptr<message_box_t> box;
+        std::function<void(int)> completion;
+        uint32_t saved_focus = 0xFFFFFFFF;
+    };
+    // The in-game menus, by name.
+    enum class menu_id_t : uint8_t { main, options, volume, floppy, cdrom, config, midi, hercules };
+    struct menu_entry_t {
+        menu_id_t menu;
+        uint32_t saved_focus = 0xFFFFFFFF;
+    };
+    struct status_line_t {
+        string_t text;
+        const void* image = nullptr;
+        bool visible = false;
+        uint64_t expires = 0;  // counter; 0 = not shown
+        bool changed = false;  // visibility or text changed: layers need rebuilding
+    };
+
+    // Identity and references.
+    sdl_seam_t& sdl;
+    config_file_t& settings;
+    const void* report_variant = nullptr;
+    // Set by the main thread while no run is active; cleared by the emulation
+    // thread under `lock` at the end of a run; read unlocked by the audio
+    // callback and the loop head.
+    std::atomic<system_t*> system{nullptr};
+    std::recursive_mutex lock;
+    void* ui_client = nullptr;
+    std::filesystem::path program_folder;
+
+    // Window and run flags.
+    bool inactive = false;
+    bool maximized = false;
+    bool background_paused = false;
+    bool user_paused = false;
+    bool pause_message_shown = false;
+    bool help_hint_shown = false;
+
+    // Run results and identity. Both threads may write `error_text` while
+    // both run.
+    std::mutex error_lock;
+    string_t error_text;
+    uint32_t uid = 0;
+    bool restart_requested = false;
+    bool ignore_next_quit = false;
+    bool window_transition = false;
+    std::filesystem::path user_folder;
+
+    // Display options, geometry and volumes.
+    bool integral_scaling = true;
+    bool fix_aspect = true;
+    bool smoothing = false;
+    bool auto_pause = true;
+    SDL_Rect window_rect{100, 100, 640, 480};
+    SDL_Point max_pos{100, 100};
+    SDL_Point full_pos{100, 100};
+    uint32_t scale_max = 0;
+    uint32_t master_volume = 10;
+    uint32_t midi_volume = 10;
+    uint32_t cdda_volume = 10;
+
+    // Threads and clock.
+    std::thread::id main_thread;
+    std::thread emulation_thread;
+    std::atomic<bool> paused{false};
+    host_clock_t clock;
+
+    // Events and SDL objects.
+    uint32_t present_event = 0;
+    uint32_t warp_event = 0;
+    uint32_t dialog_event = 0;
+    std::vector<string_t> dropped_files;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* frame_texture = nullptr;
+    SDL_Cursor* cursor = nullptr;
+    SDL_Cursor* hidden_cursor = nullptr;
+    SDL_Cursor* arrow_cursor = nullptr;
+    SDL_Cursor* hand_cursor = nullptr;
+    string_t window_title;
+    string_t base_title;
+    uint8_t stats_mode = 0;
+    uint8_t stats_page = 0;
+
+    // Audio.
+    SDL_AudioDeviceID audio_device = 0;
+    SDL_AudioSpec audio_spec{};
+    float last_sample_left = 0.0f;
+    float last_sample_right = 0.0f;
+
+    // Presentation.
+    std::atomic<bool> present_pending{false};
+    uint64_t last_present = 0;
+    string_t scale_mode_name;
+    uint64_t scale_ticks = 0;
+    uint64_t present_ticks = 0;
+    uint32_t present_count = 0;
+    uint32_t screenshot_count = 0;
+
+    // Keys.
+    uint64_t run_start = 0;
+    std::array<bool, 256> held_at_start{};
+    std::array<bool, 256> keys_down{};
+
+    // Mouse, shared with the emulation thread under `mouse_lock`.
+    std::recursive_mutex mouse_lock;
+    uint8_t mouse_buttons = 0;
+    uint8_t mouse_pressed = 0;
+    int32_t mouse_x = 0;
+    int32_t mouse_y = 0;
+    int32_t mouse_dx = 0;
+    int32_t mouse_dy = 0;
+    int32_t global_mouse_x = 0;
+    int32_t global_mouse_y = 0;
+    uint64_t last_mouse_read = 0;
+    uint64_t last_relative_read = 0;
+    uint64_t last_mouse_move = 0;
+    // The game image as the main thread last computed it; the emulation
+    // thread must not query the window or renderer itself.
+    SDL_Rect mouse_image_rect{0, 0, 1, 1};
+
+    // Joystick.
+    SDL_Joystick* joystick = nullptr;
+    uint32_t joystick_axes = 0;
+    uint32_t joystick_buttons = 0;
+    uint32_t joystick_hats = 0;
+
+    // Dialogs, menus and status lines.
+    std::vector<dialog_entry_t> dialog_stack;
+    std::mutex dialog_lock;
+    std::unique_ptr<message_box_t> pending_dialog;
+    std::function<void(int)> pending_callback;
+    std::vector<menu_entry_t> menu_stack;
+    std::recursive_mutex status_lock;
+    status_line_t status_lines[3];
+
+    uint32_t console_bytes = 0;
+
+private:
+    void emulation_thread_main(string_t launch_text);
+    void set_error_text(const char* text);
+    void refresh_mouse_image_rect();
+    void post_quit();
+    void wait_for_held_keys();
+    bool game_mode();
+    bool windows_crop();
+    void clear_status_line(status_line_t& line);
+};

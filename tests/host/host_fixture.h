@@ -1,0 +1,74 @@
+#pragma once
+
+#include "fake_sdl.h"
+#include "stand_ins.h"
+
+#include "host/os_interface_sdl_base.h"
+#include "lib/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+// A host on the fake SDL with a settings document in a scratch user folder,
+// and a stand-in machine that the tests bind as they need.
+class host_fixture_t : public ::testing::Test {
+protected:
+    host_fixture_t()
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("velmox-host-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        stand_in_log.take();
+        stand_in_execute = nullptr;
+        stand_in_pull = nullptr;
+        stand_in_windows_takes_close = false;
+        machine.config = &config;
+        machine.video = &video;
+        machine.audio = &audio;
+        machine.keyboard = &keyboard;
+        machine.ticks_per_second = fake_sdl_t::frequency;
+    }
+    ~host_fixture_t() override
+    {
+        host.reset();
+        if (cpu)
+            i386::i386_t::destroy(cpu);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    os_interface_sdl_base_t& make_host()
+    {
+        host = std::make_unique<os_interface_sdl_base_t>(sdl, folder, folder, settings);
+        return *host;
+    }
+    // A real CPU, so that the pause can end its slice.
+    void give_cpu()
+    {
+        cpu = i386::i386_t::create(&cpu_host, 64 * 1024, false);
+        machine.cpu = cpu;
+    }
+    SDL_Event key_event(uint32_t type, int scancode, SDL_Keycode key = 0)
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+        event.key.keysym.sym = key;
+        return event;
+    }
+
+    std::filesystem::path folder;
+    fake_sdl_t sdl;
+    config_file_t settings;
+    system_config_t config;
+    video_system_t video;
+    audio_system_t audio;
+    keyboard_t keyboard;
+    system_t machine;
+    i386::i386_interface_t cpu_host;
+    i386::i386_t* cpu = nullptr;
+    std::unique_ptr<os_interface_sdl_base_t> host;
+};

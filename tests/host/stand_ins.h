@@ -1,0 +1,141 @@
+#pragma once
+
+// Stand-in bodies for the machine, video and audio members the host calls,
+// for one test program each (include from exactly one file). They record
+// their calls; `execute` runs whatever the test gives it.
+
+#include "app/system_config.h"
+#include "audio/audio_system.h"
+#include "audio/midi.h"
+#include "cpu/i386.h"
+#include "dos/cdrom.h"
+#include "machine/keyboard.h"
+#include "machine/system.h"
+#include "video/video_system.h"
+#include "windows/core/windows.h"
+
+#include <cstdarg>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct stand_in_log_t {
+    std::mutex lock;
+    std::vector<std::string> calls;
+    void add(std::string call)
+    {
+        std::lock_guard hold(lock);
+        calls.push_back(std::move(call));
+    }
+    std::vector<std::string> take()
+    {
+        std::lock_guard hold(lock);
+        return std::exchange(calls, {});
+    }
+};
+inline stand_in_log_t stand_in_log;
+
+// Machine behaviour chosen by a test.
+inline std::function<void(system_t&, const char*)> stand_in_execute;
+inline std::function<void(float*, uint32_t)> stand_in_pull;
+inline bool stand_in_windows_takes_close = false;
+
+void system_t::start() { stand_in_log.add("start"); }
+void system_t::execute(const char* launch_text)
+{
+    stand_in_log.add(std::string("execute ") + launch_text);
+    if (stand_in_execute)
+        stand_in_execute(*this, launch_text);
+}
+void system_t::request_stop(uint32_t new_state)
+{
+    state.store(new_state);
+    stand_in_log.add("request_stop " + std::to_string(new_state));
+}
+void system_t::set_speed_level(uint32_t level) { stand_in_log.add("speed " + std::to_string(level)); }
+void system_t::show_status(int line, uint64_t, const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    stand_in_log.add("status " + std::to_string(line) + " " + text);
+}
+
+void keyboard_t::key_down(uint8_t code) { stand_in_log.add("down " + std::to_string(code)); }
+void keyboard_t::key_up(uint8_t code) { stand_in_log.add("up " + std::to_string(code)); }
+void keyboard_t::release_all() { stand_in_log.add("release_all"); }
+
+void audio_generator_t::queue_event(uint64_t word) { stand_in_log.add("event " + std::to_string(word)); }
+audio_generator_t* audio_system_t::generator_at(uint32_t) { return nullptr; }
+void audio_system_t::pull(float* output, uint32_t frames)
+{
+    stand_in_log.add("pull " + std::to_string(frames));
+    if (stand_in_pull)
+        stand_in_pull(output, frames);
+}
+
+void cdrom_t::set_cdda_volume(float gain) { stand_in_log.add("cdda " + std::to_string(gain)); }
+bool windows::windows_t::close_main_window()
+{
+    stand_in_log.add("close_main_window");
+    return stand_in_windows_takes_close;
+}
+
+// The frame: bytes of palette indices, the 32-bit colour of index i being
+// `palette[i]`. The converter replicates and stretches by 6:5 the way the
+// video system does: any correct converter gives the same result on pictures
+// made of 5-row bands.
+video_frame_t::video_frame_t() { set_format(320, 200, 8); }
+void video_frame_t::set_format(uint16_t new_width, uint16_t new_height, uint8_t new_bpp)
+{
+    width = new_width;
+    height = new_height;
+    bpp = format_bpp = new_bpp;
+    pitch = width + 16u;
+    pixels.assign(static_cast<size_t>(pitch) * (height + 16u), 0);
+    palette.assign(512, 0);
+}
+void video_frame_t::set_palette(uint8_t first, const uint32_t* colours, uint16_t count)
+{
+    for (uint16_t k = 0; k < count; ++k)
+        palette[static_cast<uint8_t>(first + k)] = colours[k];
+}
+
+uint64_t video_system_t::native_size()
+{
+    std::lock_guard hold(frame.lock);
+    return frame.width | static_cast<uint64_t>(frame.height) << 32;
+}
+inline uint32_t stand_in_scale(uint32_t mode) { return mode == 0 ? 1 : mode <= 2 ? 2 : mode <= 4 ? 3 : 4; }
+uint64_t video_system_t::output_size(uint32_t mode, bool stretch)
+{
+    std::lock_guard hold(frame.lock);
+    uint64_t s = stand_in_scale(mode);
+    uint64_t h = frame.height * s;
+    if (stretch)
+        h = h * 6 / 5;
+    return frame.width * s | h << 32;
+}
+bool video_system_t::convert(uint32_t mode, bool stretch, uint32_t* destination, uint32_t dest_pitch, bool force)
+{
+    if (!frame.frame_ready.exchange(false) && !force)
+        return false;
+    std::lock_guard hold(frame.lock);
+    stand_in_log.add("convert " + std::to_string(mode) + (stretch ? " A" : ""));
+    const uint32_t s = stand_in_scale(mode);
+    const uint32_t out_h = static_cast<uint32_t>(output_size(mode, stretch) >> 32);
+    for (uint32_t y = 0; y < out_h; ++y) {
+        // Nearest source row: exact on 5-row bands.
+        uint32_t scaled = stretch ? y * 5 / 6 : y;
+        uint32_t sy = scaled / s;
+        for (uint32_t x = 0; x < frame.width * s; ++x) {
+            uint8_t value = frame.pixels[(sy + 8) * frame.pitch + x / s + 8];
+            destination[y * dest_pitch + x] = frame.palette[value];
+        }
+    }
+    return true;
+}

@@ -1,0 +1,165 @@
+#include "host_fixture.h"
+
+#include "host/scancode_table.h"
+
+#include <bit>
+
+namespace {
+
+class window_geometry_test : public host_fixture_t {};
+
+TEST_F(window_geometry_test, display_size_follows_height_width_and_aspect_rules)
+{
+    struct row_t {
+        uint16_t width, height;
+        bool fix_aspect, win32crop;
+        int expect_width, expect_height;
+    } rows[] = {
+        {320, 200, true, false, 320, 240},   // aspect-corrected
+        {320, 200, false, false, 320, 200},  // as it stands
+        {640, 200, true, false, 640, 480},   // height doubled, then 4:3
+        {640, 200, false, false, 640, 400},
+        {160, 200, false, false, 320, 200},  // width doubled
+        {720, 350, true, false, 720, 525},   // text modes keep 3:2 of their height
+        {720, 352, true, false, 720, 528},
+        {640, 200, true, true, 640, 200},    // a cropped Windows screen stays native
+        {0, 0, true, false, 1, 1},           // an empty frame still divides
+    };
+    os_interface_sdl_base_t& h = make_host();
+    windows::windows_t windows;
+    machine.windows = &windows;
+    h.system = &machine;
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+        video.frame.set_format(row.width, row.height, 8);
+        h.fix_aspect = row.fix_aspect;
+        config.win32crop = row.win32crop;
+        SDL_Point size = h.display_size();
+        EXPECT_EQ(size.x, row.expect_width);
+        EXPECT_EQ(size.y, row.expect_height);
+        EXPECT_GE(h.scale_factor_for({0, 0, 1024, 768}), 1u);
+    }
+}
+
+TEST_F(window_geometry_test, minimum_factor_is_two_up_to_240_lines)
+{
+    os_interface_sdl_base_t& h = make_host();
+    h.system = &machine;
+    video.frame.set_format(320, 200, 8);
+    EXPECT_EQ(h.min_scale_factor(), 2u);
+    EXPECT_EQ(h.scale_factor_for({0, 0, 500, 400}), 2u);  // 1 by area, raised to 2
+    EXPECT_EQ(h.scale_factor_for({0, 0, 1280, 960}), 4u);
+    video.frame.set_format(640, 480, 8);
+    EXPECT_EQ(h.min_scale_factor(), 1u);
+    EXPECT_EQ(h.scale_factor_for({0, 0, 1278, 958}), 2u);  // the +2 slack
+}
+
+TEST_F(window_geometry_test, best_display_prefers_overlap_and_ties_keep_the_lower_index)
+{
+    os_interface_sdl_base_t& h = make_host();
+    sdl.displays = {{0, 0, 1000, 800}, {1000, 0, 1000, 800}, {2000, 0, 1000, 800}};
+    EXPECT_EQ(h.best_display_bounds({1500, 10, 100, 100}).x, 1000);
+    EXPECT_EQ(h.best_display_bounds({-5000, -5000, 10, 10}).x, 0);
+    sdl.displays = {{0, 0, 1000, 800}, {0, 0, 1000, 900}};  // mirrored: equal measures
+    EXPECT_EQ(h.best_display_bounds({10, 10, 100, 100}).h, 800);
+    sdl.displays = {{0, 0, 1000, 800}};
+    EXPECT_EQ(h.best_display_bounds({5000, 5000, 10, 10}).w, 1000);
+}
+
+TEST_F(window_geometry_test, default_window_centres_the_scaled_picture)
+{
+    os_interface_sdl_base_t& h = make_host();
+    // No machine: 320 x 240 at the factor of three quarters of 1024 x 768.
+    SDL_Rect r = h.default_window_rect();
+    EXPECT_EQ(r.w, 640);
+    EXPECT_EQ(r.h, 480);
+    EXPECT_EQ(r.x, (1024 - 640) / 2);
+    EXPECT_EQ(r.y, (768 - 480) / 2);
+}
+
+TEST_F(window_geometry_test, stored_left_edge_moves_and_keeps_the_right_edge)
+{
+    {
+        config_section_t global(settings);
+        global.set_int("window/bounds/x", 300);
+        global.set_bool("window/integral", false);
+        global.set_int("volume/midi", 4);
+    }
+    {
+        config_section_t group(settings, "uionly");
+        group.set_int("volume/midi", 7);  // the group wins over "global"
+    }
+    os_interface_sdl_base_t& h = make_host();
+    h.load_window_settings();
+    EXPECT_EQ(h.window_rect.x, 300);
+    EXPECT_EQ(h.window_rect.y, 100);
+    EXPECT_EQ(h.window_rect.w, 440);
+    EXPECT_EQ(h.window_rect.h, 480);
+    EXPECT_FALSE(h.integral_scaling);
+    EXPECT_EQ(h.midi_volume, 7u);
+    EXPECT_EQ(h.master_volume, 10u);
+    EXPECT_FALSE(h.auto_pause);  // loads with default false
+}
+
+TEST_F(window_geometry_test, front_end_saves_only_its_group_and_a_game_also_global)
+{
+    os_interface_sdl_base_t& h = make_host();
+    h.window = sdl.create_window("w", {10, 20, 300, 200}, 0);
+    int client = 0;
+    h.ui_client = &client;
+    h.save_window_settings();
+    {
+        config_section_t global(settings);
+        config_section_t group(settings, "uionly");
+        EXPECT_EQ(group.get_int("window/bounds/width", 0), 300);
+        EXPECT_EQ(global.get_int("window/bounds/width", 0), 0);
+    }
+    h.ui_client = nullptr;
+    config.definition.configid = "game";
+    h.system = &machine;
+    h.save_window_settings();
+    config_section_t global(settings);
+    config_section_t group(settings, "game");
+    EXPECT_EQ(group.get_int("window/bounds/x", 0), 10);
+    EXPECT_EQ(global.get_int("window/bounds/x", 0), 10);
+    EXPECT_STREQ(group.get_string("window/fullscreen", ""), "false");
+}
+
+TEST_F(window_geometry_test, installer_runs_use_the_front_end_group)
+{
+    os_interface_sdl_base_t& h = make_host();
+    config.definition.configid = "game";
+    h.system = &machine;
+    EXPECT_STREQ(h.settings_group().section(), "config/game");
+    config.definition.installid = "setup";
+    EXPECT_STREQ(h.settings_group().section(), "config/uionly");
+}
+
+TEST(volume_gain, levels_map_to_single_precision_gains)
+{
+    EXPECT_EQ(std::bit_cast<uint32_t>(os_interface_sdl_base_t::volume_gain(0)), std::bit_cast<uint32_t>(0.0f));
+    EXPECT_EQ(os_interface_sdl_base_t::volume_gain(5), 0.1f);
+    EXPECT_EQ(os_interface_sdl_base_t::volume_gain(10), 1.0f);
+    EXPECT_EQ(os_interface_sdl_base_t::volume_gain(11), 1.0f);
+    EXPECT_NEAR(os_interface_sdl_base_t::volume_gain(9), 0.631f, 0.001f);
+    EXPECT_NEAR(os_interface_sdl_base_t::volume_gain(1), 0.0158f, 0.0001f);
+}
+
+TEST(scancode_table, extended_keys_and_keys_without_entry)
+{
+    struct row_t {
+        int sdl;
+        uint8_t code;
+    } rows[] = {
+        {SDL_SCANCODE_A, 0x1E},       {SDL_SCANCODE_0, 0x0B},       {SDL_SCANCODE_F10, 0x44},
+        {SDL_SCANCODE_F11, 0x57},     {SDL_SCANCODE_RCTRL, 0x9D},   {SDL_SCANCODE_KP_ENTER, 0x9C},
+        {SDL_SCANCODE_UP, 0xC8},      {SDL_SCANCODE_PRINTSCREEN, 0}, {SDL_SCANCODE_LGUI, 0},
+        {SDL_SCANCODE_AUDIOSTOP, 0},  // 260: its low byte is A's
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.sdl);
+        EXPECT_EQ(pc_scancode(row.sdl), row.code);
+    }
+}
+
+}
