@@ -54,15 +54,17 @@ public:
     // read instead. False when neither gives a document.
     bool load(const char* path);
     // Replaces all values with those of a settings text; a damaged text gives
-    // the fresh document and false. A text of another version gives the fresh
-    // document too, marked changed.
+    // the fresh document and false, leaving the changed flag alone. A text of
+    // another version, or of none, gives the fresh document and true, marked
+    // changed so that the next save writes it.
     bool parse(const zul::safe_buffer_t& bytes);
     void to_json(zul::string_t<char>& output) const;
     // Writes the file, keeping the previous one as "~" + its name until the
     // new text is safely on disk; false (still marked changed) on failure.
     bool save();
 
-    // The configuration ids of the "config" section, in key order.
+    // The configuration ids of the "config" section, in key order; a section
+    // whose name is not 8 hexadecimal digits counts as id 0.
     std::vector<uint32_t> config_ids() const;
     bool remove_config(uint32_t config_id);
 
