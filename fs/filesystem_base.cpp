@@ -1,0 +1,13 @@
+#include "fs/filesystem_base.h"
+
+#include <atomic>
+
+namespace {
+
+// One counter for the whole process; the first file system gets 1 and the
+// value wraps at 16 bits.
+std::atomic<uint16_t> next_fsid{1};
+
+}  // namespace
+
+filesystem_base_t::filesystem_base_t() : fsid(next_fsid.fetch_add(1, std::memory_order_relaxed)) {}

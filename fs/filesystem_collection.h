@@ -1,0 +1,131 @@
+#pragma once
+
+// The file systems behind the drive letters of one machine: mounts hung at
+// DOS mount points (C:\, D:\, C:\GAMES\DATA), asked in order. The collection
+// is itself a file system over absolute DOS paths, so the DOS kernel and the
+// Windows file functions see one merged view: writable host folders in front
+// of read-only archives and images, files copied to the first writable
+// layer when opened for writing, and each name listed once.
+//
+// Paths may be relative to the current directory and may start with a
+// file-system id prefix ("<3>C:\README.TXT"), which restricts an operation
+// to the mounts of that file system.
+//
+// One recursive lock serialises every operation, calls into the mounted file
+// systems included, so a mounted file system may call back into its own
+// collection (a remap). Files handed out are used without the lock.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "fs/filesystem_base.h"
+
+class os_interface_t;
+
+class filesystem_collection_t : public filesystem_base_t {
+public:
+    static constexpr uint32_t MOUNT_DISABLED = 0x1;     // invisible to every lookup
+    static constexpr uint32_t MOUNT_PLACEHOLDER = 0x2;  // made by the placeholder pass, always last
+    static constexpr uint32_t MOUNT_READ_ONLY = 0x4;    // never written to
+
+    struct mount_t {
+        uint32_t flags = 0;
+        dospath_t mount_point;
+        std::unique_ptr<filesystem_base_t> filesystem;
+
+        // Whether the mount covers the absolute path, and the path inside it.
+        // With `exact`, a path naming a folder mount point itself is covered
+        // with the empty local path.
+        bool map(const dospath_t& path, bool exact, dospath_t& local) const;
+    };
+
+    struct location_t {
+        uint16_t fsid = 0;
+        dospath_t path;
+    };
+
+    filesystem_collection_t();
+    // The new collection takes an id of its own.
+    filesystem_collection_t(filesystem_collection_t&& other);
+    filesystem_collection_t& operator=(filesystem_collection_t&& other);
+    // Takes no lock: no other thread may use a collection being destroyed.
+    ~filesystem_collection_t() override = default;
+
+    // Appended mounts go after the others but before the placeholders; the
+    // rest go in front of everything. A mount point that is only a drive
+    // ("D:") is stored as its root; a folder point loses trailing '\'.
+    int16_t add_mount(const dospath_t& mount_point, std::unique_ptr<filesystem_base_t> filesystem, uint32_t flags,
+                      bool append);
+    void unmount(uint16_t fsid);
+    void clear();
+    // Every mount covering `path` moves below `new_point`, keeping its part
+    // below `path`.
+    void move_mount_points(const dospath_t& path, const dospath_t& new_point);
+    // Returns the previous disabled bit, 0 also for an unknown id.
+    uint32_t set_disabled(uint16_t fsid, bool disable);
+
+    // Lookups by id take the first mount of that file system; what they
+    // return stays owned by the collection until it is unmounted.
+    filesystem_base_t* find_filesystem(uint16_t fsid);
+    mount_t* find_mount(uint16_t fsid);
+    uint32_t mount_flags(uint16_t fsid);
+    dospath_t mount_point(uint16_t fsid);
+    zul::string_t<char> filesystem_name(uint16_t fsid);
+    bool is_host_folder(uint16_t fsid);
+    bool is_cdrom(uint16_t fsid, os_interface_t& host);
+
+    // Every mount (placeholders aside) that covers the path as given: no id
+    // prefix, no current directory.
+    std::vector<location_t> resolve_all(const dospath_t& path, bool include_disabled);
+    // The host path behind a DOS path on a host folder; with
+    // `with_image_name`, the name of any other file system holding it
+    // (an image's host path). Empty when no mount holds the path.
+    std::filesystem::path host_path(const dospath_t& path, bool with_image_name);
+    // Bit n for every drive n (A: = 0) that a visible mount lies on.
+    uint32_t drive_mask();
+    void set_current_directory(const dospath_t& path);
+    dospath_t current_directory();
+
+    zul::string_t<char> name() override;
+    bool exists(const dospath_t& path) override;
+    std::unique_ptr<zul::file_interface_t> open(const dospath_t& path, int mode) override;
+    // Removes the file from the first writable layer that has it; a copy on a
+    // layer behind may show again.
+    bool remove(const dospath_t& path) override;
+    bool rename(const dospath_t& new_path, const dospath_t& existing_path) override;
+    // Merged listing: a name that an earlier entry already has is dropped.
+    void list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) override;
+    // Every layer's entries, duplicates included.
+    void list_all(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style);
+    bool is_directory(const dospath_t& path) override;
+    bool make_directory(const dospath_t& path) override;
+    bool remove_directory(const dospath_t& path) override;
+
+private:
+    enum class layers_t : uint8_t { all, writable };
+    enum class match_t : uint8_t { below, exact };
+
+    // A path completed against the current directory, and the id of the only
+    // file system to ask (-1: any).
+    struct prepared_t {
+        int32_t fsid = -1;
+        dospath_t path;
+    };
+
+    prepared_t prepare(const dospath_t& path);
+    // Calls visit(file system, local path) for each covering mount in order
+    // until it returns true; the caller holds the lock.
+    template <typename visit_t>
+    bool walk(const prepared_t& path, layers_t layers, match_t match, visit_t&& visit);
+    std::unique_ptr<zul::file_interface_t> open_first(const dospath_t& path, layers_t layers, int mode);
+    size_t list_layers(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style);
+    mount_t* find_locked(uint16_t fsid);
+    void rebuild_placeholders();
+
+    dospath_t current;
+    std::recursive_mutex lock;
+    std::vector<mount_t> mounts;
+};

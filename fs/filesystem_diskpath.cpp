@@ -1,0 +1,190 @@
+#include "fs/filesystem_diskpath.h"
+
+#include <chrono>
+#include <string_view>
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+constexpr int max_compare = 10000;
+
+// The components of a local path that may be handed to the host: false for
+// a ".." or an empty component. One trailing '\' and every "." go.
+bool split_local_path(const dospath_t& path, std::vector<std::string_view>& components) {
+    std::string_view text(path.c_str());
+    if (!text.empty() && text.back() == '\\')
+        text.remove_suffix(1);
+    if (text.empty())
+        return true;
+    for (;;) {
+        size_t end = text.find('\\');
+        std::string_view component = text.substr(0, end);
+        if (component.empty() || component == "..")
+            return false;
+        if (component != ".")
+            components.push_back(component);
+        if (end == std::string_view::npos)
+            return true;
+        text.remove_prefix(end + 1);
+    }
+}
+
+bool status_exists(stdfs::file_type type) { return type != stdfs::file_type::none && type != stdfs::file_type::not_found; }
+
+}  // namespace
+
+bool filesystem_diskpath_t::folded_less::operator()(const dospath_t& a, const dospath_t& b) const {
+    return dospath_t::strnicmp(a.c_str(), b.c_str(), max_compare) < 0;
+}
+
+filesystem_diskpath_t::filesystem_diskpath_t(const stdfs::path& folder)
+    : root_path(stdfs::absolute(folder).lexically_normal()) {
+    if (root_path.filename().empty() && root_path.has_relative_path())
+        root_path = root_path.parent_path();
+    folders.emplace(dospath_t(), folder_t{root_path, {}});
+}
+
+zul::string_t<char> filesystem_diskpath_t::name() { return zul::string_t<char>(root_path.c_str()); }
+
+void filesystem_diskpath_t::read_names(const dospath_t& key, folder_t& folder) {
+    std::error_code error;
+    stdfs::directory_iterator it(folder.host_path, error);
+    if (error)
+        return;
+    for (const stdfs::directory_entry& entry : it) {
+        std::string host_name = entry.path().filename().string();
+        dospath_t dos_name(host_name.c_str());
+        folder.names[dos_name] = host_name;
+        if (entry.is_directory(error)) {
+            dospath_t child = key;
+            child.append(dos_name);
+            folders.try_emplace(child, folder_t{entry.path(), {}});
+        }
+    }
+}
+
+bool filesystem_diskpath_t::inside_root(const stdfs::path& host) const {
+    stdfs::path normal = host.lexically_normal();
+    auto it = normal.begin();
+    for (const stdfs::path& part : root_path) {
+        if (it == normal.end() || *it != part)
+            return false;
+        ++it;
+    }
+    for (; it != normal.end(); ++it)
+        if (*it == "..")
+            return false;
+    return true;
+}
+
+stdfs::path filesystem_diskpath_t::host_path(const dospath_t& path) {
+    std::vector<std::string_view> components;
+    if (!split_local_path(path, components))
+        return {};
+    folder_t* folder = &folders.find(dospath_t())->second;
+    dospath_t key;
+    stdfs::path host = root_path;
+    for (size_t i = 0; i < components.size(); ++i) {
+        std::string component(components[i]);
+        dospath_t dos_name(component.c_str());
+        if (folder->names.empty())
+            read_names(key, *folder);
+        auto [name, added] = folder->names.try_emplace(dos_name, component);
+        host = folder->host_path / name->second;
+        if (i + 1 == components.size())
+            break;
+        key.append(dos_name);
+        folder = &folders.try_emplace(key, folder_t{host, {}}).first->second;
+    }
+    return inside_root(host) ? host : stdfs::path();
+}
+
+bool filesystem_diskpath_t::exists(const dospath_t& path) {
+    stdfs::path host = host_path(path);
+    std::error_code error;
+    return !host.empty() && status_exists(stdfs::status(host, error).type());
+}
+
+bool filesystem_diskpath_t::is_directory(const dospath_t& path) {
+    stdfs::path host = host_path(path);
+    std::error_code error;
+    return !host.empty() && stdfs::is_directory(host, error);
+}
+
+std::unique_ptr<zul::file_interface_t> filesystem_diskpath_t::open(const dospath_t& path, int mode) {
+    stdfs::path host = host_path(path);
+    if (host.empty())
+        return nullptr;
+    std::error_code error;
+    // Some hosts let a folder be opened for reading; a guest must not get one as a file.
+    if (stdfs::is_directory(host, error))
+        return nullptr;
+    if (mode == 2) {
+        stdfs::path parent = host.parent_path();
+        if (!status_exists(stdfs::status(parent, error).type()))
+            stdfs::create_directories(parent, error);
+    }
+    using file_mode_t = zul::file_t::mode_t;
+    file_mode_t how = mode == 2 ? file_mode_t::create : mode == 1 ? file_mode_t::read_write : file_mode_t::read;
+    auto file = std::make_unique<zul::file_t>(host.c_str(), how);
+    if (!file->is_open())
+        return nullptr;
+    return file;
+}
+
+bool filesystem_diskpath_t::remove(const dospath_t& path) {
+    stdfs::path host = host_path(path);
+    std::error_code error;
+    return !host.empty() && stdfs::remove(host, error);
+}
+
+bool filesystem_diskpath_t::remove_directory(const dospath_t& path) { return remove(path); }
+
+bool filesystem_diskpath_t::rename(const dospath_t& new_path, const dospath_t& existing_path) {
+    stdfs::path from = host_path(existing_path);
+    stdfs::path to = host_path(new_path);
+    if (from.empty() || to.empty())
+        return false;
+    std::error_code error;
+    stdfs::rename(from, to, error);
+    return !error;
+}
+
+bool filesystem_diskpath_t::make_directory(const dospath_t& path) {
+    stdfs::path host = host_path(path);
+    std::error_code error;
+    return !host.empty() && stdfs::create_directories(host, error);
+}
+
+void filesystem_diskpath_t::list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) {
+    stdfs::path folder = host_path(pattern.directory());
+    if (folder.empty())
+        return;
+    dospath_t name_pattern = pattern.filename();
+
+    using namespace std::chrono;
+    auto clock_offset = system_clock::now().time_since_epoch() -
+                        duration_cast<system_clock::duration>(stdfs::file_time_type::clock::now().time_since_epoch());
+
+    std::error_code error;
+    stdfs::directory_iterator it(folder, error);
+    if (error)
+        return;
+    for (const stdfs::directory_entry& entry : it) {
+        dospath_t name(entry.path().filename().c_str());
+        if (!(fcb_style ? name.matches_fcb(name_pattern) : name.matches_wildcard(name_pattern)))
+            continue;
+        dirent_t dirent;
+        dirent.size = uint32_t(entry.file_size(error));  // a folder has none: the error value, FFFFFFFFh
+        stdfs::file_time_type written = entry.last_write_time(error);
+        if (!error) {
+            auto since_epoch = duration_cast<system_clock::duration>(written.time_since_epoch()) + clock_offset;
+            dirent.time = uint32_t(duration_cast<seconds>(since_epoch).count());
+        }
+        dirent.attributes = ATTRIB_ARCHIVE | (entry.is_directory(error) ? ATTRIB_DIRECTORY : 0);
+        dirent.fsid = id();
+        dirent.name = std::move(name);
+        entries.push_back(std::move(dirent));
+    }
+}

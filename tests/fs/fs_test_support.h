@@ -1,0 +1,72 @@
+#pragma once
+
+// Helpers shared by the file-system tests: fresh host folders, whole-file
+// reads and writes through the host and through file interfaces.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "lib/file.h"
+
+namespace fs_test {
+
+namespace stdfs = std::filesystem;
+
+// A new, empty host folder, removed with everything in it at the end.
+class temp_folder_t {
+public:
+    temp_folder_t() {
+        std::string pattern = (stdfs::temp_directory_path() / "velmox-fs-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        root = pattern;
+    }
+    ~temp_folder_t() {
+        std::error_code error;
+        stdfs::remove_all(root, error);
+    }
+    temp_folder_t(const temp_folder_t&) = delete;
+    temp_folder_t& operator=(const temp_folder_t&) = delete;
+
+    stdfs::path operator/(const std::string& relative) const { return root / relative; }
+
+    stdfs::path root;
+};
+
+inline void write_host_file(const stdfs::path& path, const std::string& contents) {
+    stdfs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+inline std::string read_host_file(const stdfs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every path below a folder, relative to it.
+inline std::set<std::string> tree_of(const stdfs::path& folder) {
+    std::set<std::string> paths;
+    for (const auto& entry : stdfs::recursive_directory_iterator(folder))
+        paths.insert(stdfs::relative(entry.path(), folder).string());
+    return paths;
+}
+
+inline std::string read_all(zul::file_interface_t& file) {
+    std::string contents(file.size(), '\0');
+    file.seek(0);
+    uint32_t n = file.read(reinterpret_cast<uint8_t*>(contents.data()), uint32_t(contents.size()));
+    contents.resize(n);
+    return contents;
+}
+
+inline uint32_t write_text(zul::file_interface_t& file, const std::string& text) {
+    return file.write(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+}
+
+}  // namespace fs_test
