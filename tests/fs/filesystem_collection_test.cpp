@@ -4,6 +4,7 @@
 
 #include "fs/filesystem_diskpath.h"
 #include "fs/filesystem_ramfiles.h"
+#include "fake_host.h"
 #include "fs_test_support.h"
 
 namespace {
@@ -204,6 +205,13 @@ TEST(filesystem_collection, lookups_by_id) {
     EXPECT_EQ(drives.filesystem_name(0xFFF0), "");
     EXPECT_TRUE(drives.is_host_folder(disk_id));
     EXPECT_FALSE(drives.is_host_folder(tree_id));
+
+    fake_host_t host;
+    EXPECT_FALSE(drives.is_cdrom(disk_id, host));
+    host.cdrom = folder.root;
+    EXPECT_TRUE(drives.is_cdrom(disk_id, host));
+    EXPECT_FALSE(drives.is_cdrom(tree_id, host));
+    EXPECT_FALSE(drives.is_cdrom(0xFFF0, host));
 
     // The host path of a folder spells names as the host does.
     EXPECT_EQ(drives.host_path("C:\\SUB\\FILE.TXT", false), folder / "Sub/File.Txt");
