@@ -9,7 +9,9 @@ namespace zul {
 
 // Diagnostic dumps of the video output: each frame that differs from the
 // last one saved becomes "<configid>-NNNN.png" in the current folder.
-// Frames are told apart by the CRC-32 of their visible pixels.
+// Frames are told apart by the CRC-32 of their visible pixels. The machine
+// keeps one dumper for the whole process, so numbers and the last CRC carry
+// over from one game to the next; it is used from one thread at a time.
 class frame_dumper_t {
 public:
     // Saves `frame` unless it repeats the last frame saved; returns whether
