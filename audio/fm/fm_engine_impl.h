@@ -152,22 +152,24 @@ void fm_operator<registers_t>::clock_envelope(uint32_t counter) {
 // flipping the inversion on every pass, 0 and 4 restarting the phase.
 template <class registers_t>
 void fm_operator<registers_t>::clock_ssg_eg_state() {
-    if ((env_attenuation & 0x200) == 0)
-        return;
-    uint32_t mode = regs.op_ssg_eg_mode(opoffs);
-    if (mode & 1) {
-        ssg_inverted = ((mode >> 2) ^ (mode >> 1)) & 1;
-        if (env_state != EG_ATTACK)
-            env_attenuation = ssg_inverted ? 0x200 : 0x3FF;
-    } else {
-        ssg_inverted ^= (mode >> 1) & 1;
-        if (env_state == EG_DECAY || env_state == EG_SUSTAIN)
-            start_attack(true);
-        if ((mode & 2) == 0)
-            phase_accumulator = 0;
+    if constexpr (registers_t::EG_HAS_SSG) {
+        if ((env_attenuation & 0x200) == 0)
+            return;
+        uint32_t mode = regs.op_ssg_eg_mode(opoffs);
+        if (mode & 1) {
+            ssg_inverted = ((mode >> 2) ^ (mode >> 1)) & 1;
+            if (env_state != EG_ATTACK)
+                env_attenuation = ssg_inverted ? 0x200 : 0x3FF;
+        } else {
+            ssg_inverted ^= (mode >> 1) & 1;
+            if (env_state == EG_DECAY || env_state == EG_SUSTAIN)
+                start_attack(true);
+            if ((mode & 2) == 0)
+                phase_accumulator = 0;
+        }
+        if (env_state == EG_RELEASE)
+            env_attenuation = 0x3FF;
     }
-    if (env_state == EG_RELEASE)
-        env_attenuation = 0x3FF;
 }
 
 template <class registers_t>

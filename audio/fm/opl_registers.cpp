@@ -203,9 +203,17 @@ template class opl_registers_base<2>;
 template class opl_registers_base<3>;
 template class opl_registers_base<4>;
 
+template class fm_operator<opl_registers_base<1>>;
+template class fm_channel<opl_registers_base<1>>;
 template class fm_engine_base<opl_registers_base<1>>;
+template class fm_operator<opl_registers_base<2>>;
+template class fm_channel<opl_registers_base<2>>;
 template class fm_engine_base<opl_registers_base<2>>;
+template class fm_operator<opl_registers_base<3>>;
+template class fm_channel<opl_registers_base<3>>;
 template class fm_engine_base<opl_registers_base<3>>;
+template class fm_operator<opl_registers_base<4>>;
+template class fm_channel<opl_registers_base<4>>;
 template class fm_engine_base<opl_registers_base<4>>;
 
 } // namespace vorn

@@ -205,7 +205,11 @@ uint32_t opn_registers_base<is_opna>::compute_phase_step(uint32_t choffs, uint32
 template class opn_registers_base<false>;
 template class opn_registers_base<true>;
 
+template class fm_operator<opn_registers_base<false>>;
+template class fm_channel<opn_registers_base<false>>;
 template class fm_engine_base<opn_registers_base<false>>;
+template class fm_operator<opn_registers_base<true>>;
+template class fm_channel<opn_registers_base<true>>;
 template class fm_engine_base<opn_registers_base<true>>;
 
 } // namespace vorn

@@ -31,6 +31,12 @@ inline double measure_frequency(const std::vector<int32_t>& samples, double samp
     return (crossings - 1) * sample_rate / (last - first);
 }
 
+// Enough samples for about forty cycles, between 5,000 and one second.
+inline uint32_t samples_for(double frequency, uint32_t sample_rate) {
+    double samples = 40 * sample_rate / frequency;
+    return samples < 5000 ? 5000 : samples > sample_rate ? sample_rate : uint32_t(samples);
+}
+
 inline int32_t peak(const std::vector<int32_t>& samples) {
     int32_t result = 0;
     for (int32_t value : samples)

@@ -43,7 +43,7 @@ TEST_F(opl2_fixture, sine_pitch_follows_fnum_block_and_multiple) {
         opl_set_operator(chip, 0, 1, carrier);
         opl_set_channel(chip, 0, row.fnum, row.block);
         double expected = row.fnum * double(1 << row.block) * row.factor * rate / (1 << 20);
-        double measured = measure_frequency(render_slot(chip, 49722), rate);
+        double measured = measure_frequency(render_slot(chip, samples_for(expected, 49722)), rate);
         EXPECT_NEAR(measured, expected, expected * 2e-4);
     }
 }
