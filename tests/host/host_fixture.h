@@ -25,6 +25,8 @@ protected:
         stand_in_execute = nullptr;
         stand_in_pull = nullptr;
         stand_in_windows_takes_close = false;
+        stand_in_host = nullptr;
+        stand_in_exit_deadline = 0;
         machine.config = &config;
         machine.video = &video;
         machine.audio = &audio;
@@ -40,10 +42,14 @@ protected:
         std::filesystem::remove_all(folder, ignored);
     }
 
-    os_interface_sdl_base_t& make_host()
+    template <typename host_t = os_interface_sdl_base_t>
+    host_t& make_host()
     {
-        host = std::make_unique<os_interface_sdl_base_t>(sdl, folder, folder, settings);
-        return *host;
+        auto made = std::make_unique<host_t>(sdl, folder, folder, settings);
+        host_t& result = *made;
+        host = std::move(made);
+        stand_in_host = host.get();
+        return result;
     }
     // A real CPU, so that the pause can end its slice.
     void give_cpu()

@@ -8,12 +8,15 @@
 #include "audio/audio_system.h"
 #include "audio/midi.h"
 #include "cpu/i386.h"
+#include "host/os_interface.h"
 #include "dos/cdrom.h"
 #include "machine/keyboard.h"
 #include "machine/system.h"
 #include "video/video_system.h"
 #include "windows/core/windows.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <functional>
 #include <mutex>
@@ -41,6 +44,9 @@ inline stand_in_log_t stand_in_log;
 inline std::function<void(system_t&, const char*)> stand_in_execute;
 inline std::function<void(float*, uint32_t)> stand_in_pull;
 inline bool stand_in_windows_takes_close = false;
+// The host that arms the stand-in's "Exit" deadline.
+inline os_interface_t* stand_in_host = nullptr;
+inline std::atomic<uint64_t> stand_in_exit_deadline{0};
 
 void system_t::start() { stand_in_log.add("start"); }
 void system_t::execute(const char* launch_text)
@@ -52,6 +58,8 @@ void system_t::execute(const char* launch_text)
 void system_t::request_stop(uint32_t new_state)
 {
     state.store(new_state);
+    if (stand_in_host)
+        stand_in_exit_deadline = stand_in_host->now() + stand_in_host->ticks_per_second();
     stand_in_log.add("request_stop " + std::to_string(new_state));
 }
 void system_t::set_speed_level(uint32_t level) { stand_in_log.add("speed " + std::to_string(level)); }
@@ -127,11 +135,12 @@ bool video_system_t::convert(uint32_t mode, bool stretch, uint32_t* destination,
     std::lock_guard hold(frame.lock);
     stand_in_log.add("convert " + std::to_string(mode) + (stretch ? " A" : ""));
     const uint32_t s = stand_in_scale(mode);
-    const uint32_t out_h = static_cast<uint32_t>(output_size(mode, stretch) >> 32);
+    // With the stretch a converter may write one row past the picture.
+    const uint32_t out_h = static_cast<uint32_t>(output_size(mode, stretch) >> 32) + (stretch ? 1 : 0);
     for (uint32_t y = 0; y < out_h; ++y) {
         // Nearest source row: exact on 5-row bands.
         uint32_t scaled = stretch ? y * 5 / 6 : y;
-        uint32_t sy = scaled / s;
+        uint32_t sy = std::min<uint32_t>(scaled / s, frame.height - 1u);
         for (uint32_t x = 0; x < frame.width * s; ++x) {
             uint8_t value = frame.pixels[(sy + 8) * frame.pitch + x / s + 8];
             destination[y * dest_pitch + x] = frame.palette[value];

@@ -1,0 +1,203 @@
+#include "host_fixture.h"
+
+#include <stdexcept>
+
+namespace {
+
+// A host whose 60 Hz tick also runs a step of the test on the main thread.
+class hooked_host_t : public os_interface_sdl_base_t {
+public:
+    using os_interface_sdl_base_t::os_interface_sdl_base_t;
+    void frame_update() override
+    {
+        os_interface_sdl_base_t::frame_update();
+        if (on_tick)
+            on_tick(++ticks);
+    }
+    std::function<void(int)> on_tick;
+    int ticks = 0;
+};
+
+class game_run_test : public host_fixture_t {
+protected:
+    game_run_test() { sdl.real_time = true; }
+
+    hooked_host_t& started_host()
+    {
+        hooked_host_t& h = make_host<hooked_host_t>();
+        video.frame.set_format(320, 200, 8);
+        EXPECT_TRUE(h.start_system(&machine));
+        return h;
+    }
+
+    // A machine that renders a frame per millisecond, takes the pause request
+    // into the host's pause wait, stops at its next idle trap once the user
+    // asked and at once when the host did.
+    static void run_machine(system_t& m)
+    {
+        os_interface_t& h = *stand_in_host;
+        m.running = 1;
+        uint8_t colour = 0;
+        while (m.state.load() <= 1) {
+            if (m.state.load() == 1) {
+                m.state = 2;
+                break;
+            }
+            {
+                std::lock_guard hold(m.video->frame.lock);
+                m.video->frame.pixels[8 * m.video->frame.pitch + 8] = ++colour;
+                m.video->frame.frame_ready = true;
+            }
+            h.wake();
+            if (m.idle_request.exchange(0) == 4) {
+                stand_in_log.add("pause wait");
+                h.sleep_until(~uint64_t{0});
+            } else {
+                h.sleep_until(h.now() + h.ticks_per_second() / 1000);
+            }
+        }
+        m.running = 0;
+    }
+};
+
+TEST_F(game_run_test, a_machine_that_ends_before_the_start_wait_returns_at_once)
+{
+    hooked_host_t& h = started_host();
+    stand_in_execute = [](system_t&, const char*) {};
+    run_result_t result = h.run("GAME.EXE");
+    EXPECT_FALSE(result.restart);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(h.ticks, 0);
+    EXPECT_EQ(h.system.load(), nullptr);
+    std::vector<std::string> calls = stand_in_log.take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "execute GAME.EXE"), calls.end());
+}
+
+TEST_F(game_run_test, restart_from_the_game_returns_restart_and_no_error)
+{
+    hooked_host_t& h = started_host();
+    stand_in_execute = [](system_t& m, const char*) { run_machine(m); };
+    h.on_tick = [&h](int tick) {
+        if (tick == 3)
+            h.exit_game(true);
+    };
+    run_result_t result = h.run("GAME.EXE");
+    EXPECT_TRUE(result.restart);
+    EXPECT_EQ(result.error, "");
+    EXPECT_GT(sdl.presents, 1);
+    std::lock_guard hold(h.status_lock);
+    EXPECT_EQ(h.status_lines[1].text, "Restarting\xE2\x80\xA6");
+}
+
+TEST_F(game_run_test, a_paused_machine_waits_in_the_host_and_resumes)
+{
+    hooked_host_t& h = started_host();
+    std::atomic<uint64_t> before_pause{0};
+    stand_in_execute = [](system_t& m, const char*) { run_machine(m); };
+    h.on_tick = [&](int tick) {
+        if (tick == 2) {
+            h.user_paused = true;
+            h.update_pause();
+        } else if (tick == 20) {
+            before_pause = h.now();
+            h.user_paused = false;
+            h.update_pause();
+        } else if (tick == 24) {
+            h.exit_game(false);
+        }
+    };
+    run_result_t result = h.run("");
+    EXPECT_FALSE(result.restart);
+    std::vector<std::string> calls = stand_in_log.take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "pause wait"), calls.end());
+    EXPECT_FALSE(h.paused.load());
+}
+
+TEST_F(game_run_test, the_end_of_the_loop_stops_the_machine_through_its_request)
+{
+    hooked_host_t& h = started_host();
+    stand_in_execute = [](system_t& m, const char*) { run_machine(m); };
+    h.on_tick = [](int tick) {
+        if (tick == 2)
+            throw std::runtime_error("tick failed");
+    };
+    run_result_t result = h.run("");
+    EXPECT_EQ(result.error, "tick failed");
+    EXPECT_EQ(machine.state.load(), 2u);
+    std::vector<std::string> calls = stand_in_log.take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "request_stop 2"), calls.end());
+    EXPECT_GT(stand_in_exit_deadline.load(), 0u);
+}
+
+TEST_F(game_run_test, machine_failures_become_the_error_text)
+{
+    struct row_t {
+        std::function<void()> fail;
+        const char* error;
+    } rows[] = {
+        {[] { throw std::runtime_error("boom"); }, "boom"},
+        {[] { throw 42; }, "An unexpected exception occurred."},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.error);
+        hooked_host_t& h = started_host();
+        stand_in_execute = [&row](system_t& m, const char*) {
+            m.running = 1;
+            row.fail();
+        };
+        run_result_t result = h.run("");
+        EXPECT_EQ(result.error, row.error);
+        h.stop_system(false);
+    }
+}
+
+TEST_F(game_run_test, stop_waits_at_most_a_second_for_held_keys)
+{
+    sdl.real_time = false;
+    os_interface_sdl_base_t& h = make_host();
+    h.start_system(&machine);
+    EXPECT_FALSE(sdl.audio_paused);
+    h.keys_down[SDL_SCANCODE_A] = true;
+    uint64_t start = sdl.performance_counter();
+    h.stop_system(true);
+    uint64_t waited = sdl.performance_counter() - start;
+    EXPECT_GE(waited, fake_sdl_t::frequency);
+    EXPECT_LT(waited, fake_sdl_t::frequency * 11 / 10);
+    EXPECT_TRUE(sdl.audio_closed);
+    EXPECT_EQ(h.audio_device, 0u);
+    EXPECT_TRUE(sdl.get_window_flags(h.window) & SDL_WINDOW_HIDDEN);
+
+    h.keys_down[SDL_SCANCODE_A] = true;
+    SDL_Event up = key_event(SDL_KEYUP, SDL_SCANCODE_A);
+    sdl.push_event(up);
+    start = sdl.performance_counter();
+    h.stop_system(false);
+    EXPECT_LT(sdl.performance_counter() - start, fake_sdl_t::frequency / 10);
+}
+
+TEST_F(game_run_test, start_applies_volumes_and_speed_and_shows_the_window)
+{
+    {
+        config_section_t global(settings);
+        global.set_int("volume/master", 5);
+        global.set_int("volume/cdda", 0);
+    }
+    midi_t midi;
+    cdrom_t cdrom;
+    machine.midi = &midi;
+    machine.cdrom = &cdrom;
+    os_interface_sdl_base_t& h = make_host();
+    h.start_system(&machine);
+    EXPECT_EQ(audio.master_volume, 0.1f);
+    std::vector<std::string> calls = stand_in_log.take();
+    // Bits 40-63 all ones, the gain 1.0f in bits 8-39, control event 1.
+    const std::string midi_event = "event " + std::to_string(0xFFFFFF0000000001ull | uint64_t{0x3F800000} << 8);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), midi_event), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "cdda 0.000000"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "speed 0"), calls.end());
+    EXPECT_EQ(fake_sdl_t::window(h.window).title, "VELMOX - ");
+    EXPECT_TRUE(sdl.get_window_flags(h.window) & SDL_WINDOW_SHOWN);
+    EXPECT_EQ(sdl.clear_color.b, 64);  // dark blue until the first frame
+}
+
+}

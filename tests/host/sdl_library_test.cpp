@@ -1,0 +1,163 @@
+#include "host_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+// The host on the linked SDL: headless under the dummy video driver with the
+// software renderer and the disk audio driver (ctest sets them), or on a
+// real display when the environment names one.
+class sdl_library_test : public host_fixture_t {
+protected:
+    sdl_library_test()
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_RENDER_DRIVER", "software", 0);
+        setenv("SDL_AUDIODRIVER", "disk", 0);
+        audio_file = folder / "audio.raw";
+        setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0)
+            ADD_FAILURE() << SDL_GetError();
+    }
+    ~sdl_library_test() override
+    {
+        host.reset();
+        SDL_Quit();
+    }
+    os_interface_sdl_base_t& make_real_host()
+    {
+        host = std::make_unique<os_interface_sdl_base_t>(sdl_library(), folder, folder, settings);
+        stand_in_host = host.get();
+        return *host;
+    }
+    std::filesystem::path audio_file;
+};
+
+float sample_value(uint32_t n) { return static_cast<float>(static_cast<int>(n % 4096) - 2048) / 2048.0f; }
+
+TEST_F(sdl_library_test, audio_plays_the_pulled_samples_then_holds_the_last_frame)
+{
+    if (std::string(SDL_GetCurrentAudioDriver()) != "disk")
+        GTEST_SKIP() << "needs the disk audio driver";
+    std::atomic<uint32_t> pulled{0};
+    stand_in_pull = [&pulled](float* output, uint32_t frames) {
+        uint32_t first = pulled.load();
+        for (uint32_t i = 0; i < frames * 2; ++i)
+            output[i] = sample_value(first + i);
+        pulled = first + frames * 2;
+    };
+    os_interface_sdl_base_t& h = make_real_host();
+    testing::internal::CaptureStderr();
+    h.start_system(&machine);
+    // The grant equals the request: no "Output ... we got" lines.
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("we got"), std::string::npos);
+    EXPECT_EQ(h.audio_spec.freq, 44100);
+    EXPECT_EQ(h.audio_spec.format, AUDIO_F32LSB);
+    EXPECT_EQ(h.audio_spec.samples, 1024);
+    while (pulled.load() < 3 * 2048)
+        SDL_Delay(5);
+    h.paused = true;
+    SDL_Delay(40);  // a callback that was already pulling finishes
+    const uint32_t total = pulled.load();
+    SDL_Delay(80);  // a few held buffers
+    h.stop_system(false);
+    EXPECT_EQ(pulled.load(), total);
+
+    std::ifstream file(audio_file, std::ios::binary);
+    std::vector<float> samples;
+    float value;
+    while (file.read(reinterpret_cast<char*>(&value), sizeof value))
+        samples.push_back(value);
+    // Some SDL versions write one buffer of silence first.
+    const size_t start = !samples.empty() && samples[0] == 0.0f ? 2048 : 0;
+    ASSERT_GT(samples.size(), start + total + 2048u);
+    for (size_t i = 0; i < start; ++i)
+        ASSERT_EQ(samples[i], 0.0f) << i;
+    for (uint32_t i = 0; i < total; ++i)
+        ASSERT_EQ(samples[start + i], sample_value(i)) << i;
+    for (size_t i = start + total; i < samples.size(); i += 2) {
+        ASSERT_EQ(samples[i], sample_value(total - 2)) << i;
+        ASSERT_EQ(samples[i + 1], sample_value(total - 1)) << i;
+    }
+}
+
+TEST_F(sdl_library_test, a_paused_picture_is_blended_with_black_at_c0)
+{
+    os_interface_sdl_base_t& h = make_real_host();
+    video.frame.set_format(320, 200, 8);
+    video.frame.palette[0] = 0xFFFFFFFF;
+    h.system = &machine;
+    h.create_window();
+    auto centre_pixel = [&] {
+        h.present_game(false);
+        int w = 0, hgt = 0;
+        SDL_GetRendererOutputSize(h.renderer, &w, &hgt);
+        SDL_Rect one{w / 2, hgt / 2, 1, 1};
+        uint32_t pixel = 0;
+        EXPECT_EQ(SDL_RenderReadPixels(h.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0) << SDL_GetError();
+        return pixel;
+    };
+    EXPECT_EQ(centre_pixel() & 0xFFFFFF, 0xFFFFFFu);
+    h.paused = true;
+    uint32_t dimmed = centre_pixel() & 0xFF;
+    EXPECT_NEAR(static_cast<int>(dimmed), 255 * (255 - 0xC0) / 255, 1);
+}
+
+// The smoke run: a window opens, the game renders, pauses, resumes and ends.
+TEST_F(sdl_library_test, a_game_runs_pauses_and_closes)
+{
+    struct hooked_t : os_interface_sdl_base_t {
+        using os_interface_sdl_base_t::os_interface_sdl_base_t;
+        void frame_update() override
+        {
+            os_interface_sdl_base_t::frame_update();
+            ++ticks;
+            if (ticks == 5) {
+                user_paused = true;
+                update_pause();
+            } else if (ticks == 15) {
+                user_paused = false;
+                update_pause();
+            } else if (ticks == 25) {
+                exit_game(false);
+            }
+        }
+        int ticks = 0;
+    };
+    host = std::make_unique<hooked_t>(sdl_library(), folder, folder, settings);
+    stand_in_host = host.get();
+    config.definition.name = "Smoke Test";
+    video.frame.set_format(320, 200, 8);
+    for (uint32_t i = 0; i < 256; ++i)
+        video.frame.palette[i] = i * 0x010101u;
+    stand_in_execute = [](system_t& m, const char*) {
+        os_interface_t& h = *stand_in_host;
+        m.running = 1;
+        for (uint32_t frame = 0; m.state.load() == 0; ++frame) {
+            {
+                std::lock_guard hold(m.video->frame.lock);
+                for (uint32_t y = 0; y < 200; ++y)
+                    for (uint32_t x = 0; x < 320; ++x)
+                        m.video->frame.pixels[(y + 8) * m.video->frame.pitch + x + 8] =
+                            static_cast<uint8_t>(x + y + frame);
+                m.video->frame.frame_ready = true;
+            }
+            h.wake();
+            if (m.idle_request.exchange(0) == 4)
+                h.sleep_until(~uint64_t{0});
+            else
+                h.sleep_until(h.now() + h.ticks_per_second() / 60);
+        }
+        m.running = 0;
+    };
+    ASSERT_TRUE(host->start_system(&machine));
+    run_result_t result = host->run("SMOKE.EXE");
+    host->stop_system(true);
+    EXPECT_EQ(result.error, "");
+    EXPECT_FALSE(result.restart);
+    EXPECT_EQ(static_cast<hooked_t&>(*host).ticks >= 25, true);
+    EXPECT_STREQ(SDL_GetWindowTitle(host->window), "VELMOX - Smoke Test");
+}
+
+}
