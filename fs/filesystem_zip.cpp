@@ -1,0 +1,293 @@
+#include "fs/filesystem_zip.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include <zlib.h>
+
+#include "fs/image_path.h"
+#include "fs/implode_decoder.h"
+#include "lib/crc32.h"
+#include "lib/safe_buffer.h"
+
+namespace {
+
+constexpr uint32_t end_of_directory_signature = 0x06054B50;
+constexpr uint32_t directory_entry_signature = 0x02014B50;
+constexpr uint32_t local_header_signature = 0x04034B50;
+constexpr uint32_t end_record_search = 1024;
+constexpr uint32_t end_record_size = 20;  // as much of the record as is read
+constexpr uint32_t directory_entry_size = 46;
+constexpr uint32_t local_header_size = 30;
+constexpr uint32_t piece_size = 65536;
+
+constexpr uint16_t flag_large_dictionary = 0x02;
+constexpr uint16_t flag_literal_tree = 0x04;
+constexpr uint16_t flag_sizes_after_data = 0x08;
+
+constexpr uint16_t method_stored = 0;
+constexpr uint16_t method_imploded = 6;
+constexpr uint16_t method_deflated = 8;
+
+constexpr int max_compare = 10000;
+
+// `count` bytes at `offset`, or `error` when fewer arrive.
+std::vector<uint8_t> read_at(zul::file_interface_t& stream, uint64_t offset, uint64_t count, const char* error) {
+    std::vector<uint8_t> bytes(count);
+    for (uint64_t done = 0; done < count;) {
+        uint32_t piece = uint32_t(std::min<uint64_t>(count - done, 1 << 20));
+        if (stream.seek(offset + done) != offset + done || stream.read(bytes.data() + done, piece) != piece)
+            throw zul::string_exception_t(error);
+        done += piece;
+    }
+    return bytes;
+}
+
+// Whether `count` bytes from `offset` lie inside a stream of `size` bytes.
+bool inside(uint64_t offset, uint64_t count, uint64_t size) { return offset <= size && count <= size - offset; }
+
+std::vector<uint8_t> inflate_member(zul::file_interface_t& stream, uint64_t compressed, uint64_t declared) {
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        throw zul::string_exception_t("Error initializing decompressor");
+    struct end_t {
+        z_stream& z;
+        ~end_t() { inflateEnd(&z); }
+    } end{z};
+
+    std::vector<uint8_t> input(std::min<uint64_t>(compressed, piece_size));
+    std::vector<uint8_t> chunk(piece_size);
+    std::vector<uint8_t> output;
+    uint64_t left = compressed;
+    for (int result = Z_OK; result != Z_STREAM_END;) {
+        if (z.avail_in == 0) {
+            if (left == 0)
+                throw zul::string_exception_t("Error decompressing data");
+            uint32_t piece = uint32_t(std::min<uint64_t>(left, piece_size));
+            if (stream.read(input.data(), piece) != piece)
+                throw zul::string_exception_t("Error reading compressed data");
+            left -= piece;
+            z.next_in = input.data();
+            z.avail_in = piece;
+        }
+        z.next_out = chunk.data();
+        z.avail_out = piece_size;
+        result = inflate(&z, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+            throw zul::string_exception_t("Error decompressing data");
+        size_t produced = piece_size - z.avail_out;
+        if (produced > declared - output.size())
+            throw zul::string_exception_t("Error decompressing data");
+        output.insert(output.end(), chunk.begin(), chunk.begin() + produced);
+    }
+    if (output.size() != declared)
+        throw zul::string_exception_t("Error decompressing data");
+    return output;
+}
+
+}  // namespace
+
+bool filesystem_zip_t::folded_less::operator()(const dospath_t& a, const dospath_t& b) const {
+    return dospath_t::strnicmp(a.c_str(), b.c_str(), max_compare) < 0;
+}
+
+filesystem_zip_t::filesystem_zip_t(const std::filesystem::path& path, const dospath_t& subpath)
+    : own_stream(std::make_unique<zul::input_file_t>(path.string())), stream(*own_stream),
+      archive_name(path.string()) {
+    if (!own_stream->is_open())
+        throw zul::file_error_t("File '%s' not found", path.c_str());
+    read_central_directory();
+    build_index(subpath);
+}
+
+filesystem_zip_t::filesystem_zip_t(zul::file_interface_t& stream, const dospath_t& subpath, zul::string_t<char> name)
+    : stream(stream), archive_name(std::move(name)) {
+    read_central_directory();
+    build_index(subpath);
+}
+
+void filesystem_zip_t::read_central_directory() {
+    uint64_t size = stream.size();
+    uint32_t tail_size = uint32_t(std::min<uint64_t>(size, end_record_search));
+    std::vector<uint8_t> tail_bytes = read_at(stream, size - tail_size, tail_size, "Error reading end of central directory");
+    zul::safe_buffer_t tail(tail_bytes.data(), tail_bytes.size());
+    int64_t record = -1;
+    for (int64_t p = int64_t(tail_size) - end_record_size; p >= 0 && record < 0; --p)
+        if (tail.get<uint32_t>(p) == end_of_directory_signature)
+            record = p;
+    if (record < 0 || tail.get<uint16_t>(record + 10) == 0)
+        throw zul::string_exception_t("Unable to locate end of central directory");
+    uint16_t entries = tail.get<uint16_t>(record + 10);
+    uint32_t directory_size = tail.get<uint32_t>(record + 12);
+    uint32_t directory_offset = tail.get<uint32_t>(record + 16);
+
+    if (!inside(directory_offset, directory_size, size))
+        throw zul::string_exception_t("Error reading central directory");
+    std::vector<uint8_t> directory_bytes =
+        read_at(stream, directory_offset, directory_size, "Error reading central directory");
+    zul::safe_buffer_t directory(directory_bytes.data(), directory_bytes.size());
+    directory.get<uint32_t>(0);
+
+    central_directory.reserve(entries);
+    uint64_t offset = 0;
+    for (uint32_t i = 0; i < entries; ++i) {
+        zul::safe_buffer_t header = directory.subset(offset, directory_entry_size);
+        if (header.get<uint32_t>(0) != directory_entry_signature)
+            throw zul::string_exception_t("Invalid central directory entry header");
+        cd_entry_t entry;
+        entry.version_made_by = header.get<uint16_t>(4);
+        entry.version_needed = header.get<uint16_t>(6);
+        entry.flags = header.get<uint16_t>(8);
+        entry.method = header.get<uint16_t>(10);
+        entry.modified = header.get<uint16_t>(12) | uint32_t(header.get<uint16_t>(14)) << 16;
+        entry.crc32 = header.get<uint32_t>(16);
+        entry.compressed_size = header.get<uint32_t>(20);
+        entry.uncompressed_size = header.get<uint32_t>(24);
+        entry.name_length = header.get<uint16_t>(28);
+        entry.extra_length = header.get<uint16_t>(30);
+        entry.comment_length = header.get<uint16_t>(32);
+        entry.internal_attributes = header.get<uint16_t>(36);
+        entry.external_attributes = header.get<uint32_t>(38);
+        entry.local_header_offset = header.get<uint32_t>(42);
+        directory.get_string(offset + directory_entry_size, entry.name, entry.name_length);
+        offset += directory_entry_size + entry.name_length + entry.extra_length + entry.comment_length;
+        if (offset > directory.size())
+            throw zul::safe_buffer_error_t("Out of bounds (%d is past %d)", int(offset), int(directory.size()));
+        central_directory.push_back(std::move(entry));
+    }
+}
+
+void filesystem_zip_t::build_index(const dospath_t& subpath) {
+    zul::string_t<char> prefix_text = subpath.text();
+    prefix_text.erase(0, prefix_text.find_first_not_of('\\'));
+    dospath_t prefix;
+    if (!prefix_text.empty()) {
+        prefix = prefix_text.c_str();
+        if (clean_image_path(prefix) && !prefix.empty())
+            prefix.ensure_suffix("\\");
+    }
+    index_time = uint32_t(std::time(nullptr));
+
+    std::vector<dospath_t> folders;
+    for (const cd_entry_t& entry : central_directory) {
+        dospath_t name(entry.name.c_str());
+        bool stored_folder = name.ends_with("\\") || (entry.external_attributes & ATTRIB_DIRECTORY);
+        if (!clean_image_path(name))
+            continue;
+        if (!prefix.empty()) {
+            if (dospath_t::strnicmp(name.c_str(), prefix.c_str(), prefix.length()) != 0)
+                continue;
+            name = name.c_str() + prefix.length();
+        }
+        if (name.empty())
+            continue;
+        if (index.try_emplace(name, member_t{&entry, stored_folder, nullptr}).second)
+            folders.push_back(name.directory());
+    }
+    for (dospath_t folder : folders)
+        for (; !folder.empty(); folder = folder.directory())
+            index.try_emplace(folder, member_t{nullptr, true, nullptr});
+}
+
+zul::string_t<char> filesystem_zip_t::name() { return archive_name; }
+
+const filesystem_zip_t::member_t* filesystem_zip_t::find_member(const dospath_t& path) const {
+    auto it = index.find(path);
+    return it == index.end() ? nullptr : &it->second;
+}
+
+uint64_t filesystem_zip_t::member_size(const dospath_t& path) const {
+    const member_t* member = find_member(path);
+    if (!member || member->folder)
+        return 0;
+    return member->cache ? member->cache->size() : member->entry->uncompressed_size;
+}
+
+bool filesystem_zip_t::exists(const dospath_t& path) { return index.count(path) != 0; }
+
+bool filesystem_zip_t::is_directory(const dospath_t& path) {
+    const member_t* member = find_member(path);
+    return member && member->folder;
+}
+
+std::unique_ptr<zul::file_interface_t> filesystem_zip_t::open(const dospath_t& path, int mode) {
+    if (mode == 2)
+        return nullptr;
+    auto it = index.find(path);
+    if (it == index.end() || it->second.folder)
+        return nullptr;
+    member_t& member = it->second;
+    if (!member.cache)
+        member.cache = std::make_shared<std::vector<uint8_t>>(read_member(stream, *member.entry));
+    return std::make_unique<zul::ram_file_t>(member.cache, true);
+}
+
+bool filesystem_zip_t::remove(const dospath_t&) { return false; }
+
+bool filesystem_zip_t::rename(const dospath_t&, const dospath_t&) { return false; }
+
+bool filesystem_zip_t::make_directory(const dospath_t&) { return false; }
+
+bool filesystem_zip_t::remove_directory(const dospath_t&) { return false; }
+
+void filesystem_zip_t::list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) {
+    for (const auto& [path, member] : index) {
+        if (!(fcb_style ? path.matches_fcb(pattern) : path.matches_wildcard(pattern)))
+            continue;
+        if (member.entry)
+            entries.push_back({member.entry->uncompressed_size, uint32_t(dos_datetime_to_time_t(member.entry->modified)),
+                               uint8_t(member.entry->external_attributes), id(), path.filename()});
+        else
+            entries.push_back({0, index_time, ATTRIB_DIRECTORY, id(), path.filename()});
+    }
+}
+
+std::vector<uint8_t> filesystem_zip_t::read_member(zul::file_interface_t& stream, const cd_entry_t& entry) {
+    uint64_t archive_size = stream.size();
+    if (!inside(entry.local_header_offset, local_header_size, archive_size))
+        throw zul::string_exception_t("Error reading file header");
+    std::vector<uint8_t> header_bytes =
+        read_at(stream, entry.local_header_offset, local_header_size, "Error reading file header");
+    zul::safe_buffer_t header(header_bytes.data(), header_bytes.size());
+    if (header.get<uint32_t>(0) != local_header_signature)
+        throw zul::string_exception_t("Invalid local file header");
+
+    uint16_t flags = header.get<uint16_t>(6);
+    uint16_t method = header.get<uint16_t>(8);
+    bool from_directory = flags & flag_sizes_after_data;
+    uint32_t crc = from_directory ? entry.crc32 : header.get<uint32_t>(14);
+    uint32_t compressed = from_directory ? entry.compressed_size : header.get<uint32_t>(18);
+    uint32_t uncompressed = from_directory ? entry.uncompressed_size : header.get<uint32_t>(22);
+    if (uncompressed == 0)
+        return {};
+    uint64_t data_offset =
+        entry.local_header_offset + local_header_size + header.get<uint16_t>(26) + header.get<uint16_t>(28);
+
+    std::vector<uint8_t> output;
+    switch (method) {
+    case method_deflated:
+        if (!inside(data_offset, compressed, archive_size))
+            throw zul::string_exception_t("Error reading compressed data");
+        stream.seek(data_offset);
+        output = inflate_member(stream, compressed, uncompressed);
+        break;
+    case method_imploded: {
+        if (!inside(data_offset, compressed, archive_size))
+            throw zul::string_exception_t("Error reading compressed data");
+        std::vector<uint8_t> packed = read_at(stream, data_offset, compressed, "Error reading compressed data");
+        zul::safe_buffer_t buffer(packed.data(), packed.size());
+        implode_decoder_t(flags & flag_large_dictionary, flags & flag_literal_tree).decode(buffer, output, uncompressed);
+        break;
+    }
+    case method_stored:
+        if (!inside(data_offset, uncompressed, archive_size))
+            throw zul::string_exception_t("Error reading uncompressed data");
+        output = read_at(stream, data_offset, uncompressed, "Error reading uncompressed data");
+        break;
+    default:
+        throw zul::string_exception_t("Unsupported compression algorithm %d", int(method));
+    }
+    if (zul::crc32(output.data(), output.size()) != crc)
+        throw zul::string_exception_t("CRC mismatch on decompressed data");
+    return output;
+}

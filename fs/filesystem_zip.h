@@ -1,0 +1,85 @@
+#pragma once
+
+// The members of a ZIP archive as a read-only file system; also archives
+// appended to self-extracting programs, whose offsets count from the start
+// of the program.
+//
+// The central directory is read once and indexed without regard to case;
+// the first entry of a name wins, and the folders the names pass through
+// exist too. A member is read, decompressed (stored, deflate, implode) and
+// checked against its CRC-32 when first opened, then stays cached; its
+// files share the cached bytes.
+//
+// Nothing of ZIP64, encryption or split archives is interpreted. Sizes
+// declared by the archive are checked against the bytes actually there
+// before anything is allocated from them.
+
+#include <filesystem>
+#include <map>
+
+#include "fs/filesystem_base.h"
+#include "fs/ram_file.h"
+
+class filesystem_zip_t : public filesystem_base_t {
+public:
+    struct cd_entry_t {
+        zul::string_t<char> name;
+        uint16_t version_made_by = 0;
+        uint16_t version_needed = 0;
+        uint16_t flags = 0;
+        uint16_t method = 0;
+        uint32_t modified = 0;  // DOS time in the low word, date in the high word
+        uint32_t crc32 = 0;
+        uint32_t compressed_size = 0;
+        uint32_t uncompressed_size = 0;
+        uint32_t name_length = 0;
+        uint32_t extra_length = 0;
+        uint32_t comment_length = 0;
+        uint16_t internal_attributes = 0;
+        uint32_t external_attributes = 0;  // the low byte is the DOS attribute byte
+        uint64_t local_header_offset = 0;
+    };
+
+    struct member_t {
+        const cd_entry_t* entry = nullptr;  // null for a folder that only the names imply
+        bool folder = false;                // implied, or stored as a folder entry
+        zul::ram_bytes_t cache;             // null until first opened
+    };
+
+    // "File '%s' not found" when the archive cannot be opened.
+    filesystem_zip_t(const std::filesystem::path& path, const dospath_t& subpath);
+    // Over a stream that the caller keeps alive.
+    filesystem_zip_t(zul::file_interface_t& stream, const dospath_t& subpath, zul::string_t<char> name);
+
+    zul::string_t<char> name() override;
+    bool exists(const dospath_t& path) override;
+    // Read-only files in modes 0 and 1; damaged members throw.
+    std::unique_ptr<zul::file_interface_t> open(const dospath_t& path, int mode) override;
+    bool remove(const dospath_t& path) override;
+    bool rename(const dospath_t& new_path, const dospath_t& existing_path) override;
+    // Sorted without regard to case, not in archive order.
+    void list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) override;
+    bool is_directory(const dospath_t& path) override;
+    bool make_directory(const dospath_t& path) override;
+    bool remove_directory(const dospath_t& path) override;
+
+    const member_t* find_member(const dospath_t& path) const;
+    uint64_t member_size(const dospath_t& path) const;
+
+    static std::vector<uint8_t> read_member(zul::file_interface_t& stream, const cd_entry_t& entry);
+
+private:
+    struct folded_less {
+        bool operator()(const dospath_t& a, const dospath_t& b) const;
+    };
+
+    void read_central_directory();
+    void build_index(const dospath_t& subpath);
+
+    std::unique_ptr<zul::input_file_t> own_stream;
+    zul::file_interface_t& stream;
+    std::vector<cd_entry_t> central_directory;
+    zul::string_t<char> archive_name;
+    uint32_t index_time = 0;
+    std::map<dospath_t, member_t, folded_less> index;
+};

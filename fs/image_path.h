@@ -1,0 +1,10 @@
+#pragma once
+
+// Names read from images and archives, made safe to index: empty and "."
+// components go, and a name with a ".." component is refused, so no image
+// can make a folder that climbs out of its own tree.
+
+#include "lib/dospath.h"
+
+// False when the name must be left out of the index.
+bool clean_image_path(dospath_t& path);

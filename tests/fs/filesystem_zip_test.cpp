@@ -1,0 +1,220 @@
+#include "fs/filesystem_zip.h"
+
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "fs_test_support.h"
+#include "lib/exception.h"
+#include "implode_encoder.h"
+#include "zip_builder.h"
+
+namespace {
+
+using namespace fs_test;
+using dirent_t = filesystem_base_t::dirent_t;
+
+// An archive held in memory, mounted through the stream constructor.
+struct archive_t {
+    explicit archive_t(const std::string& bytes, const char* subpath = "")
+        : file(std::make_shared<std::vector<uint8_t>>(bytes.begin(), bytes.end()), true), zip(file, subpath, "test.zip") {}
+    zul::ram_file_t file;
+    filesystem_zip_t zip;
+};
+
+std::string read_member(filesystem_zip_t& zip, const char* path) {
+    auto file = zip.open(path, 0);
+    return file ? read_all(*file) : "<none>";
+}
+
+std::string error_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const zul::string_exception_t& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+TEST(filesystem_zip, members_and_the_folders_they_imply) {
+    uint32_t before = uint32_t(std::time(nullptr));
+    archive_t archive(build_zip({
+        {.name = "a/b/c.txt", .data = std::string(5000, 'c')},
+        {.name = "README.TXT", .data = "read me", .method = 0},
+        {.name = "Zed.txt", .data = "z"},
+    }));
+    filesystem_zip_t& zip = archive.zip;
+    EXPECT_EQ(zip.name(), "test.zip");
+    for (const char* path : {"a", "A\\B", "a\\b\\C.TXT", "readme.txt"})
+        EXPECT_TRUE(zip.exists(path)) << path;
+    EXPECT_TRUE(zip.is_directory("A"));
+    EXPECT_FALSE(zip.is_directory("README.TXT"));
+    EXPECT_EQ(zip.open("A", 0), nullptr);
+    EXPECT_EQ(read_member(zip, "A\\B\\C.TXT"), std::string(5000, 'c'));
+    EXPECT_EQ(read_member(zip, "README.TXT"), "read me");
+    EXPECT_EQ(zip.member_size("a\\b\\c.txt"), 5000u);
+    EXPECT_EQ(zip.member_size("A"), 0u);
+
+    std::vector<dirent_t> entries;
+    zip.list("*.*", entries, false);
+    ASSERT_EQ(entries.size(), 3u);  // sorted without regard to case
+    EXPECT_EQ(entries[0].name.text(), "a");
+    EXPECT_EQ(entries[0].attributes, 0x10);
+    EXPECT_EQ(entries[0].size, 0u);
+    EXPECT_GE(entries[0].time, before);
+    EXPECT_EQ(entries[1].name.text(), "README.TXT");
+    EXPECT_EQ(entries[1].size, 7u);
+    EXPECT_EQ(entries[1].attributes, 0x20);
+    EXPECT_EQ(entries[1].time, uint32_t(dos_datetime_to_time_t(0x50210000)));
+    EXPECT_EQ(entries[1].fsid, zip.id());
+    EXPECT_EQ(entries[2].name.text(), "Zed.txt");
+}
+
+TEST(filesystem_zip, the_archive_is_read_only) {
+    archive_t archive(build_zip({{.name = "F.TXT", .data = "f"}}));
+    filesystem_zip_t& zip = archive.zip;
+    EXPECT_EQ(zip.open("F.TXT", 2), nullptr);
+    auto file = zip.open("F.TXT", 1);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(write_text(*file, "x"), 0u);
+    EXPECT_FALSE(zip.remove("F.TXT"));
+    EXPECT_FALSE(zip.rename("G.TXT", "F.TXT"));
+    EXPECT_FALSE(zip.make_directory("NEW"));
+    EXPECT_FALSE(zip.remove_directory("NEW"));
+}
+
+TEST(filesystem_zip, an_open_member_outlives_its_archive) {
+    auto archive = std::make_unique<archive_t>(build_zip({{.name = "F.TXT", .data = "kept"}}));
+    auto file = archive->zip.open("F.TXT", 0);
+    archive.reset();
+    EXPECT_EQ(read_all(*file), "kept");
+}
+
+TEST(filesystem_zip, a_subpath_shows_one_folder) {
+    std::string bytes = build_zip({
+        {.name = "GAME/DATA/X.DAT", .data = "x"},
+        {.name = "OTHER/Y.DAT", .data = "y"},
+        {.name = "GAME/", .data = "", .method = 0, .external = 0x10},
+    });
+    archive_t game(bytes, "\\game");
+    EXPECT_EQ(read_member(game.zip, "DATA\\X.DAT"), "x");
+    EXPECT_TRUE(game.zip.is_directory("DATA"));
+    EXPECT_FALSE(game.zip.exists("OTHER"));
+    EXPECT_FALSE(game.zip.exists("GAME"));
+    archive_t whole(bytes, "\\\\");
+    EXPECT_TRUE(whole.zip.exists("OTHER\\Y.DAT"));
+    EXPECT_TRUE(whole.zip.is_directory("GAME"));
+}
+
+TEST(filesystem_zip, the_first_of_a_name_wins_and_unsafe_names_are_dropped) {
+    archive_t archive(build_zip({
+        {.name = "Same.TXT", .data = "first"},
+        {.name = "SAME.txt", .data = "second"},
+        {.name = "../x", .data = "escape"},
+        {.name = "a//b", .data = "b"},
+        {.name = "./c", .data = "c"},
+        {.name = "SOUND/", .data = "", .method = 0, .external = 0x10},
+    }));
+    filesystem_zip_t& zip = archive.zip;
+    EXPECT_EQ(read_member(zip, "same.txt"), "first");
+    EXPECT_FALSE(zip.exists(".."));
+    EXPECT_FALSE(zip.exists("x"));
+    EXPECT_EQ(read_member(zip, "A\\B"), "b");
+    EXPECT_EQ(read_member(zip, "C"), "c");
+    EXPECT_TRUE(zip.is_directory("SOUND"));
+    EXPECT_EQ(zip.open("SOUND", 0), nullptr);
+    std::vector<dirent_t> entries;
+    zip.list("*", entries, false);
+    for (const dirent_t& entry : entries)
+        EXPECT_NE(entry.name.text(), "..");
+}
+
+TEST(filesystem_zip, streamed_members_take_their_sizes_from_the_directory) {
+    archive_t archive(build_zip({{.name = "S.DAT", .data = std::string(3000, 's'), .flags = 0x08}}));
+    EXPECT_EQ(read_member(archive.zip, "S.DAT"), std::string(3000, 's'));
+}
+
+TEST(filesystem_zip, self_extracting_archives_count_offsets_from_the_file_start) {
+    zip_options_t options{.stub = std::string(5000, 'M')};
+    archive_t archive(build_zip({{.name = "IN.EXE", .data = "inside"}}, options));
+    EXPECT_EQ(read_member(archive.zip, "IN.EXE"), "inside");
+}
+
+TEST(filesystem_zip, damaged_archives_fail_to_mount) {
+    std::vector<zip_member_t> one = {{.name = "F.TXT", .data = "f"}};
+    struct row_t {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    } rows[] = {
+        {"comment over 1 KiB", build_zip(one, {.comment = std::string(1100, '#')}),
+         "Unable to locate end of central directory"},
+        {"no entries", build_zip(one, {.entry_count = 0}), "Unable to locate end of central directory"},
+        {"too short", "PK", "Unable to locate end of central directory"},
+        {"empty", "", "Unable to locate end of central directory"},
+        {"directory past the end", build_zip(one, {.directory_offset = 100000}), "Error reading central directory"},
+        {"offsets from the archive start", build_zip(one, {.stub = std::string(100, 'M'), .offsets_from_stub = false}),
+         "Invalid central directory entry header"},
+        {"entries past the directory", build_zip(one, {.entry_count = 2}),
+         "Out of bounds subsetting size 46 from offset 51/51"},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(error_of([&] { archive_t archive(row.bytes); }), row.error);
+    }
+}
+
+TEST(filesystem_zip, damaged_members_fail_every_time_they_are_opened) {
+    std::string huge_stored(10, 's');
+    struct row_t {
+        const char* name;
+        zip_member_t member;
+        const char* error;
+    } rows[] = {
+        {"flipped byte", {.name = "F", .data = "data", .wrong_crc = true}, "CRC mismatch on decompressed data"},
+        {"bzip2", {.name = "F", .data = "data", .method = 12, .packed = {1, 2, 3}}, "Unsupported compression algorithm 12"},
+        {"stored size beyond the data", {.name = "F", .data = "data", .method = 0, .declared_size = 0xFFFFFFF0},
+         "Error reading uncompressed data"},
+        {"compressed size beyond the data", {.name = "F", .data = "data", .compressed_size = 0xFFFFFFFF},
+         "Error reading compressed data"},
+        {"deflate gives fewer bytes", {.name = "F", .data = "data", .declared_size = 5000},
+         "Error decompressing data"},
+        {"deflate gives more bytes", {.name = "F", .data = std::string(1000, 'd'), .declared_size = 10},
+         "Error decompressing data"},
+        {"declared ZIP64 size", {.name = "F", .data = "data", .declared_size = 0xFFFFFFFF}, "Error decompressing data"},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        archive_t archive(build_zip({row.member}));
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_EQ(error_of([&] { archive.zip.open("F", 0); }), row.error);
+    }
+}
+
+TEST(filesystem_zip, a_missing_archive_is_an_error) {
+    temp_folder_t folder;
+    EXPECT_THROW(filesystem_zip_t(folder / "none.zip", ""), zul::file_error_t);
+}
+
+TEST(filesystem_zip, host_archives_open_by_path) {
+    temp_folder_t folder;
+    write_host_file(folder / "game.zip", build_zip({{.name = "GAME.EXE", .data = "MZ"}}));
+    filesystem_zip_t zip(folder / "game.zip", "");
+    EXPECT_EQ(zip.name(), (folder / "game.zip").string());
+    EXPECT_EQ(read_member(zip, "game.exe"), "MZ");
+}
+
+TEST(filesystem_zip, imploded_members_decode) {
+    std::string data;
+    for (int i = 0; i < 3000; ++i)
+        data += "line " + std::to_string(i % 97) + (i % 5 ? " text\n" : " other words\n");
+    for (uint16_t flags : {0, 2, 4, 6}) {
+        SCOPED_TRACE(flags);
+        implode_encoder_t encoder(flags & 2, flags & 4);
+        archive_t archive(build_zip({{.name = "I.DAT", .data = data, .method = 6, .flags = flags,
+                                      .packed = encoder.encode(data)}}));
+        EXPECT_EQ(read_member(archive.zip, "I.DAT"), data);
+    }
+}
+
+}  // namespace
