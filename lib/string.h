@@ -35,6 +35,7 @@ public:
     using view_t = std::basic_string_view<C>;
 
     using base_t::base_t;
+    using base_t::operator=;
     string_t() = default;
     string_t(const base_t& text) : base_t(text) {}
     string_t(base_t&& text) noexcept : base_t(std::move(text)) {}

@@ -160,4 +160,8 @@ TEST(string_type, interoperates_with_standard_strings)
     EXPECT_TRUE(set.count(string_t<char>("abcdef")));
     EXPECT_LT(string_t<char>("abc"), string_t<char>("abd"));
     EXPECT_EQ(string_t<char>().assign_cstr("xyz"), "xyz");
+    text = "plain";
+    EXPECT_EQ(text, "plain");
+    text = std::string("standard");
+    EXPECT_EQ(text, "standard");
 }
