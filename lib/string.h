@@ -26,8 +26,9 @@ int32_t vformat(char* stack, int32_t stack_length, std::vector<char>& heap, cons
 // end, and positions outside the text are clamped rather than rejected).
 // `string_t<char>` holds UTF-8 by convention, `string_t<char16_t>` UTF-16.
 //
-// `find` and `substr` deliberately replace the standard members of the same
-// name: they take and return signed 32-bit positions, -1 meaning "not found".
+// `find`, `substr` and `length` deliberately replace the standard members of
+// the same name: they take and return signed 32-bit positions, -1 meaning
+// "not found".
 template <typename C>
 class string_t : public std::basic_string<C> {
 public:
