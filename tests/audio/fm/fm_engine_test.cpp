@@ -3,6 +3,7 @@
 #include "audio/fm/ymf262.h"
 
 #include "chip_helpers.h"
+#include "signal.h"
 #include "test_host.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,13 @@ using vorn::EG_RELEASE;
 using vorn::EG_SUSTAIN;
 
 // Envelopes, key handling, prepare sweeps and timers are the engine's; the
-// OPL2 drives them here, with the carrier of channel 0 (operator 3) at
-// block 0, where key scaling adds nothing to the rates.
+// OPL2 and OPL3 drive them here, with the carrier of channel 0 (operator 3)
+// at block 0, where key scaling adds nothing to the rates.
+template <class chip_t>
 struct envelope_fixture : ::testing::Test {
     envelope_fixture() { chip.reset(); }
 
-    const vorn::ym3812::fm_engine::operator_t& carrier() const { return *chip.engine().debug_operator(3); }
+    const typename chip_t::fm_engine::operator_t& carrier() const { return *chip.engine().debug_operator(3); }
     void key_on(const opl_operator_t& op) {
         opl_set_operator(chip, 0, 0, opl_quiet_modulator);
         opl_set_operator(chip, 0, 1, op);
@@ -43,10 +45,13 @@ struct envelope_fixture : ::testing::Test {
     }
 
     test_host host;
-    vorn::ym3812 chip{host};
+    chip_t chip{host};
 };
 
-TEST_F(envelope_fixture, attack_moves_by_a_sixteenth_of_the_remaining_level) {
+using opl_chips = ::testing::Types<vorn::ym3812, vorn::ymf262>;
+TYPED_TEST_SUITE(envelope_fixture, opl_chips);
+
+TYPED_TEST(envelope_fixture, attack_moves_by_a_sixteenth_of_the_remaining_level) {
     // Worked from 0x3FF: a -= ceil((a + 1) * increment / 16) per sample.
     struct row_t {
         uint8_t attack_rate; // effective rate 4 * AR
@@ -54,13 +59,13 @@ TEST_F(envelope_fixture, attack_moves_by_a_sixteenth_of_the_remaining_level) {
     };
     for (row_t row : {row_t{12, 73}, {13, 40}, {14, 21}, {15, 10}}) {
         SCOPED_TRACE(int(row.attack_rate));
-        chip.reset();
-        key_on({0x21, 0, uint8_t(row.attack_rate << 4), 0x0F, 0});
-        EXPECT_EQ(samples_until([&] { return carrier().attenuation() == 0; }), row.samples);
+        this->chip.reset();
+        this->key_on({0x21, 0, uint8_t(row.attack_rate << 4), 0x0F, 0});
+        EXPECT_EQ(this->samples_until([&] { return this->carrier().attenuation() == 0; }), row.samples);
     }
 }
 
-TEST_F(envelope_fixture, decay_and_release_counts) {
+TYPED_TEST(envelope_fixture, decay_and_release_counts) {
     // Rates 48 and up move every sample: 1, 2, 4 or 8 units.
     struct row_t {
         uint8_t release_rate;
@@ -68,33 +73,33 @@ TEST_F(envelope_fixture, decay_and_release_counts) {
     };
     for (row_t row : {row_t{12, 1023}, {13, 512}, {14, 256}, {15, 128}}) {
         SCOPED_TRACE(int(row.release_rate));
-        chip.reset();
-        key_on({0x21, 0, 0xF0, row.release_rate, 0});
-        render(chip, 20);
-        ASSERT_EQ(carrier().state(), EG_SUSTAIN);
-        key_off();
-        EXPECT_EQ(samples_until([&] { return carrier().attenuation() == 0x3FF; }), row.samples);
+        this->chip.reset();
+        this->key_on({0x21, 0, 0xF0, row.release_rate, 0});
+        render(this->chip, 20);
+        ASSERT_EQ(this->carrier().state(), EG_SUSTAIN);
+        this->key_off();
+        EXPECT_EQ(this->samples_until([&] { return this->carrier().attenuation() == 0x3FF; }), row.samples);
     }
 
     // Decay rate 12 to sustain level 1 (32 units): one unit a sample, the
     // first in the step that leaves the attack.
-    chip.reset();
-    key_on({0x21, 0, 0xFC, 0x1F, 0});
-    samples_until([&] { return carrier().state() == EG_DECAY; });
-    EXPECT_EQ(carrier().attenuation(), 1u);
-    EXPECT_EQ(samples_until([&] { return carrier().state() == EG_SUSTAIN; }), 32u);
-    EXPECT_EQ(carrier().attenuation(), 32u);
+    this->chip.reset();
+    this->key_on({0x21, 0, 0xFC, 0x1F, 0});
+    this->samples_until([&] { return this->carrier().state() == EG_DECAY; });
+    EXPECT_EQ(this->carrier().attenuation(), 1u);
+    EXPECT_EQ(this->samples_until([&] { return this->carrier().state() == EG_SUSTAIN; }), 32u);
+    EXPECT_EQ(this->carrier().attenuation(), 32u);
 }
 
-TEST_F(envelope_fixture, time_doubles_for_every_four_rate_steps_below_48) {
+TYPED_TEST(envelope_fixture, time_doubles_for_every_four_rate_steps_below_48) {
     uint32_t previous = 0;
     for (uint8_t release_rate = 8; release_rate <= 12; release_rate++) {
         SCOPED_TRACE(int(release_rate));
-        chip.reset();
-        key_on({0x21, 0, 0xF0, release_rate, 0});
-        render(chip, 20);
-        key_off();
-        uint32_t samples = samples_until([&] { return carrier().attenuation() == 0x3FF; });
+        this->chip.reset();
+        this->key_on({0x21, 0, 0xF0, release_rate, 0});
+        render(this->chip, 20);
+        this->key_off();
+        uint32_t samples = this->samples_until([&] { return this->carrier().attenuation() == 0x3FF; });
         if (previous != 0)
             EXPECT_NEAR(double(previous) / samples, 2.0, 0.02);
         previous = samples;
@@ -102,56 +107,90 @@ TEST_F(envelope_fixture, time_doubles_for_every_four_rate_steps_below_48) {
     EXPECT_EQ(previous, 1023u);
 }
 
-TEST_F(envelope_fixture, rate_extremes) {
+TYPED_TEST(envelope_fixture, rate_extremes) {
     // Key scaling at block 7 lifts attack rate 12 to 62 or 63: instant.
     for (uint32_t fnum : {0x000u, 0x200u}) {
         SCOPED_TRACE(fnum);
-        chip.reset();
-        opl_set_operator(chip, 0, 0, opl_quiet_modulator);
-        opl_set_operator(chip, 0, 1, {0x31, 0, 0xC0, 0x0F, 0});
-        opl_set_channel(chip, 0, fnum, 7);
+        this->chip.reset();
+        opl_set_operator(this->chip, 0, 0, opl_quiet_modulator);
+        opl_set_operator(this->chip, 0, 1, {0x31, 0, 0xC0, 0x0F, 0});
+        opl_set_channel(this->chip, 0, fnum, 7);
         // Full level at key-on, and the same sample's envelope step leaves
         // the attack (sustain level 0 skips the decay).
-        render(chip, 1);
-        EXPECT_EQ(carrier().attenuation(), 0u);
-        EXPECT_EQ(carrier().state(), EG_SUSTAIN);
+        render(this->chip, 1);
+        EXPECT_EQ(this->carrier().attenuation(), 0u);
+        EXPECT_EQ(this->carrier().state(), EG_SUSTAIN);
     }
 
     // Attack rate 0 never moves.
-    chip.reset();
-    key_on({0x21, 0, 0x0F, 0x0F, 0});
-    render(chip, 5000);
-    EXPECT_EQ(carrier().state(), EG_ATTACK);
-    EXPECT_EQ(carrier().attenuation(), 0x3FFu);
+    this->chip.reset();
+    this->key_on({0x21, 0, 0x0F, 0x0F, 0});
+    render(this->chip, 5000);
+    EXPECT_EQ(this->carrier().state(), EG_ATTACK);
+    EXPECT_EQ(this->carrier().attenuation(), 0x3FFu);
 }
 
-TEST_F(envelope_fixture, sustain_level_0_skips_the_decay) {
-    key_on({0x01, 0, 0xC4, 0x0F, 0});
+TYPED_TEST(envelope_fixture, sustain_level_0_skips_the_decay) {
+    this->key_on({0x01, 0, 0xC4, 0x0F, 0});
     for (int n = 0; n < 200; n++) {
-        render(chip, 1);
-        ASSERT_NE(carrier().state(), EG_DECAY) << n;
+        render(this->chip, 1);
+        ASSERT_NE(this->carrier().state(), EG_DECAY) << n;
     }
-    EXPECT_EQ(carrier().state(), EG_SUSTAIN);
+    EXPECT_EQ(this->carrier().state(), EG_SUSTAIN);
 }
 
-TEST_F(envelope_fixture, released_channel_leaves_the_active_mask_at_the_periodic_sweep) {
-    key_on({0x21, 0, 0xF0, 0x0F, 0});
-    render(chip, 20);
-    key_off();
-    render(chip, 4097); // release is complete after 128 samples
-    EXPECT_EQ(carrier().attenuation(), 0x3FFu);
-    EXPECT_EQ(chip.engine().active_channel_mask() & 1, 1u);
-    render(chip, 1);
-    EXPECT_EQ(chip.engine().active_channel_mask() & 1, 0u);
+TYPED_TEST(envelope_fixture, released_channel_leaves_the_active_mask_at_the_periodic_sweep) {
+    this->key_on({0x21, 0, 0xF0, 0x0F, 0});
+    render(this->chip, 20);
+    this->key_off();
+    render(this->chip, 4097); // release is complete after 128 samples
+    EXPECT_EQ(this->carrier().attenuation(), 0x3FFu);
+    EXPECT_EQ(this->chip.engine().active_channel_mask() & 1, 1u);
+    render(this->chip, 1);
+    EXPECT_EQ(this->chip.engine().active_channel_mask() & 1, 0u);
 }
 
-TEST_F(envelope_fixture, keying_during_attack_keeps_the_phase) {
-    key_on({0x21, 0, 0x40, 0x0F, 0});
-    render(chip, 100);
-    uint32_t phase = carrier().phase();
-    opl_key(chip, 0, 580, 0, true);
-    render(chip, 1);
-    EXPECT_GT(carrier().phase(), phase);
+TYPED_TEST(envelope_fixture, keying_during_attack_keeps_the_phase) {
+    this->key_on({0x21, 0, 0x40, 0x0F, 0});
+    render(this->chip, 100);
+    uint32_t phase = this->carrier().phase();
+    opl_key(this->chip, 0, 580, 0, true);
+    render(this->chip, 1);
+    EXPECT_GT(this->carrier().phase(), phase);
+}
+
+template <class chip_t>
+struct opl_pitch : ::testing::Test {
+    test_host host;
+    chip_t chip{host};
+};
+TYPED_TEST_SUITE(opl_pitch, opl_chips);
+
+TYPED_TEST(opl_pitch, sine_follows_fnum_block_and_multiple) {
+    struct row_t {
+        uint32_t fnum, block, multiple;
+        double factor; // multiples 0 and 11 act as one half and 10
+    };
+    const row_t rows[] = {
+        {580, 0, 1, 1},   {580, 1, 1, 1},   {580, 2, 1, 1},  {580, 3, 1, 1},  {580, 4, 1, 1},  {580, 5, 1, 1},
+        {580, 6, 1, 1},   {580, 7, 1, 1},   {580, 4, 0, 0.5}, {580, 0, 0, 0.5}, {580, 4, 11, 10}, {580, 2, 15, 15},
+        {100, 7, 15, 15},
+    };
+    const double rate = 49722;
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "fnum " << row.fnum << " block " << row.block << " multiple " << row.multiple);
+        this->chip.reset();
+        opl_operator_t carrier = opl_loud_carrier;
+        carrier.flags_multiple = uint8_t(0x20 | row.multiple);
+        opl_operator_t modulator = opl_quiet_modulator;
+        modulator.flags_multiple = carrier.flags_multiple;
+        opl_set_operator(this->chip, 0, 0, modulator);
+        opl_set_operator(this->chip, 0, 1, carrier);
+        opl_set_channel(this->chip, 0, row.fnum, row.block);
+        double expected = row.fnum * double(1 << row.block) * row.factor * rate / (1 << 20);
+        double measured = measure_frequency(render_slot(this->chip, samples_for(expected, 49722)), rate);
+        EXPECT_NEAR(measured, expected, expected * 2e-4);
+    }
 }
 
 //

@@ -22,8 +22,9 @@ write_result_t write(registers_t& regs, uint16_t index, uint8_t data) {
     return result;
 }
 
+template <class registers_t>
 std::vector<uint32_t> am_sequence(uint8_t bd, uint32_t samples) {
-    opl2_registers regs;
+    registers_t regs;
     write(regs, 0xBD, bd);
     std::vector<uint32_t> values;
     for (uint32_t i = 0; i < samples; i++) {
@@ -33,37 +34,59 @@ std::vector<uint32_t> am_sequence(uint8_t bd, uint32_t samples) {
     return values;
 }
 
+template <class registers_t>
+struct opl_lfo : ::testing::Test {};
+using opl_maps = ::testing::Types<opl2_registers, opl3_registers>;
+TYPED_TEST_SUITE(opl_lfo, opl_maps);
+
 // 13,440 samples: 3.70 Hz at 49,722 Hz.
-TEST(opl_registers, am_is_a_triangle_of_13440_samples) {
+TYPED_TEST(opl_lfo, am_is_a_triangle_of_13440_samples) {
     struct row_t {
         uint8_t bd;
         uint32_t depth;
     };
     for (row_t row : {row_t{0x80, 52}, {0x00, 13}}) {
         SCOPED_TRACE(row.depth);
-        std::vector<uint32_t> values = am_sequence(row.bd, 2 * 13440);
+        std::vector<uint32_t> values = am_sequence<TypeParam>(row.bd, 2 * 13440);
         EXPECT_EQ(*std::max_element(values.begin(), values.end()), row.depth);
         EXPECT_EQ(std::count(values.begin(), values.begin() + 13440, row.depth), 192);
         EXPECT_EQ(values[6656], row.depth);
         EXPECT_EQ(values[6848], row.depth - 1);
         EXPECT_TRUE(std::equal(values.begin(), values.begin() + 13440, values.begin() + 13440));
     }
-    std::vector<uint32_t> deep = am_sequence(0x80, 13440);
+    std::vector<uint32_t> deep = am_sequence<TypeParam>(0x80, 13440);
     EXPECT_EQ(std::count(deep.begin(), deep.end(), 0u), 192);
 }
 
 // 8,192 samples: 6.07 Hz at 49,722 Hz.
-TEST(opl_registers, pm_cycles_every_8192_samples) {
+TYPED_TEST(opl_lfo, pm_cycles_every_8192_samples) {
     const int32_t deep_steps[8] = {8, 4, 0, -4, -8, -4, 0, 4};
     for (uint8_t bd : {uint8_t(0x40), uint8_t(0x00)}) {
         SCOPED_TRACE(int(bd));
-        opl2_registers regs;
+        TypeParam regs;
         write(regs, 0xBD, bd);
         for (uint32_t i = 0; i < 2 * 8192; i++) {
             int32_t value = regs.clock_noise_and_lfo();
             int32_t expected = deep_steps[(i / 1024) % 8] >> (bd ? 0 : 1);
             ASSERT_EQ(value, expected) << i;
         }
+    }
+}
+
+TYPED_TEST(opl_lfo, lfos_and_noise_run_on_across_reset) {
+    TypeParam regs, reference;
+    for (TypeParam* map : {&regs, &reference}) {
+        write(*map, 0xBD, 0xC0);
+        for (int i = 0; i < 5000; i++)
+            map->clock_noise_and_lfo();
+    }
+    regs.reset();
+    write(regs, 0xBD, 0xC0);
+    EXPECT_EQ(regs.read(0x20), 0);
+    for (int i = 0; i < 3000; i++) {
+        ASSERT_EQ(regs.clock_noise_and_lfo(), reference.clock_noise_and_lfo()) << i;
+        ASSERT_EQ(regs.lfo_am_offset(0), reference.lfo_am_offset(0)) << i;
+        ASSERT_EQ(regs.noise_state(), reference.noise_state()) << i;
     }
 }
 

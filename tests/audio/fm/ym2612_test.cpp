@@ -215,6 +215,63 @@ TEST_F(opn2_fixture, csm_keys_only_the_first_operator_of_channel_3) {
     EXPECT_EQ(chip.engine().debug_operator(2)->state(), vorn::EG_RELEASE);
 }
 
+// Envelope steps come every third sample. At block 0 with F-number 600 the
+// key code is 0, so the rates are 2 * AR, 2 * DR and 4 * RR + 2.
+struct opn2_envelope : opn2_fixture {
+    const vorn::ym2612::fm_engine::operator_t& carrier() const { return *chip.engine().debug_operator(9); }
+    void key_on(uint8_t attack, uint8_t decay, uint8_t sustain_release) {
+        opn_voice_t voice;
+        voice.fnum = 600;
+        voice.block = 0;
+        opn_voice(chip, 0, voice);
+        write_register(chip, 0x5C, attack);
+        write_register(chip, 0x6C, decay);
+        write_register(chip, 0x8C, sustain_release);
+        write_register(chip, 0x28, 0xF0);
+    }
+    template <class predicate_t>
+    uint32_t samples_until(predicate_t done) {
+        for (uint32_t n = 1; n < 100000; n++) {
+            render(chip, 1);
+            if (done())
+                return n;
+        }
+        return 0;
+    }
+};
+
+TEST_F(opn2_envelope, attack_decay_and_release_in_envelope_steps) {
+    // Rate 48: 73 attack steps from 3FFh; then one unit a step, and the
+    // step after reaching sustain level 1 (32 units) enters the sustain.
+    key_on(0x18, 0x18, 0x1F);
+    EXPECT_NEAR(samples_until([&] { return carrier().attenuation() == 0; }), 3 * 73, 2);
+    EXPECT_EQ(samples_until([&] { return carrier().state() == vorn::EG_SUSTAIN; }), 3 * 33u);
+
+    // Release rate 62: eight units a step.
+    chip.reset();
+    key_on(0x1F, 0x00, 0x0F);
+    render(chip, 10);
+    write_register(chip, 0x28, 0x00);
+    EXPECT_NEAR(samples_until([&] { return carrier().attenuation() == 0x3FF; }), 3 * 128, 2);
+}
+
+TEST_F(opn2_envelope, release_time_doubles_for_every_four_rate_steps) {
+    uint32_t previous = 0;
+    for (uint8_t release_rate : {9, 10, 11}) {
+        SCOPED_TRACE(int(release_rate));
+        chip.reset();
+        key_on(0x1F, 0x00, release_rate);
+        render(chip, 10);
+        write_register(chip, 0x28, 0x00);
+        uint32_t samples = samples_until([&] { return carrier().attenuation() == 0x3FF; });
+        if (previous != 0)
+            EXPECT_NEAR(double(previous) / samples, 2.0, 0.02);
+        previous = samples;
+    }
+    // Rate 46 moves every step by 0, 1, 1, 1: 1,364 steps.
+    EXPECT_NEAR(previous, 3 * 1364, 6);
+}
+
 // SSG-EG on the carrier, heard through its output attenuation.
 struct ssg_fixture : opn2_fixture {
     uint32_t heard() const { return chip.engine().debug_operator(9)->envelope_attenuation(0); }

@@ -21,33 +21,6 @@ struct opl2_fixture : ::testing::Test {
 
 TEST_F(opl2_fixture, sample_rate_is_clock_over_72) { EXPECT_EQ(chip.sample_rate(OPL2_CLOCK), 49722u); }
 
-TEST_F(opl2_fixture, sine_pitch_follows_fnum_block_and_multiple) {
-    struct row_t {
-        uint32_t fnum, block, multiple;
-        double factor; // multiples 0 and 11 act as one half and 10
-    };
-    const row_t rows[] = {
-        {580, 0, 1, 1},   {580, 1, 1, 1},   {580, 2, 1, 1},  {580, 3, 1, 1},  {580, 4, 1, 1},  {580, 5, 1, 1},
-        {580, 6, 1, 1},   {580, 7, 1, 1},   {580, 4, 0, 0.5}, {580, 0, 0, 0.5}, {580, 4, 11, 10}, {580, 2, 15, 15},
-        {100, 7, 15, 15},
-    };
-    const double rate = chip.sample_rate(OPL2_CLOCK);
-    for (const row_t& row : rows) {
-        SCOPED_TRACE(::testing::Message() << "fnum " << row.fnum << " block " << row.block << " multiple " << row.multiple);
-        chip.reset();
-        opl_operator_t carrier = opl_loud_carrier;
-        carrier.flags_multiple = uint8_t(0x20 | row.multiple);
-        opl_operator_t modulator = opl_quiet_modulator;
-        modulator.flags_multiple = carrier.flags_multiple;
-        opl_set_operator(chip, 0, 0, modulator);
-        opl_set_operator(chip, 0, 1, carrier);
-        opl_set_channel(chip, 0, row.fnum, row.block);
-        double expected = row.fnum * double(1 << row.block) * row.factor * rate / (1 << 20);
-        double measured = measure_frequency(render_slot(chip, samples_for(expected, 49722)), rate);
-        EXPECT_NEAR(measured, expected, expected * 2e-4);
-    }
-}
-
 TEST_F(opl2_fixture, a440) {
     opl_sine_voice(chip, 0, 580, 4);
     EXPECT_NEAR(measure_frequency(render_slot(chip, 49722), 49722), 580 * 49722.0 / 65536, 0.01);
@@ -73,6 +46,10 @@ TEST_F(opl2_fixture, bus_reports_busy_times_and_status) {
     chip.write(0, 0x20);
     chip.write(1, 0x01);
     EXPECT_EQ(host.busy, (std::vector<uint32_t>{48, 336}));
+    // A busy chip still takes the write.
+    host.busy_answer = true;
+    chip.write(1, 0x02);
+    EXPECT_EQ(chip.engine().regs().read(0x20), 0x02);
     // Without a host running the timers no flag ever rises.
     chip.write(0, 0x04);
     chip.write(1, 0x03);
