@@ -1,6 +1,5 @@
 #include "audio/soundfont/conversions.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace zul::soundfont::internal {
@@ -34,9 +33,7 @@ const conversion_tables_t& conversion_tables()
 
 float cents_to_hz(int32_t cents)
 {
-    const conversion_tables_t& tables = conversion_tables();
-    int32_t index = std::clamp(cents, min_cents, max_cents) - min_cents;
-    return tables.pitch[index % 1200] * tables.octave[index / 1200];
+    return cents_to_hz(conversion_tables(), cents);
 }
 
 float timecents_to_seconds(int32_t timecents)
@@ -47,9 +44,7 @@ float timecents_to_seconds(int32_t timecents)
 
 float centibels_to_ratio(float centibels)
 {
-    const conversion_tables_t& tables = conversion_tables();
-    int32_t index = clamp_to_int(centibels, min_centibels, max_centibels) - min_centibels;
-    return tables.gain[index % 200] * tables.decade[index / 200];
+    return centibels_to_ratio(conversion_tables(), centibels);
 }
 
 float convex_curve(const conversion_tables_t& tables, float t)

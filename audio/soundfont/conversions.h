@@ -28,6 +28,11 @@ inline constexpr int32_t min_centibels = -3000;
 inline constexpr int32_t max_centibels = 999;
 
 // Absolute cents to hertz: cent 6900 is 440 Hz.
+inline float cents_to_hz(const conversion_tables_t& tables, int32_t cents)
+{
+    int32_t index = (cents < min_cents ? min_cents : (cents > max_cents ? max_cents : cents)) - min_cents;
+    return tables.pitch[index % 1200] * tables.octave[index / 1200];
+}
 float cents_to_hz(int32_t cents);
 // Timecents to seconds: 2^(t/1200).
 float timecents_to_seconds(int32_t timecents);
@@ -57,6 +62,12 @@ inline int32_t clamp_to_int(float value, int32_t low, int32_t high)
     if (value >= static_cast<float>(high))
         return high;
     return static_cast<int32_t>(value);
+}
+
+inline float centibels_to_ratio(const conversion_tables_t& tables, float centibels)
+{
+    int32_t index = clamp_to_int(centibels, min_centibels, max_centibels) - min_centibels;
+    return tables.gain[index % 200] * tables.decade[index / 200];
 }
 
 // Saturating store into the player's 16-bit generator arrays.

@@ -177,7 +177,7 @@ bool player_instrument_t::generate_internal(const reader_t& reader, float sample
 
         if constexpr (!filter_static) {
             float cents = float(cutoff) + mod * lfo_to_cutoff + mod_env_level * env_to_cutoff;
-            set_filter(cents_to_hz(clamp_to_int(cents, min_cents, max_cents)), dt);
+            set_filter(cents_to_hz(tables, clamp_to_int(cents, min_cents, max_cents)), dt);
         }
         const float y = (x + 2.0f * filter_x1 + filter_x2) * filter_b0 - filter_a1 * filter_y1 - filter_a2 * filter_y2;
         filter_x2 = filter_x1;
@@ -186,13 +186,13 @@ bool player_instrument_t::generate_internal(const reader_t& reader, float sample
         filter_y1 = y;
 
         const float centibels = -1000.0f * (1.0f - level) - float(attenuation) + mod * lfo_to_volume;
-        const float amplitude = centibels_to_ratio(centibels) * y;
+        const float amplitude = centibels_to_ratio(tables, centibels) * y;
         buffer[0] += left * amplitude;
         buffer[1] += right * amplitude;
 
         if constexpr (!pitch_static) {
             float modulation = mod * lfo_to_pitch + vib * vib_to_pitch + mod_env_level * env_to_pitch;
-            step = cents_to_hz(pc + clamp_to_int(modulation, min_cents, max_cents)) * ratio;
+            step = cents_to_hz(tables, pc + clamp_to_int(modulation, min_cents, max_cents)) * ratio;
         }
         position += step;
         if (!wrap_and_check_end())
