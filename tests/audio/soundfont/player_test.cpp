@@ -170,6 +170,19 @@ TEST(player, controllers_are_stored_and_reach_the_voices)
     EXPECT_EQ(font.channel(0).controllers[135], 100);
 }
 
+TEST(player, refresh_picks_the_render_routine_again)
+{
+    using zul::soundfont::internal::interpolation_type_t;
+    using zul::soundfont::internal::player_instrument_t;
+    constexpr auto cubic = interpolation_type_t::cubic_bspline;
+    loaded_player_t font(sine_font());
+    font.note_on(0, 69);
+    EXPECT_EQ(font.voice(0).generate, (&player_instrument_t::generate_internal<true, true, cubic, false>));
+    font.control(0, 1, 127);  // the modulation wheel drives the vibrato depth
+    EXPECT_EQ(font.voice(0).params.modulator_values[6], 49);
+    EXPECT_EQ(font.voice(0).generate, (&player_instrument_t::generate_internal<true, false, cubic, false>));
+}
+
 TEST(player, finished_notes_return_to_the_pool)
 {
     loaded_player_t font(sine_font({{38, uint16_t(-12000)}}));
