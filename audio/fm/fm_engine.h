@@ -65,7 +65,6 @@ public:
     uint32_t phase() const { return phase_accumulator >> 10; }
     uint32_t attenuation() const { return env_attenuation; }
     envelope_state state() const { return env_state; }
-    const opdata_cache& cache() const { return data; }
 
     void keyonoff(uint32_t on, keyon_type type) {
         keyon_live = static_cast<uint8_t>((keyon_live & ~(1u << type)) | ((on & 1) << type));

@@ -57,7 +57,7 @@ public:
 
     int32_t clock_noise_and_lfo();
     uint32_t lfo_am_offset(uint32_t choffs) const;
-    uint32_t noise_state() const { return 0; }
+    uint32_t noise_state() const { return 0; } // no noise generator in this family
 
     void cache_operator_data(uint32_t choffs, uint32_t opoffs, opdata_cache& cache);
     uint32_t compute_phase_step(uint32_t choffs, uint32_t opoffs, const opdata_cache& cache, int32_t lfo_raw_pm);

@@ -1,3 +1,4 @@
+#include "audio/fm/opll.h"
 #include "audio/fm/ym2612.h"
 #include "audio/fm/ym3812.h"
 #include "audio/fm/ymf262.h"
@@ -30,6 +31,11 @@ struct layout<vorn::ym2612> {
     static constexpr size_t ADDRESS_BYTES = 2, PRESCALE = 10;
     static constexpr uint32_t OPERATORS = 24, CLOCK = 8000000;
 };
+template <>
+struct layout<vorn::ym2413> {
+    static constexpr size_t ADDRESS_BYTES = 1, PRESCALE = 6;
+    static constexpr uint32_t OPERATORS = 18, CLOCK = 3579545;
+};
 constexpr size_t OPERATOR_BYTES = 10, ENV_STATE = 6;
 
 template <class chip_t>
@@ -51,6 +57,18 @@ void play_something(chip_t& chip) {
         }
         write_register(chip, 0x28, 0xF1);
         write_register(chip, 0x28, 0xF5);
+    } else if constexpr (std::is_same_v<chip_t, vorn::ym2413>) {
+        const uint8_t user[8] = {0xE1, 0x61, 0x10, 0x05, 0xF4, 0xC3, 0x34, 0x25};
+        for (uint8_t i = 0; i < 8; i++)
+            write_register(chip, i, user[i]);
+        for (uint8_t channel = 0; channel < 6; channel++) {
+            write_register(chip, uint8_t(0x30 + channel), uint8_t(channel * 0x30 + 2));
+            write_register(chip, uint8_t(0x10 + channel), uint8_t(0x40 + 20 * channel));
+            write_register(chip, uint8_t(0x20 + channel), 0x19);
+        }
+        write_register(chip, 0x16, 0x20);
+        write_register(chip, 0x26, 0x05);
+        write_register(chip, 0x0E, 0x3F);
     } else {
         write_register(chip, 0xBD, 0xC0); // deep AM and vibrato
         for (uint32_t channel = 0; channel < 4; channel++) {
@@ -82,7 +100,7 @@ struct chip_state : ::testing::Test {
     chip_t chip{host};
 };
 
-using chip_types = ::testing::Types<vorn::ym3812, vorn::ymf262, vorn::ym2612>;
+using chip_types = ::testing::Types<vorn::ym3812, vorn::ymf262, vorn::ym2612, vorn::ym2413>;
 TYPED_TEST_SUITE(chip_state, chip_types);
 
 TYPED_TEST(chip_state, restored_copy_renders_the_same_samples) {
@@ -143,7 +161,10 @@ TYPED_TEST(chip_state, damaged_state_is_brought_into_range) {
         this->chip.write_data_hi(0x5A);
     else
         this->chip.write_data(0x5A);
-    EXPECT_EQ(this->chip.engine().regs().read(address), 0x5A);
+    // The OPLL drops writes above its 64 registers.
+    using registers_t = std::remove_reference_t<decltype(this->chip.engine().regs())>;
+    if (address < registers_t::REGISTERS)
+        EXPECT_EQ(this->chip.engine().regs().read(address), 0x5A);
     render(this->chip, 5000);
 }
 
