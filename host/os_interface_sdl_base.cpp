@@ -140,9 +140,10 @@ void os_interface_sdl_base_t::console_printf(const char* format, ...)
     va_start(args, format);
     int written = std::vprintf(format, args);
     va_end(args);
+    uint32_t total = console_bytes.load();
     if (written > 0)
-        console_bytes += static_cast<uint32_t>(written);
-    if (console_bytes >= console_limit) {
+        total = console_bytes.fetch_add(static_cast<uint32_t>(written)) + static_cast<uint32_t>(written);
+    if (total >= console_limit) {
         std::fflush(stdout);
         std::fprintf(stderr, "Console output reached %u characters; stopping.\n", console_limit);
         std::exit(1);

@@ -272,7 +272,8 @@ public:
     std::recursive_mutex status_lock;
     status_line_t status_lines[3];
 
-    uint32_t console_bytes = 0;
+    // Characters written by `console_printf`, from any thread.
+    std::atomic<uint32_t> console_bytes{0};
 
 private:
     void emulation_thread_main(string_t launch_text);

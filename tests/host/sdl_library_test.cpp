@@ -12,8 +12,12 @@ class sdl_library_test : public host_fixture_t {
 protected:
     sdl_library_test()
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_RENDER_DRIVER", "software", 0);
+        // Without a display the product's accelerated renderer request fails;
+        // only then does the software renderer stand in.
+        if (!std::getenv("SDL_VIDEODRIVER")) {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_RENDER_DRIVER", "software", 1);
+        }
         setenv("SDL_AUDIODRIVER", "disk", 0);
         audio_file = folder / "audio.raw";
         setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);

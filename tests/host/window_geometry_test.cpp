@@ -135,6 +135,36 @@ TEST_F(window_geometry_test, installer_runs_use_the_front_end_group)
     EXPECT_STREQ(h.settings_group().section(), "config/uionly");
 }
 
+TEST_F(window_geometry_test, scale_steps_snap_and_limit)
+{
+    os_interface_sdl_base_t& h = make_host();
+    h.system = &machine;
+    video.frame.set_format(320, 200, 8);
+    h.window = sdl.create_window("game", {0, 0, 800, 600}, 0);  // dragged between 2x and 3x
+    h.renderer = sdl.create_renderer(h.window, 0);
+    h.step_scale(-1);  // first shrink snaps back to 2x
+    EXPECT_EQ(fake_sdl_t::window(h.window).rect.w, 640);
+    EXPECT_EQ(fake_sdl_t::window(h.window).rect.h, 480);
+    h.step_scale(-1);  // never below the minimum
+    EXPECT_EQ(fake_sdl_t::window(h.window).rect.w, 640);
+    h.step_scale(+1);
+    EXPECT_EQ(fake_sdl_t::window(h.window).rect.w, 960);
+    h.step_scale(+1);  // 4x no longer fits 1024 x 768
+    EXPECT_EQ(fake_sdl_t::window(h.window).rect.w, 960);
+    std::vector<std::string> calls = stand_in_log.take();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "status -1 Scaling to 960\xC3\x97" "720 (3\xC3\x97)");
+
+    // Full screen: growing past the largest fitting factor lifts the limit.
+    fake_sdl_t::window(h.window).rect = {0, 0, 1024, 768};
+    fake_sdl_t::window(h.window).flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    h.step_scale(-1);
+    EXPECT_EQ(h.scale_max, 2u);
+    EXPECT_EQ(h.current_scale_factor(), 2u);
+    h.step_scale(+1);
+    EXPECT_EQ(h.scale_max, 0u);
+}
+
 TEST(volume_gain, levels_map_to_single_precision_gains)
 {
     EXPECT_EQ(std::bit_cast<uint32_t>(os_interface_sdl_base_t::volume_gain(0)), std::bit_cast<uint32_t>(0.0f));
