@@ -1,5 +1,6 @@
 #include "lib/config_file.h"
 
+#include "lib/ascii.h"
 #include "lib/exception.h"
 #include "lib/file.h"
 #include "lib/json_reader.h"
@@ -75,17 +76,6 @@ int32_t read_integer(const char* text, int32_t fallback)
     if (!any)
         return fallback;
     return int32_t(negative ? 0u - value : value);
-}
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::filesystem::path backup_path(const text_t& file_path)
@@ -417,7 +407,7 @@ std::vector<uint32_t> config_file_t::config_ids() const
         }
         uint32_t id = 0;
         for (size_t i = 7; i < 15; ++i) {
-            const int digit = i < key.size() ? hex_digit(key[i]) : -1;
+            const int digit = i < key.size() ? zul::hex_digit_value(key[i]) : -1;
             if (digit < 0) {
                 id = 0;
                 break;

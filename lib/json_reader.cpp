@@ -1,5 +1,6 @@
 #include "lib/json_reader.h"
 
+#include "lib/ascii.h"
 #include "lib/exception.h"
 #include "lib/utf.h"
 
@@ -9,19 +10,6 @@
 namespace {
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // 10^n for a signed n; exact up to 10^22, the largest power a double holds.
 double power_of_ten(int64_t n)
@@ -251,7 +239,7 @@ uint32_t json_reader_t::read_hex4()
 {
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = at_end() ? -1 : hex_value(peek());
+        const int digit = at_end() ? -1 : zul::hex_digit_value(peek());
         if (digit < 0)
             throw zul::parse_error_t(*this, "Invalid character in unicode escape sequence");
         value = (value << 4) | uint32_t(digit);
@@ -269,12 +257,12 @@ double json_reader_t::read_number()
     const char* at = cursor();
     const char* last = end();
     uint64_t mantissa = 0;
-    for (; at < last && is_digit(*at); ++at)
+    for (; at < last && zul::is_digit(*at); ++at)
         mantissa = mantissa * 10 + uint64_t(*at - '0');
 
     int64_t fraction_digits = 0;
     if (at < last && *at == '.') {
-        for (++at; at < last && is_digit(*at); ++at) {
+        for (++at; at < last && zul::is_digit(*at); ++at) {
             // Digits past what 64 bits hold add nothing a double could show.
             if (mantissa < 0x0CCCCCCCCCCCCCCCull) {
                 mantissa = mantissa * 10 + uint64_t(*at - '0');
@@ -292,7 +280,7 @@ double json_reader_t::read_number()
         if (at < last && *at == '+')
             ++at;
         uint32_t digits = 0;
-        for (; at < last && is_digit(*at); ++at)
+        for (; at < last && zul::is_digit(*at); ++at)
             digits = digits * 10 + uint32_t(*at - '0');
         exponent = negative_exponent ? -int64_t(digits) : int64_t(digits);
     }
