@@ -81,6 +81,9 @@ os_interface_sdl_base_t::~os_interface_sdl_base_t()
     frame_texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    for (SDL_Cursor* created : {hidden_cursor, arrow_cursor, hand_cursor})
+        if (created)
+            sdl.free_cursor(created);
     if (emulation_thread.joinable())
         emulation_thread.join();
 }

@@ -146,6 +146,7 @@ public:
     }
     SDL_Cursor* create_system_cursor(SDL_SystemCursor id) override { return SDL_CreateSystemCursor(id); }
     void set_cursor(SDL_Cursor* cursor) override { SDL_SetCursor(cursor); }
+    void free_cursor(SDL_Cursor* cursor) override { SDL_FreeCursor(cursor); }
 
     int num_joysticks() override { return SDL_NumJoysticks(); }
     SDL_Joystick* joystick_open(int index) override { return SDL_JoystickOpen(index); }

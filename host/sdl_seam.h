@@ -84,6 +84,7 @@ public:
     virtual SDL_Cursor* create_blank_cursor(int width, int height) = 0;
     virtual SDL_Cursor* create_system_cursor(SDL_SystemCursor id) = 0;
     virtual void set_cursor(SDL_Cursor* cursor) = 0;
+    virtual void free_cursor(SDL_Cursor* cursor) = 0;
 
     // Joysticks.
     virtual int num_joysticks() = 0;

@@ -248,6 +248,7 @@ public:
     }
     SDL_Cursor* hidden_cursor() { return reinterpret_cast<SDL_Cursor*>(&cursors[0]); }
     void set_cursor(SDL_Cursor* c) override { current_cursor = c; }
+    void free_cursor(SDL_Cursor*) override {}
 
     int num_joysticks() override { return static_cast<int>(joysticks.size()); }
     SDL_Joystick* joystick_open(int index) override
