@@ -1,5 +1,6 @@
 #include "fs/filesystem_cdrom.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string_view>
 
@@ -60,6 +61,27 @@ filesystem_cdrom_t::filesystem_cdrom_t(const std::filesystem::path& image)
 
 void filesystem_cdrom_t::add_lead_out(uint32_t end_sector) {
     tracks.push_back({{}, LEAD_OUT, 0, 0, end_sector, 0, 0});
+}
+
+std::filesystem::path filesystem_cdrom_t::find_companion_file(const std::filesystem::path& descriptor,
+                                                              const char* extension) {
+    std::filesystem::path guess = descriptor;
+    guess.replace_extension(extension);
+    std::error_code error;
+    if (std::filesystem::symlink_status(guess, error).type() != std::filesystem::file_type::not_found && !error)
+        return guess;
+    std::filesystem::path found;
+    int matches = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptor.parent_path(), error)) {
+        std::string candidate = entry.path().extension().string();
+        for (char& c : candidate)
+            c = char(std::tolower(uint8_t(c)));
+        if (candidate == extension) {
+            found = entry.path();
+            ++matches;
+        }
+    }
+    return matches == 1 ? found : guess;
 }
 
 void filesystem_cdrom_t::load_iso9660(const dospath_t& subpath) {

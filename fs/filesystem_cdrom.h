@@ -66,6 +66,10 @@ protected:
     void load_iso9660(const dospath_t& subpath);
     // The lead-out record that ends every track list.
     void add_lead_out(uint32_t end_sector);
+    // The data file beside a descriptor: its own name with `extension`,
+    // else the folder's only file with that extension in any case, else the
+    // first guess (which then fails to open).
+    static std::filesystem::path find_companion_file(const std::filesystem::path& descriptor, const char* extension);
 
     // Runs a constructor's work so that every error of the family leaves
     // as `filesys_exception_t` with its text.
