@@ -117,6 +117,7 @@ public:
     SDL_Rect best_display_bounds(SDL_Rect rect);
     SDL_Rect default_window_rect();
     void set_window_mode(bool fullscreen, bool maximized);
+    void toggle_fullscreen();
     void step_scale(int delta);
     void set_title(const char* text);
     void set_window_icon(const uint32_t* pixels, int width, int height, int row_pixels);

@@ -291,6 +291,13 @@ void os_interface_sdl_base_t::set_window_mode(bool fullscreen, bool maximize)
     finish();
 }
 
+void os_interface_sdl_base_t::toggle_fullscreen()
+{
+    set_window_mode(!(sdl.get_window_flags(window) & SDL_WINDOW_FULLSCREEN), false);
+    layers_changed();
+    save_window_settings();
+}
+
 void os_interface_sdl_base_t::step_scale(int delta)
 {
     uint32_t factor = current_scale_factor();

@@ -165,6 +165,51 @@ TEST_F(window_geometry_test, scale_steps_snap_and_limit)
     EXPECT_EQ(h.scale_max, 0u);
 }
 
+TEST_F(window_geometry_test, full_screen_returns_to_the_window_it_left)
+{
+    os_interface_sdl_base_t& h = make_host();
+    h.window = sdl.create_window("game", {40, 30, 640, 480}, 0);
+    h.renderer = sdl.create_renderer(h.window, 0);
+    h.save_window_settings();
+    h.toggle_fullscreen();
+    EXPECT_TRUE(sdl.get_window_flags(h.window) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_FALSE(h.window_transition);
+    fake_sdl_t::window(h.window).rect = {0, 0, 1024, 768};  // what the display gives
+    h.save_window_settings();
+    EXPECT_EQ(h.full_pos.x, 512);
+    {
+        config_section_t group(settings, "uionly");
+        EXPECT_TRUE(group.get_bool("window/fullscreen", false));
+    }
+    h.toggle_fullscreen();
+    EXPECT_FALSE(sdl.get_window_flags(h.window) & SDL_WINDOW_FULLSCREEN);
+    SDL_Rect r = sdl.get_window_rect(h.window);
+    EXPECT_EQ(r.x, 40);
+    EXPECT_EQ(r.w, 640);
+}
+
+TEST_F(window_geometry_test, the_cursor_hides_over_a_running_game)
+{
+    os_interface_sdl_base_t& h = make_host();
+    h.system = &machine;
+    video.frame.set_format(320, 200, 8);
+    h.window = sdl.create_window("game", {0, 0, 640, 480}, 0);
+    h.renderer = sdl.create_renderer(h.window, 0);
+    const uint64_t t = sdl.performance_counter();
+    h.last_mouse_move = t;
+    EXPECT_FALSE(h.cursor_should_hide(t, {10, 10}));  // the pointer just moved
+    EXPECT_TRUE(h.cursor_should_hide(t + fake_sdl_t::frequency, {10, 10}));
+    h.last_mouse_read = t;
+    EXPECT_TRUE(h.cursor_should_hide(t, {10, 10}));  // the game reads the mouse
+    h.paused = true;
+    EXPECT_FALSE(h.cursor_should_hide(t, {10, 10}));
+    h.paused = false;
+    h.window_rect = {0, 0, 640, 480};
+    fake_sdl_t::window(h.window).flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    h.last_mouse_read = 0;
+    EXPECT_TRUE(h.cursor_should_hide(t, {1000, 700}));  // the whole window in full screen
+}
+
 TEST(volume_gain, levels_map_to_single_precision_gains)
 {
     EXPECT_EQ(std::bit_cast<uint32_t>(os_interface_sdl_base_t::volume_gain(0)), std::bit_cast<uint32_t>(0.0f));
