@@ -1,7 +1,7 @@
 #pragma once
 
 // A host for chip tests: answers mode writes and interrupt checks at once
-// and records every timer, busy and IRQ request. Timers expire only when a
+// and records every timer, busy, IRQ and memory request. Timers expire only when a
 // test calls expire().
 
 #include "audio/fm/vorn_interface.h"
@@ -28,11 +28,28 @@ public:
     void set_busy_end(uint32_t clocks) override { busy.push_back(clocks); }
     bool is_busy() override { return busy_answer; }
     void update_irq(bool asserted) override { irq_changes.push_back(asserted); }
-    uint8_t external_read(vorn::access_class, uint32_t) override { return 0; }
-    void external_write(vorn::access_class, uint32_t, uint8_t) override {}
+    // Memory per access class; addresses outside it read 0 and drop writes.
+    uint8_t external_read(vorn::access_class type, uint32_t address) override {
+        reads.push_back({type, address});
+        return address < memory[type].size() ? memory[type][address] : 0;
+    }
+    void external_write(vorn::access_class type, uint32_t address, uint8_t data) override {
+        writes.push_back({type, address, data});
+        if (address < memory[type].size())
+            memory[type][address] = data;
+    }
 
     void expire(uint32_t tnum) { engine->engine_timer_expired(tnum); }
 
+    struct access_t {
+        vorn::access_class type;
+        uint32_t address;
+        uint8_t data = 0;
+        bool operator==(const access_t&) const = default;
+    };
+
+    std::vector<uint8_t> memory[4];
+    std::vector<access_t> reads, writes;
     std::vector<uint8_t> mode_writes;
     std::vector<timer_request> timers;
     std::vector<uint32_t> busy;
