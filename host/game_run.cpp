@@ -56,8 +56,10 @@ void os_interface_sdl_base_t::create_window()
     load_window_settings();
 
     system_t* machine = system.load();
-    if (machine && base_title.empty())
+    if (machine && base_title.empty()) {
         base_title = "VELMOX - " + machine->config->definition.name;
+        icon_pending = true;
+    }
 
     if (!window) {
         window = sdl.create_window(base_title.c_str(), window_rect,
@@ -69,6 +71,10 @@ void os_interface_sdl_base_t::create_window()
         renderer = sdl.create_renderer(window, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!renderer)
             fatal_error("Failed to create renderer: %s\n", sdl.get_error());
+    }
+    if (icon_pending) {
+        icon_pending = false;
+        load_game_icon(machine->config->definition.icon.c_str());
     }
     window_title = base_title;
     sdl.set_window_title(window, base_title.c_str());

@@ -27,8 +27,10 @@ zul::string_t<char> format_trimmed(const char* format, va_list args)
 }
 
 os_interface_sdl_base_t::os_interface_sdl_base_t(sdl_seam_t& sdl, std::filesystem::path program_folder,
-                                                 std::filesystem::path user_folder, config_file_t& settings)
+                                                 std::filesystem::path user_folder,
+                                                 filesystem_collection_t& filesystems, config_file_t& settings)
     : sdl(sdl),
+      filesystems(filesystems),
       settings(settings),
       program_folder(std::move(program_folder)),
       user_folder(std::move(user_folder)),

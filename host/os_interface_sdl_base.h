@@ -16,6 +16,7 @@
 
 class config_file_t;
 class config_section_t;
+class filesystem_collection_t;
 
 // The host interface on SDL2: window, renderer, audio device, joystick, the
 // emulation thread beside the 60 Hz host loop, input, status lines and the
@@ -30,7 +31,7 @@ public:
     using string_t = zul::string_t<char>;
 
     os_interface_sdl_base_t(sdl_seam_t& sdl, std::filesystem::path program_folder, std::filesystem::path user_folder,
-                            config_file_t& settings);
+                            filesystem_collection_t& filesystems, config_file_t& settings);
     ~os_interface_sdl_base_t() override;
     os_interface_sdl_base_t(const os_interface_sdl_base_t&) = delete;
     os_interface_sdl_base_t& operator=(const os_interface_sdl_base_t&) = delete;
@@ -121,6 +122,9 @@ public:
     void step_scale(int delta);
     void set_title(const char* text);
     void set_window_icon(const uint32_t* pixels, int width, int height, int row_pixels);
+    // The definition's icon from the resource folder's "json" folder; a
+    // missing or damaged icon leaves the window without one.
+    void load_game_icon(const char* name);
 
     // Frame presentation.
     void redraw(bool reuse_texture);
@@ -157,6 +161,8 @@ public:
 
     // Identity and references.
     sdl_seam_t& sdl;
+    // The resource folder's drives: UI images and game icons.
+    filesystem_collection_t& filesystems;
     config_file_t& settings;
     const void* report_variant = nullptr;
     // Set by the main thread while no run is active; cleared by the emulation
@@ -218,6 +224,7 @@ public:
     SDL_Cursor* hand_cursor = nullptr;
     string_t window_title;
     string_t base_title;
+    bool icon_pending = false;
     uint8_t stats_mode = 0;
     uint8_t stats_page = 0;
 

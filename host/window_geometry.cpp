@@ -1,4 +1,8 @@
 #include "app/system_config.h"
+#include "fs/filesystem_collection.h"
+#include "lib/exception.h"
+#include "lib/png_bitmap.h"
+#include "lib/safe_buffer.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/config_file.h"
 #include "machine/system.h"
@@ -341,4 +345,23 @@ void os_interface_sdl_base_t::set_title(const char* text)
 void os_interface_sdl_base_t::set_window_icon(const uint32_t* pixels, int width, int height, int row_pixels)
 {
     sdl.set_window_icon(window, pixels, width, height, row_pixels * 4);
+}
+
+void os_interface_sdl_base_t::load_game_icon(const char* name)
+{
+    constexpr uint64_t largest_icon = 104'857'600;
+    try {
+        zul::string_t<char> path = "json\\";
+        path += name;
+        std::unique_ptr<zul::file_interface_t> file = filesystems.open(dospath_t(path.c_str()), 0);
+        if (!file)
+            return;
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::min(file->size(), largest_icon)));
+        bytes.resize(file->read(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        zul::png_bitmap_t icon{zul::safe_buffer_t(std::move(bytes))};
+        set_window_icon(icon.pixels.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
+                        static_cast<int>(icon.stride));
+    } catch (const zul::string_exception_t&) {
+        // No icon: the window keeps none.
+    }
 }

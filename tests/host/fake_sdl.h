@@ -53,6 +53,8 @@ public:
     int textures_created = 0;
     int message_boxes = 0;
     int presents = 0;
+    int icon_width = 0;
+    uint32_t icon_first_pixel = 0;
     uint32_t next_event_type = SDL_USEREVENT;
     SDL_AudioSpec audio_desired{};
     SDL_AudioSpec audio_grant{};  // zero: grant what was asked
@@ -146,7 +148,11 @@ public:
     }
     void destroy_window(SDL_Window*) override {}
     void set_window_title(SDL_Window* w, const char* title) override { window(w).title = title; }
-    void set_window_icon(SDL_Window*, const uint32_t*, int, int, int) override {}
+    void set_window_icon(SDL_Window*, const uint32_t* pixels, int width, int, int) override
+    {
+        icon_width = width;
+        icon_first_pixel = pixels[0];
+    }
     uint32_t get_window_flags(SDL_Window* w) override { return window(w).flags; }
     SDL_Rect get_window_rect(SDL_Window* w) override { return window(w).rect; }
     void set_window_position(SDL_Window* w, int x, int y) override

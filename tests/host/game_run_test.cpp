@@ -1,5 +1,9 @@
 #include "host_fixture.h"
 
+#include "fs/filesystem_diskpath.h"
+#include "lib/png_streamer.h"
+
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -198,6 +202,35 @@ TEST_F(game_run_test, start_applies_volumes_and_speed_and_shows_the_window)
     EXPECT_EQ(fake_sdl_t::window(h.window).title, "VELMOX - ");
     EXPECT_TRUE(sdl.get_window_flags(h.window) & SDL_WINDOW_SHOWN);
     EXPECT_EQ(sdl.clear_color.b, 64);  // dark blue until the first frame
+}
+
+TEST_F(game_run_test, the_window_takes_the_definition_icon_and_ignores_a_bad_one)
+{
+    std::filesystem::create_directories(folder / "resources" / "json");
+    zul::argb_bitmap_t icon(3, 2, 3);
+    icon.pixels.assign(6, 0xFF102030u);
+    zul::png_streamer_t((folder / "resources" / "json" / "game.png").c_str(), icon);
+    std::ofstream(folder / "resources" / "json" / "bad.png") << "not a PNG";
+    filesystems.add_mount(dospath_t("I:"), std::make_unique<filesystem_diskpath_t>(folder / "resources"), 0, false);
+    filesystems.set_current_directory(dospath_t("I:\\"));
+
+    struct row_t {
+        const char* icon;
+        int width;
+    } rows[] = {{"missing.png", 0}, {"bad.png", 0}, {"game.png", 3}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.icon);
+        sdl.icon_width = 0;
+        config.definition.icon = row.icon;
+        config.definition.name = "Icon";
+        os_interface_sdl_base_t& h = make_host();
+        h.start_system(&machine);
+        EXPECT_EQ(sdl.icon_width, row.width);
+        EXPECT_EQ(fake_sdl_t::window(h.window).title, "VELMOX - Icon");
+        h.stop_system(false);
+        host.reset();
+    }
+    EXPECT_EQ(sdl.icon_first_pixel, 0xFF102030u);
 }
 
 }

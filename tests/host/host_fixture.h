@@ -3,6 +3,7 @@
 #include "fake_sdl.h"
 #include "stand_ins.h"
 
+#include "fs/filesystem_collection.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/config_file.h"
 
@@ -45,7 +46,7 @@ protected:
     template <typename host_t = os_interface_sdl_base_t>
     host_t& make_host()
     {
-        auto made = std::make_unique<host_t>(sdl, folder, folder, settings);
+        auto made = std::make_unique<host_t>(sdl, folder, folder, filesystems, settings);
         host_t& result = *made;
         host = std::move(made);
         stand_in_host = host.get();
@@ -68,6 +69,7 @@ protected:
 
     std::filesystem::path folder;
     fake_sdl_t sdl;
+    filesystem_collection_t filesystems;
     config_file_t settings;
     system_config_t config;
     video_system_t video;

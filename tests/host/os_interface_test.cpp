@@ -155,8 +155,9 @@ void print_console(uint32_t characters)
     std::freopen("/dev/null", "w", stdout);
     fake_sdl_t sdl;
     config_file_t settings;
+    filesystem_collection_t filesystems;
     os_interface_sdl_base_t h(sdl, std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path(),
-                              settings);
+                              filesystems, settings);
     std::string chunk(10'000'000, 'x');
     for (; characters >= chunk.size(); characters -= static_cast<uint32_t>(chunk.size()))
         h.console_printf("%s", chunk.c_str());

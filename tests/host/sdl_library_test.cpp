@@ -31,7 +31,7 @@ protected:
     }
     os_interface_sdl_base_t& make_real_host()
     {
-        host = std::make_unique<os_interface_sdl_base_t>(sdl_library(), folder, folder, settings);
+        host = std::make_unique<os_interface_sdl_base_t>(sdl_library(), folder, folder, filesystems, settings);
         stand_in_host = host.get();
         return *host;
     }
@@ -129,7 +129,7 @@ TEST_F(sdl_library_test, a_game_runs_pauses_and_closes)
         }
         int ticks = 0;
     };
-    host = std::make_unique<hooked_t>(sdl_library(), folder, folder, settings);
+    host = std::make_unique<hooked_t>(sdl_library(), folder, folder, filesystems, settings);
     stand_in_host = host.get();
     config.definition.name = "Smoke Test";
     video.frame.set_format(320, 200, 8);
