@@ -22,8 +22,13 @@
 #include <vector>
 
 #include "fs/filesystem_base.h"
+#include "fs/filesystem_static.h"
 
 class os_interface_t;
+
+// The first min(size, `maximum`) bytes of a host file; empty when it cannot
+// be opened.
+std::vector<uint8_t> read_file_contents(const std::filesystem::path& path, uint64_t maximum);
 
 class filesystem_collection_t : public filesystem_base_t {
 public:
@@ -59,6 +64,23 @@ public:
     // ("D:") is stored as its root; a folder point loses trailing '\'.
     int16_t add_mount(const dospath_t& mount_point, std::unique_ptr<filesystem_base_t> filesystem, uint32_t flags,
                       bool append);
+    // Mounting by type returns the new id, or -1 when nothing was mounted.
+    // The host path "ram" mounts an empty RAM drive, "remap" a view of this
+    // collection at the subpath; otherwise a host folder (rooted at the host
+    // path, mounted only when the subpath exists in it), or an image or
+    // archive by extension, read-only and showing only its subpath. Damaged
+    // images throw and leave the collection unchanged.
+    int32_t mount(const dospath_t& mount_point, const std::filesystem::path& host_path, const dospath_t& subpath,
+                  uint32_t flags, bool append);
+    // One host file, up to 1 GiB, in a RAM tree of its own.
+    int32_t mount_file(const dospath_t& mount_point, const std::filesystem::path& host_path, uint32_t flags,
+                       bool append);
+    // A read-only view of a folder of `target`.
+    int32_t mount_remap(const dospath_t& mount_point, filesystem_collection_t& target, const dospath_t& target_path,
+                        uint32_t flags, bool append);
+    int32_t mount_remap_self(const dospath_t& mount_point, const dospath_t& target_path, uint32_t flags, bool append);
+    int32_t mount_static(const dospath_t& mount_point, const filesystem_static_t::static_entry_t* table,
+                         const uint8_t* data, zul::string_t<char> name, uint32_t flags, bool append);
     void unmount(uint16_t fsid);
     void clear();
     // Every mount covering `path` moves below `new_point`, keeping its part

@@ -242,6 +242,30 @@ void filesystem_zip_t::list(const dospath_t& pattern, std::vector<dirent_t>& ent
     }
 }
 
+bool filesystem_zip_t::is_zip_archive(const std::filesystem::path& path) {
+    zul::input_file_t file(path.string());
+    if (!file.is_open())
+        return false;
+    uint64_t size = file.size();
+    uint32_t tail_size = uint32_t(std::min<uint64_t>(size, end_record_search));
+    std::vector<uint8_t> tail_bytes = read_at(file, size - tail_size, tail_size, "Error reading end of central directory");
+    if (tail_size < end_record_size)
+        return false;
+    zul::safe_buffer_t tail(tail_bytes.data(), tail_bytes.size());
+    for (int64_t p = int64_t(tail_size) - end_record_size; p >= 0; --p) {
+        if (tail.get<uint32_t>(p) != end_of_directory_signature)
+            continue;
+        uint32_t directory_offset = tail.get<uint32_t>(p + 16);
+        if (directory_offset >= size)
+            return false;
+        uint8_t signature[4];
+        file.seek(directory_offset);
+        return file.read(signature, 4) == 4 &&
+               zul::safe_buffer_t(signature, 4).get<uint32_t>(0) == directory_entry_signature;
+    }
+    return false;
+}
+
 std::vector<uint8_t> filesystem_zip_t::read_member(zul::file_interface_t& stream, const cd_entry_t& entry) {
     uint64_t archive_size = stream.size();
     if (!inside(entry.local_header_offset, local_header_size, archive_size))

@@ -66,6 +66,11 @@ public:
     const member_t* find_member(const dospath_t& path) const;
     uint64_t member_size(const dospath_t& path) const;
 
+    // Whether the host file ends with a ZIP archive whose offsets count from
+    // the file's start (also a self-extracting program); throws when its
+    // tail cannot be read.
+    static bool is_zip_archive(const std::filesystem::path& path);
+
     static std::vector<uint8_t> read_member(zul::file_interface_t& stream, const cd_entry_t& entry);
 
 private:
