@@ -68,19 +68,23 @@ i386_t::i386_t(i386_interface_t* iface, uint32_t ram_size, i386_memory_interface
       mem_iface(mem_iface)
 {
     flat = mem_iface != nullptr;
+    build_decode_tables();
+    build_handler_tables();
     install_fixed_records();
     std::memset(port_map, record_unmapped_port, sizeof port_map);
-    if (flat)
-        return;
-    std::fill(std::begin(phys_map), std::end(phys_map), page_unmapped);
-    std::fill(std::begin(tlb), std::end(tlb), tlb_empty);
-    ram = allocate_linear_memory(0, ram_size);
-    // Up to 1 MiB of RAM the first 64 KiB reappear at 1 MiB: the address
-    // wrap-around real-mode programs expect with the A20 gate open.
-    if (ram_size <= 0x100000) {
-        const uint32_t mirrored = std::min<uint32_t>(ram_size, 0x10000);
-        map_ram(0x100000, mirrored, 0);
+    if (!flat) {
+        std::fill(std::begin(phys_map), std::end(phys_map), page_unmapped);
+        std::fill(std::begin(tlb), std::end(tlb), tlb_empty);
+        ram = allocate_linear_memory(0, ram_size);
+        // Up to 1 MiB of RAM the first 64 KiB reappear at 1 MiB: the
+        // address wrap-around real-mode programs expect with the A20 gate
+        // open.
+        if (ram_size <= 0x100000) {
+            const uint32_t mirrored = std::min<uint32_t>(ram_size, 0x10000);
+            map_ram(0x100000, mirrored, 0);
+        }
     }
+    select_handler_table();
 }
 
 i386_t::~i386_t() = default;

@@ -112,6 +112,117 @@ public:
     void report_exception(const i386_exception_t& fault, const char* text);
     void report_exception(const i386_exception_t& fault);
 
+    // --- Running. ---
+    // Runs until the budget is used up or `keep_running` is cleared,
+    // delivering every fault on the way; throws a pending error text at
+    // the end. Mode 0 paged, 4 flat.
+    template <unsigned mode>
+    void execute_inner(uint32_t budget);
+    // Delivers one hardware interrupt when IF allows and no shadow holds.
+    void check_interrupts();
+    // One run of the core: 0 when the budget is used up or the run was
+    // stopped, 1 with a fault pending and EIP at the faulting instruction.
+    uint32_t run(uint32_t budget);
+
+    // --- Dispatch tables. ---
+    void build_handler_tables();
+    void select_handler_table();
+    // Sends every token holding all bits of `token` to the hook stub; 0
+    // switches hooking off.
+    void set_hook_token(uint16_t token);
+    enum class debug_stub_t : uint8_t { step, visited, history };
+    // Points every entry of tables 4 and 5 at the stub pair of that kind.
+    void fill_debug_tables(debug_stub_t stub);
+
+    // --- Delivery; kind 0 exception, 1 external, 2 software interrupt. ---
+    void deliver_interrupt_paged(unsigned kind, unsigned vector, unsigned error_code);
+    void deliver_interrupt_flat(unsigned kind, unsigned vector, unsigned error_code);
+
+    // --- Services of the system-instruction handlers. ---
+    void op_hlt();
+    void op_custom(uint16_t operation);
+    uint16_t op_icebp(uint16_t token);
+    void op_cpuid();
+    // ICEBP: vector 1 with EIP after the F1h byte; all ones when the
+    // delivery recorded a fault.
+    uint32_t op_debug_trap();
+    void op_unimplemented(uint16_t token);
+    int debug_step_callback(uint32_t eip, uint64_t instruction_number);
+    const uint8_t* token_hook_callback(const uint8_t* instruction_start, uint16_t token);
+    // Fills the code TLB entry of `linear`'s page; false with the code
+    // page fault's CR2 left to the caller when the page cannot hold code.
+    bool fill_code_tlb(uint32_t linear);
+
+    // --- Protected-mode transfers, segment loading, delivery and port I/O. ---
+    // The routines below throw guest faults; the op_ entry points capture
+    // them, return FFFFFFFFh (or their stated failure value) and leave the
+    // transfer undone, apart from a task switch that has already begun.
+    unsigned fetch_descriptor(segment_cache_t& record, unsigned selector, unsigned type_filter, bool privilege_test);
+    void commit_segment(unsigned slot, const segment_cache_t& record, unsigned descriptor_address);
+    void load_segment(unsigned slot, unsigned selector);
+    void stack_push16(unsigned value);
+    void stack_push32(unsigned value);
+    void far_jmp(unsigned selector, unsigned offset);
+    template <unsigned operand_bits>
+    void far_call(unsigned selector, unsigned offset);
+    void far_call_o16a16(unsigned selector, unsigned offset);
+    template <unsigned operand_bits>
+    void far_ret(unsigned imm);
+    template <unsigned operand_bits>
+    void iret();
+    // Reasons: 0 exception, 1 external and 2 software interrupt through a
+    // task gate, 3 JMP, 4 CALL, 5 IRET.
+    void task_switch(const segment_cache_t& incoming, unsigned descriptor_address, unsigned reason);
+    // The CR0.PE half of deliver_interrupt_paged. A fault found while
+    // delivering an exception or an external interrupt ends the run.
+    void deliver_interrupt_protected(unsigned kind, unsigned vector, unsigned error_code);
+    // One delivery by the protected-mode rules; throws what it finds.
+    void deliver_event(unsigned kind, unsigned vector, unsigned error_code);
+    bool vme_redirection_bit(unsigned vector);
+    uint32_t op_jmp_far_o32a32(unsigned selector, unsigned offset);
+    uint32_t op_jmp_far_o16a32(unsigned selector, unsigned offset);
+    uint32_t op_jmp_far_o32a16(unsigned selector, unsigned offset);
+    uint32_t op_jmp_far_o16a16(unsigned selector, unsigned offset);
+    uint32_t op_call_far_o32a32(unsigned selector, unsigned offset);
+    uint32_t op_call_far_o16a32(unsigned selector, unsigned offset);
+    uint32_t op_call_far_o32a16(unsigned selector, unsigned offset);
+    uint32_t op_call_far_o16a16(unsigned selector, unsigned offset);
+    uint32_t op_retf_o32a32(unsigned imm);
+    uint32_t op_retf_o16a32(unsigned imm);
+    uint32_t op_retf_o32a16(unsigned imm);
+    uint32_t op_retf_o16a16(unsigned imm);
+    uint32_t op_iret_o32a32();
+    uint32_t op_iret_o16a32();
+    uint32_t op_iret_o32a16();
+    uint32_t op_iret_o16a16();
+    uint32_t op_load_segment(unsigned slot, unsigned selector);
+    uint32_t op_enter_o32a32(unsigned size, unsigned level);
+    uint32_t op_enter_o16a32(unsigned size, unsigned level);
+    uint32_t op_enter_o32a16(unsigned size, unsigned level);
+    uint32_t op_enter_o16a16(unsigned size, unsigned level);
+    uint32_t op_lar(unsigned selector);
+    uint32_t op_lsl(unsigned selector);
+    uint32_t op_verr_verw(unsigned selector, unsigned write);
+    void check_io_permission(uint32_t port, uint32_t width);
+    uint8_t op_in8(uint32_t port);
+    uint16_t op_in16(uint32_t port);
+    uint32_t op_in32(uint32_t port);
+    uint32_t op_out8(uint32_t port, uint8_t value);
+    uint32_t op_out16(uint32_t port, uint16_t value);
+    uint32_t op_out32(uint32_t port, uint32_t value);
+    uint32_t op_int(uint32_t vector);
+    uint64_t op_divide_overflow(bool is_signed, uint32_t width, uint64_t quotient);
+    void set_control_register(uint32_t n, uint32_t value);
+    void op_unsupported(uint16_t token);
+    void op_daa();
+    void op_das();
+    void op_aaa();
+    void op_aas();
+    uint32_t fill_tlb_guarded(uint32_t linear);
+    // Set once a task switch has written guest state: a failed transfer
+    // then keeps the switch's partial state instead of being undone.
+    bool task_switch_begun = false;
+
     // Sends the formatted text to the machine's fatal error and, should
     // that return, throws it as zul::string_exception_t.
     [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -163,6 +274,16 @@ public:
     uint64_t scratch[3] = {};
     void* debug_buffer = nullptr;
     uint32_t debug_count = 0;
+    uint32_t history_index = 0;
+    // The live values between two steps of the loop build of the run core.
+    struct loop_frame_t {
+        const uint8_t* code;
+        const uint8_t* start;
+        uint64_t bw;
+        const handler_address_t* table;
+        uint32_t token;
+        uintptr_t result;
+    } loop_frame = {};
     i386_interface_t* iface;
     zul::logger_t* log_cpu;
     zul::logger_t* log_page;
@@ -208,6 +329,7 @@ private:
     void ram_write(uint32_t address, uint32_t value);
 
     void install_fixed_records();
+    void build_decode_tables();
     void record_tlb_fill(uint32_t page);
     uint64_t page_entry(uint32_t linear);
     void release_linear_block(std::map<uint32_t, linear_block_t>::iterator block);

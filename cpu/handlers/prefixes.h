@@ -1,0 +1,64 @@
+#pragma once
+
+// Prefixes: each records itself in the budget word's prefix state (or, for
+// 66h and 67h, picks the sibling table) and dispatches the following token
+// within the same instruction: no budget, EIP and instruction start kept.
+
+#include "cpu/handlers/families.h"
+
+namespace i386 {
+namespace prefixes {
+
+inline constexpr uint64_t override_bits = 0x1FFFFull << 32;
+
+template <class B, unsigned slot, uint64_t set, uint64_t clear>
+run::result_t prefix(VX_PARAMS)
+{
+    bw = (bw & ~clear) | set;
+    code -= 1;
+    uint32_t next;
+    if (!run::fetch<B, 2>(cpu, code, start, next))
+        VX_FAULT(B);
+    token = next;
+    VX_JUMP(run::as_handler(cpu->tables[slot][token]));
+}
+
+template <class B, unsigned segment>
+constexpr run::handler_t segment_override()
+{
+    // The flat blocks have no segment bases below FS.
+    if constexpr (B::flat && segment < FS)
+        return prefix<B, B::slot, 0, 0>;
+    else
+        return prefix<B, B::slot, prefix_override(segment), override_bits>;
+}
+
+} // namespace prefixes
+
+template <class B>
+void fill_prefixes(token_map_t& map)
+{
+    map.set_first_byte(0x26, prefixes::segment_override<B, ES>());
+    map.set_first_byte(0x2E, prefixes::segment_override<B, CS>());
+    map.set_first_byte(0x36, prefixes::segment_override<B, SS>());
+    map.set_first_byte(0x3E, prefixes::segment_override<B, DS>());
+    map.set_first_byte(0x64, prefixes::segment_override<B, FS>());
+    map.set_first_byte(0x65, prefixes::segment_override<B, GS>());
+    map.set_first_byte(0x66, prefixes::prefix<B, B::slot_after_66, 0, 0>);
+    if constexpr (B::flat)
+        map.set_first_byte(0x67, run::raise_invalid_opcode<true>);
+    else
+        map.set_first_byte(0x67, prefixes::prefix<B, B::slot_after_67, 0, 0>);
+    map.set_first_byte(0xF0, prefixes::prefix<B, B::slot, prefix_lock, 0>);
+    // F2h and F3h before a string opcode are that opcode's own tokens.
+    for (unsigned second = 0; second < 256; second++) {
+        const bool string_op = (second >= 0x6C && second <= 0x6F) || (second >= 0xA4 && second <= 0xA7) ||
+                               (second >= 0xAA && second <= 0xAF);
+        if (string_op)
+            continue;
+        map.set(uint16_t(0xF2 | second << 8), prefixes::prefix<B, B::slot, prefix_rep, 0>);
+        map.set(uint16_t(0xF3 | second << 8), prefixes::prefix<B, B::slot, prefix_rep | prefix_repe, 0>);
+    }
+}
+
+} // namespace i386

@@ -1,0 +1,388 @@
+#include "cpu/run_core.h"
+
+#include <cfenv>
+#include <cstdio>
+
+#include "cpu/block_map.h"
+#include "lib/exception.h"
+
+namespace i386 {
+namespace run {
+
+namespace {
+
+const uint8_t* host_page(uint64_t entry) { return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(entry)); }
+
+uint32_t code_linear(const i386_t* cpu) { return cpu->seg[CS].base + (cpu->eip & cpu->eip_mask); }
+
+// Records the instruction-fetch page fault.
+void record_code_fault(i386_t* cpu, uint32_t cr2)
+{
+    cpu->cr[2] = cr2;
+    cpu->pending_vector = 14;
+    cpu->pending_error = cpu->cpl == 3 ? 0x14 : 0x10;
+}
+
+// The host page behind `linear`'s page for code, filling an empty entry;
+// null with the code page fault recorded (CR2 = `cr2`).
+const uint8_t* translate_code(i386_t* cpu, uint32_t linear, uint32_t cr2)
+{
+    uint64_t entry = cpu->tlb[linear >> 12];
+    if (entry == tlb_empty) {
+        if (!cpu->fill_code_tlb(linear)) {
+            record_code_fault(cpu, cr2);
+            return nullptr;
+        }
+        entry = cpu->tlb[linear >> 12];
+    }
+    if (entry & page_handler_bit) {
+        record_code_fault(cpu, cr2);
+        return nullptr;
+    }
+    return host_page(entry);
+}
+
+// Common exit: accounting, and EIP from the code pointer when flat.
+result_t finish(i386_t* cpu, const uint8_t* code, uint64_t bw, uint32_t result)
+{
+    const int32_t left = int32_t(bw);
+    const uint32_t remaining = left < 0 ? 0 : uint32_t(left);
+    cpu->instruction_count += cpu->budget - remaining;
+    cpu->budget = remaining;
+    if (cpu->flat)
+        cpu->eip = uint32_t(code - cpu->guest_space());
+    return result;
+}
+
+// The interrupt shadow of the instruction in front of which the run
+// stops, read only where the code pointer is known to be on its page.
+void shadow_in_front(i386_t* cpu, const uint8_t* start)
+{
+    if (!start)
+        return;
+    cpu->int_shadow = (reinterpret_cast<uintptr_t>(start) & 0xFFF) == 0 && !cpu->flat ? 0 : cpu->shadow_ops[*start];
+}
+
+} // namespace
+
+result_t budget_exit(VX_PARAMS)
+{
+    (void)table;
+    (void)token;
+    shadow_in_front(cpu, start);
+    VX_RETURN(finish(cpu, code, bw, 0));
+}
+
+result_t budget_exit_1byte(VX_PARAMS)
+{
+    code -= 1;
+    VX_JUMP(flat_budget_exit);
+}
+
+result_t flat_budget_exit(VX_PARAMS)
+{
+    (void)table;
+    (void)token;
+    shadow_in_front(cpu, start);
+    VX_RETURN(finish(cpu, code, bw, 0));
+}
+
+result_t fault_exit(VX_PARAMS)
+{
+    (void)table;
+    (void)token;
+    (void)code;
+    VX_RETURN(finish(cpu, start, bw, 1));
+}
+
+result_t flat_fault_exit(VX_PARAMS)
+{
+    (void)table;
+    (void)token;
+    (void)code;
+    VX_RETURN(finish(cpu, start, bw, 1));
+}
+
+// Ends a run right after an instruction that holds off interrupts.
+static result_t exit_shadowed(VX_PARAMS)
+{
+    (void)table;
+    (void)token;
+    (void)start;
+    cpu->int_shadow = 1;
+    VX_RETURN(finish(cpu, code, bw, 0));
+}
+
+// The dispatch from a translated code pointer: step 2 onwards.
+static result_t dispatch_at(VX_PARAMS)
+{
+    bw = uint32_t(bw) - 1u;
+    start = code;
+    if (int32_t(bw) < 0)
+        VX_JUMP(budget_exit);
+    if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1)
+        VX_JUMP(cross_page_token);
+    token = load16(code);
+    code += 2;
+    VX_JUMP(as_handler(table[token]));
+}
+
+// Translates CS:EIP afresh and dispatches there, without polling.
+static result_t dispatch_translated(VX_PARAMS)
+{
+    const uint32_t linear = code_linear(cpu);
+    const uint8_t* page = translate_code(cpu, linear, linear);
+    if (!page) {
+        start = code = nullptr;
+        VX_JUMP(fault_exit);
+    }
+    code = page + (linear & 0xFFF);
+    VX_JUMP(dispatch_at);
+}
+
+result_t dispatch_from_eip(VX_PARAMS)
+{
+    if (!cpu->keep_running.load(std::memory_order_relaxed)) {
+        cpu->int_shadow = 0;
+        VX_RETURN(finish(cpu, code, bw, 0));
+    }
+    VX_JUMP(dispatch_translated);
+}
+
+result_t cross_page_token(VX_PARAMS)
+{
+    // EIP names the instruction at the code pointer, whose first byte is
+    // the last one of its page or the first of the next.
+    const uint32_t linear = code_linear(cpu);
+    const uint32_t next = (linear + 16) & 0xFFFFF000;
+    const uint64_t entry = cpu->tlb[next >> 12];
+    const bool straddles = (reinterpret_cast<uintptr_t>(code) & 0xFFF) == 0xFFF;
+    if (!(entry & page_handler_bit)) {
+        const uint8_t* page = host_page(entry);
+        if (straddles) {
+            token = uint32_t(*code) | uint32_t(page[0]) << 8;
+            start = page - 1;
+            code = page + 1;
+        } else {
+            start = page;
+            token = load16(page);
+            code = page + 2;
+        }
+        VX_JUMP(as_handler(table[token]));
+    }
+    if (straddles && cpu->one_byte_ops[*code]) {
+        token = *code;
+        code += 2;
+        VX_JUMP(as_handler(table[token]));
+    }
+    if (entry != tlb_empty || !cpu->fill_code_tlb(next)) {
+        record_code_fault(cpu, linear > next ? linear : next);
+        VX_JUMP(fault_exit);
+    }
+    // The retry dispatches once more and so charges the budget again.
+    VX_JUMP(dispatch_translated);
+}
+
+result_t advance_shadowed(VX_PARAMS)
+{
+    cpu->eip += uint32_t(code - start);
+    start = code;
+    if (!cpu->keep_running.load(std::memory_order_relaxed))
+        VX_JUMP(exit_shadowed);
+    bw = uint32_t(bw) - 1u;
+    if (int32_t(bw) < 0)
+        VX_JUMP(exit_shadowed);
+    if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1)
+        VX_JUMP(cross_page_token);
+    token = load16(code);
+    code += 2;
+    VX_JUMP(as_handler(table[token]));
+}
+
+result_t flat_advance_shadowed(VX_PARAMS)
+{
+    start = code;
+    if (!cpu->keep_running.load(std::memory_order_relaxed))
+        VX_JUMP(exit_shadowed);
+    bw = uint32_t(bw) - 1u;
+    if (int32_t(bw) < 0)
+        VX_JUMP(exit_shadowed);
+    token = load16(code);
+    code += 2;
+    VX_JUMP(as_handler(table[token]));
+}
+
+result_t flat_dispatch_at_eip(VX_PARAMS)
+{
+    code = cpu->guest_space() + cpu->eip;
+    if (!cpu->keep_running.load(std::memory_order_relaxed)) {
+        cpu->int_shadow = 0;
+        VX_RETURN(finish(cpu, code, bw, 0));
+    }
+    VX_FLAT_ADVANCE();
+}
+
+template <bool flat>
+result_t raise_invalid_opcode(VX_PARAMS)
+{
+    cpu->pending_vector = 6;
+    if constexpr (flat)
+        VX_JUMP(flat_fault_exit);
+    else
+        VX_JUMP(fault_exit);
+}
+
+template <bool flat>
+result_t raise_gp0(VX_PARAMS)
+{
+    cpu->pending_vector = 13;
+    cpu->pending_error = 0;
+    if constexpr (flat)
+        VX_JUMP(flat_fault_exit);
+    else
+        VX_JUMP(fault_exit);
+}
+
+template result_t raise_invalid_opcode<false>(VX_PARAMS);
+template result_t raise_invalid_opcode<true>(VX_PARAMS);
+template result_t raise_gp0<false>(VX_PARAMS);
+template result_t raise_gp0<true>(VX_PARAMS);
+
+fetched_t fetch_slow(i386_t* cpu, const uint8_t* code, const uint8_t* start, unsigned bytes)
+{
+    const uint32_t linear = code_linear(cpu) + uint32_t(code - start);
+    const uint32_t offset = linear & 0xFFF;
+    const uint32_t before = offset == 0 ? 0 : 0x1000 - offset;  // bytes left on the old page
+    const uint32_t next = (linear + before) & 0xFFFFF000;
+    const uint8_t* page = translate_code(cpu, next, next);
+    if (!page)
+        return {code, start, 0, false};
+    uint8_t bytes_read[4];
+    for (unsigned i = 0; i < bytes; i++)
+        bytes_read[i] = i < before ? code[i] : page[i - before];
+    uint32_t value = 0;
+    std::memcpy(&value, bytes_read, bytes);
+    // Both pointers move by the same amount, so their distance stays the
+    // instruction's length so far.
+    const uintptr_t shift = reinterpret_cast<uintptr_t>(page) - (reinterpret_cast<uintptr_t>(code) + before);
+    const uint8_t* new_code = page + (bytes - before);
+    const uint8_t* new_start = reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(start) + shift);
+    return {new_code, new_start, value, true};
+}
+
+bool stack_write_slow(i386_t* cpu, uint32_t linear, uint32_t value, unsigned bits)
+{
+    if (bits == 16)
+        cpu->memory_write<0, 16>(linear, value);
+    else
+        cpu->memory_write<0, 32>(linear, value);
+    return cpu->pending_vector == 0;
+}
+
+bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bits)
+{
+    value = bits == 16 ? cpu->memory_read<0, 16>(linear) : cpu->memory_read<0, 32>(linear);
+    return cpu->pending_vector == 0;
+}
+
+} // namespace run
+
+bool i386_t::fill_code_tlb(uint32_t linear)
+{
+    // A directory or page table on a device page cannot be walked: for
+    // code that is a page fault, not the data walk's fatal error.
+    if (cr[0] & 0x80000000) {
+        const uint64_t directory = phys_map[cr[3] >> 12];
+        if (directory & page_handler_bit)
+            return false;
+        const uint32_t pde = load_host<32>(reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(directory)) +
+                                           4 * (linear >> 22));
+        if ((pde & 0x81) == 0x01 && (phys_map[pde >> 12] & page_handler_bit))
+            return false;
+    }
+    return page_walk(linear);
+}
+
+uint32_t i386_t::run(uint32_t budget_units)
+{
+    // The guest's rounding mode holds for the whole run.
+    static constexpr int rounding[4] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
+    const int host_rounding = std::fegetround();
+    scratch[0] = uint64_t(rounding[(fpu_cw >> 10) & 3]);
+    std::fesetround(int(scratch[0]));
+
+    if (intr_line.load(std::memory_order_relaxed) && (flags_sys & 0x200))
+        budget_units = 1;
+    keep_running.store(1, std::memory_order_relaxed);
+    budget = budget_units;
+    const run::handler_t entry = flat ? run::flat_dispatch_at_eip : run::dispatch_from_eip;
+    run::result_t result = entry(this, nullptr, nullptr, budget_units, handler_table, 0);
+#if VELMOX_CPU_LOOP
+    while (result) {
+        const loop_frame_t f = loop_frame;
+        result = reinterpret_cast<run::handler_t>(result)(this, f.code, f.start, f.bw, f.table, f.token);
+    }
+    result = loop_frame.result;
+#endif
+    std::fesetround(host_rounding);
+    return uint32_t(result);
+}
+
+template <unsigned mode>
+void i386_t::execute_inner(uint32_t budget_units)
+{
+    static_assert(mode == 0 || mode == 4);
+    uint32_t remaining = budget_units;
+    for (;;) {
+        const uint32_t result = run(remaining);
+        remaining = budget;
+        if (result == 0)
+            break;
+        if (result != 1) {
+            fatal("Unknown return %Xh from i386_execute\n", result);
+        }
+        const uint32_t vector = pending_vector, error_code = pending_error;
+        pending_vector = pending_error = 0;
+        if (vector == 0)
+            std::fprintf(stderr, "Exit code exception (DE) @ %08X\n", eip);
+        else if (vector == 6)
+            std::fprintf(stderr, "Exit code exception (UD) @ %08X\n", eip);
+        else if (vector == 14) {
+            std::fprintf(stderr, "Exit code exception (PF) @ %08X [%02X] CR2=%08X\n", eip, error_code, cr[2]);
+            if (cr[2] >= 0x20000000)
+                fatal("Weird page fault");
+        }
+        if constexpr (mode == 0)
+            deliver_interrupt_paged(0, vector, error_code);
+        else
+            deliver_interrupt_flat(0, vector, error_code);
+        // A delivery takes a unit of the budget, so that a guest caught in
+        // a loop of faults still returns to the machine.
+        instruction_count++;
+        if (remaining == 0 || --remaining == 0)
+            break;
+    }
+    if (!error_text.empty()) {
+        const zul::string_t<char> text = std::move(error_text);
+        error_text.clear();
+        throw zul::string_exception_t(std::string_view(text));
+    }
+}
+
+template void i386_t::execute_inner<0u>(uint32_t);
+template void i386_t::execute_inner<4u>(uint32_t);
+
+void i386_t::check_interrupts()
+{
+    if (int_shadow || !(flags_sys & 0x200))
+        return;
+    const uint8_t vector = iface->interrupt_acknowledge();
+    if (!vector)
+        return;
+    if (flat)
+        deliver_interrupt_flat(1, vector, 0);
+    else
+        deliver_interrupt_paged(1, vector, 0);
+}
+
+} // namespace i386

@@ -1,0 +1,368 @@
+#pragma once
+
+// The threaded run core as the handlers see it: one signature that carries
+// the live values of a run, the continuations every handler ends with, the
+// block traits the handler families are instantiated over, and the inline
+// fast paths of code fetch and the stack.
+//
+// Two builds come from the same handler source. By default every handler
+// ends in a guaranteed tail call into the next one, so a run is one chain of
+// jumps that never grows the host stack. With VELMOX_CPU_LOOP the same
+// continuations return the next handler to a loop in `i386_t::run`, which
+// parks the live values in the CPU object between steps.
+
+#include <cstdint>
+#include <cstring>
+
+#include "cpu/i386.h"
+
+namespace i386 {
+
+// Handler blocks by operand size, address size and memory model.
+template <unsigned operand_bits, unsigned address_bits, bool is_flat>
+struct block_traits_t {
+    static constexpr unsigned op = operand_bits;
+    static constexpr unsigned addr = address_bits;
+    static constexpr bool flat = is_flat;
+    // Dispatch-table slot of this block and of the blocks that 66h and 67h
+    // continue in; the flat blocks have no address-size sibling.
+    static constexpr unsigned slot = (op == 16 ? 1 : 0) | (addr == 16 ? 2 : 0);
+    static constexpr unsigned slot_after_66 = slot ^ 1;
+    static constexpr unsigned slot_after_67 = slot ^ 2;
+    static constexpr uint32_t op_mask = op == 32 ? 0xFFFFFFFF : 0xFFFF;
+    static constexpr uint32_t addr_mask = addr == 32 ? 0xFFFFFFFF : 0xFFFF;
+};
+
+using block_a = block_traits_t<32, 32, false>;  // o32a32
+using block_b = block_traits_t<16, 32, false>;  // o16a32
+using block_c = block_traits_t<32, 16, false>;  // o32a16
+using block_d = block_traits_t<16, 16, false>;  // o16a16
+using block_e = block_traits_t<32, 32, true>;   // flat32
+using block_f = block_traits_t<16, 32, true>;   // flat16
+
+// The prefix state in the high half of the budget word.
+inline constexpr uint64_t prefix_override_present = 1ull << 48;
+inline constexpr uint64_t prefix_lock = 1ull << 61;
+inline constexpr uint64_t prefix_repe = 1ull << 62;
+inline constexpr uint64_t prefix_rep = 1ull << 63;
+inline constexpr uint64_t prefix_override(unsigned segment) { return uint64_t(segment * 32) << 32 | prefix_override_present; }
+
+namespace run {
+
+// Musttail build: the run's result (0 budget, 1 fault). Loop build: the
+// next handler, or 0 when the run ends with `loop_frame.result`.
+using result_t = uintptr_t;
+
+#define VX_PARAMS                                                                                        \
+    ::i386::i386_t *cpu, const uint8_t *code, const uint8_t *start, uint64_t bw,                          \
+        const ::i386::handler_address_t *table, uint32_t token
+#define VX_LIVE cpu, code, start, bw, table, token
+
+using handler_t = result_t (*)(VX_PARAMS);
+
+inline handler_t as_handler(handler_address_t address) { return reinterpret_cast<handler_t>(const_cast<void*>(address)); }
+template <class F>
+inline handler_address_t as_address(F* function) { return reinterpret_cast<const void*>(function); }
+
+#if VELMOX_CPU_LOOP
+inline result_t park(VX_PARAMS, handler_t next)
+{
+    cpu->loop_frame = {code, start, bw, table, token, 0};
+    return reinterpret_cast<result_t>(next);
+}
+#define VX_JUMP(target) return ::i386::run::park(VX_LIVE, (target))
+#define VX_RETURN(value)                      \
+    do {                                      \
+        cpu->loop_frame.result = (value);     \
+        return 0;                             \
+    } while (0)
+#else
+#define VX_JUMP(target) [[clang::musttail]] return (target)(VX_LIVE)
+#define VX_RETURN(value) return (value)
+#endif
+
+// --- Continuations, shared by all blocks of a configuration. ---
+result_t budget_exit(VX_PARAMS);
+result_t budget_exit_1byte(VX_PARAMS);
+result_t fault_exit(VX_PARAMS);
+result_t dispatch_from_eip(VX_PARAMS);
+result_t cross_page_token(VX_PARAMS);
+result_t advance_shadowed(VX_PARAMS);
+template <bool flat>
+result_t shadowed_exit(VX_PARAMS);
+result_t flat_budget_exit(VX_PARAMS);
+result_t flat_fault_exit(VX_PARAMS);
+result_t flat_dispatch_at_eip(VX_PARAMS);
+result_t flat_advance_shadowed(VX_PARAMS);
+
+// Fault raisers: record the fault, leave through the block's fault exit.
+template <bool flat>
+result_t raise_invalid_opcode(VX_PARAMS);
+template <bool flat>
+result_t raise_gp0(VX_PARAMS);
+template <bool flat>
+result_t raise_code_page_fault(VX_PARAMS);
+
+inline uint16_t load16(const uint8_t* at)
+{
+    uint16_t value;
+    std::memcpy(&value, at, 2);
+    return value;
+}
+
+inline uint32_t load32(const uint8_t* at)
+{
+    uint32_t value;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+// Paged `advance_and_dispatch`: EIP takes the consumed length, the budget
+// decrement clears the prefix state, and the token is read in place unless
+// it touches the next page (page offset FFFh or 000h).
+#define VX_PAGED_ADVANCE()                                                   \
+    do {                                                                     \
+        cpu->eip += uint32_t(code - start);                                  \
+        bw = uint32_t(bw) - 1u;                                              \
+        start = code;                                                        \
+        if (int32_t(bw) < 0)                                                 \
+            VX_JUMP(::i386::run::budget_exit);                               \
+        if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1)          \
+            VX_JUMP(::i386::run::cross_page_token);                          \
+        token = ::i386::run::load16(code);                                   \
+        code += 2;                                                           \
+        VX_JUMP(::i386::run::as_handler(table[token]));                      \
+    } while (0)
+
+// Flat dispatch: the token is read before the budget test; EIP is left to
+// the exits.
+#define VX_FLAT_ADVANCE()                                                    \
+    do {                                                                     \
+        bw = uint32_t(bw) - 1u;                                              \
+        start = code;                                                        \
+        token = ::i386::run::load16(code);                                   \
+        if (int32_t(bw) < 0)                                                 \
+            VX_JUMP(::i386::run::flat_budget_exit);                          \
+        code += 2;                                                           \
+        VX_JUMP(::i386::run::as_handler(table[token]));                      \
+    } while (0)
+
+// The end of a handler whose instruction is complete, the code pointer
+// standing after its last byte.
+#define VX_NEXT(B)                   \
+    do {                             \
+        if constexpr (B::flat)       \
+            VX_FLAT_ADVANCE();       \
+        else                         \
+            VX_PAGED_ADVANCE();      \
+    } while (0)
+
+// The end of a one-byte instruction: the dispatch consumed two bytes.
+#define VX_NEXT_1BYTE(B)                                                     \
+    do {                                                                     \
+        if constexpr (B::flat) {                                             \
+            bw = uint32_t(bw) - 1u;                                          \
+            start = code - 1;                                                \
+            token = ::i386::run::load16(code - 1);                           \
+            if (int32_t(bw) < 0)                                             \
+                VX_JUMP(::i386::run::budget_exit_1byte);                     \
+            code += 1;                                                       \
+            VX_JUMP(::i386::run::as_handler(table[token]));                  \
+        } else {                                                             \
+            code -= 1;                                                       \
+            VX_PAGED_ADVANCE();                                              \
+        }                                                                    \
+    } while (0)
+
+// The end of STI, MOV SS and POP SS: should the slice end right behind
+// them, the interrupt check that follows must wait one more instruction.
+#define VX_NEXT_SHADOWED(B)                                                  \
+    do {                                                                     \
+        if constexpr (B::flat)                                               \
+            VX_JUMP(::i386::run::flat_advance_shadowed);                     \
+        else                                                                 \
+            VX_JUMP(::i386::run::advance_shadowed);                          \
+    } while (0)
+
+// After a handler set EIP itself through an indirect transfer or a core
+// routine: a cleared `keep_running` ends the run here.
+#define VX_FROM_EIP(B)                                                       \
+    do {                                                                     \
+        if constexpr (B::flat)                                               \
+            VX_JUMP(::i386::run::flat_dispatch_at_eip);                      \
+        else                                                                 \
+            VX_JUMP(::i386::run::dispatch_from_eip);                         \
+    } while (0)
+
+// A taken relative branch to `target` (already masked to the operand
+// size). The flat blocks stay on the code pointer and do not poll.
+#define VX_BRANCH(B, target)                                                 \
+    do {                                                                     \
+        const uint32_t branch_target_ = (target);                            \
+        if constexpr (B::flat) {                                             \
+            code = cpu->guest_space() + branch_target_;                      \
+            VX_FLAT_ADVANCE();                                               \
+        } else {                                                             \
+            cpu->eip = branch_target_;                                       \
+            VX_JUMP(::i386::run::dispatch_from_eip);                         \
+        }                                                                    \
+    } while (0)
+
+#define VX_FAULT(B)                                                          \
+    do {                                                                     \
+        if constexpr (B::flat)                                               \
+            VX_JUMP(::i386::run::flat_fault_exit);                           \
+        else                                                                 \
+            VX_JUMP(::i386::run::fault_exit);                                \
+    } while (0)
+
+// The guest offset of the instruction being executed.
+template <class B>
+inline uint32_t instruction_eip(const i386_t* cpu, const uint8_t* code, const uint8_t* start)
+{
+    if constexpr (B::flat) {
+        (void)code;
+        return uint32_t(start - const_cast<i386_t*>(cpu)->guest_space());
+    } else {
+        (void)start;
+        (void)code;
+        return cpu->eip;
+    }
+}
+
+// The offset of the byte at the code pointer, for a handler that hands EIP
+// past its instruction to a core routine.
+template <class B>
+inline uint32_t next_eip(const i386_t* cpu, const uint8_t* code, const uint8_t* start)
+{
+    if constexpr (B::flat)
+        return uint32_t(code - const_cast<i386_t*>(cpu)->guest_space());
+    else
+        return cpu->eip + uint32_t(code - start);
+}
+
+// Brings `instruction_count` and `budget` up to the instructions run so
+// far, the current one included.
+inline void sync_count(i386_t* cpu, uint64_t bw)
+{
+    const int32_t remaining = int32_t(bw);
+    cpu->instruction_count += uint32_t(int32_t(cpu->budget) - remaining);
+    cpu->budget = uint32_t(remaining);
+}
+
+// --- Code fetch. ---
+
+struct fetched_t {
+    const uint8_t* code;
+    const uint8_t* start;
+    uint32_t value;
+    bool ok;
+};
+
+// Reads `bytes` code bytes of which some lie on the next page: translates
+// it, reads each part from its own host page and rebases the instruction
+// start. Fails with the code page fault pending.
+fetched_t fetch_slow(i386_t* cpu, const uint8_t* code, const uint8_t* start, unsigned bytes);
+
+template <class B, unsigned bytes>
+inline bool fetch(i386_t* cpu, const uint8_t*& code, const uint8_t*& start, uint32_t& value)
+{
+    static_assert(bytes == 1 || bytes == 2 || bytes == 4);
+    if constexpr (B::flat) {
+        value = bytes == 1 ? *code : bytes == 2 ? load16(code) : load32(code);
+        code += bytes;
+        return true;
+    } else {
+        const uint32_t offset = reinterpret_cast<uintptr_t>(code) & 0xFFF;
+        if (offset != 0 && offset <= 0x1000 - bytes) [[likely]] {
+            value = bytes == 1 ? *code : bytes == 2 ? load16(code) : load32(code);
+            code += bytes;
+            return true;
+        }
+        const fetched_t fetched = fetch_slow(cpu, code, start, bytes);
+        code = fetched.code;
+        start = fetched.start;
+        value = fetched.value;
+        return fetched.ok;
+    }
+}
+
+// --- Stack. ---
+
+// Record path of a stack access: page-crossing, TLB miss or device page.
+bool stack_write_slow(i386_t* cpu, uint32_t linear, uint32_t value, unsigned bits);
+bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bits);
+
+// A push of `bits` through SS; ESP changes only once the write succeeded.
+template <class B, unsigned bits>
+inline bool push(i386_t* cpu, uint32_t value)
+{
+    constexpr uint32_t size = bits / 8;
+    const uint32_t esp = cpu->regs[ESP];
+    if constexpr (B::flat) {
+        store_host<bits>(cpu->guest_space() + (esp - size), value);
+        cpu->regs[ESP] = esp - size;
+        return true;
+    } else {
+        const uint32_t mask = cpu->stack_mask;
+        const uint32_t linear = cpu->seg[SS].base + ((esp - size) & mask);
+        const uint64_t entry = cpu->tlb[linear >> 12];
+        if (!(entry & page_handler_bit) && (linear & 0xFFF) <= 0x1000 - size) [[likely]]
+            store_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF), value);
+        else if (!stack_write_slow(cpu, linear, value, bits))
+            return false;
+        cpu->regs[ESP] = (esp & ~mask) | ((esp - size) & mask);
+        return true;
+    }
+}
+
+template <class B, unsigned bits>
+inline bool pop(i386_t* cpu, uint32_t& value)
+{
+    constexpr uint32_t size = bits / 8;
+    const uint32_t esp = cpu->regs[ESP];
+    if constexpr (B::flat) {
+        value = load_host<bits>(cpu->guest_space() + esp);
+        cpu->regs[ESP] = esp + size;
+        return true;
+    } else {
+        const uint32_t mask = cpu->stack_mask;
+        const uint32_t linear = cpu->seg[SS].base + (esp & mask);
+        const uint64_t entry = cpu->tlb[linear >> 12];
+        if (!(entry & page_handler_bit) && (linear & 0xFFF) <= 0x1000 - size) [[likely]]
+            value = load_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF));
+        else if (!stack_read_slow(cpu, linear, value, bits))
+            return false;
+        cpu->regs[ESP] = (esp & ~mask) | ((esp + size) & mask);
+        return true;
+    }
+}
+
+// --- Registers by operand size. ---
+
+template <unsigned bits>
+inline uint32_t get_reg(const i386_t* cpu, unsigned r)
+{
+    if constexpr (bits == 32)
+        return cpu->regs[r];
+    else if constexpr (bits == 16)
+        return uint16_t(cpu->regs[r]);
+    else
+        return uint8_t(cpu->regs[r & 3] >> (r & 4 ? 8 : 0));
+}
+
+template <unsigned bits>
+inline void set_reg(i386_t* cpu, unsigned r, uint32_t value)
+{
+    if constexpr (bits == 32)
+        cpu->regs[r] = value;
+    else if constexpr (bits == 16)
+        cpu->regs[r] = (cpu->regs[r] & 0xFFFF0000) | uint16_t(value);
+    else if (r & 4)
+        cpu->regs[r & 3] = (cpu->regs[r & 3] & 0xFFFF00FF) | uint32_t(uint8_t(value)) << 8;
+    else
+        cpu->regs[r] = (cpu->regs[r] & 0xFFFFFF00) | uint8_t(value);
+}
+
+} // namespace run
+} // namespace i386

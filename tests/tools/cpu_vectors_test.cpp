@@ -1,0 +1,88 @@
+// The vector runner over files the tests write: passes, register and RAM
+// mismatches, the FLAGS mask, a missing HLT and damaged JSON.
+
+#include <gtest/gtest.h>
+
+#include "tools/cpu_vectors.h"
+
+namespace velmox_vectors {
+namespace {
+
+// INC AX at 1000h:0010h (linear 10010h), then HLT.
+std::string inc_ax_test(const std::string& final_regs, const std::string& final_ram = "")
+{
+    return R"({"name": "inc ax", "bytes": [64, 244],
+        "initial": {"regs": {"ax": 41, "bx": 0, "cx": 0, "dx": 0, "cs": 4096, "ss": 8192, "ds": 0, "es": 0,
+                             "sp": 256, "bp": 0, "si": 0, "di": 0, "ip": 16, "flags": 61442},
+                    "ram": [[65552, 64], [65553, 244]]},
+        "final": {"regs": {)" + final_regs + R"(}, "ram": [)" + final_ram + R"(]}})";
+}
+
+TEST(cpu_vectors, compares_registers_flags_and_ram)
+{
+    struct case_t {
+        std::string test;
+        unsigned passed;
+        const char* mismatch;
+    };
+    const case_t cases[] = {
+        {inc_ax_test(R"("ax": 42, "ip": 18, "flags": 2)"), 1, nullptr},
+        {inc_ax_test(R"("ax": 43, "ip": 18, "flags": 2)"), 0, "inc ax: ax 2Ah, expected 2Bh"},
+        {inc_ax_test(R"("ax": 42, "ip": 18, "flags": 6)"), 0, "inc ax: flags 2h, expected 6h"},
+        {inc_ax_test(R"("ax": 42, "ip": 18, "flags": 2)", "[65552, 65]"), 0, "inc ax: RAM 10010h 40h, expected 41h"},
+    };
+    options_t options;
+    runner_t runner(options);
+    for (const case_t& c : cases) {
+        const file_result_t result = runner.run_text("40", "[" + c.test + "]");
+        EXPECT_EQ(result.passed, c.passed);
+        EXPECT_EQ(result.failed, 1 - c.passed);
+        if (c.mismatch) {
+            ASSERT_EQ(result.mismatches.size(), 1u);
+            EXPECT_EQ(result.mismatches[0], c.mismatch);
+        }
+    }
+}
+
+TEST(cpu_vectors, flags_mask_per_form)
+{
+    const std::string text = "[" + inc_ax_test(R"("ax": 42, "ip": 18, "flags": 6)") + "]";
+    options_t options;
+    options.form_masks["40"] = 0xF004;
+    runner_t runner(options);
+    EXPECT_EQ(runner.run_text("40", text).passed, 1u);
+    EXPECT_EQ(runner.run_text("41", text).failed, 1u);
+}
+
+TEST(cpu_vectors, missing_hlt_and_stopped_runs_fail)
+{
+    options_t options;
+    runner_t runner(options);
+    // EB FE spins without reaching HLT.
+    const std::string spin = R"([{"name": "spin", "initial": {"regs": {"cs": 4096, "ip": 0},
+        "ram": [[65536, 235], [65537, 254]]}, "final": {"regs": {}, "ram": []}}])";
+    const file_result_t spun = runner.run_text("EB", spin);
+    ASSERT_EQ(spun.failed, 1u);
+    EXPECT_EQ(spun.mismatches[0], "spin: no HLT within 1000000 instructions");
+    // An unbuilt form stops the run with its text.
+    const std::string unbuilt = R"([{"name": "add", "initial": {"regs": {"cs": 4096, "ip": 0},
+        "ram": [[65536, 0], [65537, 0]]}, "final": {"regs": {}, "ram": []}}])";
+    const file_result_t stopped = runner.run_text("00", unbuilt);
+    ASSERT_EQ(stopped.failed, 1u);
+    EXPECT_EQ(stopped.mismatches[0], "add: stopped: Unimplemented token 0000h");
+    // RAM written by one test is zero again for the next.
+    EXPECT_EQ(runner.run_text("40", "[" + inc_ax_test(R"("ax": 42, "ip": 18, "flags": 2)") + "]").passed, 1u);
+}
+
+TEST(cpu_vectors, damaged_file_names_its_position)
+{
+    options_t options;
+    runner_t runner(options);
+    const file_result_t result = runner.run_text("40", "[{\"name\": \"x\",\n \"initial\": {\"regs\": {\"ax\": }}}]");
+    EXPECT_EQ(result.failed, 1u);
+    ASSERT_EQ(result.mismatches.size(), 1u);
+    EXPECT_NE(result.mismatches[0].find("Line 2."), std::string::npos) << result.mismatches[0];
+}
+
+} // namespace
+} // namespace velmox_vectors

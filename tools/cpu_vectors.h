@@ -1,0 +1,52 @@
+#pragma once
+
+// Runs single-instruction CPU test vectors (JSON arrays of tests with an
+// initial and a final state) on a real-mode paged CPU and compares the
+// registers, FLAGS under a mask, and RAM.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmox_vectors {
+
+struct options_t {
+    uint32_t default_mask = 0xF000;           // FLAGS bits not compared
+    std::map<std::string, uint32_t> form_masks;  // by file stem ("80.4")
+    bool fresh = false;                       // a new CPU for every test
+    bool verbose = false;                     // every mismatch, not the first few
+};
+
+struct file_result_t {
+    unsigned passed = 0;
+    unsigned failed = 0;
+    std::vector<std::string> mismatches;  // "name: what differs"
+};
+
+class runner_t {
+public:
+    explicit runner_t(const options_t& options);
+    ~runner_t();
+
+    // `form` picks the FLAGS mask; `text` is the file's JSON array. A
+    // damaged file counts as one failure, its position in the mismatches.
+    file_result_t run_text(const std::string& form, const std::string& text);
+    file_result_t run_file(const std::string& path);
+
+private:
+    struct machine_t;
+    options_t options;
+    std::unique_ptr<machine_t> machine;
+};
+
+// Reads "FORM HEX reason" lines ('#' starts a comment) into the options.
+bool read_mask_file(const std::string& path, options_t& options, std::string& error);
+
+// The command line: paths of files or folders, --fresh, -v, --mask HEX,
+// --mask FORM=HEX, --mask-file PATH. Prints per-file lines and the total;
+// returns 0 only when nothing failed.
+int run_command_line(int argc, char** argv);
+
+} // namespace velmox_vectors
