@@ -221,6 +221,8 @@ TEST_F(diskpath_escape_test, collections_and_remaps_end_inside_or_fail) {
             EXPECT_NE(read_all(*file), "secret");
         drives.open(dospath_t(path).append("NEW"), 2);
         drives.make_directory(dospath_t(path).append("NEW"));
+        drives.rename(path, "C:\\x");
+        drives.rename("C:\\A\\f", path);
         stdfs::path host = drives.host_path(path, true);
         if (!host.empty())
             EXPECT_NE(*stdfs::relative(host, root).begin(), "..") << host;
@@ -232,6 +234,8 @@ TEST_F(diskpath_escape_test, collections_and_remaps_end_inside_or_fail) {
     }
     for (const std::string& path : tree_of(outside.root))
         EXPECT_TRUE(path.rfind("root", 0) == 0 || before.count(path)) << path;
+    for (const std::string& path : before)
+        EXPECT_TRUE(stdfs::exists(outside.root / path) || path.rfind("root", 0) == 0) << path;
 }
 
 }  // namespace
