@@ -11,36 +11,6 @@ namespace {
 using namespace vorn_test;
 
 constexpr uint32_t CLOCK = 8000000;
-constexpr uint16_t OPERATOR_GROUP[4] = {0, 8, 4, 12}; // register group of operators 1-4
-
-struct opn_voice_t {
-    uint32_t fnum = 1038, block = 4;
-    uint8_t algorithm = 7;
-    uint8_t loud = 0x8;    // operators 1-4 in bits 0-3
-    uint8_t pan = 0xC0;    // B4h
-    uint8_t detune_multiple = 0x01;
-    uint8_t total_level = 0;
-};
-
-// A channel whose quiet operators never attack.
-template <class chip_t>
-void opn_voice(chip_t& chip, uint32_t channel, const opn_voice_t& voice) {
-    uint16_t bank = uint16_t(0x100 * (channel / 3)), ch = uint16_t(channel % 3);
-    for (int op = 0; op < 4; op++) {
-        uint16_t offset = uint16_t(bank + ch + OPERATOR_GROUP[op]);
-        bool on = (voice.loud >> op) & 1;
-        write_register(chip, 0x30 + offset, voice.detune_multiple);
-        write_register(chip, 0x40 + offset, voice.total_level);
-        write_register(chip, 0x50 + offset, on ? 0x1F : 0x00);
-        write_register(chip, 0x80 + offset, 0x0F);
-    }
-    write_register(chip, 0xB0 + bank + ch, voice.algorithm);
-    write_register(chip, 0xB4 + bank + ch, voice.pan);
-    write_register(chip, 0xA4 + bank + ch, uint8_t((voice.block << 3) | (voice.fnum >> 8)));
-    write_register(chip, 0xA0 + bank + ch, uint8_t(voice.fnum));
-    write_register(chip, 0x28, uint8_t(0xF0 | (channel / 3) << 2 | ch));
-}
-
 template <class chip_t = vorn::ym2612>
 struct opn2_fixture_base : ::testing::Test {
     opn2_fixture_base() { chip.reset(); }
