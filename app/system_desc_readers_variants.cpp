@@ -1,8 +1,7 @@
 // The "filegroups" and "variants" sections with their "files" and
 // "reconstructions", and the merging of shared files into each variant.
 
-#include <cctype>
-#include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "app/system_desc_readers.h"
@@ -45,11 +44,14 @@ bool read_cdda(json_reader_t& reader, cdda_signature_t& cdda)
     return true;
 }
 
+// The C library's lower-case mapping in the "C" locale, which the program
+// never leaves: A-Z only.
 zul::string_t<char> folded(const zul::string_t<char>& name)
 {
     zul::string_t<char> result = name;
     for (char& c : result)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     return result;
 }
 
@@ -150,7 +152,8 @@ void complete_variants(system_desc_t& desc, json_reader_t& reader)
 {
     for (system_variant_t& variant : desc.variants) {
         if (!variant.filegroups.empty()) {
-            std::set<zul::string_t<char>> names;
+            std::unordered_set<zul::string_t<char>> names;
+            names.reserve(variant.files.size() * 2);
             for (const file_desc_t& file : variant.files)
                 names.insert(folded(file.name));
 
