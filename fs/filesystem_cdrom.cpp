@@ -72,12 +72,13 @@ std::filesystem::path filesystem_cdrom_t::find_companion_file(const std::filesys
         return guess;
     std::filesystem::path found;
     int matches = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(descriptor.parent_path(), error)) {
-        std::string candidate = entry.path().extension().string();
+    std::filesystem::directory_iterator it(descriptor.parent_path(), error), end;
+    for (; !error && it != end; it.increment(error)) {
+        std::string candidate = it->path().extension().string();
         for (char& c : candidate)
             c = char(std::tolower(uint8_t(c)));
         if (candidate == extension) {
-            found = entry.path();
+            found = it->path();
             ++matches;
         }
     }
