@@ -5,6 +5,7 @@
 // only read (also from background tasks, without a lock).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>

@@ -1,6 +1,7 @@
 // The sample definitions shipped in ifs/json and the game files they
 // describe.
 
+#include <algorithm>
 #include <map>
 #include <string>
 
