@@ -140,13 +140,35 @@ static result_t dispatch_translated(VX_PARAMS)
     VX_JUMP(dispatch_at);
 }
 
+static result_t stop_before_eip(VX_PARAMS)
+{
+    (void)start;
+    (void)table;
+    (void)token;
+    cpu->int_shadow = 0;
+    VX_RETURN(finish(cpu, code, bw, 0));
+}
+
+// Taken branches come here, so the common case (a RAM page in the TLB, the
+// token within it) stays in one handler.
 result_t dispatch_from_eip(VX_PARAMS)
 {
-    if (!cpu->keep_running.load(std::memory_order_relaxed)) {
-        cpu->int_shadow = 0;
-        VX_RETURN(finish(cpu, code, bw, 0));
-    }
-    VX_JUMP(dispatch_translated);
+    if (!cpu->keep_running.load(std::memory_order_relaxed)) [[unlikely]]
+        VX_JUMP(stop_before_eip);
+    const uint32_t linear = code_linear(cpu);
+    const uint64_t entry = cpu->tlb[linear >> 12];
+    if (entry & page_handler_bit) [[unlikely]]
+        VX_JUMP(dispatch_translated);
+    code = host_page(entry) + (linear & 0xFFF);
+    bw = uint32_t(bw) - 1u;
+    start = code;
+    if (int32_t(bw) < 0) [[unlikely]]
+        VX_JUMP(budget_exit);
+    if (((linear + 1) & 0xFFF) <= 1) [[unlikely]]
+        VX_JUMP(cross_page_token);
+    token = load16(code);
+    code += 2;
+    VX_JUMP(as_handler(table[token]));
 }
 
 result_t cross_page_token(VX_PARAMS)

@@ -195,7 +195,8 @@ inline uint32_t load32(const uint8_t* at)
     } while (0)
 
 // A taken relative branch to `target` (already masked to the operand
-// size). The flat blocks stay on the code pointer and do not poll.
+// size). The flat blocks stay on the code pointer and do not poll; the
+// paged ones poll, and translate only when the target leaves the page.
 #define VX_BRANCH(B, target)                                                 \
     do {                                                                     \
         const uint32_t branch_target_ = (target);                            \
@@ -203,8 +204,25 @@ inline uint32_t load32(const uint8_t* at)
             code = cpu->guest_space() + branch_target_;                      \
             VX_FLAT_ADVANCE();                                               \
         } else {                                                             \
+            const uint32_t cs_base_ = cpu->seg[::i386::CS].base;             \
+            const uint32_t here_ = cs_base_ + (cpu->eip & cpu->eip_mask) +   \
+                                   uint32_t(code - start);                   \
+            const uint32_t there_ = cs_base_ + (branch_target_ & cpu->eip_mask); \
             cpu->eip = branch_target_;                                       \
-            VX_JUMP(::i386::run::dispatch_from_eip);                         \
+            /* Within the page the code pointer is at: no translation. */    \
+            if (!cpu->keep_running.load(std::memory_order_relaxed) ||        \
+                ((here_ ^ there_) & 0xFFFFF000) || !(here_ & 0xFFF))         \
+                VX_JUMP(::i386::run::dispatch_from_eip);                     \
+            code += int32_t(there_ - here_);                                 \
+            bw = uint32_t(bw) - 1u;                                          \
+            start = code;                                                    \
+            if (int32_t(bw) < 0)                                             \
+                VX_JUMP(::i386::run::budget_exit);                           \
+            if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1)      \
+                VX_JUMP(::i386::run::cross_page_token);                      \
+            token = ::i386::run::load16(code);                               \
+            code += 2;                                                       \
+            VX_JUMP(::i386::run::as_handler(table[token]));                  \
         }                                                                    \
     } while (0)
 
@@ -264,6 +282,20 @@ struct fetched_t {
 // start. Fails with the code page fault pending.
 fetched_t fetch_slow(i386_t* cpu, const uint8_t* code, const uint8_t* start, unsigned bytes);
 
+// The fetch without its slow path, so that a handler's fast path makes no
+// call (a call would make every execution save the host's callee-saved
+// registers); false when the bytes reach the next page.
+template <class B, unsigned bytes>
+inline bool try_fetch(const uint8_t*& code, uint32_t& value)
+{
+    const uint32_t offset = reinterpret_cast<uintptr_t>(code) & 0xFFF;
+    if (!B::flat && (offset == 0 || offset > 0x1000 - bytes)) [[unlikely]]
+        return false;
+    value = bytes == 1 ? *code : bytes == 2 ? load16(code) : load32(code);
+    code += bytes;
+    return true;
+}
+
 template <class B, unsigned bytes>
 inline bool fetch(i386_t* cpu, const uint8_t*& code, const uint8_t*& start, uint32_t& value)
 {
@@ -292,6 +324,48 @@ inline bool fetch(i386_t* cpu, const uint8_t*& code, const uint8_t*& start, uint
 // Record path of a stack access: page-crossing, TLB miss or device page.
 bool stack_write_slow(i386_t* cpu, uint32_t linear, uint32_t value, unsigned bits);
 bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bits);
+
+// The stack accesses without their record path, as `try_fetch`: false
+// when the access needs a record (nothing changed then).
+template <class B, unsigned bits>
+inline bool try_push(i386_t* cpu, uint32_t value)
+{
+    constexpr uint32_t size = bits / 8;
+    const uint32_t esp = cpu->regs[ESP];
+    if constexpr (B::flat) {
+        store_host<bits>(cpu->guest_space() + (esp - size), value);
+        cpu->regs[ESP] = esp - size;
+    } else {
+        const uint32_t mask = cpu->stack_mask;
+        const uint32_t linear = cpu->seg[SS].base + ((esp - size) & mask);
+        const uint64_t entry = cpu->tlb[linear >> 12];
+        if ((entry & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
+            return false;
+        store_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF), value);
+        cpu->regs[ESP] = (esp & ~mask) | ((esp - size) & mask);
+    }
+    return true;
+}
+
+template <class B, unsigned bits>
+inline bool try_pop(i386_t* cpu, uint32_t& value)
+{
+    constexpr uint32_t size = bits / 8;
+    const uint32_t esp = cpu->regs[ESP];
+    if constexpr (B::flat) {
+        value = load_host<bits>(cpu->guest_space() + esp);
+        cpu->regs[ESP] = esp + size;
+    } else {
+        const uint32_t mask = cpu->stack_mask;
+        const uint32_t linear = cpu->seg[SS].base + (esp & mask);
+        const uint64_t entry = cpu->tlb[linear >> 12];
+        if ((entry & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
+            return false;
+        value = load_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF));
+        cpu->regs[ESP] = (esp & ~mask) | ((esp + size) & mask);
+    }
+    return true;
+}
 
 // A push of `bits` through SS; ESP changes only once the write succeeded.
 template <class B, unsigned bits>

@@ -39,13 +39,21 @@ run::result_t accumulator_imm8(VX_PARAMS)
     VX_NEXT(B);
 }
 
-template <class B, kind_t kind>
+// The twin with `slow` set fetches an immediate that reaches the next page.
+template <class B, kind_t kind, bool slow = false>
 run::result_t accumulator_imm(VX_PARAMS)
 {
-    code -= 1;
     uint32_t immediate;
-    if (!run::fetch<B, B::op / 8>(cpu, code, start, immediate))
-        VX_FAULT(B);
+    if constexpr (!slow) {
+        const uint8_t* at = code - 1;
+        if (!run::try_fetch<B, B::op / 8>(at, immediate)) [[unlikely]]
+            VX_JUMP((accumulator_imm<B, kind, true>));
+        code = at;
+    } else {
+        code -= 1;
+        if (!run::fetch<B, B::op / 8>(cpu, code, start, immediate))
+            VX_FAULT(B);
+    }
     const uint32_t result = apply<kind, B::op>(cpu, run::get_reg<B::op>(cpu, EAX), immediate);
     if constexpr (kind != kind_t::cmp)
         run::set_reg<B::op>(cpu, EAX, result);

@@ -17,13 +17,21 @@ run::result_t mov_r8_imm(VX_PARAMS)
     VX_NEXT(B);
 }
 
-template <class B, unsigned r>
+// The twin with `slow` set fetches an immediate that reaches the next page.
+template <class B, unsigned r, bool slow = false>
 run::result_t mov_r_imm(VX_PARAMS)
 {
-    code -= 1;
     uint32_t value;
-    if (!run::fetch<B, B::op / 8>(cpu, code, start, value))
-        VX_FAULT(B);
+    if constexpr (!slow) {
+        const uint8_t* at = code - 1;
+        if (!run::try_fetch<B, B::op / 8>(at, value)) [[unlikely]]
+            VX_JUMP((mov_r_imm<B, r, true>));
+        code = at;
+    } else {
+        code -= 1;
+        if (!run::fetch<B, B::op / 8>(cpu, code, start, value))
+            VX_FAULT(B);
+    }
     run::set_reg<B::op>(cpu, r, value);
     VX_NEXT(B);
 }

@@ -11,14 +11,22 @@ namespace prefixes {
 
 inline constexpr uint64_t override_bits = 0x1FFFFull << 32;
 
-template <class B, unsigned slot, uint64_t set, uint64_t clear>
+// The twin with `slow` set fetches a token that reaches the next page.
+template <class B, unsigned slot, uint64_t set, uint64_t clear, bool slow = false>
 run::result_t prefix(VX_PARAMS)
 {
-    bw = (bw & ~clear) | set;
-    code -= 1;
     uint32_t next;
-    if (!run::fetch<B, 2>(cpu, code, start, next))
-        VX_FAULT(B);
+    if constexpr (!slow) {
+        const uint8_t* after = code - 1;
+        if (!run::try_fetch<B, 2>(after, next)) [[unlikely]]
+            VX_JUMP((prefix<B, slot, set, clear, true>));
+        code = after;
+    } else {
+        code -= 1;
+        if (!run::fetch<B, 2>(cpu, code, start, next))
+            VX_FAULT(B);
+    }
+    bw = (bw & ~clear) | set;
     token = next;
     VX_JUMP(run::as_handler(cpu->tables[slot][token]));
 }

@@ -9,22 +9,33 @@
 namespace i386 {
 namespace stack {
 
+// Each handler has a twin with the record path (`slow`) that its fast
+// path tail-calls, so the fast path makes no call.
+
 // PUSH ESP stores the value from before the push.
-template <class B, unsigned r>
+template <class B, unsigned r, bool slow = false>
 run::result_t push_register(VX_PARAMS)
 {
-    if (!run::push<B, B::op>(cpu, run::get_reg<B::op>(cpu, r)))
+    if constexpr (!slow) {
+        if (!run::try_push<B, B::op>(cpu, run::get_reg<B::op>(cpu, r))) [[unlikely]]
+            VX_JUMP((push_register<B, r, true>));
+    } else if (!run::push<B, B::op>(cpu, run::get_reg<B::op>(cpu, r))) {
         VX_FAULT(B);
+    }
     VX_NEXT_1BYTE(B);
 }
 
 // POP ESP keeps the popped value, not the raised pointer.
-template <class B, unsigned r>
+template <class B, unsigned r, bool slow = false>
 run::result_t pop_register(VX_PARAMS)
 {
     uint32_t value;
-    if (!run::pop<B, B::op>(cpu, value))
+    if constexpr (!slow) {
+        if (!run::try_pop<B, B::op>(cpu, value)) [[unlikely]]
+            VX_JUMP((pop_register<B, r, true>));
+    } else if (!run::pop<B, B::op>(cpu, value)) {
         VX_FAULT(B);
+    }
     run::set_reg<B::op>(cpu, r, value);
     VX_NEXT_1BYTE(B);
 }

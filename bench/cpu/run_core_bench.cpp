@@ -1,0 +1,112 @@
+// Guest instructions per second of the run core (the instruction counter's
+// growth), on register, stack and prefixed loops in blocks A, D and E.
+
+#include <benchmark/benchmark.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "cpu/i386.h"
+
+namespace {
+
+using i386::i386_t;
+
+struct cpu_deleter_t {
+    void operator()(i386_t* cpu) const { i386_t::destroy(cpu); }
+};
+using cpu_ptr_t = std::unique_ptr<i386_t, cpu_deleter_t>;
+
+class committed_space_t : public i386::i386_memory_interface_t {
+public:
+    explicit committed_space_t(uint64_t size) : size(size)
+    {
+        void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        base = mapping == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapping);
+    }
+    ~committed_space_t() override
+    {
+        if (base)
+            munmap(base, size);
+    }
+    uint64_t page_size(uint64_t, uint64_t) override { return 4096; }
+    uint8_t* commit(uint64_t offset, uint64_t, bool) override { return base ? base + offset : nullptr; }
+    bool decommit(uint64_t, uint64_t) override { return true; }
+
+private:
+    uint64_t size;
+    uint8_t* base;
+};
+
+class machine_t : public i386::i386_interface_t {
+public:
+    i386::i386_memory_interface_t* create_memory_interface(uint64_t size) override
+    {
+        return new committed_space_t(size);
+    }
+};
+
+enum block_t { block_a, block_d, block_e };
+
+// The loop's code at 10100h, the stack in the same RAM, ESI counting down
+// from far away so the budget ends every run.
+cpu_ptr_t make_cpu(block_t block, const std::vector<uint8_t>& code)
+{
+    static machine_t machine;
+    cpu_ptr_t cpu(i386_t::create(&machine, 16u << 20, block == block_e));
+    uint8_t* memory = block == block_e ? cpu->guest_space() : cpu->ram;
+    std::copy(code.begin(), code.end(), memory + 0x10100);
+    if (block == block_a) {
+        cpu->cr[0] |= 1;
+        cpu->seg[i386::CS].load_descriptor(0x08, 0x0000FFFF, 0x00CF9A00);
+        cpu->seg[i386::SS].load_descriptor(0x10, 0x0000FFFF, 0x00CF9200);
+        cpu->eip = 0x10100;
+    } else if (block == block_d) {
+        cpu->seg[i386::CS].load_real(0x1000);
+        cpu->seg[i386::SS].load_real(0x2000);
+        cpu->eip = 0x100;
+    } else {
+        cpu->eip = 0x10100;
+    }
+    cpu->regs[i386::ESP] = block == block_d ? 0x8000 : 0x28000;
+    cpu->regs[i386::ESI] = 0x7FFFFFFF;
+    cpu->regs[i386::EBX] = 3;
+    cpu->select_handler_table();
+    return cpu;
+}
+
+void run_loop(benchmark::State& state, block_t block, const std::vector<uint8_t>& code)
+{
+    auto cpu = make_cpu(block, code);
+    const uint64_t before = cpu->instruction_count;
+    for (auto _ : state) {
+        if (block == block_e)
+            cpu->execute_inner<4>(1'000'000);
+        else
+            cpu->execute_inner<0>(1'000'000);
+    }
+    state.counters["instructions/s"] =
+        benchmark::Counter(double(cpu->instruction_count - before), benchmark::Counter::kIsRate);
+}
+
+// Each loop ends in a JMP back, for the 16-bit counter's wrap.
+// ADD EAX, EBX; SUB ECX, EDX; CMP EAX, ECX; DEC ESI; JNZ back.
+const std::vector<uint8_t> register_loop = {0x01, 0xD8, 0x29, 0xD1, 0x39, 0xC8, 0x4E, 0x75, 0xF7, 0xEB, 0xF5};
+// PUSH EAX; POP EBX; DEC ESI; JNZ back.
+const std::vector<uint8_t> stack_loop = {0x50, 0x5B, 0x4E, 0x75, 0xFB, 0xEB, 0xF9};
+// 66h ADD; 2Eh SUB; F3h DEC; JNZ back.
+const std::vector<uint8_t> prefixed_loop = {0x66, 0x01, 0xD8, 0x2E, 0x29, 0xD1, 0xF3, 0x4E, 0x75, 0xF6, 0xEB, 0xF4};
+
+BENCHMARK_CAPTURE(run_loop, register_a, block_a, register_loop);
+BENCHMARK_CAPTURE(run_loop, register_d, block_d, register_loop);
+BENCHMARK_CAPTURE(run_loop, register_e, block_e, register_loop);
+BENCHMARK_CAPTURE(run_loop, stack_a, block_a, stack_loop);
+BENCHMARK_CAPTURE(run_loop, stack_d, block_d, stack_loop);
+BENCHMARK_CAPTURE(run_loop, stack_e, block_e, stack_loop);
+BENCHMARK_CAPTURE(run_loop, prefixed_a, block_a, prefixed_loop);
+BENCHMARK_CAPTURE(run_loop, prefixed_d, block_d, prefixed_loop);
+BENCHMARK_CAPTURE(run_loop, prefixed_e, block_e, prefixed_loop);
+
+} // namespace
