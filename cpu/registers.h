@@ -167,6 +167,9 @@ struct i386_registers_t {
     bool test_condition(unsigned code) const;
     static constexpr bool parity(uint8_t b) { return (0x9669u >> ((b & 0x0F) ^ (b >> 4))) & 1; }
     unsigned fpu_tag(unsigned slot) const;
+    // x87 stack push and pop for code outside the CPU that returns values in ST0.
+    void fpu_push(double value);
+    void fpu_pop();
 
 private:
     void copy_from(const i386_registers_t& other);

@@ -1,0 +1,64 @@
+#include "cpu/guest_access.h"
+
+namespace i386 {
+
+void i386_t::check_io_permission(uint32_t port, uint32_t width)
+{
+    if (!(cr[0] & 1))
+        return;
+    if (!(flags_sys & eflags_vm) && iopl(*this) >= cpl)
+        return;
+    const segment_cache_t& tr = seg[TR];
+    if (tr.read_lo > 102 || tr.read_hi < 103)
+        throw GP(0);
+    const uint32_t offset = guest_read<16>(*this, tr.base + 102) + (port & 0xFFFF) / 8;
+    // Both bytes of the bitmap word must lie inside the TSS.
+    if (offset < tr.read_lo || offset >= tr.read_hi)
+        throw GP(0);
+    const uint32_t bits = guest_read<16>(*this, tr.base + offset);
+    if ((bits >> (port & 7)) & ((1u << width) - 1))
+        throw GP(0);
+}
+
+namespace {
+
+template <unsigned bits>
+uint32_t guarded_in(i386_t& cpu, uint32_t port)
+{
+    try {
+        cpu.check_io_permission(port, bits / 8);
+        // Records capture their own exceptions; a fault they recorded still
+        // makes this access fail.
+        const uint32_t value = cpu.port_read<bits>(port);
+        throw_recorded_fault(cpu);
+        return value;
+    } catch (...) {
+        capture_exception(cpu);
+        return 0;
+    }
+}
+
+template <unsigned bits>
+uint32_t guarded_out(i386_t& cpu, uint32_t port, uint32_t value)
+{
+    try {
+        cpu.check_io_permission(port, bits / 8);
+        cpu.port_write<bits>(port, value);
+        throw_recorded_fault(cpu);
+        return 0;
+    } catch (...) {
+        capture_exception(cpu);
+        return 0xFFFFFFFF;
+    }
+}
+
+} // namespace
+
+uint8_t i386_t::op_in8(uint32_t port) { return uint8_t(guarded_in<8>(*this, port)); }
+uint16_t i386_t::op_in16(uint32_t port) { return uint16_t(guarded_in<16>(*this, port)); }
+uint32_t i386_t::op_in32(uint32_t port) { return guarded_in<32>(*this, port); }
+uint32_t i386_t::op_out8(uint32_t port, uint8_t value) { return guarded_out<8>(*this, port, value); }
+uint32_t i386_t::op_out16(uint32_t port, uint16_t value) { return guarded_out<16>(*this, port, value); }
+uint32_t i386_t::op_out32(uint32_t port, uint32_t value) { return guarded_out<32>(*this, port, value); }
+
+} // namespace i386

@@ -1,0 +1,120 @@
+#include "cpu/guest_access.h"
+#include "cpu/transfer_guard.h"
+
+namespace i386 {
+
+namespace {
+
+template <unsigned operand_bits>
+uint32_t iret_and_tell(i386_t& cpu)
+{
+    return guarded_transfer(cpu, [&] {
+        cpu.iret<operand_bits>();
+        cpu.iface->interrupt_return();
+    });
+}
+
+template <unsigned operand_bits>
+uint32_t enter(i386_t& cpu, unsigned size, unsigned level)
+{
+    return guarded_transfer(cpu, [&] {
+        constexpr uint32_t w = operand_bits / 8;
+        const bool wide_frame = protected_mode(cpu) && (cpu.seg[SS].raw_hi & 0x400000);
+        auto push = [&](uint32_t value) {
+            if constexpr (operand_bits == 32)
+                cpu.stack_push32(value);
+            else
+                cpu.stack_push16(value);
+        };
+        uint32_t& ebp = cpu.regs[EBP];
+        push(ebp);
+        const uint32_t frame = operand_bits == 32 ? cpu.regs[ESP] : cpu.regs[ESP] & 0xFFFF;
+        for (unsigned i = 1; i < level; i++) {
+            if (wide_frame)
+                ebp -= w;
+            else
+                ebp = (ebp & 0xFFFF0000) | ((ebp - w) & 0xFFFF);
+            const uint32_t pointer = wide_frame ? ebp : ebp & 0xFFFF;
+            push(guest_read<operand_bits>(cpu, cpu.seg[SS].base + pointer));
+        }
+        if (level >= 1)
+            push(frame);
+        if constexpr (operand_bits == 32) {
+            ebp = frame;
+            cpu.regs[ESP] -= size;
+        } else {
+            ebp = (ebp & 0xFFFF0000) | frame;
+            cpu.regs[ESP] = (cpu.regs[ESP] & 0xFFFF0000) | ((cpu.regs[ESP] - size) & 0xFFFF);
+        }
+    });
+}
+
+// The descriptor address of a selector the queries may see, else 0.
+unsigned visible_descriptor(i386_t& cpu, unsigned selector, uint32_t filter, segment_cache_t& record)
+{
+    try {
+        return cpu.fetch_descriptor(record, selector & 0xFFFF, filter, true);
+    } catch (...) {
+        capture_exception(cpu);
+        return 0;
+    }
+}
+
+} // namespace
+
+uint32_t i386_t::op_jmp_far_o32a32(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_jmp(s, o); }); }
+uint32_t i386_t::op_jmp_far_o16a32(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_jmp(s, o); }); }
+uint32_t i386_t::op_jmp_far_o32a16(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_jmp(s, o); }); }
+uint32_t i386_t::op_jmp_far_o16a16(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_jmp(s, o); }); }
+
+uint32_t i386_t::op_call_far_o32a32(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_call<32>(s, o); }); }
+uint32_t i386_t::op_call_far_o16a32(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_call<16>(s, o); }); }
+uint32_t i386_t::op_call_far_o32a16(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_call<32>(s, o); }); }
+uint32_t i386_t::op_call_far_o16a16(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_call_o16a16(s, o); }); }
+
+uint32_t i386_t::op_retf_o32a32(unsigned imm) { return guarded_transfer(*this, [&] { far_ret<32>(imm); }); }
+uint32_t i386_t::op_retf_o16a32(unsigned imm) { return guarded_transfer(*this, [&] { far_ret<16>(imm); }); }
+uint32_t i386_t::op_retf_o32a16(unsigned imm) { return guarded_transfer(*this, [&] { far_ret<32>(imm); }); }
+uint32_t i386_t::op_retf_o16a16(unsigned imm) { return guarded_transfer(*this, [&] { far_ret<16>(imm); }); }
+
+uint32_t i386_t::op_iret_o32a32() { return iret_and_tell<32>(*this); }
+uint32_t i386_t::op_iret_o16a32() { return iret_and_tell<16>(*this); }
+uint32_t i386_t::op_iret_o32a16() { return iret_and_tell<32>(*this); }
+uint32_t i386_t::op_iret_o16a16() { return iret_and_tell<16>(*this); }
+
+uint32_t i386_t::op_load_segment(unsigned slot, unsigned selector)
+{
+    try {
+        load_segment(slot, selector);
+        return 0;
+    } catch (...) {
+        capture_exception(*this);
+        return 0xFFFFFFFF;
+    }
+}
+
+uint32_t i386_t::op_enter_o32a32(unsigned size, unsigned level) { return enter<32>(*this, size, level); }
+uint32_t i386_t::op_enter_o16a32(unsigned size, unsigned level) { return enter<16>(*this, size, level); }
+uint32_t i386_t::op_enter_o32a16(unsigned size, unsigned level) { return enter<32>(*this, size, level); }
+uint32_t i386_t::op_enter_o16a16(unsigned size, unsigned level) { return enter<16>(*this, size, level); }
+
+uint32_t i386_t::op_lar(unsigned selector)
+{
+    segment_cache_t record = null_segment_record;
+    return visible_descriptor(*this, selector, 0xFFFF1A3E, record) ? record.raw_hi & 0x00FFFF00 : 0xFFFFFFFF;
+}
+
+uint32_t i386_t::op_lsl(unsigned selector)
+{
+    // A limit of 0 reads as "not visible".
+    segment_cache_t record = null_segment_record;
+    return visible_descriptor(*this, selector, 0xFFFF0A0E, record) ? descriptor_limit(record) : 0;
+}
+
+uint32_t i386_t::op_verr_verw(unsigned selector, unsigned write)
+{
+    segment_cache_t record = null_segment_record;
+    return visible_descriptor(*this, selector, write ? 0x00CC0000 : 0xCCFF0000, record) ? 1 : 0;
+}
+
+} // namespace i386
