@@ -26,6 +26,7 @@ enum envelope_state : uint32_t {
     EG_DECAY = 2,
     EG_SUSTAIN = 3,
     EG_RELEASE = 4,
+    EG_REVERB = 5, // OPL4 wavetable: pseudo-reverb after the fade
     EG_STATES = 6,
 };
 

@@ -1,4 +1,9 @@
 #include "audio/fm/opll.h"
+#include "audio/fm/ym2608.h"
+#include "audio/fm/ym2610.h"
+#include "audio/fm/ymf278b.h"
+#include "audio/fm/ymf288.h"
+#include "audio/fm/ymf289b.h"
 #include "audio/fm/ym2612.h"
 #include "audio/fm/ym3812.h"
 #include "audio/fm/ymf262.h"
@@ -166,6 +171,31 @@ TYPED_TEST(chip_state, damaged_state_is_brought_into_range) {
     if (address < registers_t::REGISTERS)
         EXPECT_EQ(this->chip.engine().regs().read(address), 0x5A);
     render(this->chip, 5000);
+}
+
+// Chips whose address latch is saved in 16 bits: a foreign latch of FFFFh
+// comes back within the register space, so the next data writes stay in it.
+struct ym2610_chip : vorn::ym2610 {
+    explicit ym2610_chip(vorn::vorn_interface& intf) : ym2610(intf, 0x36) {}
+};
+
+template <class chip_t>
+struct wide_latch : ::testing::Test {};
+using wide_latch_chips = ::testing::Types<vorn::ym2608, vorn::ymf288, ym2610_chip, vorn::ymf289b, vorn::ymf278b>;
+TYPED_TEST_SUITE(wide_latch, wide_latch_chips);
+
+TYPED_TEST(wide_latch, restored_latch_stays_in_the_register_space) {
+    test_host host;
+    TypeParam chip(host);
+    chip.reset();
+    std::vector<uint8_t> buffer = save(chip);
+    buffer[0] = buffer[1] = 0xFF;
+    restore(chip, buffer);
+    chip.write(1, 0x5A);
+    chip.write(3, 0x5A);
+    chip.write(5, 0x5A);
+    EXPECT_EQ(save(chip)[1] & 0xFC, 0);
+    render(chip, 100);
 }
 
 } // namespace
