@@ -5,11 +5,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "cpu/exception.h"
 #include "cpu/handler.h"
 #include "cpu/interface.h"
 #include "cpu/registers.h"
+#include "cpu/visited_counters.h"
+#include "lib/file.h"
 #include "lib/string.h"
 
 
@@ -219,9 +222,123 @@ public:
     void op_aaa();
     void op_aas();
     uint32_t fill_tlb_guarded(uint32_t linear);
+    // The flat configuration's forms: guest memory straight in the guest
+    // space, pushes at ESP without SS base or stack mask.
+    unsigned fetch_descriptor_flat(segment_cache_t& record, unsigned selector, unsigned type_filter,
+                                   bool privilege_test);
+    void commit_segment_flat(unsigned slot, const segment_cache_t& record, unsigned descriptor_address);
+    void load_segment_flat(unsigned slot, unsigned selector);
+    void far_jmp_flat(unsigned selector, unsigned offset);
+    template <unsigned operand_bits>
+    void far_call_flat(unsigned selector, unsigned offset);
+    template <unsigned operand_bits>
+    void far_ret_flat(unsigned imm);
+    template <unsigned operand_bits>
+    void iret_flat();
+    void task_switch_flat(const segment_cache_t& incoming, unsigned descriptor_address, unsigned reason);
+    // The protected-mode delivery of deliver_interrupt_flat.
+    void deliver_interrupt_protected_flat(unsigned kind, unsigned vector, unsigned error_code);
+    uint32_t op_jmp_far_flat32(unsigned selector, unsigned offset);
+    uint32_t op_jmp_far_flat16(unsigned selector, unsigned offset);
+    uint32_t op_call_far_flat32(unsigned selector, unsigned offset);
+    uint32_t op_call_far_flat16(unsigned selector, unsigned offset);
+    uint32_t op_retf_flat32(unsigned imm);
+    uint32_t op_retf_flat16(unsigned imm);
+    uint32_t op_iret_flat32();
+    uint32_t op_iret_flat16();
+    uint32_t op_load_segment_flat(unsigned slot, unsigned selector);
+    uint32_t op_enter_flat32(unsigned size, unsigned level);
+    uint32_t op_enter_flat16(unsigned size, unsigned level);
+    uint32_t op_lar_flat(unsigned selector);
+    uint32_t op_lsl_flat(unsigned selector);
+    uint32_t op_verr_verw_flat(unsigned selector, unsigned write);
+    uint8_t op_in8_flat(uint32_t port);
+    uint16_t op_in16_flat(uint32_t port);
+    uint32_t op_in32_flat(uint32_t port);
+    uint32_t op_out8_flat(uint32_t port, uint8_t value);
+    uint32_t op_out16_flat(uint32_t port, uint16_t value);
+    uint32_t op_out32_flat(uint32_t port, uint32_t value);
+    uint32_t op_int_flat(uint32_t vector);
+    // One body per routine for both configurations: mode 0 paged, 4 flat.
+    // fetch_in reads descriptor tables in V86 mode too, for delivery, the
+    // task switch and the nested-task IRET.
+    template <unsigned mode>
+    unsigned fetch_in(segment_cache_t& record, unsigned selector, unsigned type_filter, bool privilege_test);
+    template <unsigned mode>
+    void commit_in(unsigned slot, const segment_cache_t& record, unsigned descriptor_address);
+    template <unsigned mode>
+    void load_segment_in(unsigned slot, unsigned selector);
+    template <unsigned mode>
+    void far_jmp_in(unsigned selector, unsigned offset);
+    template <unsigned mode, unsigned operand_bits>
+    void far_call_in(unsigned selector, unsigned offset);
+    template <unsigned mode, unsigned operand_bits>
+    void far_ret_in(unsigned imm);
+    template <unsigned mode, unsigned operand_bits>
+    void iret_in();
+    template <unsigned mode>
+    void task_switch_in(const segment_cache_t& incoming, unsigned descriptor_address, unsigned reason);
+    template <unsigned mode>
+    void deliver_protected_in(unsigned kind, unsigned vector, unsigned error_code);
+    template <unsigned mode>
+    void deliver_in(unsigned kind, unsigned vector, unsigned error_code);
+    template <unsigned mode>
+    bool vme_redirection_in(unsigned vector);
+    template <unsigned mode>
+    void check_io_in(uint32_t port, uint32_t width);
     // Set once a task switch has written guest state: a failed transfer
     // then keeps the switch's partial state instead of being undone.
     bool task_switch_begun = false;
+
+    // --- x87 routines and diagnostics: stack routines around the pure
+    // kernels, environment images, recorders and their texts. ---
+    void op_f2xm1();
+    void op_fyl2x();
+    void op_fyl2xp1();
+    void op_fscale();
+    void op_fxtract();
+    void op_frndint();
+    void op_fprem();
+    void op_fprem1();
+    void op_fsin();
+    void op_fcos();
+    void op_fsincos();
+    void op_fptan();
+    void op_fpatan();
+    // FNSTENV/FNSAVE and FLDENV/FRSTOR at a linear address; all ones when a
+    // fault was recorded, with the fields before it already transferred.
+    uint32_t op_fnstenv_o32a32(uint32_t linear, bool with_registers);
+    uint32_t op_fnstenv_o16a32(uint32_t linear, bool with_registers);
+    uint32_t op_fnstenv_o32a16(uint32_t linear, bool with_registers);
+    uint32_t op_fnstenv_o16a16(uint32_t linear, bool with_registers);
+    uint32_t op_fldenv_o32a32(uint32_t linear, bool with_registers);
+    uint32_t op_fldenv_o16a32(uint32_t linear, bool with_registers);
+    uint32_t op_fldenv_o32a16(uint32_t linear, bool with_registers);
+    uint32_t op_fldenv_o16a16(uint32_t linear, bool with_registers);
+    uint32_t op_fnstenv_flat32(uint32_t linear, bool with_registers);
+    uint32_t op_fnstenv_flat16(uint32_t linear, bool with_registers);
+    uint32_t op_fldenv_flat32(uint32_t linear, bool with_registers);
+    uint32_t op_fldenv_flat16(uint32_t linear, bool with_registers);
+    static uint16_t fpu_tag_word(const i386_registers_t& registers);
+    static zul::string_t<char> flags_string(uint32_t eflags);
+    void set_history_mode(uint32_t entries, bool snapshots);
+    void set_visited_mode(bool on);
+    void set_step_count(bool on, uint64_t limit);
+    void set_debug_step(bool on);
+    void set_debug_mode(uint32_t mode);
+    zul::string_t<char> disassemble_line(uint32_t& address, unsigned width, bool show_bytes);
+    zul::string_t<char> history_string(uint32_t age);
+    zul::string_t<char> dump_registers(const i386_registers_t& registers, uint32_t instruction_pointer);
+    void dump_visited(zul::file_interface_t& file);
+    // Reads guest code for the texts without any side effect: no handler
+    // record, no fatal error, no TLB fill, no fault. Returns the bytes read
+    // before the first unreadable one.
+    uint32_t peek_code(uint32_t linear, uint8_t* destination, uint32_t size);
+    uint64_t step_counter = 0;
+    uint64_t step_limit = 0;
+    std::vector<uint32_t> history_eips;
+    std::vector<i386_registers_t> history_snapshots;
+    visited_counters_t visited;
 
     // Sends the formatted text to the machine's fatal error and, should
     // that return, throws it as zul::string_exception_t.
