@@ -1,0 +1,21 @@
+#pragma once
+
+// The CD audio of a mounted disc image, read from the image's own host files.
+
+#include "audio/cdda_backend.h"
+
+class filesystem_cdrom_t;
+
+class cdda_cdimage_backend_t : public cdda_backend_t {
+public:
+    // The image is not owned and must outlive the source.
+    cdda_cdimage_backend_t(system_t* machine, filesystem_cdrom_t& image);
+
+protected:
+    // One entry per track of the image, data tracks included (the list does
+    // not tell audio from data), then the lead-out.
+    void load_track_list() override;
+
+private:
+    filesystem_cdrom_t& image;
+};

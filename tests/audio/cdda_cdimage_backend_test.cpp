@@ -1,0 +1,94 @@
+#include "audio/cdda_cdimage_backend.h"
+
+#include <gtest/gtest.h>
+
+#include "audio/cdda_backend_factory.h"
+#include "fs/filesystem_collection.h"
+#include "fs/filesystem_cuebin.h"
+#include "tests/fs/fake_host.h"
+#include "tests/fs/fs_test_support.h"
+#include "tests/fs/iso_builder.h"
+#include "tests/fs/raw_sectors.h"
+
+namespace {
+
+using namespace fs_test;
+
+constexpr uint32_t data_sectors = 40;
+constexpr uint32_t audio_track_sectors = 10;
+
+// A Mode 2 data track in one file, then ten audio tracks in a second one.
+stdfs::path mixed_disc(const temp_folder_t& folder) {
+    std::vector<uint8_t> iso = iso_builder_t().build({iso_file("GAME.EXE", "MZ")}, false);
+    write_host_file(folder / "data.bin", raw_data_sectors(iso, 2, data_sectors));
+    write_host_file(folder / "music.bin", audio_sectors(10 * audio_track_sectors, 3));
+    std::string sheet = "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                        "FILE \"music.bin\" BINARY\n";
+    for (int track = 2; track <= 11; ++track) {
+        char lines[80];
+        snprintf(lines, sizeof lines, "  TRACK %02d AUDIO\n    INDEX 01 00:00:%02u\n", track,
+                 (track - 2) * audio_track_sectors);
+        sheet += lines;
+    }
+    write_host_file(folder / "disc.cue", sheet);
+    return folder / "disc.cue";
+}
+
+void expect_entry(const cdda_backend_t::track_t& entry, uint32_t start, uint64_t offset, uint32_t sector_bytes,
+                  const stdfs::path& path) {
+    EXPECT_EQ(entry.start, start);
+    EXPECT_EQ(entry.offset, offset);
+    EXPECT_EQ(entry.sector_bytes, sector_bytes);
+    EXPECT_EQ(entry.path, path);
+}
+
+TEST(cdda_cdimage_backend, one_entry_per_track_then_the_lead_out) {
+    temp_folder_t folder;
+    filesystem_cuebin_t disc(mixed_disc(folder), "");
+    cdda_cdimage_backend_t source(nullptr, disc);
+
+    ASSERT_EQ(source.tracks.size(), 12u);
+    // The data track is listed like the others, its offset past the raw header.
+    expect_entry(source.tracks[0], 0, 24, 2352, folder / "data.bin");
+    for (uint32_t k = 1; k <= 10; ++k) {
+        SCOPED_TRACE(k);
+        expect_entry(source.tracks[k], data_sectors + (k - 1) * audio_track_sectors,
+                     uint64_t(k - 1) * audio_track_sectors * 2352, 2352, folder / "music.bin");
+    }
+    expect_entry(source.tracks[11], data_sectors + 10 * audio_track_sectors, 0, 2352, {});
+}
+
+class make_cdda_backend_test : public ::testing::Test {
+protected:
+    temp_folder_t folder;
+    filesystem_collection_t drives;
+    fake_host_t host;
+};
+
+TEST_F(make_cdda_backend_test, disc_image_with_audio_tracks) {
+    int32_t id = drives.mount("D:\\", mixed_disc(folder), "", 0, false);
+    ASSERT_GE(id, 0);
+    std::unique_ptr<cdda_backend_t> source = make_cdda_backend(drives, uint16_t(id), host);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->tracks.size(), 12u);
+    EXPECT_EQ(source->tracks.back().start, data_sectors + 10 * audio_track_sectors);
+}
+
+TEST_F(make_cdda_backend_test, nothing_without_audio_after_track_one) {
+    std::vector<uint8_t> iso = iso_builder_t().build({iso_file("GAME.EXE", "MZ")}, false);
+    write_host_file(folder / "game.iso", std::string(iso.begin(), iso.end()));
+    int32_t image = drives.mount("D:\\", folder / "game.iso", "", 0, false);
+    int32_t ram = drives.mount("C:\\", "ram", "", 0, false);
+    host.cdrom = folder.root;
+    int32_t cdrom_folder = drives.mount("E:\\", folder.root, "", 0, false);
+    ASSERT_GE(image, 0);
+    ASSERT_GE(ram, 0);
+    ASSERT_GE(cdrom_folder, 0);
+
+    EXPECT_EQ(make_cdda_backend(drives, uint16_t(image), host), nullptr);
+    EXPECT_EQ(make_cdda_backend(drives, uint16_t(ram), host), nullptr);
+    EXPECT_EQ(make_cdda_backend(drives, uint16_t(cdrom_folder), host), nullptr);
+    EXPECT_EQ(make_cdda_backend(drives, 999, host), nullptr);
+}
+
+}  // namespace
