@@ -8,6 +8,8 @@ constexpr int32_t step_scale[8] = {57, 57, 57, 57, 77, 102, 128, 153};
 
 int32_t clamp_step(int32_t step) { return step < 127 ? 127 : step > 24576 ? 24576 : step; }
 
+int32_t clamp_sample(int32_t value) { return value < -32768 ? -32768 : value > 32767 ? 32767 : value; }
+
 } // namespace
 
 void adpcm_b_channel::reset() {
@@ -27,7 +29,13 @@ void adpcm_b_channel::save_restore(vorn_saved_state& state) {
     state.save_restore(accumulator);
     state.save_restore(prev_accum);
     state.save_restore(adpcm_step);
+    // The step scales every delta; the fraction and the two values feed the
+    // 32-bit interpolation, which holds only for a 16-bit fraction and
+    // 16-bit values.
     adpcm_step = clamp_step(adpcm_step);
+    position &= 0xFFFF;
+    accumulator = clamp_sample(accumulator);
+    prev_accum = clamp_sample(prev_accum);
 }
 
 uint32_t adpcm_b_channel::effective_shift() const {
@@ -93,8 +101,7 @@ void adpcm_b_channel::clock() {
     uint32_t n = data & 7;
     int32_t delta = (int32_t(n * 2 + 1) * step) >> 3;
     prev_accum = accumulator;
-    int32_t next = (data & 8) ? accumulator - delta : accumulator + delta;
-    accumulator = next < -32768 ? -32768 : next > 32767 ? 32767 : next;
+    accumulator = clamp_sample((data & 8) ? accumulator - delta : accumulator + delta);
     adpcm_step = clamp_step(step_scale[n] * step / 64);
 }
 

@@ -241,8 +241,11 @@ TEST(adpcm, restore_brings_steps_into_range) {
     for (uint32_t c = 0; c < 6; c++)
         for (int i = 0; i < 4; i++)
             buffer[48 + 24 * c + 20 + i] = 0x7F; // step index
+    // ADPCM-B: position, address, accumulator and previous value at 7FFFFFFFh, then step 0.
+    for (int i = 0; i < 16; i++)
+        buffer[192 + 17 + 16 + i] = i % 4 == 3 ? 0x7F : 0xFF;
     for (int i = 0; i < 4; i++)
-        buffer[192 + 17 + 32 + i] = 0; // step 0
+        buffer[192 + 17 + 32 + i] = 0;
     {
         vorn::vorn_saved_state restorer(buffer, vorn::vorn_saved_state::RESTORING);
         a.save_restore(restorer);
@@ -253,6 +256,9 @@ TEST(adpcm, restore_brings_steps_into_range) {
     a.write(0x00, 0x01);
     for (int n = 0; n < 8; n++)
         a.clock(1);
+    vorn::vorn_output<2> out;
+    out.clear();
+    b.output(out, 0);
     std::vector<uint8_t> again;
     vorn::vorn_saved_state saver(again, vorn::vorn_saved_state::SAVING);
     b.save_restore(saver);
