@@ -88,8 +88,6 @@ result_t fault_exit(VX_PARAMS);
 result_t dispatch_from_eip(VX_PARAMS);
 result_t cross_page_token(VX_PARAMS);
 result_t advance_shadowed(VX_PARAMS);
-template <bool flat>
-result_t shadowed_exit(VX_PARAMS);
 result_t flat_budget_exit(VX_PARAMS);
 result_t flat_fault_exit(VX_PARAMS);
 result_t flat_dispatch_at_eip(VX_PARAMS);
@@ -100,8 +98,6 @@ template <bool flat>
 result_t raise_invalid_opcode(VX_PARAMS);
 template <bool flat>
 result_t raise_gp0(VX_PARAMS);
-template <bool flat>
-result_t raise_code_page_fault(VX_PARAMS);
 
 inline uint16_t load16(const uint8_t* at)
 {

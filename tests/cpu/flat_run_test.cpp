@@ -116,6 +116,21 @@ TEST_F(flat_run_test, address_size_prefix_is_invalid)
         EXPECT_EQ(cpu->tables[0][0x67 | second << 8], run::as_address(&run::raise_invalid_opcode<true>));
 }
 
+TEST_F(flat_run_test, flat_blocks_reject_the_tokens_the_paged_blocks_reject)
+{
+    test_machine_t paged_machine;
+    auto paged = make_paged_cpu(paged_machine);
+    const handler_address_t paged_raiser = run::as_address(&run::raise_invalid_opcode<false>);
+    const handler_address_t flat_raiser = run::as_address(&run::raise_invalid_opcode<true>);
+    for (unsigned slot = 0; slot < 4; slot++) {
+        unsigned mismatches = 0;
+        for (unsigned t = 0; t < 65536; t++)
+            if ((t & 0xFF) != 0x67)
+                mismatches += (cpu->tables[slot][t] == flat_raiser) != (paged->tables[slot][t] == paged_raiser);
+        EXPECT_EQ(mismatches, 0u) << "slot " << slot;
+    }
+}
+
 TEST_F(flat_run_test, operand_size_prefix_runs_in_the_16_bit_block)
 {
     write(0x400000, {0x66, 0xB8, 0x34, 0x12, 0x66, 0x66, 0x40});

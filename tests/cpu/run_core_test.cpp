@@ -206,6 +206,18 @@ TEST_F(run_core_test, fault_loop_into_a_device_page_returns_within_the_budget)
     EXPECT_EQ(small->cr[2], 0xB0000u);
 }
 
+TEST_F(run_core_test, page_fault_high_in_memory_is_fatal)
+{
+    protected_32(0x20000000);  // no RAM there: the fetch faults
+    try {
+        cpu->execute_inner<0>(10);
+        FAIL() << "no throw";
+    } catch (const zul::string_exception_t& error) {
+        EXPECT_STREQ(error.what(), "Weird page fault");
+    }
+    EXPECT_EQ(cpu->cr[2], 0x20000000u);
+}
+
 TEST_F(run_core_test, pending_error_text_is_thrown_after_the_run)
 {
     write(0x10000, {0x0F, 0x0B, 0x34, 0x12});
