@@ -16,6 +16,10 @@ run::result_t hook_stub(VX_PARAMS)
             code = resume;
             VX_JUMP(run::flat_budget_exit);
         } else {
+            // The instruction start may have been rebased off its page:
+            // the shadow comes from the token, not from memory.
+            cpu->int_shadow = cpu->shadow_ops[token & 0xFF];
+            start = nullptr;
             VX_JUMP(run::budget_exit);
         }
     }
