@@ -1,0 +1,183 @@
+// Images and archives made by the real tools, mounted by type: every file,
+// folder, size and byte must come through as the tool stored it.
+
+#include <gtest/gtest.h>
+
+#include "fs/filesystem_cuebin.h"
+#include "raw_sectors.h"
+#include "tool_fixtures.h"
+
+namespace {
+
+using namespace fs_test;
+using collection_t = filesystem_collection_t;
+
+constexpr const char* stamp = "1995-06-15 12:30:44";  // even seconds: FAT and ZIP keep them
+constexpr uint32_t stamp_seconds = 803219444;
+
+class tool_images_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pin_tool_environment();
+        write_game_tree(source);
+        ASSERT_TRUE(run_tool("touch -d '" + std::string(stamp) + "' " + quoted(source / "GAME.EXE")));
+    }
+
+    uint32_t listed_time(const char* path) {
+        std::vector<filesystem_base_t::dirent_t> entries;
+        drives.list(path, entries, false);
+        return entries.size() == 1 ? entries[0].time : 0;
+    }
+
+    temp_folder_t folder;
+    stdfs::path source = folder / "src";
+    collection_t drives;
+};
+
+TEST_F(tool_images_test, iso_images_with_and_without_joliet) {
+    REQUIRE_TOOL("genisoimage");
+    for (bool joliet : {false, true}) {
+        SCOPED_TRACE(joliet ? "joliet" : "primary names");
+        collection_t drives;
+        // A long name survives only in the Joliet tree.
+        if (joliet)
+            write_host_file(source / "DATA/Long Name Of A File.txt", "long");
+        stdfs::path image = folder / (joliet ? "joliet.iso" : "plain.iso");
+        ASSERT_TRUE(run_tool("genisoimage -quiet " + std::string(joliet ? "-J " : "") + "-o " + quoted(image) + " " +
+                             quoted(source)));
+
+        // Both name sets are kept, so the long name also shows as its
+        // primary 8.3 form.
+        tree_t expected = host_tree(source);
+        if (joliet)
+            expected["DATA\\LONG_NAM.TXT"] = "long";
+        ASSERT_GE(drives.mount("D:\\", image, "", 0, false), 0);
+        EXPECT_EQ(tree_difference(expected, mounted_tree(drives)), "");
+        auto program = drives.open("D:\\game.exe", 0);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(read_all(*program), read_host_file(source / "GAME.EXE"));
+
+        ASSERT_GE(drives.mount("E:\\", image, "DATA", 0, false), 0);
+        tree_t data;
+        for (const auto& [path, bytes] : expected)
+            if (path.starts_with("DATA\\"))
+                data[path.substr(5)] = bytes;
+        EXPECT_EQ(tree_difference(data, mounted_tree(drives, "E:\\")), "");
+    }
+}
+
+TEST_F(tool_images_test, fat12_floppies_from_mkfs_and_mformat) {
+    REQUIRE_TOOL("mkfs.fat");
+    REQUIRE_TOOL("mcopy");
+    stdfs::path disk = folder / "disk.img";
+    write_host_file(source / "Long Name.txt", "long name");
+    write_host_file(folder / "GONE.TXT", "deleted");
+    std::string image = " -i " + quoted(disk) + " ";
+    ASSERT_TRUE(run_tool("mkfs.fat -C -F 12 " + quoted(disk) + " 1440"));
+    ASSERT_TRUE(run_tool("mcopy -s -m" + image + quoted(source) + "/* " + quoted(folder / "GONE.TXT") + " ::"));
+    ASSERT_TRUE(run_tool("mdel" + image + "::GONE.TXT"));
+    ASSERT_TRUE(run_tool("mmd" + image + "::GAMES ::GAMES/SAVE"));
+    ASSERT_TRUE(run_tool("mcopy -m" + image + quoted(source / "GAME.EXE") + " ::GAMES/SAVE"));
+    ASSERT_TRUE(run_tool("mlabel" + image + "::VELMOXDISK"));
+
+    ASSERT_GE(drives.mount("A:\\", disk, "", 0, false), 0);
+    // The long name is not read: its short alias carries the bytes.
+    tree_t expected = host_tree(source);
+    expected.erase("LONG NAME.TXT");
+    expected["LONGNA~1.TXT"] = "long name";
+    expected["GAMES"] = expected["GAMES\\SAVE"] = "<dir>";
+    expected["GAMES\\SAVE\\GAME.EXE"] = read_host_file(source / "GAME.EXE");
+    EXPECT_EQ(tree_difference(expected, mounted_tree(drives, "A:\\")), "");
+    EXPECT_EQ(listed_time("A:\\GAME.EXE"), stamp_seconds);
+
+    stdfs::path small = folder / "small.img";
+    ASSERT_TRUE(run_tool("mformat -C -f 360 -i " + quoted(small) + " ::"));
+    ASSERT_TRUE(run_tool("mmd -i " + quoted(small) + " ::GAMES"));
+    ASSERT_TRUE(run_tool("mcopy -s -m -i " + quoted(small) + " " + quoted(source / "DATA") + " ::GAMES"));
+    ASSERT_GE(drives.mount("B:\\", small, "GAMES", 0, false), 0);
+    tree_t games;
+    for (const auto& [path, bytes] : host_tree(source / "DATA"))
+        games["DATA\\" + path] = bytes;
+    games["DATA"] = "<dir>";
+    EXPECT_EQ(tree_difference(games, mounted_tree(drives, "B:\\")), "");
+}
+
+TEST_F(tool_images_test, zip_archives_in_each_form) {
+    REQUIRE_TOOL("zip");
+    struct row_t {
+        const char* form;
+        const char* command;  // run in the source folder
+    } rows[] = {
+        {"deflated", "zip -q -r -X ../out.zip ."},
+        {"stored", "zip -q -r -X -0 ../out.zip ."},
+        {"no folder entries", "zip -q -r -X -D ../out.zip ."},
+        {"streamed", "zip -q -r -X - . | cat > ../out.zip"},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.form);
+        collection_t drives;
+        stdfs::remove(folder / "out.zip");
+        ASSERT_TRUE(run_tool("cd " + quoted(source) + " && " + row.command));
+        std::string archive = read_host_file(folder / "out.zip");
+        if (std::string(row.form) == "streamed") {
+            // Folder members carry no data; the file members must trail theirs.
+            size_t program = archive.find("GAME.EXE");
+            ASSERT_NE(program, std::string::npos);
+            ASSERT_TRUE(archive[program - 30 + 6] & 0x08) << "zip wrote sizes ahead of the data";
+        }
+        ASSERT_GE(drives.mount("D:\\", folder / "out.zip", "", 0, false), 0);
+        EXPECT_EQ(tree_difference(host_tree(source), mounted_tree(drives)), "");
+        std::vector<filesystem_base_t::dirent_t> entries;
+        drives.list("D:\\GAME.EXE", entries, false);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].time, stamp_seconds);
+    }
+}
+
+TEST_F(tool_images_test, self_extracting_archives_need_offsets_from_the_program_start) {
+    REQUIRE_TOOL("zip");
+    ASSERT_TRUE(run_tool("cd " + quoted(source) + " && zip -q -r -X ../out.zip ."));
+    std::string stub = "MZ" + std::string(3000, 's');
+    write_host_file(folder / "appended.exe", stub + read_host_file(folder / "out.zip"));
+    write_host_file(folder / "adjusted.exe", stub + read_host_file(folder / "out.zip"));
+    ASSERT_TRUE(run_tool("zip -q -A " + quoted(folder / "adjusted.exe")));
+
+    EXPECT_EQ(drives.mount("C:\\", folder / "appended.exe", "", 0, false), -1);
+    ASSERT_GE(drives.mount("D:\\", folder / "adjusted.exe", "", 0, false), 0);
+    EXPECT_EQ(tree_difference(host_tree(source), mounted_tree(drives)), "");
+}
+
+// A raw BIN/CUE made from a genisoimage volume: bchunk must give back the
+// volume from it, and the mount must show the volume's files.
+TEST_F(tool_images_test, cue_sheets_agree_with_bchunk) {
+    REQUIRE_TOOL("genisoimage");
+    REQUIRE_TOOL("bchunk");
+    ASSERT_TRUE(run_tool("genisoimage -quiet -o " + quoted(folder / "disc.iso") + " " + quoted(source)));
+    std::string iso = read_host_file(folder / "disc.iso");
+    uint32_t data_sectors = uint32_t(iso.size() / 2048);
+    constexpr uint32_t audio = 30;
+    std::string audio_bytes = audio_sectors(audio, 5);
+    write_host_file(folder / "My Disc.bin",
+                    raw_data_sectors(std::vector<uint8_t>(iso.begin(), iso.end()), 1, data_sectors) + audio_bytes);
+    char sheet[200];
+    snprintf(sheet, sizeof sheet,
+             "FILE \"My Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+             "  TRACK 02 AUDIO\n    INDEX 01 %02u:%02u:%02u\n",
+             data_sectors / 4500, data_sectors / 75 % 60, data_sectors % 75);
+    write_host_file(folder / "disc.cue", sheet);
+
+    ASSERT_TRUE(run_tool("cd " + quoted(folder.root) + " && bchunk 'My Disc.bin' disc.cue out"));
+    EXPECT_TRUE(read_host_file(folder / "out01.iso") == iso) << "bchunk gave back another volume";
+    EXPECT_TRUE(read_host_file(folder / "out02.cdr") == audio_bytes) << "bchunk cut the audio track elsewhere";
+
+    filesystem_cuebin_t disc(folder / "disc.cue", "");
+    ASSERT_EQ(disc.tracks.size(), 3u);
+    EXPECT_EQ(disc.tracks[1].start, data_sectors);
+    EXPECT_EQ(disc.tracks[1].file_offset, uint64_t(data_sectors) * 2352);
+    EXPECT_EQ(disc.tracks[1].length, audio_bytes.size());
+
+    ASSERT_GE(drives.mount("D:\\", folder / "disc.cue", "", 0, false), 0);
+    EXPECT_EQ(tree_difference(host_tree(source), mounted_tree(drives)), "");
+}
+
+}  // namespace
