@@ -2,35 +2,22 @@
 
 namespace i386 {
 
-namespace {
-
-template <unsigned width_bits>
-void push(i386_t& cpu, uint32_t value)
-{
-    if constexpr (width_bits == 32)
-        cpu.stack_push32(value);
-    else
-        cpu.stack_push16(value);
-}
-
-} // namespace
-
-template <unsigned operand_bits>
-void i386_t::far_call(unsigned selector, unsigned offset)
+template <unsigned mode, unsigned operand_bits>
+void i386_t::far_call_in(unsigned selector, unsigned offset)
 {
     selector &= 0xFFFF;
     const uint16_t old_cs = seg[CS].selector;
     const uint32_t old_eip = eip;
     if (!protected_mode(*this)) {
-        push<operand_bits>(*this, old_cs);
-        push<operand_bits>(*this, old_eip);
-        load_segment(CS, selector);
+        stack_push<mode, operand_bits>(*this, old_cs);
+        stack_push<mode, operand_bits>(*this, old_eip);
+        load_segment_in<mode>(CS, selector);
         eip = offset & eip_mask;
         return;
     }
     const unsigned rpl = selector & 3, sel = selector & 0xFFFC;
     segment_cache_t record = null_segment_record;
-    const unsigned address = fetch_descriptor(record, selector, far_transfer_type_mask, false);
+    const unsigned address = fetch_in<mode>(record, selector, far_transfer_type_mask, false);
     if (!address)
         throw GP(sel);
     const unsigned dpl = descriptor_dpl(record);
@@ -40,10 +27,10 @@ void i386_t::far_call(unsigned selector, unsigned offset)
             throw GP(sel);
         if (!descriptor_present(record))
             throw NP(sel);
-        push<operand_bits>(*this, old_cs);
-        push<operand_bits>(*this, old_eip);
+        stack_push<mode, operand_bits>(*this, old_cs);
+        stack_push<mode, operand_bits>(*this, old_eip);
         record.selector = uint16_t(sel | cpl);
-        commit_segment(CS, record, address);
+        commit_in<mode>(CS, record, address);
         eip = offset & eip_mask;
         return;
     }
@@ -55,7 +42,7 @@ void i386_t::far_call(unsigned selector, unsigned offset)
             throw NP(sel);
         const unsigned target = record.raw_lo >> 16;
         segment_cache_t code = null_segment_record;
-        const unsigned code_address = fetch_descriptor(code, target, code_type_mask, false);
+        const unsigned code_address = fetch_in<mode>(code, target, code_type_mask, false);
         if (!code_address)
             throw GP(target & 0xFFFC);
         const unsigned code_dpl = descriptor_dpl(code);
@@ -70,14 +57,14 @@ void i386_t::far_call(unsigned selector, unsigned offset)
 
         if (conforming_code(code) || code_dpl == cpl) {
             code.selector = uint16_t((target & 0xFFFC) | cpl);
-            commit_segment(CS, code, code_address);
+            commit_in<mode>(CS, code, code_address);
             eip = new_offset & eip_mask;
             if (gate32) {
-                stack_push32(old_cs);
-                stack_push32(old_eip);
+                stack_push<mode, 32>(*this, old_cs);
+                stack_push<mode, 32>(*this, old_eip);
             } else {
-                stack_push16(old_cs);
-                stack_push16(old_eip);
+                stack_push<mode, 16>(*this, old_cs);
+                stack_push<mode, 16>(*this, old_eip);
             }
             return;
         }
@@ -88,10 +75,10 @@ void i386_t::far_call(unsigned selector, unsigned offset)
         const uint32_t first = tss32 ? 4 + 8 * n : 2 + 4 * n;
         if (tr.read_lo > first || first + 5 > tr.read_hi)
             throw TS(tr.selector & 0xFFFC);
-        const unsigned new_ss = guest_read<16>(*this, tr.base + first + (tss32 ? 4 : 2));
-        const uint32_t new_esp = tss32 ? guest_read<32>(*this, tr.base + first) : guest_read<16>(*this, tr.base + first);
+        const unsigned new_ss = guest_read<16, mode>(*this, tr.base + first + (tss32 ? 4 : 2));
+        const uint32_t new_esp = tss32 ? guest_read<32, mode>(*this, tr.base + first) : guest_read<16, mode>(*this, tr.base + first);
         segment_cache_t stack = null_segment_record;
-        const unsigned stack_address = fetch_descriptor(stack, new_ss, writable_data_type_mask, false);
+        const unsigned stack_address = fetch_in<mode>(stack, new_ss, writable_data_type_mask, false);
         if (!stack_address || (new_ss & 3) != n)
             throw TS(new_ss & 0xFFFC);
         if (descriptor_dpl(stack) != n)
@@ -107,25 +94,25 @@ void i386_t::far_call(unsigned selector, unsigned offset)
 
         const uint16_t old_ss = seg[SS].selector;
         const uint32_t old_esp = regs[ESP], old_base = seg[SS].base, old_mask = stack_mask;
-        commit_segment(SS, stack, stack_address);
+        commit_in<mode>(SS, stack, stack_address);
         regs[ESP] = new_esp;
         code.selector = uint16_t((target & 0xFFFC) | n);
-        commit_segment(CS, code, code_address);
+        commit_in<mode>(CS, code, code_address);
         eip = new_offset & eip_mask;
         if (gate32) {
-            stack_push32(old_ss);
-            stack_push32(old_esp);
+            stack_push<mode, 32>(*this, old_ss);
+            stack_push<mode, 32>(*this, old_esp);
             for (uint32_t k = count; k-- > 0;)
-                stack_push32(guest_read<32>(*this, old_base + ((old_esp + k * 4) & old_mask)));
-            stack_push32(old_cs);
-            stack_push32(old_eip);
+                stack_push<mode, 32>(*this, guest_read<32, mode>(*this, old_base + ((old_esp + k * 4) & old_mask)));
+            stack_push<mode, 32>(*this, old_cs);
+            stack_push<mode, 32>(*this, old_eip);
         } else {
-            stack_push16(old_ss);
-            stack_push16(old_esp);
+            stack_push<mode, 16>(*this, old_ss);
+            stack_push<mode, 16>(*this, old_esp);
             for (uint32_t k = count; k-- > 0;)
-                stack_push16(guest_read<16>(*this, old_base + ((old_esp + k * 2) & old_mask)));
-            stack_push16(old_cs);
-            stack_push16(old_eip);
+                stack_push<mode, 16>(*this, guest_read<16, mode>(*this, old_base + ((old_esp + k * 2) & old_mask)));
+            stack_push<mode, 16>(*this, old_cs);
+            stack_push<mode, 16>(*this, old_eip);
         }
         return;
     }
@@ -139,12 +126,12 @@ void i386_t::far_call(unsigned selector, unsigned offset)
         if (tss & 4)
             throw GP(tss & 0xFFFC);
         segment_cache_t task = null_segment_record;
-        const unsigned task_address = fetch_descriptor(task, tss, available_tss_type_mask, false);
+        const unsigned task_address = fetch_in<mode>(task, tss, available_tss_type_mask, false);
         if (!task_address)
             throw GP(tss & 0xFFFC);
         if (!descriptor_present(task))
             throw NP(tss & 0xFFFC);
-        task_switch(task, task_address, 4);
+        task_switch_in<mode>(task, task_address, 4);
         return;
     }
 
@@ -152,11 +139,25 @@ void i386_t::far_call(unsigned selector, unsigned offset)
         throw GP(sel);
     if (!descriptor_present(record))
         throw NP(sel);
-    task_switch(record, address, 4);
+    task_switch_in<mode>(record, address, 4);
+}
+
+template <unsigned operand_bits>
+void i386_t::far_call(unsigned selector, unsigned offset)
+{
+    far_call_in<0, operand_bits>(selector, offset);
+}
+
+template <unsigned operand_bits>
+void i386_t::far_call_flat(unsigned selector, unsigned offset)
+{
+    far_call_in<4, operand_bits>(selector, offset);
 }
 
 template void i386_t::far_call<16>(unsigned, unsigned);
 template void i386_t::far_call<32>(unsigned, unsigned);
+template void i386_t::far_call_flat<16>(unsigned, unsigned);
+template void i386_t::far_call_flat<32>(unsigned, unsigned);
 
 void i386_t::far_call_o16a16(unsigned selector, unsigned offset) { far_call<16>(selector, offset); }
 

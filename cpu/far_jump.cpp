@@ -2,17 +2,18 @@
 
 namespace i386 {
 
-void i386_t::far_jmp(unsigned selector, unsigned offset)
+template <unsigned mode>
+void i386_t::far_jmp_in(unsigned selector, unsigned offset)
 {
     selector &= 0xFFFF;
     if (!protected_mode(*this)) {
-        load_segment(CS, selector);
+        load_segment_in<mode>(CS, selector);
         eip = offset & eip_mask;
         return;
     }
     const unsigned rpl = selector & 3, sel = selector & 0xFFFC;
     segment_cache_t record = null_segment_record;
-    const unsigned address = fetch_descriptor(record, selector, far_transfer_type_mask, false);
+    const unsigned address = fetch_in<mode>(record, selector, far_transfer_type_mask, false);
     if (!address)
         throw GP(sel);
     const unsigned dpl = descriptor_dpl(record);
@@ -24,7 +25,7 @@ void i386_t::far_jmp(unsigned selector, unsigned offset)
         if (!descriptor_present(record))
             throw NP(sel);
         record.selector = uint16_t(sel | cpl);
-        commit_segment(CS, record, address);
+        commit_in<mode>(CS, record, address);
         eip = offset & eip_mask;
         return;
     }
@@ -36,7 +37,7 @@ void i386_t::far_jmp(unsigned selector, unsigned offset)
             throw NP(sel);
         const unsigned target = record.raw_lo >> 16;
         segment_cache_t code = null_segment_record;
-        const unsigned code_address = fetch_descriptor(code, target, code_type_mask, true);
+        const unsigned code_address = fetch_in<mode>(code, target, code_type_mask, true);
         if (!code_address)
             throw GP(target & 0xFFFC);
         const unsigned code_dpl = descriptor_dpl(code);
@@ -48,7 +49,7 @@ void i386_t::far_jmp(unsigned selector, unsigned offset)
         const uint32_t new_offset =
             type == 12 ? (record.raw_hi & 0xFFFF0000) | (record.raw_lo & 0xFFFF) : record.raw_lo & 0xFFFF;
         code.selector = uint16_t((target & 0xFFFC) | cpl);
-        commit_segment(CS, code, code_address);
+        commit_in<mode>(CS, code, code_address);
         eip = new_offset & eip_mask;
         return;
     }
@@ -62,15 +63,21 @@ void i386_t::far_jmp(unsigned selector, unsigned offset)
         if (tss & 4)
             throw GP(tss & 0xFFFC);
         segment_cache_t task = null_segment_record;
-        const unsigned task_address = fetch_descriptor(task, tss, available_tss_type_mask, false);
+        const unsigned task_address = fetch_in<mode>(task, tss, available_tss_type_mask, false);
         if (!task_address)
             throw GP(tss & 0xFFFC);
         if (!descriptor_present(task))
             throw NP(tss & 0xFFFC);
-        task_switch(task, task_address, 3);
+        task_switch_in<mode>(task, task_address, 3);
         return;
     }
-    task_switch(record, address, 3);
+    task_switch_in<mode>(record, address, 3);
 }
+
+template void i386_t::far_jmp_in<0>(unsigned, unsigned);
+template void i386_t::far_jmp_in<4>(unsigned, unsigned);
+
+void i386_t::far_jmp(unsigned selector, unsigned offset) { far_jmp_in<0>(selector, offset); }
+void i386_t::far_jmp_flat(unsigned selector, unsigned offset) { far_jmp_in<4>(selector, offset); }
 
 } // namespace i386

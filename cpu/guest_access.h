@@ -27,19 +27,55 @@ inline void throw_recorded_fault(const i386_t& cpu)
         throw i386_exception_t{uint8_t(cpu.pending_vector), cpu.pending_error};
 }
 
-template <unsigned bits>
+// Mode 0 goes through the page maps; mode 4 reads the flat guest space
+// directly.
+template <unsigned bits, unsigned mode = 0>
 inline uint32_t guest_read(i386_t& cpu, uint32_t linear)
 {
-    const uint32_t value = cpu.memory_read<0, bits>(linear);
-    throw_recorded_fault(cpu);
+    const uint32_t value = cpu.memory_read<mode, bits>(linear);
+    if constexpr (mode == 0)
+        throw_recorded_fault(cpu);
     return value;
 }
 
-template <unsigned bits>
+template <unsigned bits, unsigned mode = 0>
 inline void guest_write(i386_t& cpu, uint32_t linear, uint32_t value)
 {
-    cpu.memory_write<0, bits>(linear, value);
-    throw_recorded_fault(cpu);
+    cpu.memory_write<mode, bits>(linear, value);
+    if constexpr (mode == 0)
+        throw_recorded_fault(cpu);
+}
+
+// A push on the current stack: paged through SS base and the stack mask,
+// flat at ESP with ESP lowered as a whole.
+template <unsigned mode, unsigned bits>
+inline void stack_push(i386_t& cpu, uint32_t value)
+{
+    if constexpr (mode == 4) {
+        const uint32_t top = cpu.regs[ESP] - bits / 8;
+        guest_write<bits, 4>(cpu, top, value);
+        cpu.regs[ESP] = top;
+    } else if constexpr (bits == 32) {
+        cpu.stack_push32(value);
+    } else {
+        cpu.stack_push16(value);
+    }
+}
+
+template <unsigned mode>
+inline void stack_push(i386_t& cpu, bool wide, uint32_t value)
+{
+    if (wide)
+        stack_push<mode, 32>(cpu, value);
+    else
+        stack_push<mode, 16>(cpu, value);
+}
+
+// Where the current stack's offsets are counted from.
+template <unsigned mode>
+inline uint32_t stack_base(const i386_t& cpu)
+{
+    return mode == 4 ? 0 : cpu.seg[SS].base;
 }
 
 inline bool protected_mode(const i386_t& cpu) { return (cpu.cr[0] & 1) && !(cpu.flags_sys & eflags_vm); }
@@ -54,12 +90,6 @@ inline uint32_t descriptor_limit(const segment_cache_t& record)
     const uint32_t limit = (record.raw_lo & 0xFFFF) | (record.raw_hi & 0xF0000);
     return (record.raw_hi & 0x800000) ? (limit << 12) | 0xFFF : limit;
 }
-
-// The descriptor fetch without its V86 test, for the paths that must read
-// descriptor tables while VM is set: delivery from V86 mode, the task switch
-// that leaves a V86 task, and the nested-task IRET.
-unsigned fetch_table_descriptor(i386_t& cpu, segment_cache_t& record, unsigned selector, unsigned type_filter,
-                                bool privilege_test);
 
 // Type filters: bit n admits descriptor type n (S bit over the type bits).
 inline constexpr uint32_t code_type_mask = 0xFF000000;

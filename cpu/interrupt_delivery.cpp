@@ -9,45 +9,40 @@ bool pushes_error_code(unsigned kind, unsigned vector)
     return kind == 0 && (vector == 8 || (vector >= 10 && vector <= 14) || vector == 17 || vector == 21);
 }
 
-void push_slot(i386_t& cpu, bool wide, uint32_t value)
-{
-    if (wide)
-        cpu.stack_push32(value);
-    else
-        cpu.stack_push16(value);
-}
-
 } // namespace
 
-bool i386_t::vme_redirection_bit(unsigned vector)
+template <unsigned mode>
+bool i386_t::vme_redirection_in(unsigned vector)
 {
     const segment_cache_t& tr = seg[TR];
     if (tr.read_lo > 102 || tr.read_hi < 103)
         return true;
-    const uint32_t offset = guest_read<16>(*this, tr.base + 102) - 32 + vector / 8;
+    const uint32_t offset = guest_read<16, mode>(*this, tr.base + 102) - 32 + vector / 8;
     if (offset < tr.read_lo || offset > tr.read_hi)
         return true;
-    return (guest_read<8>(*this, tr.base + offset) >> (vector % 8)) & 1;
+    return (guest_read<8, mode>(*this, tr.base + offset) >> (vector % 8)) & 1;
 }
 
-void i386_t::deliver_interrupt_protected(unsigned kind, unsigned vector, unsigned error_code)
+template <unsigned mode>
+void i386_t::deliver_protected_in(unsigned kind, unsigned vector, unsigned error_code)
 {
     if (kind == 2)
-        return deliver_event(kind, vector, error_code);
+        return deliver_in<mode>(kind, vector, error_code);
     // There is no double fault: a fault while delivering an exception or an
     // external interrupt would otherwise escape the run loop as a bare guest
     // fault, or start an endless deliver-fault-deliver loop.
     const uint16_t cs = seg[CS].selector;
     const uint32_t at = eip;
     try {
-        deliver_event(kind, vector, error_code);
+        deliver_in<mode>(kind, vector, error_code);
     } catch (const i386_exception_t& fault) {
         fatal("Fault %02Xh (error %Xh) while delivering vector %02Xh at %04X:%08X\n", fault.vector, fault.error_code,
               vector, cs, at);
     }
 }
 
-void i386_t::deliver_event(unsigned kind, unsigned vector, unsigned error_code)
+template <unsigned mode>
+void i386_t::deliver_in(unsigned kind, unsigned vector, unsigned error_code)
 {
     const uint32_t flags = get_eflags();
     const uint32_t old_flags_sys = flags_sys;
@@ -56,18 +51,18 @@ void i386_t::deliver_event(unsigned kind, unsigned vector, unsigned error_code)
     const bool from_v86 = flags_sys & eflags_vm;
 
     if (kind == 2 && from_v86) {
-        if ((cr[4] & 1) && !vme_redirection_bit(vector)) {
+        if ((cr[4] & 1) && !vme_redirection_in<mode>(vector)) {
             if (vector * 4 + 3 > idt_limit)
                 throw GP(0);
             const bool virtual_if = iopl(*this) < 3;
             uint32_t pushed = flags;
             if (virtual_if)
                 pushed = (pushed & ~eflags_if) | ((pushed & eflags_vif) ? eflags_if : 0) | eflags_iopl;
-            const uint32_t new_ip = guest_read<16>(*this, vector * 4);
-            const uint32_t new_cs = guest_read<16>(*this, vector * 4 + 2);
-            stack_push16(pushed);
-            stack_push16(old_cs);
-            stack_push16(old_eip);
+            const uint32_t new_ip = guest_read<16, mode>(*this, vector * 4);
+            const uint32_t new_cs = guest_read<16, mode>(*this, vector * 4 + 2);
+            stack_push<mode, 16>(*this, pushed);
+            stack_push<mode, 16>(*this, old_cs);
+            stack_push<mode, 16>(*this, old_eip);
             seg[CS].load_real(uint16_t(new_cs));
             eip = new_ip;
             flags_sys &= virtual_if ? ~(eflags_tf | eflags_vif) : ~(eflags_tf | eflags_if);
@@ -85,8 +80,8 @@ void i386_t::deliver_event(unsigned kind, unsigned vector, unsigned error_code)
 
     if (vector * 8 + 7 > idt_limit)
         throw GP(gate_code);
-    const uint32_t gate_lo = guest_read<32>(*this, idt_base + vector * 8);
-    const uint32_t gate_hi = guest_read<32>(*this, idt_base + vector * 8 + 4);
+    const uint32_t gate_lo = guest_read<32, mode>(*this, idt_base + vector * 8);
+    const uint32_t gate_hi = guest_read<32, mode>(*this, idt_base + vector * 8 + 4);
     const unsigned type = (gate_hi >> 8) & 31;
     if (type != 5 && type != 6 && type != 7 && type != 14 && type != 15)
         throw GP(gate_code);
@@ -100,18 +95,18 @@ void i386_t::deliver_event(unsigned kind, unsigned vector, unsigned error_code)
         if (sel & 4)
             throw GP((sel & 0xFFFC) + ext);
         segment_cache_t task = null_segment_record;
-        const unsigned task_address = fetch_table_descriptor(*this, task, sel, available_tss_type_mask, false);
+        const unsigned task_address = fetch_in<mode>(task, sel, available_tss_type_mask, false);
         if (!task_address)
             throw GP((sel & 0xFFFC) + ext);
         if (!descriptor_present(task))
             throw NP((sel & 0xFFFC) + ext);
-        task_switch(task, task_address, kind);
+        task_switch_in<mode>(task, task_address, kind);
         if (error_due) {
             const uint32_t size = (seg[TR].raw_hi & 0x800) ? 4 : 2;
             const uint32_t top = (regs[ESP] - size) & stack_mask;
             if (top < seg[SS].read_lo || top + size - 1 > seg[SS].read_hi)
                 throw stack_fault_t((seg[SS].selector & 0xFFFC) + ext);
-            push_slot(*this, size == 4, error_code);
+            stack_push<mode>(*this, size == 4, error_code);
         }
         return;
     }
@@ -119,7 +114,7 @@ void i386_t::deliver_event(unsigned kind, unsigned vector, unsigned error_code)
     const bool gate32 = type >= 14;
     const uint32_t offset = gate32 ? (gate_hi & 0xFFFF0000) | (gate_lo & 0xFFFF) : gate_lo & 0xFFFF;
     segment_cache_t code = null_segment_record;
-    const unsigned code_address = fetch_table_descriptor(*this, code, sel, code_type_mask, false);
+    const unsigned code_address = fetch_in<mode>(code, sel, code_type_mask, false);
     const unsigned dpl = descriptor_dpl(code);
     if (!code_address || dpl > cpl)
         throw GP((sel & 0xFFFC) + ext);
@@ -135,10 +130,10 @@ void i386_t::deliver_event(unsigned kind, unsigned vector, unsigned error_code)
         const uint32_t first = tss32 ? dpl * 8 + 4 : dpl * 4 + 2;
         if (tr.read_lo > first || first + 5 > tr.read_hi)
             throw TS((tr.selector & 0xFFFC) + ext);
-        const uint32_t new_esp = tss32 ? guest_read<32>(*this, tr.base + first) : guest_read<16>(*this, tr.base + first);
-        const unsigned new_ss = guest_read<16>(*this, tr.base + first + (tss32 ? 4 : 2));
+        const uint32_t new_esp = tss32 ? guest_read<32, mode>(*this, tr.base + first) : guest_read<16, mode>(*this, tr.base + first);
+        const unsigned new_ss = guest_read<16, mode>(*this, tr.base + first + (tss32 ? 4 : 2));
         segment_cache_t stack = null_segment_record;
-        const unsigned stack_address = fetch_table_descriptor(*this, stack, new_ss, writable_data_type_mask, false);
+        const unsigned stack_address = fetch_in<mode>(stack, new_ss, writable_data_type_mask, false);
         if (!stack_address || (new_ss & 3) != dpl || descriptor_dpl(stack) != dpl)
             throw TS((new_ss & 0xFFFC) + ext);
         if (!descriptor_present(stack))
@@ -152,19 +147,19 @@ void i386_t::deliver_event(unsigned kind, unsigned vector, unsigned error_code)
         const uint16_t old_ss = seg[SS].selector;
         const uint32_t old_esp = regs[ESP];
         flags_sys &= ~eflags_vm;
-        commit_segment(SS, stack, stack_address);
+        commit_in<mode>(SS, stack, stack_address);
         regs[ESP] = new_esp;
         code.selector = uint16_t((sel & 0xFFFC) | dpl);
-        commit_segment(CS, code, code_address);
+        commit_in<mode>(CS, code, code_address);
         eip = gate32 ? offset & eip_mask : offset;
         if (from_v86) {
             for (const unsigned slot : {GS, FS, DS, ES}) {
-                push_slot(*this, gate32, seg[slot].selector);
+                stack_push<mode>(*this, gate32, seg[slot].selector);
                 seg[slot] = null_segment_record;
             }
         }
-        push_slot(*this, gate32, old_ss);
-        push_slot(*this, gate32, old_esp);
+        stack_push<mode>(*this, gate32, old_ss);
+        stack_push<mode>(*this, gate32, old_esp);
     } else {
         if (from_v86)
             throw GP((sel & 0xFFFC) + ext);
@@ -175,15 +170,32 @@ void i386_t::deliver_event(unsigned kind, unsigned vector, unsigned error_code)
         if (offset < code.read_lo || offset > code.read_hi)
             throw GP(ext);
         code.selector = uint16_t((sel & 0xFFFC) | cpl);
-        commit_segment(CS, code, code_address);
+        commit_in<mode>(CS, code, code_address);
         eip = offset & eip_mask;
     }
-    push_slot(*this, gate32, flags);
-    push_slot(*this, gate32, old_cs);
-    push_slot(*this, gate32, old_eip);
+    stack_push<mode>(*this, gate32, flags);
+    stack_push<mode>(*this, gate32, old_cs);
+    stack_push<mode>(*this, gate32, old_eip);
     if (error_due)
-        push_slot(*this, gate32, error_code);
+        stack_push<mode>(*this, gate32, error_code);
     flags_sys = (old_flags_sys & ((type & 1) ? 0x3C3200 : 0x3C3000)) | 2;
 }
+
+template void i386_t::deliver_in<0>(unsigned, unsigned, unsigned);
+template void i386_t::deliver_in<4>(unsigned, unsigned, unsigned);
+
+bool i386_t::vme_redirection_bit(unsigned vector) { return vme_redirection_in<0>(vector); }
+
+void i386_t::deliver_interrupt_protected(unsigned kind, unsigned vector, unsigned error_code)
+{
+    deliver_protected_in<0>(kind, vector, error_code);
+}
+
+void i386_t::deliver_interrupt_protected_flat(unsigned kind, unsigned vector, unsigned error_code)
+{
+    deliver_protected_in<4>(kind, vector, error_code);
+}
+
+void i386_t::deliver_event(unsigned kind, unsigned vector, unsigned error_code) { deliver_in<0>(kind, vector, error_code); }
 
 } // namespace i386

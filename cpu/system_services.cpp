@@ -13,6 +13,11 @@ uint32_t i386_t::op_int(uint32_t vector)
     });
 }
 
+uint32_t i386_t::op_int_flat(uint32_t vector)
+{
+    return guarded_transfer(*this, [&] { deliver_interrupt_protected_flat(2, vector, 0); });
+}
+
 uint64_t i386_t::op_divide_overflow(bool is_signed, uint32_t width, uint64_t quotient)
 {
     try {

@@ -23,6 +23,7 @@ segment_cache_t v86_segment(unsigned selector)
 // LDTR follows the protected-mode rules of a segment load, checked as at
 // CPL 0 and outside V86 mode: the outgoing task's level must not keep a task
 // of CPL 3 or a V86 task from entering one with an LDT of DPL 0, or with none.
+template <unsigned mode>
 void load_task_ldt(i386_t& cpu, unsigned selector)
 {
     const uint8_t cpl = cpu.cpl;
@@ -30,7 +31,7 @@ void load_task_ldt(i386_t& cpu, unsigned selector)
     cpu.cpl = 0;
     cpu.flags_sys &= ~eflags_vm;
     try {
-        cpu.load_segment(LDTR, selector);
+        cpu.load_segment_in<mode>(LDTR, selector);
     } catch (...) {
         cpu.cpl = cpl;
         cpu.flags_sys |= vm;
@@ -42,11 +43,12 @@ void load_task_ldt(i386_t& cpu, unsigned selector)
 
 } // namespace
 
-void i386_t::task_switch(const segment_cache_t& incoming, unsigned descriptor_address, unsigned reason)
+template <unsigned mode>
+void i386_t::task_switch_in(const segment_cache_t& incoming, unsigned descriptor_address, unsigned reason)
 {
     const uint16_t old_selector = seg[TR].selector;
     segment_cache_t old_record = null_segment_record;
-    const unsigned old_address = fetch_table_descriptor(*this, old_record, old_selector, busy_tss_type_mask, false);
+    const unsigned old_address = fetch_in<mode>(old_record, old_selector, busy_tss_type_mask, false);
     if (!old_address || descriptor_limit(old_record) < minimum_limit(old_record))
         throw TS(old_selector & 0xFFFC);
 
@@ -57,26 +59,26 @@ void i386_t::task_switch(const segment_cache_t& incoming, unsigned descriptor_ad
     if (reason == reason_iret)
         flags &= ~eflags_nt;
     if (is_tss32(old_record)) {
-        guest_write<32>(*this, old_base + 32, eip);
-        guest_write<32>(*this, old_base + 36, flags);
+        guest_write<32, mode>(*this, old_base + 32, eip);
+        guest_write<32, mode>(*this, old_base + 36, flags);
         for (unsigned i = 0; i < 8; i++)
-            guest_write<32>(*this, old_base + 40 + 4 * i, regs[i]);
+            guest_write<32, mode>(*this, old_base + 40 + 4 * i, regs[i]);
         for (unsigned slot = ES; slot <= GS; slot++)
-            guest_write<32>(*this, old_base + 72 + 4 * slot, seg[slot].selector);
-        guest_write<32>(*this, old_base + 96, seg[LDTR].selector);
+            guest_write<32, mode>(*this, old_base + 72 + 4 * slot, seg[slot].selector);
+        guest_write<32, mode>(*this, old_base + 96, seg[LDTR].selector);
     } else {
-        guest_write<16>(*this, old_base + 14, eip);
-        guest_write<16>(*this, old_base + 16, flags);
+        guest_write<16, mode>(*this, old_base + 14, eip);
+        guest_write<16, mode>(*this, old_base + 16, flags);
         for (unsigned i = 0; i < 8; i++)
-            guest_write<16>(*this, old_base + 18 + 2 * i, regs[i]);
+            guest_write<16, mode>(*this, old_base + 18 + 2 * i, regs[i]);
         for (unsigned slot = ES; slot <= DS; slot++)
-            guest_write<16>(*this, old_base + 34 + 2 * slot, seg[slot].selector);
-        guest_write<16>(*this, old_base + 42, seg[LDTR].selector);
+            guest_write<16, mode>(*this, old_base + 34 + 2 * slot, seg[slot].selector);
+        guest_write<16, mode>(*this, old_base + 42, seg[LDTR].selector);
     }
 
     seg[TR] = incoming;
     seg[TR].raw_hi |= 0x200;
-    guest_write<32>(*this, descriptor_address + 4, seg[TR].raw_hi);
+    guest_write<32, mode>(*this, descriptor_address + 4, seg[TR].raw_hi);
     if (descriptor_limit(incoming) < minimum_limit(incoming))
         throw TS(incoming.selector & 0xFFFC);
 
@@ -84,38 +86,39 @@ void i386_t::task_switch(const segment_cache_t& incoming, unsigned descriptor_ad
     uint32_t new_eip;
     unsigned selectors[7];  // ES CS SS DS FS GS, then the LDT
     if (is_tss32(incoming)) {
-        if (cr[0] & 0x80000000) {
-            // Everything after CR3 is read through the new page tables.
-            cr[3] = guest_read<32>(*this, base + 28);
+        if (mode == 0 && (cr[0] & 0x80000000)) {
+            // Everything after CR3 is read through the new page tables; the
+            // flat guest space has none, so there the field is ignored.
+            cr[3] = guest_read<32, mode>(*this, base + 28);
             flush_tlb();
         }
-        new_eip = guest_read<32>(*this, base + 32);
-        set_eflags(guest_read<32>(*this, base + 36));
+        new_eip = guest_read<32, mode>(*this, base + 32);
+        set_eflags(guest_read<32, mode>(*this, base + 36));
         for (unsigned i = 0; i < 8; i++)
-            regs[i] = guest_read<32>(*this, base + 40 + 4 * i);
+            regs[i] = guest_read<32, mode>(*this, base + 40 + 4 * i);
         for (unsigned i = 0; i < 7; i++)
-            selectors[i] = guest_read<16>(*this, base + 72 + 4 * i);
+            selectors[i] = guest_read<16, mode>(*this, base + 72 + 4 * i);
     } else {
-        new_eip = guest_read<16>(*this, base + 14);
-        set_flags16(uint16_t(guest_read<16>(*this, base + 16)));
+        new_eip = guest_read<16, mode>(*this, base + 14);
+        set_flags16(uint16_t(guest_read<16, mode>(*this, base + 16)));
         for (unsigned i = 0; i < 8; i++)
-            regs[i] = (regs[i] & 0xFFFF0000) | guest_read<16>(*this, base + 18 + 2 * i);
+            regs[i] = (regs[i] & 0xFFFF0000) | guest_read<16, mode>(*this, base + 18 + 2 * i);
         for (unsigned i = 0; i < 4; i++)
-            selectors[i] = guest_read<16>(*this, base + 34 + 2 * i);
+            selectors[i] = guest_read<16, mode>(*this, base + 34 + 2 * i);
         selectors[FS] = seg[FS].selector;
         selectors[GS] = seg[GS].selector;
-        selectors[6] = guest_read<16>(*this, base + 42);
+        selectors[6] = guest_read<16, mode>(*this, base + 42);
     }
 
     if (reason == reason_jmp || reason == reason_iret) {
-        guest_write<32>(*this, old_address + 4, old_record.raw_hi & ~0x200u);
+        guest_write<32, mode>(*this, old_address + 4, old_record.raw_hi & ~0x200u);
     } else {
         flags_sys |= eflags_nt;
-        guest_write<16>(*this, base, old_selector);
+        guest_write<16, mode>(*this, base, old_selector);
     }
     cr[0] |= 8;
 
-    load_task_ldt(*this, selectors[6]);
+    load_task_ldt<mode>(*this, selectors[6]);
     if (flags_sys & eflags_vm) {
         for (unsigned slot = ES; slot <= GS; slot++)
             seg[slot] = v86_segment(selectors[slot]);
@@ -125,18 +128,31 @@ void i386_t::task_switch(const segment_cache_t& incoming, unsigned descriptor_ad
     }
 
     segment_cache_t code = null_segment_record;
-    const unsigned code_address = fetch_descriptor(code, selectors[CS], code_type_mask, false);
+    const unsigned code_address = fetch_in<mode>(code, selectors[CS], code_type_mask, false);
     if (!code_address)
         throw TS(selectors[CS] & 0xFFFC);
-    commit_segment(CS, code, code_address);
+    commit_in<mode>(CS, code, code_address);
     eip = new_eip & eip_mask;
-    load_segment(SS, selectors[SS]);
-    load_segment(ES, selectors[ES]);
-    load_segment(DS, selectors[DS]);
+    load_segment_in<mode>(SS, selectors[SS]);
+    load_segment_in<mode>(ES, selectors[ES]);
+    load_segment_in<mode>(DS, selectors[DS]);
     if (is_tss32(incoming)) {
-        load_segment(FS, selectors[FS]);
-        load_segment(GS, selectors[GS]);
+        load_segment_in<mode>(FS, selectors[FS]);
+        load_segment_in<mode>(GS, selectors[GS]);
     }
+}
+
+template void i386_t::task_switch_in<0>(const segment_cache_t&, unsigned, unsigned);
+template void i386_t::task_switch_in<4>(const segment_cache_t&, unsigned, unsigned);
+
+void i386_t::task_switch(const segment_cache_t& incoming, unsigned descriptor_address, unsigned reason)
+{
+    task_switch_in<0>(incoming, descriptor_address, reason);
+}
+
+void i386_t::task_switch_flat(const segment_cache_t& incoming, unsigned descriptor_address, unsigned reason)
+{
+    task_switch_in<4>(incoming, descriptor_address, reason);
 }
 
 } // namespace i386

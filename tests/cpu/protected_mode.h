@@ -4,6 +4,8 @@
 // gates and TSS images written into guest RAM (never at linear 0), and a
 // snapshot of everything a failed transfer must leave alone.
 
+#include <sys/mman.h>
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -44,6 +46,37 @@ inline descriptor_t gate_descriptor(unsigned type, unsigned selector, uint32_t o
             (offset & 0xFFFF0000) | (count & 31) | (type << 8) | (dpl << 13) | (present ? 0x8000u : 0)};
 }
 
+// The flat configuration's guest space as one committed mapping.
+class committed_space_t : public i386_memory_interface_t {
+public:
+    explicit committed_space_t(uint64_t size) : size(size)
+    {
+        void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        base = mapping == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapping);
+    }
+    ~committed_space_t() override
+    {
+        if (base)
+            munmap(base, size);
+    }
+    uint64_t page_size(uint64_t, uint64_t) override { return 4096; }
+    uint8_t* commit(uint64_t offset, uint64_t, bool) override { return base ? base + offset : nullptr; }
+    bool decommit(uint64_t, uint64_t) override { return true; }
+
+private:
+    uint64_t size;
+    uint8_t* base;
+};
+
+class protected_mode_machine_t : public test_machine_t {
+public:
+    bool flat = false;
+    i386_memory_interface_t* create_memory_interface(uint64_t size) override
+    {
+        return flat ? new committed_space_t(size) : test_machine_t::create_memory_interface(size);
+    }
+};
+
 // The registers and RAM a transfer may change.
 struct cpu_state_t {
     std::array<uint32_t, 8> regs;
@@ -63,11 +96,12 @@ public:
                               free_sel = 0x58;
 
     static constexpr uint32_t saved_ram_size = 0x100000;
-    test_machine_t machine;
-    cpu_ptr_t owner = make_paged_cpu(machine, 2u << 20);
-    i386_t& cpu = *owner;
+    protected_mode_machine_t machine;
+    cpu_ptr_t owner;
+    i386_t& cpu;
 
-    protected_mode_t()
+    // Paged with 2 MiB of RAM, or flat.
+    explicit protected_mode_t(bool flat = false) : owner(make(flat)), cpu(*owner)
     {
         set(code0, segment_descriptor(0, 0xFFFFFFFF, type_code, 0));
         set(data0, segment_descriptor(0, 0xFFFFFFFF, type_data_rw, 0));
@@ -93,7 +127,7 @@ public:
     // Fixtures built on this one save again once they are set up.
     void save()
     {
-        saved_ram.assign(cpu.ram, cpu.ram + saved_ram_size);
+        saved_ram.assign(memory(), memory() + saved_ram_size);
         saved_registers = cpu.registers();
     }
 
@@ -101,7 +135,7 @@ public:
     // table of cases (building a CPU costs more than a case).
     void restart()
     {
-        std::copy(saved_ram.begin(), saved_ram.end(), cpu.ram);
+        std::copy(saved_ram.begin(), saved_ram.end(), memory());
         cpu.registers() = saved_registers;
         cpu.pending_vector = cpu.pending_error = 0;
         cpu.error_text.clear();
@@ -139,11 +173,13 @@ public:
         return segment_cache_t(uint16_t(selector), d.lo, d.hi);
     }
 
-    void write8(uint32_t address, uint8_t value) { cpu.ram[address] = value; }
-    void write16(uint32_t address, uint16_t value) { store_host<16>(cpu.ram + address, value); }
-    void write32(uint32_t address, uint32_t value) { store_host<32>(cpu.ram + address, value); }
-    uint16_t read16(uint32_t address) const { return uint16_t(load_host<16>(cpu.ram + address)); }
-    uint32_t read32(uint32_t address) const { return load_host<32>(cpu.ram + address); }
+    // Guest memory at linear = physical addresses, whatever the configuration.
+    uint8_t* memory() const { return cpu.flat ? cpu.guest_space() : cpu.ram; }
+    void write8(uint32_t address, uint8_t value) { memory()[address] = value; }
+    void write16(uint32_t address, uint16_t value) { store_host<16>(memory() + address, value); }
+    void write32(uint32_t address, uint32_t value) { store_host<32>(memory() + address, value); }
+    uint16_t read16(uint32_t address) const { return uint16_t(load_host<16>(memory() + address)); }
+    uint32_t read32(uint32_t address) const { return load_host<32>(memory() + address); }
 
     // Stack privilege fields of a TSS image.
     void set_tss_stack(uint32_t tss, bool tss32, unsigned level, unsigned ss, uint32_t esp)
@@ -161,7 +197,7 @@ public:
     void write_tss32(uint32_t tss, uint32_t eip, uint32_t esp, uint32_t eflags = 2, unsigned cs = code0,
                      unsigned ds = data0)
     {
-        std::memset(cpu.ram + tss, 0, 0x68);
+        std::memset(memory() + tss, 0, 0x68);
         write32(tss + 32, eip);
         write32(tss + 36, eflags);
         for (unsigned i = 0; i < 8; i++)
@@ -182,7 +218,7 @@ public:
         s.stack_mask = cpu.stack_mask;
         s.cr0 = cpu.cr[0];
         s.cr2 = cpu.cr[2];
-        s.ram_crc = zul::crc32(cpu.ram, cpu.ram_size);
+        s.ram_crc = zul::crc32(memory(), 2u << 20);
         std::copy(std::begin(cpu.seg), std::end(cpu.seg), s.seg.begin());
         s.cpl = cpu.cpl;
         return s;
@@ -197,6 +233,12 @@ public:
     }
 
 private:
+    cpu_ptr_t make(bool flat)
+    {
+        machine.flat = flat;
+        return cpu_ptr_t(i386_t::create(&machine, flat ? 0 : 2u << 20, flat));
+    }
+
     std::vector<uint8_t> saved_ram;
     i386_registers_t saved_registers;
 };
