@@ -53,3 +53,37 @@ function(velmox_add_child_folders)
         endif()
     endforeach()
 endfunction()
+
+# velmox_fuzzer(<test> SOURCES <files>... [DEPS <targets>...] [SEEDS <folders>...]
+#               [SEED_WRITER <target>] [SECONDS <n>])
+# In the sanitizer tree only: a libFuzzer program of SOURCES (the fuzz entry
+# and the library sources it should instrument for coverage) and the ctest
+# test <test>, which fuzzes for SECONDS (60 by default) from a corpus in the
+# build tree. The corpus grows from the SEEDS folders and from the files the
+# SEED_WRITER program writes into it (run first, as the test <test>_seeds).
+function(velmox_fuzzer test)
+    if(NOT VELMOX_SANITIZE)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "SEED_WRITER;SECONDS" "SOURCES;DEPS;SEEDS" ${ARGN})
+    if(NOT ARG_SECONDS)
+        set(ARG_SECONDS 60)
+    endif()
+    string(REPLACE "." "_" target fuzz_${test})
+    add_executable(${target} ${ARG_SOURCES})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${target}_corpus)
+    file(MAKE_DIRECTORY ${corpus})
+    add_test(NAME ${test} COMMAND ${target} -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=4096
+                                  ${corpus} ${ARG_SEEDS})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 300)
+    if(ARG_SEED_WRITER)
+        add_test(NAME ${test}_seeds COMMAND ${ARG_SEED_WRITER} ${corpus})
+        set_tests_properties(${test}_seeds PROPERTIES FIXTURES_SETUP ${target}_corpus)
+        set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED ${target}_corpus)
+    endif()
+endfunction()
