@@ -1,3 +1,5 @@
+#include <sys/mman.h>
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -189,6 +191,60 @@ TEST(x87_environment, a_fault_stops_at_the_field_and_keeps_what_went_before)
         EXPECT_EQ(cpu.fpu_valid, 0xFF);
         for (unsigned i = 0; i < 8; i++)
             EXPECT_EQ(cpu.fpu_st[(2 + i) & 7], i < 5 ? 100.0 + i : -1.0) << "register " << i;
+    }
+}
+
+// The flat configuration over a guest space committed whole.
+class committed_space_t : public i386_memory_interface_t {
+public:
+    explicit committed_space_t(uint64_t size) : size(size)
+    {
+        void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        base = mapping == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapping);
+    }
+    ~committed_space_t() override
+    {
+        if (base)
+            munmap(base, size);
+    }
+    uint64_t page_size(uint64_t, uint64_t) override { return 4096; }
+    uint8_t* commit(uint64_t offset, uint64_t, bool) override { return base ? base + offset : nullptr; }
+    bool decommit(uint64_t, uint64_t) override { return true; }
+
+private:
+    uint64_t size;
+    uint8_t* base;
+};
+
+class flat_machine_t : public test_machine_t {
+public:
+    i386_memory_interface_t* create_memory_interface(uint64_t size) override { return new committed_space_t(size); }
+};
+
+TEST(x87_environment, flat_images_match_the_paged_ones)
+{
+    test_machine_t paged_machine;
+    auto paged = make_paged_cpu(paged_machine);
+    flat_machine_t flat_machine;
+    testing::cpu_ptr_t flat{i386_t::create(&flat_machine, 0, true)};
+    ASSERT_TRUE(flat->flat);
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "32-bit layout" : "16-bit layout");
+        load_sample_state(*paged);
+        load_sample_state(*flat);
+        const size_t size = wide ? 108 : 94;
+        ASSERT_EQ(wide ? paged->op_fnstenv_o32a32(0x1000, true) : paged->op_fnstenv_o16a32(0x1000, true), 0u);
+        ASSERT_EQ(wide ? flat->op_fnstenv_flat32(0x401000, true) : flat->op_fnstenv_flat16(0x401000, true), 0u);
+        const std::vector<uint8_t> flat_image(flat->guest_space() + 0x401000, flat->guest_space() + 0x401000 + size);
+        EXPECT_EQ(flat_image, ram_bytes(*paged, 0x1000, size));
+        EXPECT_EQ(flat->fpu_cw, 0x037F);
+        EXPECT_EQ(flat->fpu_valid, 0);
+
+        ASSERT_EQ(wide ? flat->op_fldenv_flat32(0x401000, true) : flat->op_fldenv_flat16(0x401000, true), 0u);
+        EXPECT_EQ(flat->fpu_cw, 0x027F);
+        EXPECT_EQ(flat->fpu_top, 6);
+        EXPECT_EQ(flat->fpu_valid, 0xC0);
+        EXPECT_EQ(flat->fpu_st[7], -2.0);
     }
 }
 
