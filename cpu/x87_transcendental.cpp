@@ -233,8 +233,11 @@ uint16_t fpu_f2xm1(const double* x_in, double* result)
     const double r = x - double(k) / 16;
     const unpacked_ext_t t = ext_mul(ext_from_double(r), ext_ln2);
     const double tt = ext_to_double(t);
+    // Folded at compile time: with FENV_ACCESS a written-out division would
+    // be evaluated in the guest's rounding mode.
+    constexpr double inverse_8_factorial = 1.0 / 40320;
     const double q = tt * tt * ((((((tt + 8) * tt + 56) * tt + 336) * tt + 1680) * tt + 6720) * tt + 20160) *
-                     (1.0 / 40320);
+                     inverse_8_factorial;
     const unpacked_ext_t e = ext_add(ext_from_double(q), t);
     const unpacked_ext_t& a = exp2_table[k + 16];
     *result = ext_to_double(ext_add(ext_add(ext_mul(e, a), a), e));
