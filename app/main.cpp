@@ -1,7 +1,42 @@
 #include <cstdio>
+#include <memory>
 
-int main()
+#include "app/command_line.h"
+#include "app/start_up.h"
+#include "host/os_interface.h"
+#if VELMOX_WITH_HOST
+#include "host/os_interface_sdl_base.h"
+#include "host/sdl_seam.h"
+#endif
+
+namespace {
+
+// Stands in for the game manager until it is part of the build.
+class missing_frontend_t : public frontend_interface_t {
+public:
+    int run() override
+    {
+        std::fprintf(stderr, "The game manager is not part of this build yet.\n");
+        return 1;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
 {
-    std::printf("VELMOX %s\n", VELMOX_VERSION);
-    return 0;
+    set_host_factory([](command_line_t& command_line) -> std::unique_ptr<os_interface_t> {
+#if VELMOX_WITH_HOST
+        return std::make_unique<os_interface_sdl_base_t>(sdl_library(), command_line.program_folder,
+                                                         command_line.user_folder, command_line.resources,
+                                                         command_line.settings);
+#else
+        (void)command_line;
+        throw command_line_t::error_t("The host interface is not part of this build yet.");
+#endif
+    });
+    std::unique_ptr<command_line_t> command_line = run_command_line(argc, argv);
+    return run_game_manager(std::move(command_line), [](command_line_t&) -> std::unique_ptr<frontend_interface_t> {
+        return std::make_unique<missing_frontend_t>();
+    });
 }

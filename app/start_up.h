@@ -1,0 +1,39 @@
+#pragma once
+
+// Program entry: the command-line phase, the host side and the game-manager
+// phase, with the error reporting of each.
+
+#include <functional>
+#include <memory>
+
+class command_line_t;
+class os_interface_t;
+
+// The game manager as `main` drives it.
+class frontend_interface_t {
+public:
+    virtual ~frontend_interface_t() = default;
+    // Until the user quits; returns the exit code of a normal end.
+    virtual int run() = 0;
+};
+
+using host_factory_t = std::function<std::unique_ptr<os_interface_t>(command_line_t&)>;
+using frontend_factory_t = std::function<std::unique_ptr<frontend_interface_t>(command_line_t&)>;
+
+// `main` installs the real host; tests install fakes.
+void set_host_factory(host_factory_t factory);
+
+// Initialises SDL once per process, loads the configuration when I: is
+// still empty and creates the host interface; nothing once it exists.
+void init_host(command_line_t& command_line);
+
+// Returns only when the game manager is to start; console commands, direct
+// launches and errors of this phase end the process here.
+std::unique_ptr<command_line_t> run_command_line(int argc, const char* const* argv);
+
+// The game-manager phase and teardown; the exit code.
+int run_game_manager(std::unique_ptr<command_line_t> command_line, const frontend_factory_t& frontend);
+
+// Sends an error report with a back trace and waits at most 5 seconds for
+// it, spinning on standard error.
+void report_unexpected_exception(os_interface_t& host);
