@@ -281,6 +281,7 @@ TEST(disassembler, lengths_match_objdump_on_random_code)
         EXPECT_EQ(int(d.length), objdump_length[i]) << d.text << " at sample " << i;
         compared++;
     }
+    RecordProperty("compared", compared);
     EXPECT_GT(compared, samples / 2);
 }
 
