@@ -65,6 +65,26 @@ inline uint32_t arith(i386_t* cpu, uint32_t a, uint32_t b)
 template <bool increment, unsigned bits>
 inline uint32_t step(i386_t* cpu, uint32_t a)
 {
+#if defined(__x86_64__)
+    uint16_t image;
+    uint8_t overflow;
+#define VX_STEP(insn, width)                                                                      \
+    asm(insn " %" width "[a]\n\tlahf\n\tseto %b[o]" : [a] "+r"(a), "=a"(image), [o] "=q"(overflow) : : "cc")
+    if constexpr (increment) {
+        if constexpr (bits == 32) VX_STEP("incl", "k");
+        else if constexpr (bits == 16) VX_STEP("incw", "w");
+        else VX_STEP("incb", "b");
+    } else {
+        if constexpr (bits == 32) VX_STEP("decl", "k");
+        else if constexpr (bits == 16) VX_STEP("decw", "w");
+        else VX_STEP("decb", "b");
+    }
+#undef VX_STEP
+    // The host's CF is whatever it was; the guest's stays.
+    cpu->flags_arith = uint8_t(((image >> 8) & ~1u) | (cpu->flags_arith & 1));
+    cpu->flags_of = overflow;
+    return a & width_mask<bits>;
+#else
     constexpr uint32_t mask = width_mask<bits>;
     const uint32_t r = (increment ? a + 1 : a - 1) & mask;
     const uint32_t low = r & 0xF;
@@ -73,6 +93,7 @@ inline uint32_t step(i386_t* cpu, uint32_t a)
     cpu->flags_arith = uint8_t(result_flags<bits>(r) | (half ? 0x10 : 0) | (cpu->flags_arith & 1));
     cpu->flags_of = r == edge;
     return r;
+#endif
 }
 
 } // namespace i386::alu
