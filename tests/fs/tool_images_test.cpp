@@ -1,9 +1,12 @@
 // Images and archives made by the real tools, mounted by type: every file,
 // folder, size and byte must come through as the tool stored it.
 
+#include <utime.h>
+
 #include <gtest/gtest.h>
 
 #include "fs/filesystem_cuebin.h"
+#include "lib/exception.h"
 #include "raw_sectors.h"
 #include "tool_fixtures.h"
 
@@ -12,21 +15,39 @@ namespace {
 using namespace fs_test;
 using collection_t = filesystem_collection_t;
 
-constexpr const char* stamp = "1995-06-15 12:30:44";  // even seconds: FAT and ZIP keep them
-constexpr uint32_t stamp_seconds = 803219444;
+constexpr uint32_t stamp_seconds = 803219444;  // 1995-06-15 12:30:44 UTC; even, as FAT and ZIP keep it
 
 class tool_images_test : public ::testing::Test {
 protected:
     void SetUp() override {
         pin_tool_environment();
         write_game_tree(source);
-        ASSERT_TRUE(run_tool("touch -d '" + std::string(stamp) + "' " + quoted(source / "GAME.EXE")));
+        utimbuf times{.actime = stamp_seconds, .modtime = stamp_seconds};
+        ASSERT_EQ(utime((source / "GAME.EXE").c_str(), &times), 0);
     }
 
     uint32_t listed_time(const char* path) {
         std::vector<filesystem_base_t::dirent_t> entries;
         drives.list(path, entries, false);
         return entries.size() == 1 ? entries[0].time : 0;
+    }
+
+    template <typename work_t>
+    static std::string error_of(work_t&& work) {
+        try {
+            work();
+        } catch (const zul::string_exception_t& error) {
+            return error.what();
+        }
+        return "<no error>";
+    }
+
+    // A raw Mode 1 copy of a genisoimage volume of the source tree.
+    std::string raw_volume(std::string& iso) {
+        if (!run_tool("genisoimage -quiet -o " + quoted(folder / "disc.iso") + " " + quoted(source)))
+            return {};
+        iso = read_host_file(folder / "disc.iso");
+        return raw_data_sectors(std::vector<uint8_t>(iso.begin(), iso.end()), 1, uint32_t(iso.size() / 2048));
     }
 
     temp_folder_t folder;
@@ -147,18 +168,61 @@ TEST_F(tool_images_test, self_extracting_archives_need_offsets_from_the_program_
     EXPECT_EQ(tree_difference(host_tree(source), mounted_tree(drives)), "");
 }
 
+TEST_F(tool_images_test, damaged_zip_archives) {
+    REQUIRE_TOOL("zip");
+    ASSERT_TRUE(run_tool("cd " + quoted(source) + " && zip -q -X -Z bzip2 ../bzip2.zip GAME.EXE"));
+    ASSERT_TRUE(run_tool("cd " + quoted(source) + " && zip -q -X -0 ../stored.zip GAME.EXE"));
+    std::string stored = read_host_file(folder / "stored.zip");
+    std::string flipped = stored;
+    flipped[stored.find("MZ") + 100] ^= 0x01;
+    write_host_file(folder / "flipped.zip", flipped);
+    write_host_file(folder / "cut.zip", stored.substr(0, stored.size() - 22));
+
+    // Members are decoded when first opened; the archive itself mounts.
+    for (const char* name : {"bzip2.zip", "flipped.zip"}) {
+        SCOPED_TRACE(name);
+        collection_t drives;
+        ASSERT_GE(drives.mount("D:\\", folder / name, "", 0, false), 0);
+        EXPECT_EQ(error_of([&] { drives.open("D:\\GAME.EXE", 0); }),
+                  name[0] == 'b' ? "Unsupported compression algorithm 12" : "CRC mismatch on decompressed data");
+    }
+    EXPECT_EQ(error_of([&] { drives.mount("D:\\", folder / "cut.zip", "", 0, false); }),
+              "Unable to locate end of central directory");
+    EXPECT_EQ(drives.drive_mask(), 0u);
+}
+
+// CloneCD data is raw sectors: ccd2iso must give back the volume from it.
+TEST_F(tool_images_test, clonecd_images_agree_with_ccd2iso) {
+    REQUIRE_TOOL("genisoimage");
+    REQUIRE_TOOL("ccd2iso");
+    std::string iso;
+    std::string raw = raw_volume(iso);
+    ASSERT_FALSE(raw.empty());
+    write_host_file(folder / "disc.img", raw);
+    write_host_file(folder / "disc.ccd", "[CloneCD]\nVersion=3\n[Disc]\nTocEntries=4\n"
+                                         "[Entry 0]\nSession=1\nPoint=0xa0\nControl=0x04\nPLBA=-150\n"
+                                         "[Entry 1]\nSession=1\nPoint=0xa1\nControl=0x04\nPLBA=-150\n"
+                                         "[Entry 2]\nSession=1\nPoint=0xa2\nControl=0x04\nPLBA=" +
+                                             std::to_string(iso.size() / 2048) +
+                                             "\n[Entry 3]\nSession=1\nPoint=0x01\nControl=0x04\nPLBA=0\n");
+    ASSERT_TRUE(run_tool("ccd2iso " + quoted(folder / "disc.img") + " " + quoted(folder / "back.iso")));
+    EXPECT_TRUE(read_host_file(folder / "back.iso") == iso) << "ccd2iso gave back another volume";
+
+    ASSERT_GE(drives.mount("D:\\", folder / "disc.ccd", "", 0, false), 0);
+    EXPECT_EQ(tree_difference(host_tree(source), mounted_tree(drives)), "");
+}
+
 // A raw BIN/CUE made from a genisoimage volume: bchunk must give back the
 // volume from it, and the mount must show the volume's files.
 TEST_F(tool_images_test, cue_sheets_agree_with_bchunk) {
     REQUIRE_TOOL("genisoimage");
     REQUIRE_TOOL("bchunk");
-    ASSERT_TRUE(run_tool("genisoimage -quiet -o " + quoted(folder / "disc.iso") + " " + quoted(source)));
-    std::string iso = read_host_file(folder / "disc.iso");
+    std::string iso;
+    std::string raw = raw_volume(iso);
+    ASSERT_FALSE(raw.empty());
     uint32_t data_sectors = uint32_t(iso.size() / 2048);
-    constexpr uint32_t audio = 30;
-    std::string audio_bytes = audio_sectors(audio, 5);
-    write_host_file(folder / "My Disc.bin",
-                    raw_data_sectors(std::vector<uint8_t>(iso.begin(), iso.end()), 1, data_sectors) + audio_bytes);
+    std::string audio_bytes = audio_sectors(30, 5);
+    write_host_file(folder / "My Disc.bin", raw + audio_bytes);
     char sheet[200];
     snprintf(sheet, sizeof sheet,
              "FILE \"My Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
