@@ -76,7 +76,8 @@ void i386_t::far_call_in(unsigned selector, unsigned offset)
         if (tr.read_lo > first || first + 5 > tr.read_hi)
             throw TS(tr.selector & 0xFFFC);
         const unsigned new_ss = guest_read<16, mode>(*this, tr.base + first + (tss32 ? 4 : 2));
-        const uint32_t new_esp = tss32 ? guest_read<32, mode>(*this, tr.base + first) : guest_read<16, mode>(*this, tr.base + first);
+        const uint32_t new_esp =
+            tss32 ? guest_read<32, mode>(*this, tr.base + first) : guest_read<16, mode>(*this, tr.base + first);
         segment_cache_t stack = null_segment_record;
         const unsigned stack_address = fetch_in<mode>(stack, new_ss, writable_data_type_mask, false);
         if (!stack_address || (new_ss & 3) != n)

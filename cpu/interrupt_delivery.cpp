@@ -37,7 +37,7 @@ void i386_t::deliver_protected_in(unsigned kind, unsigned vector, unsigned error
         deliver_in<mode>(kind, vector, error_code);
     } catch (const i386_exception_t& fault) {
         fatal("Fault %02Xh (error %Xh) while delivering vector %02Xh at %04X:%08X\n", fault.vector, fault.error_code,
-              vector, cs, at);
+            vector, cs, at);
     }
 }
 
@@ -130,7 +130,8 @@ void i386_t::deliver_in(unsigned kind, unsigned vector, unsigned error_code)
         const uint32_t first = tss32 ? dpl * 8 + 4 : dpl * 4 + 2;
         if (tr.read_lo > first || first + 5 > tr.read_hi)
             throw TS((tr.selector & 0xFFFC) + ext);
-        const uint32_t new_esp = tss32 ? guest_read<32, mode>(*this, tr.base + first) : guest_read<16, mode>(*this, tr.base + first);
+        const uint32_t new_esp =
+            tss32 ? guest_read<32, mode>(*this, tr.base + first) : guest_read<16, mode>(*this, tr.base + first);
         const unsigned new_ss = guest_read<16, mode>(*this, tr.base + first + (tss32 ? 4 : 2));
         segment_cache_t stack = null_segment_record;
         const unsigned stack_address = fetch_in<mode>(stack, new_ss, writable_data_type_mask, false);
@@ -196,6 +197,9 @@ void i386_t::deliver_interrupt_protected_flat(unsigned kind, unsigned vector, un
     deliver_protected_in<4>(kind, vector, error_code);
 }
 
-void i386_t::deliver_event(unsigned kind, unsigned vector, unsigned error_code) { deliver_in<0>(kind, vector, error_code); }
+void i386_t::deliver_event(unsigned kind, unsigned vector, unsigned error_code)
+{
+    deliver_in<0>(kind, vector, error_code);
+}
 
 } // namespace i386

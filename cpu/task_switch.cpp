@@ -84,7 +84,7 @@ void i386_t::task_switch_in(const segment_cache_t& incoming, unsigned descriptor
 
     const uint32_t base = incoming.base;
     uint32_t new_eip;
-    unsigned selectors[7];  // ES CS SS DS FS GS, then the LDT
+    unsigned selectors[7]; // ES CS SS DS FS GS, then the LDT
     if (is_tss32(incoming)) {
         if (mode == 0 && (cr[0] & 0x80000000)) {
             // Everything after CR3 is read through the new page tables; the

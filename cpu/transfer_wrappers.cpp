@@ -58,20 +58,56 @@ unsigned visible_descriptor(i386_t& cpu, unsigned selector, uint32_t filter, seg
 
 } // namespace
 
-uint32_t i386_t::op_jmp_far_o32a32(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_jmp(s, o); }); }
-uint32_t i386_t::op_jmp_far_o16a32(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_jmp(s, o); }); }
-uint32_t i386_t::op_jmp_far_o32a16(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_jmp(s, o); }); }
-uint32_t i386_t::op_jmp_far_o16a16(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_jmp(s, o); }); }
+uint32_t i386_t::op_jmp_far_o32a32(unsigned s, unsigned o)
+{
+    return guarded_transfer(*this, [&] { far_jmp(s, o); });
+}
+uint32_t i386_t::op_jmp_far_o16a32(unsigned s, unsigned o)
+{
+    return guarded_transfer(*this, [&] { far_jmp(s, o); });
+}
+uint32_t i386_t::op_jmp_far_o32a16(unsigned s, unsigned o)
+{
+    return guarded_transfer(*this, [&] { far_jmp(s, o); });
+}
+uint32_t i386_t::op_jmp_far_o16a16(unsigned s, unsigned o)
+{
+    return guarded_transfer(*this, [&] { far_jmp(s, o); });
+}
 
-uint32_t i386_t::op_call_far_o32a32(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_call<32>(s, o); }); }
-uint32_t i386_t::op_call_far_o16a32(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_call<16>(s, o); }); }
-uint32_t i386_t::op_call_far_o32a16(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_call<32>(s, o); }); }
-uint32_t i386_t::op_call_far_o16a16(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_call_o16a16(s, o); }); }
+uint32_t i386_t::op_call_far_o32a32(unsigned s, unsigned o)
+{
+    return guarded_transfer(*this, [&] { far_call<32>(s, o); });
+}
+uint32_t i386_t::op_call_far_o16a32(unsigned s, unsigned o)
+{
+    return guarded_transfer(*this, [&] { far_call<16>(s, o); });
+}
+uint32_t i386_t::op_call_far_o32a16(unsigned s, unsigned o)
+{
+    return guarded_transfer(*this, [&] { far_call<32>(s, o); });
+}
+uint32_t i386_t::op_call_far_o16a16(unsigned s, unsigned o)
+{
+    return guarded_transfer(*this, [&] { far_call_o16a16(s, o); });
+}
 
-uint32_t i386_t::op_retf_o32a32(unsigned imm) { return guarded_transfer(*this, [&] { far_ret<32>(imm); }); }
-uint32_t i386_t::op_retf_o16a32(unsigned imm) { return guarded_transfer(*this, [&] { far_ret<16>(imm); }); }
-uint32_t i386_t::op_retf_o32a16(unsigned imm) { return guarded_transfer(*this, [&] { far_ret<32>(imm); }); }
-uint32_t i386_t::op_retf_o16a16(unsigned imm) { return guarded_transfer(*this, [&] { far_ret<16>(imm); }); }
+uint32_t i386_t::op_retf_o32a32(unsigned imm)
+{
+    return guarded_transfer(*this, [&] { far_ret<32>(imm); });
+}
+uint32_t i386_t::op_retf_o16a32(unsigned imm)
+{
+    return guarded_transfer(*this, [&] { far_ret<16>(imm); });
+}
+uint32_t i386_t::op_retf_o32a16(unsigned imm)
+{
+    return guarded_transfer(*this, [&] { far_ret<32>(imm); });
+}
+uint32_t i386_t::op_retf_o16a16(unsigned imm)
+{
+    return guarded_transfer(*this, [&] { far_ret<16>(imm); });
+}
 
 uint32_t i386_t::op_iret_o32a32() { return iret_and_tell<0, 32>(*this); }
 uint32_t i386_t::op_iret_o16a32() { return iret_and_tell<0, 16>(*this); }
@@ -127,12 +163,30 @@ uint32_t i386_t::op_lar_flat(unsigned selector) { return lar<4>(*this, selector)
 uint32_t i386_t::op_lsl_flat(unsigned selector) { return lsl<4>(*this, selector); }
 uint32_t i386_t::op_verr_verw_flat(unsigned selector, unsigned write) { return verr_verw<4>(*this, selector, write); }
 
-uint32_t i386_t::op_jmp_far_flat32(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_jmp_flat(s, o); }); }
-uint32_t i386_t::op_jmp_far_flat16(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_jmp_flat(s, o); }); }
-uint32_t i386_t::op_call_far_flat32(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_call_flat<32>(s, o); }); }
-uint32_t i386_t::op_call_far_flat16(unsigned s, unsigned o) { return guarded_transfer(*this, [&] { far_call_flat<16>(s, o); }); }
-uint32_t i386_t::op_retf_flat32(unsigned imm) { return guarded_transfer(*this, [&] { far_ret_flat<32>(imm); }); }
-uint32_t i386_t::op_retf_flat16(unsigned imm) { return guarded_transfer(*this, [&] { far_ret_flat<16>(imm); }); }
+uint32_t i386_t::op_jmp_far_flat32(unsigned s, unsigned o)
+{
+    return guarded_transfer(*this, [&] { far_jmp_flat(s, o); });
+}
+uint32_t i386_t::op_jmp_far_flat16(unsigned s, unsigned o)
+{
+    return guarded_transfer(*this, [&] { far_jmp_flat(s, o); });
+}
+uint32_t i386_t::op_call_far_flat32(unsigned s, unsigned o)
+{
+    return guarded_transfer(*this, [&] { far_call_flat<32>(s, o); });
+}
+uint32_t i386_t::op_call_far_flat16(unsigned s, unsigned o)
+{
+    return guarded_transfer(*this, [&] { far_call_flat<16>(s, o); });
+}
+uint32_t i386_t::op_retf_flat32(unsigned imm)
+{
+    return guarded_transfer(*this, [&] { far_ret_flat<32>(imm); });
+}
+uint32_t i386_t::op_retf_flat16(unsigned imm)
+{
+    return guarded_transfer(*this, [&] { far_ret_flat<16>(imm); });
+}
 uint32_t i386_t::op_iret_flat32() { return iret_and_tell<4, 32>(*this); }
 uint32_t i386_t::op_iret_flat16() { return iret_and_tell<4, 16>(*this); }
 uint32_t i386_t::op_enter_flat32(unsigned size, unsigned level) { return enter<4, 32>(*this, size, level); }

@@ -29,33 +29,36 @@ TEST(descriptors, load_segment_faults_leave_everything_unchanged)
         {"past GDT limit", [](auto& p) { p.cpu.gdt_limit = 0x0F; }, DS, 0x0010, 13, 0x10},
         {"LDT selector with empty LDT", {}, DS, 0x000C, 13, 0x0C},
         {"execute-only code into DS", [](auto& p) { p.set(0x58, segment_descriptor(0, 0xFFFF, type_code_xo, 0)); }, DS,
-         0x58, 13, 0x58},
+            0x58, 13, 0x58},
         {"CS never loads", {}, CS, 0x08, 13, 0x08},
         {"read-only data into SS", [](auto& p) { p.set(0x58, segment_descriptor(0, 0xFFFF, type_data_ro, 0)); }, SS,
-         0x58, 13, 0x58},
+            0x58, 13, 0x58},
         {"SS with RPL not CPL", {}, SS, 0x13, 13, 0x10},
         {"SS with DPL not CPL", {}, SS, 0x20, 13, 0x20},
-        {"SS not present",
-         [](auto& p) { p.set(0x58, segment_descriptor(0, 0xFFFF, type_data_rw, 0, true, false)); }, SS, 0x58, 12,
-         0x58},
+        {"SS not present", [](auto& p) { p.set(0x58, segment_descriptor(0, 0xFFFF, type_data_rw, 0, true, false)); },
+            SS, 0x58, 12, 0x58},
         {"DPL 0 data at CPL 3", [](auto& p) { p.enter(p.code3, p.data3, 0x8000); }, DS, 0x10, 13, 0x10},
         {"RPL above DPL", {}, DS, 0x13, 13, 0x10},
-        {"data not present",
-         [](auto& p) { p.set(0x58, segment_descriptor(0, 0xFFFF, type_data_rw, 3, true, false)); }, DS, 0x5B, 11,
-         0x58},
+        {"data not present", [](auto& p) { p.set(0x58, segment_descriptor(0, 0xFFFF, type_data_rw, 3, true, false)); },
+            DS, 0x5B, 11, 0x58},
         {"busy TSS into TR", {}, TR, 0x38, 13, 0x38},
         {"null LDTR with RPL 1", {}, LDTR, 0x0001, 13, 0},
     };
-    protected_mode_t p;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        p.restart();
-        if (c.mutate)
-            c.mutate(p);
-        const auto before = p.state();
-        EXPECT_EQ(thrown_fault([&] { p.cpu.load_segment(c.slot, c.selector); }),
-                  std::make_pair(c.vector, c.error));
-        EXPECT_EQ(p.state(), before);
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "flat" : "paged");
+        protected_mode_t p(flat);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            p.restart();
+            if (c.mutate)
+                c.mutate(p);
+            const auto before = p.state();
+            const auto load = [&] {
+                flat ? p.cpu.load_segment_flat(c.slot, c.selector) : p.cpu.load_segment(c.slot, c.selector);
+            };
+            EXPECT_EQ(thrown_fault(load), std::make_pair(c.vector, c.error));
+            EXPECT_EQ(p.state(), before);
+        }
     }
 }
 
@@ -124,7 +127,7 @@ TEST(descriptors, fetch_treats_a_descriptor_at_linear_zero_as_missing)
 {
     protected_mode_t p;
     p.cpu.seg[LDTR] = segment_cache_t(p.ldt_sel, segment_descriptor(0, 0xFF, type_ldt, 0, false).lo,
-                                      segment_descriptor(0, 0xFF, type_ldt, 0, false).hi);
+        segment_descriptor(0, 0xFF, type_ldt, 0, false).hi);
     p.set(0x00, segment_descriptor(0, 0xFFFF, type_data_rw, 0), 0);
     segment_cache_t record;
     EXPECT_EQ(p.cpu.fetch_descriptor(record, 0x0004, 0xFFFFFFFF, false), 0u);
@@ -137,7 +140,7 @@ TEST(descriptors, a_page_fault_on_the_descriptor_is_not_replaced_by_gp)
     page_tables_t tables(p.cpu, 0x100000, 0x101000);
     for (uint32_t page = 0; page < 0x100000; page += 0x1000)
         tables.map(page, page);
-    tables.map(0x200000, 0x7000, 0);  // a GDT page that is not present
+    tables.map(0x200000, 0x7000, 0); // a GDT page that is not present
     tables.enable();
     p.cpu.gdt_base = 0x200000;
     EXPECT_EQ(thrown_fault([&] { p.cpu.load_segment(DS, 0x10); }), std::make_pair(14u, 0u));

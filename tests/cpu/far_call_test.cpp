@@ -108,7 +108,7 @@ struct inner_case_t {
     const char* name;
     unsigned gate_type, count;
     bool tss32;
-    std::vector<uint32_t> frame;  // from the final ESP upwards
+    std::vector<uint32_t> frame; // from the final ESP upwards
 };
 
 // CPL 3 calls DPL 0 code through a DPL 3 gate; the caller's parameters sit
@@ -117,11 +117,11 @@ TEST(far_call, inner_privilege_frames)
 {
     const inner_case_t cases[] = {
         {"32-bit gate, 2 parameters, 32-bit TSS", type_call_gate32, 2, true,
-         {0x1000, 0x1B, 0x11111111, 0x22222222, 0x8000, 0x23}},
+            {0x1000, 0x1B, 0x11111111, 0x22222222, 0x8000, 0x23}},
         {"32-bit gate, 2 parameters, 16-bit TSS", type_call_gate32, 2, false,
-         {0x1000, 0x1B, 0x11111111, 0x22222222, 0x8000, 0x23}},
+            {0x1000, 0x1B, 0x11111111, 0x22222222, 0x8000, 0x23}},
         {"16-bit gate, 2 parameters, 32-bit TSS", type_call_gate16, 2, true,
-         {0x1000, 0x1B, 0x1111, 0x1111, 0x8000, 0x23}},
+            {0x1000, 0x1B, 0x1111, 0x1111, 0x8000, 0x23}},
         {"16-bit gate, no parameters, 16-bit TSS", type_call_gate16, 0, false, {0x1000, 0x1B, 0x8000, 0x23}},
     };
     protected_mode_t p;
@@ -139,8 +139,9 @@ TEST(far_call, inner_privilege_frames)
         const uint32_t w = c.gate_type == type_call_gate32 ? 4 : 2;
         const uint32_t final_esp = 0x9000 - w * uint32_t(c.frame.size());
         EXPECT_EQ(p.cpu.regs[ESP], final_esp);
-        EXPECT_EQ(w == 4 ? dwords(p, final_esp, unsigned(c.frame.size())) : words(p, final_esp, unsigned(c.frame.size())),
-                  c.frame);
+        EXPECT_EQ(
+            w == 4 ? dwords(p, final_esp, unsigned(c.frame.size())) : words(p, final_esp, unsigned(c.frame.size())),
+            c.frame);
         EXPECT_EQ(p.cpu.cpl, 0);
         EXPECT_EQ(p.cpu.seg[CS].selector, p.code0);
         EXPECT_EQ(p.cpu.seg[SS].selector, p.data0);
@@ -158,53 +159,58 @@ TEST(far_call, inner_privilege_faults_leave_everything_unchanged)
 {
     const call_fault_case_t cases[] = {
         {"gate DPL below CPL", [](auto& p) { p.set(gate, gate_descriptor(type_call_gate32, p.code0, 0x4000, 0)); }, 13,
-         gate},
+            gate},
         {"target above CPL", [](auto& p) { p.set(gate, gate_descriptor(type_call_gate32, 0x10, 0x4000, 3)); }, 13,
-         0x10},
+            0x10},
         {"TSS too short", [](auto& p) { p.cpu.seg[TR].read_hi = 8; }, 10, protected_mode_t::tss_a_sel},
         {"new SS with RPL not the level", [](auto& p) { p.set_tss_stack(p.tss_a, true, 0, p.data0 | 1, 0x9000); }, 10,
-         0x10},
+            0x10},
         {"read-only new SS",
-         [](auto& p) {
-             p.set(stack, segment_descriptor(0, 0xFFFFFFFF, type_data_ro, 0));
-             p.set_tss_stack(p.tss_a, true, 0, stack, 0x9000);
-         },
-         10, stack},
+            [](auto& p) {
+                p.set(stack, segment_descriptor(0, 0xFFFFFFFF, type_data_ro, 0));
+                p.set_tss_stack(p.tss_a, true, 0, stack, 0x9000);
+            },
+            10, stack},
         {"new SS of another level", [](auto& p) { p.set_tss_stack(p.tss_a, true, 0, p.data3 & ~3u, 0x9000); }, 10,
-         0x20},
+            0x20},
         {"new SS not present",
-         [](auto& p) {
-             p.set(stack, segment_descriptor(0, 0xFFFFFFFF, type_data_rw, 0, true, false));
-             p.set_tss_stack(p.tss_a, true, 0, stack, 0x9000);
-         },
-         12, stack},
+            [](auto& p) {
+                p.set(stack, segment_descriptor(0, 0xFFFFFFFF, type_data_rw, 0, true, false));
+                p.set_tss_stack(p.tss_a, true, 0, stack, 0x9000);
+            },
+            12, stack},
         {"new ESP beyond the limit",
-         [](auto& p) {
-             p.set(stack, segment_descriptor(0, 0xFFFF, type_data_rw, 0));
-             p.set_tss_stack(p.tss_a, true, 0, stack, 0x10001);
-         },
-         12, stack},
+            [](auto& p) {
+                p.set(stack, segment_descriptor(0, 0xFFFF, type_data_rw, 0));
+                p.set_tss_stack(p.tss_a, true, 0, stack, 0x10001);
+            },
+            12, stack},
         {"frame below an expand-down limit",
-         [](auto& p) {
-             p.set(stack, segment_descriptor(0, 0x8FFF, type_data_down, 0));
-             p.set_tss_stack(p.tss_a, true, 0, stack, 0x9010);
-         },
-         12, stack},
+            [](auto& p) {
+                p.set(stack, segment_descriptor(0, 0x8FFF, type_data_down, 0));
+                p.set_tss_stack(p.tss_a, true, 0, stack, 0x9010);
+            },
+            12, stack},
         {"offset beyond the target", [](auto& p) { p.set(gate, gate_descriptor(type_call_gate32, 0x28, 0x10000, 3)); },
-         13, 0},
+            13, 0},
     };
-    protected_mode_t p;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        p.restart();
-        p.set_tss_stack(p.tss_a, true, 0, p.data0, 0x9000);
-        p.set(gate, gate_descriptor(type_call_gate32, p.code0, 0x4000, 3, 2));
-        p.enter(p.code3, p.data3, 0x8000);
-        c.mutate(p);
-        const auto before = p.state();
-        EXPECT_EQ(p.cpu.op_call_far_o32a32(gate | 3, 0), 0xFFFFFFFFu);
-        EXPECT_EQ(p.take_fault(), std::make_pair(c.vector, c.error));
-        EXPECT_EQ(p.state(), before);
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "flat" : "paged");
+        protected_mode_t p(flat);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            p.restart();
+            p.set_tss_stack(p.tss_a, true, 0, p.data0, 0x9000);
+            p.set(gate, gate_descriptor(type_call_gate32, p.code0, 0x4000, 3, 2));
+            p.enter(p.code3, p.data3, 0x8000);
+            c.mutate(p);
+            const auto before = p.state();
+            const uint32_t result =
+                flat ? p.cpu.op_call_far_flat32(gate | 3, 0) : p.cpu.op_call_far_o32a32(gate | 3, 0);
+            EXPECT_EQ(result, 0xFFFFFFFFu);
+            EXPECT_EQ(p.take_fault(), std::make_pair(c.vector, c.error));
+            EXPECT_EQ(p.state(), before);
+        }
     }
 }
 

@@ -28,66 +28,71 @@ TEST(far_jump, faults_in_check_order_leave_everything_unchanged)
         {"code with RPL above CPL", {}, 0x0B, 13, 0x08},
         {"code of another level", at_cpl3, 0x08, 13, 0x08},
         {"conforming code above CPL",
-         [](auto& p) { p.set(target, segment_descriptor(0, 0xFFFF, type_code_conforming, 3)); }, target, 13, target},
-        {"code not present",
-         [](auto& p) { p.set(target, segment_descriptor(0, 0xFFFF, type_code, 0, true, false)); }, target, 11,
-         target},
+            [](auto& p) { p.set(target, segment_descriptor(0, 0xFFFF, type_code_conforming, 3)); }, target, 13, target},
+        {"code not present", [](auto& p) { p.set(target, segment_descriptor(0, 0xFFFF, type_code, 0, true, false)); },
+            target, 11, target},
         {"gate with RPL above its DPL", [](auto& p) { p.set(gate, gate_descriptor(type_call_gate32, 0x08, 0, 0)); },
-         gate | 1, 13, gate},
+            gate | 1, 13, gate},
         {"gate DPL below CPL",
-         [&](auto& p) {
-             at_cpl3(p);
-             p.set(gate, gate_descriptor(type_call_gate32, 0x1B, 0, 0));
-         },
-         gate | 3, 13, gate},
+            [&](auto& p) {
+                at_cpl3(p);
+                p.set(gate, gate_descriptor(type_call_gate32, 0x1B, 0, 0));
+            },
+            gate | 3, 13, gate},
         {"gate not present", [](auto& p) { p.set(gate, gate_descriptor(type_call_gate32, 0x08, 0, 0, 0, false)); },
-         gate, 11, gate},
+            gate, 11, gate},
         {"gate raising the privilege",
-         [&](auto& p) {
-             at_cpl3(p);
-             p.set(gate, gate_descriptor(type_call_gate32, 0x08, 0, 3));
-         },
-         gate | 3, 13, 0x08},
+            [&](auto& p) {
+                at_cpl3(p);
+                p.set(gate, gate_descriptor(type_call_gate32, 0x08, 0, 3));
+            },
+            gate | 3, 13, 0x08},
         {"gate target not code", [](auto& p) { p.set(gate, gate_descriptor(type_call_gate32, 0x10, 0, 0)); }, gate, 13,
-         0x10},
+            0x10},
         {"gate target not present",
-         [](auto& p) {
-             p.set(target, segment_descriptor(0, 0xFFFF, type_code, 0, true, false));
-             p.set(gate, gate_descriptor(type_call_gate16, target, 0, 0));
-         },
-         gate, 11, target},
+            [](auto& p) {
+                p.set(target, segment_descriptor(0, 0xFFFF, type_code, 0, true, false));
+                p.set(gate, gate_descriptor(type_call_gate16, target, 0, 0));
+            },
+            gate, 11, target},
         {"task gate DPL below CPL",
-         [&](auto& p) {
-             at_cpl3(p);
-             p.set(gate, gate_descriptor(type_task_gate, 0x40, 0, 0));
-         },
-         gate | 3, 13, gate},
+            [&](auto& p) {
+                at_cpl3(p);
+                p.set(gate, gate_descriptor(type_task_gate, 0x40, 0, 0));
+            },
+            gate | 3, 13, gate},
         {"task gate not present", [](auto& p) { p.set(gate, gate_descriptor(type_task_gate, 0x40, 0, 0, 0, false)); },
-         gate, 11, gate},
-        {"task gate to an LDT selector", [](auto& p) { p.set(gate, gate_descriptor(type_task_gate, 0x44, 0, 0)); }, gate,
-         13, 0x44},
+            gate, 11, gate},
+        {"task gate to an LDT selector", [](auto& p) { p.set(gate, gate_descriptor(type_task_gate, 0x44, 0, 0)); },
+            gate, 13, 0x44},
         {"task gate to a busy TSS", [](auto& p) { p.set(gate, gate_descriptor(type_task_gate, 0x38, 0, 0)); }, gate, 13,
-         0x38},
+            0x38},
         {"task gate to a TSS not present",
-         [](auto& p) {
-             p.set(target, segment_descriptor(p.tss_b, 0x67, type_tss32, 0, false, false));
-             p.set(gate, gate_descriptor(type_task_gate, target, 0, 0));
-         },
-         gate, 11, target},
+            [](auto& p) {
+                p.set(target, segment_descriptor(p.tss_b, 0x67, type_tss32, 0, false, false));
+                p.set(gate, gate_descriptor(type_task_gate, target, 0, 0));
+            },
+            gate, 11, target},
         {"TSS DPL below CPL", at_cpl3, 0x43, 13, 0x40},
-        {"TSS not present", [](auto& p) { p.set(target, segment_descriptor(p.tss_b, 0x67, type_tss32, 0, false, false)); },
-         target, 11, target},
+        {"TSS not present",
+            [](auto& p) { p.set(target, segment_descriptor(p.tss_b, 0x67, type_tss32, 0, false, false)); }, target, 11,
+            target},
     };
-    protected_mode_t p;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        p.restart();
-        if (c.mutate)
-            c.mutate(p);
-        const auto before = p.state();
-        EXPECT_EQ(p.cpu.op_jmp_far_o32a32(c.selector, 0x1234), 0xFFFFFFFFu);
-        EXPECT_EQ(p.take_fault(), std::make_pair(c.vector, c.error));
-        EXPECT_EQ(p.state(), before);
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "flat" : "paged");
+        protected_mode_t p(flat);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            p.restart();
+            if (c.mutate)
+                c.mutate(p);
+            const auto before = p.state();
+            const uint32_t result =
+                flat ? p.cpu.op_jmp_far_flat32(c.selector, 0x1234) : p.cpu.op_jmp_far_o32a32(c.selector, 0x1234);
+            EXPECT_EQ(result, 0xFFFFFFFFu);
+            EXPECT_EQ(p.take_fault(), std::make_pair(c.vector, c.error));
+            EXPECT_EQ(p.state(), before);
+        }
     }
 }
 

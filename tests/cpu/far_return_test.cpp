@@ -91,53 +91,56 @@ TEST(far_return, faults_leave_everything_unchanged)
     const return_fault_case_t cases[] = {
         {"CS not code", [](auto& p) { p.write32(f + 4, p.data3); }, 13, 0x20},
         {"CS RPL below CPL",
-         [](auto& p) {
-             p.enter(p.code3, p.data3, f);
-             p.write32(f + 4, p.code0);
-         },
-         13, 0x08},
+            [](auto& p) {
+                p.enter(p.code3, p.data3, f);
+                p.write32(f + 4, p.code0);
+            },
+            13, 0x08},
         {"non-conforming DPL not RPL", [](auto& p) { p.write32(f + 4, 0x0B); }, 13, 0x08},
         {"CS not present",
-         [](auto& p) {
-             p.set(0x58, segment_descriptor(0, 0xFFFFF, type_code, 3, true, false));
-             p.write32(f + 4, 0x5B);
-         },
-         11, 0x58},
+            [](auto& p) {
+                p.set(0x58, segment_descriptor(0, 0xFFFFF, type_code, 3, true, false));
+                p.write32(f + 4, 0x5B);
+            },
+            11, 0x58},
         {"outer SS not writable", [](auto& p) { p.write32(f + 12, p.code3); }, 13, 0x18},
         {"outer SS RPL not RPL", [](auto& p) { p.write32(f + 12, 0x22); }, 13, 0x20},
         {"outer SS not present",
-         [](auto& p) {
-             p.set(0x58, segment_descriptor(0, 0xFFFFF, type_data_rw, 3, true, false));
-             p.write32(f + 12, 0x5B);
-         },
-         12, 0x58},
+            [](auto& p) {
+                p.set(0x58, segment_descriptor(0, 0xFFFFF, type_data_rw, 3, true, false));
+                p.write32(f + 12, 0x5B);
+            },
+            12, 0x58},
         {"EIP beyond CS",
-         [](auto& p) {
-             p.set(0x58, segment_descriptor(0, 0xFFF, type_code, 3));
-             p.write32(f + 4, 0x5B);
-         },
-         13, 0},
+            [](auto& p) {
+                p.set(0x58, segment_descriptor(0, 0xFFF, type_code, 3));
+                p.write32(f + 4, 0x5B);
+            },
+            13, 0},
         {"same level EIP beyond CS",
-         [](auto& p) {
-             p.write32(f, 0x10000);
-             p.write32(f + 4, p.code16);
-         },
-         13, 0},
+            [](auto& p) {
+                p.write32(f, 0x10000);
+                p.write32(f + 4, p.code16);
+            },
+            13, 0},
     };
-    protected_mode_t p;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        p.restart();
-        p.cpu.regs[ESP] = f;
-        p.write32(f, 0x1000);
-        p.write32(f + 4, p.code3);
-        p.write32(f + 8, 0x7000);
-        p.write32(f + 12, p.data3);
-        c.mutate(p);
-        const auto before = p.state();
-        EXPECT_EQ(p.cpu.op_retf_o32a32(0), 0xFFFFFFFFu);
-        EXPECT_EQ(p.take_fault(), std::make_pair(c.vector, c.error));
-        EXPECT_EQ(p.state(), before);
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "flat" : "paged");
+        protected_mode_t p(flat);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            p.restart();
+            p.cpu.regs[ESP] = f;
+            p.write32(f, 0x1000);
+            p.write32(f + 4, p.code3);
+            p.write32(f + 8, 0x7000);
+            p.write32(f + 12, p.data3);
+            c.mutate(p);
+            const auto before = p.state();
+            EXPECT_EQ(flat ? p.cpu.op_retf_flat32(0) : p.cpu.op_retf_o32a32(0), 0xFFFFFFFFu);
+            EXPECT_EQ(p.take_fault(), std::make_pair(c.vector, c.error));
+            EXPECT_EQ(p.state(), before);
+        }
     }
 }
 

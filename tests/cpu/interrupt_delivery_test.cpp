@@ -25,7 +25,7 @@ std::vector<uint32_t> slots(const protected_mode_t& p, uint32_t address, unsigne
 // CPL 3 on the flat user segments; vector 20h goes through a DPL 3 32-bit
 // interrupt gate to ring-0 code at 4000h, with the ring-0 stack at 90000h.
 struct delivery_t : protected_mode_t {
-    delivery_t()
+    explicit delivery_t(bool flat = false) : protected_mode_t(flat)
     {
         set_tss_stack(tss_a, true, 0, data0, 0x90000);
         set_gate(0x20, gate_descriptor(type_int_gate32, code0, 0x4000, 3));
@@ -46,73 +46,78 @@ TEST(interrupt_delivery, faults_in_check_order_leave_everything_unchanged)
     const delivery_fault_case_t cases[] = {
         {"vector past the IDT limit", 1, 0x20, [](auto& p) { p.cpu.idt_limit = 0xFF; }, 13, 0x103},
         {"not a gate", 1, 0x20, [](auto& p) { p.set_gate(0x20, segment_descriptor(0, 0xFFFF, type_code, 3)); }, 13,
-         0x103},
+            0x103},
         {"INT 3 above the gate DPL", 2, 3,
-         [](auto& p) { p.set_gate(3, gate_descriptor(type_int_gate32, p.code0, 0x4000, 0)); }, 13, 0x1A},
+            [](auto& p) { p.set_gate(3, gate_descriptor(type_int_gate32, p.code0, 0x4000, 0)); }, 13, 0x1A},
         {"gate not present", 1, 0x20,
-         [](auto& p) { p.set_gate(0x20, gate_descriptor(type_int_gate32, p.code0, 0x4000, 3, 0, false)); }, 11,
-         0x103},
+            [](auto& p) { p.set_gate(0x20, gate_descriptor(type_int_gate32, p.code0, 0x4000, 3, 0, false)); }, 11,
+            0x103},
         {"task gate to an LDT selector", 1, 0x20,
-         [](auto& p) { p.set_gate(0x20, gate_descriptor(type_task_gate, 0x44, 0, 3)); }, 13, 0x45},
+            [](auto& p) { p.set_gate(0x20, gate_descriptor(type_task_gate, 0x44, 0, 3)); }, 13, 0x45},
         {"task gate to a busy TSS", 0, 0x20,
-         [](auto& p) { p.set_gate(0x20, gate_descriptor(type_task_gate, p.tss_a_sel, 0, 3)); }, 13, 0x39},
+            [](auto& p) { p.set_gate(0x20, gate_descriptor(type_task_gate, p.tss_a_sel, 0, 3)); }, 13, 0x39},
         {"task gate to a TSS not present", 1, 0x20,
-         [](auto& p) {
-             p.set(target, segment_descriptor(p.tss_b, 0x67, type_tss32, 0, false, false));
-             p.set_gate(0x20, gate_descriptor(type_task_gate, target, 0, 3));
-         },
-         11, target + 1},
+            [](auto& p) {
+                p.set(target, segment_descriptor(p.tss_b, 0x67, type_tss32, 0, false, false));
+                p.set_gate(0x20, gate_descriptor(type_task_gate, target, 0, 3));
+            },
+            11, target + 1},
         {"target not code", 1, 0x20,
-         [](auto& p) { p.set_gate(0x20, gate_descriptor(type_int_gate32, p.data0, 0x4000, 3)); }, 13, 0x11},
+            [](auto& p) { p.set_gate(0x20, gate_descriptor(type_int_gate32, p.data0, 0x4000, 3)); }, 13, 0x11},
         {"target above CPL", 1, 0x20,
-         [](auto& p) {
-             p.enter(p.code0, p.data0, 0x80000);
-             p.set_gate(0x20, gate_descriptor(type_int_gate32, p.code3, 0x4000, 3));
-         },
-         13, 0x19},
+            [](auto& p) {
+                p.enter(p.code0, p.data0, 0x80000);
+                p.set_gate(0x20, gate_descriptor(type_int_gate32, p.code3, 0x4000, 3));
+            },
+            13, 0x19},
         {"target not present", 1, 0x20,
-         [](auto& p) {
-             p.set(target, segment_descriptor(0, 0xFFFFFFFF, type_code, 0, true, false));
-             p.set_gate(0x20, gate_descriptor(type_int_gate32, target, 0x4000, 3));
-         },
-         11, target + 1},
+            [](auto& p) {
+                p.set(target, segment_descriptor(0, 0xFFFFFFFF, type_code, 0, true, false));
+                p.set_gate(0x20, gate_descriptor(type_int_gate32, target, 0x4000, 3));
+            },
+            11, target + 1},
         {"TSS too short for the ring-0 stack", 1, 0x20, [](auto& p) { p.cpu.seg[TR].read_hi = 8; }, 10, 0x39},
         {"new SS of another level", 1, 0x20, [](auto& p) { p.set_tss_stack(p.tss_a, true, 0, p.data3, 0x90000); }, 10,
-         0x21},
+            0x21},
         {"new SS not present", 2, 0x20,
-         [](auto& p) {
-             p.set(stack, segment_descriptor(0, 0xFFFFFFFF, type_data_rw, 0, true, false));
-             p.set_tss_stack(p.tss_a, true, 0, stack, 0x90000);
-         },
-         12, stack},
+            [](auto& p) {
+                p.set(stack, segment_descriptor(0, 0xFFFFFFFF, type_data_rw, 0, true, false));
+                p.set_tss_stack(p.tss_a, true, 0, stack, 0x90000);
+            },
+            12, stack},
         {"no room on the new stack", 0, 13,
-         [](auto& p) {
-             p.set_gate(13, gate_descriptor(type_int_gate32, p.code0, 0x4000, 3));
-             p.set(stack, segment_descriptor(0, 0x8FFF, type_data_down, 0));
-             p.set_tss_stack(p.tss_a, true, 0, stack, 0x9017);
-         },
-         12, stack + 1},
+            [](auto& p) {
+                p.set_gate(13, gate_descriptor(type_int_gate32, p.code0, 0x4000, 3));
+                p.set(stack, segment_descriptor(0, 0x8FFF, type_data_down, 0));
+                p.set_tss_stack(p.tss_a, true, 0, stack, 0x9017);
+            },
+            12, stack + 1},
         {"offset beyond the target", 1, 0x20,
-         [](auto& p) { p.set_gate(0x20, gate_descriptor(type_int_gate32, p.code16, 0x10000, 3)); }, 13, 1},
+            [](auto& p) { p.set_gate(0x20, gate_descriptor(type_int_gate32, p.code16, 0x10000, 3)); }, 13, 1},
         {"no room on the current stack", 1, 0x20,
-         [](auto& p) {
-             p.set(target, segment_descriptor(0, 0xFFFFFFFF, type_code_conforming, 0));
-             p.set_gate(0x20, gate_descriptor(type_int_gate32, target, 0x4000, 3));
-             p.set(stack, segment_descriptor(0, 0x7FFF, type_data_down, 3));
-             p.cpu.seg[SS] = p.record(stack | 3);
-             p.cpu.regs[ESP] = 0x8004;
-         },
-         12, stack + 1},
+            [](auto& p) {
+                p.set(target, segment_descriptor(0, 0xFFFFFFFF, type_code_conforming, 0));
+                p.set_gate(0x20, gate_descriptor(type_int_gate32, target, 0x4000, 3));
+                p.set(stack, segment_descriptor(0, 0x7FFF, type_data_down, 3));
+                p.cpu.seg[SS] = p.record(stack | 3);
+                p.cpu.regs[ESP] = 0x8004;
+            },
+            12, stack + 1},
     };
-    delivery_t p;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        p.restart();
-        c.mutate(p);
-        const auto before = p.state();
-        EXPECT_EQ(thrown_fault([&] { p.cpu.deliver_event(c.kind, c.vector, 0); }),
-                  std::make_pair(c.fault_vector, c.error));
-        EXPECT_EQ(p.state(), before);
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "flat" : "paged");
+        delivery_t p(flat);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            p.restart();
+            c.mutate(p);
+            const auto before = p.state();
+            const auto deliver = [&] {
+                flat ? p.cpu.deliver_in<4>(c.kind, c.vector, 0) : p.cpu.deliver_event(c.kind, c.vector, 0);
+            };
+            EXPECT_EQ(thrown_fault(deliver), std::make_pair(c.fault_vector, c.error));
+            EXPECT_EQ(p.state(), before);
+        }
     }
 }
 
@@ -120,7 +125,7 @@ TEST(interrupt_delivery, page_fault_to_ring_0_with_its_error_code)
 {
     delivery_t p;
     p.set_gate(14, gate_descriptor(type_int_gate32, p.code0, 0x4000, 0));
-    p.cpu.set_eflags(0x14B03);  // RF NT OF IF TF CF
+    p.cpu.set_eflags(0x14B03); // RF NT OF IF TF CF
     p.cpu.deliver_interrupt_protected(0, 14, 6);
     EXPECT_EQ(p.cpu.regs[ESP], 0x90000u - 24);
     EXPECT_EQ(slots(p, 0x90000 - 24, 6, 4), (std::vector<uint32_t>{6, 0x1000, p.code3, 0x14B03, 0x8000, p.data3}));
@@ -180,7 +185,8 @@ TEST(interrupt_delivery, faults_while_delivering_exceptions_end_the_run)
         delivery_t p;
         p.cpu.idt_limit = 0;
         EXPECT_THROW(p.cpu.deliver_interrupt_protected(0, 13, 0), zul::string_exception_t);
-        EXPECT_EQ(p.machine.calls.back(), "fatal_error Fault 0Dh (error 6Bh) while delivering vector 0Dh at 001B:00001000\n");
+        EXPECT_EQ(
+            p.machine.calls.back(), "fatal_error Fault 0Dh (error 6Bh) while delivering vector 0Dh at 001B:00001000\n");
     }
     {
         // A page fault whose ring-0 stack page is absent.
@@ -192,7 +198,8 @@ TEST(interrupt_delivery, faults_while_delivering_exceptions_end_the_run)
         tables.enable();
         p.set_gate(14, gate_descriptor(type_int_gate32, p.code0, 0x4000, 0));
         EXPECT_THROW(p.cpu.deliver_interrupt_protected(0, 14, 4), zul::string_exception_t);
-        EXPECT_EQ(p.machine.calls.back(), "fatal_error Fault 0Eh (error 2h) while delivering vector 0Eh at 001B:00001000\n");
+        EXPECT_EQ(
+            p.machine.calls.back(), "fatal_error Fault 0Eh (error 2h) while delivering vector 0Eh at 001B:00001000\n");
     }
 }
 
@@ -230,10 +237,11 @@ TEST(interrupt_delivery, v86_int_at_iopl_3_takes_the_nine_slot_frame)
     v86_t p;
     p.set_gate(0x21, gate_descriptor(type_int_gate32, p.code0, 0x4000, 3));
     p.cpu.eip = 0x0102;
-    ASSERT_EQ(p.cpu.op_int(0x21), 0u) << p.cpu.pending_vector << " " << p.cpu.pending_error << " " << p.cpu.error_text.c_str();
+    ASSERT_EQ(p.cpu.op_int(0x21), 0u) << p.cpu.pending_vector << " " << p.cpu.pending_error << " "
+                                      << p.cpu.error_text.c_str();
     EXPECT_EQ(p.cpu.regs[ESP], 0x90000u - 36);
     EXPECT_EQ(slots(p, 0x90000 - 36, 9, 4),
-              (std::vector<uint32_t>{0x0102, 0x3000, 0x23202, 0xFFF0, 0x2000, 0x4000, 0x4000, 0x4000, 0x4000}));
+        (std::vector<uint32_t>{0x0102, 0x3000, 0x23202, 0xFFF0, 0x2000, 0x4000, 0x4000, 0x4000, 0x4000}));
     for (unsigned slot : {ES, DS, FS, GS})
         EXPECT_EQ(p.cpu.seg[slot], null_segment_record);
     EXPECT_EQ(p.cpu.cpl, 0);
@@ -254,11 +262,11 @@ TEST(interrupt_delivery, v86_int_at_iopl_0_becomes_gp_0)
 
 TEST(interrupt_delivery, vme_redirects_through_the_guest_vector_table)
 {
-    v86_t p(0xA0202);  // VIF, VM, IF; IOPL 0
+    v86_t p(0xA0202); // VIF, VM, IF; IOPL 0
     p.cpu.cr[4] |= 1;
     p.write16(0x84, 0x0400);
     p.write16(0x86, 0x5000);
-    p.cpu.set_eflags(0xA0002);  // IF clear, VIF set
+    p.cpu.set_eflags(0xA0002); // IF clear, VIF set
     ASSERT_EQ(p.cpu.op_int(0x21), 0u);
     EXPECT_EQ(slots(p, 0x20000 + 0xFFF0 - 6, 3, 2), (std::vector<uint32_t>{0x0100, 0x3000, 0x3202}));
     EXPECT_EQ(p.cpu.seg[CS].base, 0x50000u);

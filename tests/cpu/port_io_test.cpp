@@ -57,8 +57,8 @@ TEST(port_io, permission_bitmap)
         if (c.eflags & 0x20000)
             p.cpu.select_handler_table();
         const uint32_t result = c.width == 1 ? p.cpu.op_out8(c.port, 0x5A)
-                                : c.width == 2 ? p.cpu.op_out16(c.port, 0x5A5A)
-                                               : p.cpu.op_out32(c.port, 0x5A5A5A5A);
+            : c.width == 2                   ? p.cpu.op_out16(c.port, 0x5A5A)
+                                             : p.cpu.op_out32(c.port, 0x5A5A5A5A);
         EXPECT_EQ(result, c.allowed ? 0u : 0xFFFFFFFFu);
         EXPECT_EQ(p.fault(), c.allowed ? 0u : 13u);
         EXPECT_EQ(p.device.accesses.size(), c.allowed ? 1u : 0u);

@@ -8,9 +8,10 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
-#include "lib/crc32.h"
 #include "tests/cpu/test_machine.h"
 
 namespace i386::testing {
@@ -21,29 +22,44 @@ struct descriptor_t {
 
 // Type numbers as the CPU's filters see them: S bit over the four type bits.
 enum : unsigned {
-    type_tss16 = 1, type_ldt = 2, type_tss16_busy = 3, type_call_gate16 = 4, type_task_gate = 5,
-    type_int_gate16 = 6, type_trap_gate16 = 7, type_tss32 = 9, type_tss32_busy = 11, type_call_gate32 = 12,
-    type_int_gate32 = 14, type_trap_gate32 = 15,
-    type_data_ro = 0x11, type_data_rw = 0x13, type_data_rw_fresh = 0x12, type_data_down = 0x17,
-    type_code_xo = 0x19, type_code_fresh = 0x1A, type_code = 0x1B, type_code_conforming = 0x1F,
+    type_tss16 = 1,
+    type_ldt = 2,
+    type_tss16_busy = 3,
+    type_call_gate16 = 4,
+    type_task_gate = 5,
+    type_int_gate16 = 6,
+    type_trap_gate16 = 7,
+    type_tss32 = 9,
+    type_tss32_busy = 11,
+    type_call_gate32 = 12,
+    type_int_gate32 = 14,
+    type_trap_gate32 = 15,
+    type_data_ro = 0x11,
+    type_data_rw = 0x13,
+    type_data_rw_fresh = 0x12,
+    type_data_down = 0x17,
+    type_code_xo = 0x19,
+    type_code_fresh = 0x1A,
+    type_code = 0x1B,
+    type_code_conforming = 0x1F,
 };
 
-inline descriptor_t segment_descriptor(uint32_t base, uint32_t limit, unsigned type, unsigned dpl,
-                                       bool big = true, bool present = true)
+inline descriptor_t segment_descriptor(
+    uint32_t base, uint32_t limit, unsigned type, unsigned dpl, bool big = true, bool present = true)
 {
     const bool granular = limit > 0xFFFFF;
     if (granular)
         limit >>= 12;
     return {(limit & 0xFFFF) | (base << 16),
-            ((base >> 16) & 0xFF) | (type << 8) | (dpl << 13) | (present ? 0x8000u : 0) | (limit & 0xF0000) |
-                (big ? 0x400000u : 0) | (granular ? 0x800000u : 0) | (base & 0xFF000000)};
+        ((base >> 16) & 0xFF) | (type << 8) | (dpl << 13) | (present ? 0x8000u : 0) | (limit & 0xF0000) |
+            (big ? 0x400000u : 0) | (granular ? 0x800000u : 0) | (base & 0xFF000000)};
 }
 
-inline descriptor_t gate_descriptor(unsigned type, unsigned selector, uint32_t offset, unsigned dpl,
-                                    unsigned count = 0, bool present = true)
+inline descriptor_t gate_descriptor(
+    unsigned type, unsigned selector, uint32_t offset, unsigned dpl, unsigned count = 0, bool present = true)
 {
     return {(offset & 0xFFFF) | (selector << 16),
-            (offset & 0xFFFF0000) | (count & 31) | (type << 8) | (dpl << 13) | (present ? 0x8000u : 0)};
+        (offset & 0xFFFF0000) | (count & 31) | (type << 8) | (dpl << 13) | (present ? 0x8000u : 0)};
 }
 
 // The flat configuration's guest space as one committed mapping.
@@ -80,7 +96,8 @@ public:
 // The registers and RAM a transfer may change.
 struct cpu_state_t {
     std::array<uint32_t, 8> regs;
-    uint32_t eip, eflags, eip_mask, stack_mask, cr0, cr2, ram_crc;
+    uint32_t eip, eflags, eip_mask, stack_mask, cr0, cr2;
+    size_t ram_digest;
     std::array<segment_cache_t, 8> seg;
     uint8_t cpl;
     bool operator==(const cpu_state_t&) const = default;
@@ -91,9 +108,8 @@ public:
     static constexpr uint32_t gdt = 0x1000, idt = 0x2000, ldt = 0x3000;
     static constexpr uint32_t tss_a = 0x4000, tss_b = 0x5000, tss_c = 0x6000;
     // Selectors of the standard table.
-    static constexpr unsigned code0 = 0x08, data0 = 0x10, code3 = 0x1B, data3 = 0x23, code16 = 0x28,
-                              data16 = 0x30, tss_a_sel = 0x38, tss_b_sel = 0x40, tss_c_sel = 0x48, ldt_sel = 0x50,
-                              free_sel = 0x58;
+    static constexpr unsigned code0 = 0x08, data0 = 0x10, code3 = 0x1B, data3 = 0x23, code16 = 0x28, data16 = 0x30,
+                              tss_a_sel = 0x38, tss_b_sel = 0x40, tss_c_sel = 0x48, ldt_sel = 0x50, free_sel = 0x58;
 
     static constexpr uint32_t saved_ram_size = 0x100000;
     protected_mode_machine_t machine;
@@ -194,8 +210,8 @@ public:
     }
 
     // A 32-bit task image: flat ring-0 segments, the given EIP and ESP.
-    void write_tss32(uint32_t tss, uint32_t eip, uint32_t esp, uint32_t eflags = 2, unsigned cs = code0,
-                     unsigned ds = data0)
+    void write_tss32(
+        uint32_t tss, uint32_t eip, uint32_t esp, uint32_t eflags = 2, unsigned cs = code0, unsigned ds = data0)
     {
         std::memset(memory() + tss, 0, 0x68);
         write32(tss + 32, eip);
@@ -218,7 +234,9 @@ public:
         s.stack_mask = cpu.stack_mask;
         s.cr0 = cpu.cr[0];
         s.cr2 = cpu.cr[2];
-        s.ram_crc = zul::crc32(memory(), 2u << 20);
+        // Every table, image and stack of the fixture lies in the first MiB.
+        s.ram_digest = std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(memory()), saved_ram_size));
         std::copy(std::begin(cpu.seg), std::end(cpu.seg), s.seg.begin());
         s.cpl = cpu.cpl;
         return s;

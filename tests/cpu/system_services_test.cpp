@@ -70,7 +70,7 @@ TEST(system_services, decimal_adjusts_change_only_cf_and_af)
         const char* name;
         void (i386_t::*op)();
         uint32_t ax;
-        uint8_t flags;  // CF bit 0, AF bit 4, plus ZF to show it is kept
+        uint8_t flags; // CF bit 0, AF bit 4, plus ZF to show it is kept
         uint32_t expected_ax;
         uint8_t expected_flags;
     } cases[] = {

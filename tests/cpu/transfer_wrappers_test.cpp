@@ -47,7 +47,7 @@ struct enter_case_t {
     uint32_t esp, ebp;
     unsigned size, level;
     uint32_t final_esp, final_ebp;
-    std::vector<std::pair<uint32_t, uint32_t>> words;  // (offset in SS, value) written
+    std::vector<std::pair<uint32_t, uint32_t>> words; // (offset in SS, value) written
 };
 
 TEST(transfer_wrappers, enter_frames)
@@ -55,10 +55,10 @@ TEST(transfer_wrappers, enter_frames)
     const enter_case_t cases[] = {
         {"o32 level 0", true, true, 0x1000, 0x2000, 8, 0, 0x0FF4, 0x0FFC, {{0x0FFC, 0x2000}}},
         {"o32 level 3", true, true, 0x1000, 0x2000, 0, 3, 0x0FF0, 0x0FFC,
-         {{0x0FFC, 0x2000}, {0x0FF8, 0xAAAA1FFC}, {0x0FF4, 0xAAAA1FF8}, {0x0FF0, 0x0FFC}}},
+            {{0x0FFC, 0x2000}, {0x0FF8, 0xAAAA1FFC}, {0x0FF4, 0xAAAA1FF8}, {0x0FF0, 0x0FFC}}},
         {"o16 level 0, SP wraps", false, false, 0x00010002, 0x1234, 4, 0, 0x0001FFFC, 0x0000, {{0x0000, 0x1234}}},
         {"o16 level 2, 16-bit frame pointer", false, false, 0x1000, 0xFFFF2000, 2, 2, 0x0FF8, 0xFFFF0FFE,
-         {{0x0FFE, 0x2000}, {0x0FFC, 0x1FFE}, {0x0FFA, 0x0FFE}}},
+            {{0x0FFE, 0x2000}, {0x0FFC, 0x1FFE}, {0x0FFA, 0x0FFE}}},
     };
     protected_mode_t p;
     for (const auto& c : cases) {
@@ -131,7 +131,7 @@ TEST(transfer_wrappers, descriptor_queries)
         {"read-only data", segment_descriptor(0, 0xFFFF, type_data_ro, 3, false), 3, 0x0000F100, 0xFFFF, 1, 0},
         {"execute-only code", segment_descriptor(0, 0xFFFF, type_code_xo, 3, false), 3, 0x0000F900, 0xFFFF, 0, 0},
         {"conforming DPL 0 at CPL 3", segment_descriptor(0, 0xFFFF, type_code_conforming, 0, false), 3, 0x00009F00,
-         0xFFFF, 1, 0},
+            0xFFFF, 1, 0},
         {"DPL 0 data at CPL 3", segment_descriptor(0, 0xFFFF, type_data_rw, 0, false), 3, 0xFFFFFFFF, 0, 0, 0},
     };
     for (const auto& c : cases) {
