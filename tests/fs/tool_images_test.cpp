@@ -26,7 +26,7 @@ protected:
         ASSERT_EQ(utime((source / "GAME.EXE").c_str(), &times), 0);
     }
 
-    uint32_t listed_time(const char* path) {
+    static uint32_t listed_time(collection_t& drives, const char* path) {
         std::vector<filesystem_base_t::dirent_t> entries;
         drives.list(path, entries, false);
         return entries.size() == 1 ? entries[0].time : 0;
@@ -74,6 +74,10 @@ TEST_F(tool_images_test, iso_images_with_and_without_joliet) {
             expected["DATA\\LONG_NAM.TXT"] = "long";
         ASSERT_GE(drives.mount("D:\\", image, "", 0, false), 0);
         EXPECT_EQ(tree_difference(expected, mounted_tree(drives)), "");
+        EXPECT_EQ(listed_time(drives, "D:\\GAME.EXE"), stamp_seconds);
+        // A subpath of separators alone is the whole volume.
+        ASSERT_GE(drives.mount("F:\\", image, "\\\\", 0, false), 0);
+        EXPECT_EQ(tree_difference(expected, mounted_tree(drives, "F:\\")), "");
         auto program = drives.open("D:\\game.exe", 0);
         ASSERT_NE(program, nullptr);
         EXPECT_EQ(read_all(*program), read_host_file(source / "GAME.EXE"));
@@ -109,7 +113,9 @@ TEST_F(tool_images_test, fat12_floppies_from_mkfs_and_mformat) {
     expected["GAMES"] = expected["GAMES\\SAVE"] = "<dir>";
     expected["GAMES\\SAVE\\GAME.EXE"] = read_host_file(source / "GAME.EXE");
     EXPECT_EQ(tree_difference(expected, mounted_tree(drives, "A:\\")), "");
-    EXPECT_EQ(listed_time("A:\\GAME.EXE"), stamp_seconds);
+    EXPECT_EQ(listed_time(drives, "A:\\GAME.EXE"), stamp_seconds);
+    ASSERT_GE(drives.mount("C:\\", disk, "\\", 0, false), 0);
+    EXPECT_EQ(tree_difference(expected, mounted_tree(drives, "C:\\")), "");
 
     stdfs::path small = folder / "small.img";
     ASSERT_TRUE(run_tool("mformat -C -f 360 -i " + quoted(small) + " ::"));
@@ -148,10 +154,7 @@ TEST_F(tool_images_test, zip_archives_in_each_form) {
         }
         ASSERT_GE(drives.mount("D:\\", folder / "out.zip", "", 0, false), 0);
         EXPECT_EQ(tree_difference(host_tree(source), mounted_tree(drives)), "");
-        std::vector<filesystem_base_t::dirent_t> entries;
-        drives.list("D:\\GAME.EXE", entries, false);
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0].time, stamp_seconds);
+        EXPECT_EQ(listed_time(drives, "D:\\GAME.EXE"), stamp_seconds);
     }
 }
 
@@ -177,6 +180,9 @@ TEST_F(tool_images_test, damaged_zip_archives) {
     flipped[stored.find("MZ") + 100] ^= 0x01;
     write_host_file(folder / "flipped.zip", flipped);
     write_host_file(folder / "cut.zip", stored.substr(0, stored.size() - 22));
+    // The end record is looked for in the last 1 KiB only.
+    ASSERT_TRUE(run_tool("cp " + quoted(folder / "stored.zip") + " " + quoted(folder / "comment.zip") +
+                         " && printf '%01100d' 0 | zip -q -z " + quoted(folder / "comment.zip")));
 
     // Members are decoded when first opened; the archive itself mounts.
     for (const char* name : {"bzip2.zip", "flipped.zip"}) {
@@ -186,8 +192,10 @@ TEST_F(tool_images_test, damaged_zip_archives) {
         EXPECT_EQ(error_of([&] { drives.open("D:\\GAME.EXE", 0); }),
                   name[0] == 'b' ? "Unsupported compression algorithm 12" : "CRC mismatch on decompressed data");
     }
-    EXPECT_EQ(error_of([&] { drives.mount("D:\\", folder / "cut.zip", "", 0, false); }),
-              "Unable to locate end of central directory");
+    for (const char* name : {"cut.zip", "comment.zip"})
+        EXPECT_EQ(error_of([&] { drives.mount("D:\\", folder / name, "", 0, false); }),
+                  "Unable to locate end of central directory")
+            << name;
     EXPECT_EQ(drives.drive_mask(), 0u);
 }
 
