@@ -19,7 +19,11 @@ namespace zul {
 class safe_buffer_t;
 }
 class cdda_backend_t;
+class midi_backend_t;
 class system_t;
+// The MT-32 emulation library's service table; its layout belongs to the
+// MT-32 back end.
+struct mt32emu_service_t;
 
 // Mouse and joystick state; all 40 bytes are zeroed before filling.
 struct input_state_t {
@@ -32,6 +36,14 @@ static_assert(sizeof(input_state_t) == 40);
 struct http_response_t {
     uint32_t status = 0;
     std::vector<uint8_t> body;
+};
+
+// A host MIDI output; kind 0 a plain port, 1 a General MIDI software
+// synthesiser, 2 an MT-32 emulator.
+struct midi_port_t {
+    zul::string_t<char> name;
+    uint32_t kind = 0;
+    bool operator==(const midi_port_t&) const = default;
 };
 
 struct run_result_t {
@@ -56,6 +68,13 @@ public:
     virtual void show_status(int line, uint64_t duration, const void* image, const char* text) = 0;
     virtual std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t& machine,
                                                                const std::filesystem::path& root) = 0;
+    // A new back end for the MIDI generator, which owns it (a plain pointer:
+    // the class is complete only on the sound side). Throws
+    // `zul::string_exception_t` when none can be built; null when this host
+    // has no MIDI back ends.
+    virtual midi_backend_t* create_midi_backend(system_t&, bool, const char*) { return nullptr; }
+    // The MT-32 library's service table, when the library was loaded.
+    virtual bool get_mt32emu_service(const mt32emu_service_t**) { return false; }
     virtual void mouse_read(input_state_t* state, bool relative) = 0;
     // x and y are fractions of the game image.
     virtual void mouse_set_position(float x, float y) = 0;
@@ -86,6 +105,7 @@ public:
     virtual void set_paused(bool paused) = 0;
     // The 60 Hz game tick; `run` only, under the host lock.
     virtual void frame_update() = 0;
+    virtual std::vector<midi_port_t> midi_port_list() { return {}; }
     virtual void open_url(const char* url) = 0;
     virtual http_response_t http_transfer(const char* url, const zul::safe_buffer_t& body) = 0;
     virtual zul::string_t<char> diagnostic_text() = 0;

@@ -1,5 +1,7 @@
 #include "host/os_interface_sdl_base.h"
 
+#include "host/mt32emu_library.h"
+#include "host/report_text.h"
 #include "host/scancode_table.h"
 #include "host/user_paths.h"
 #include "lib/config_file.h"
@@ -13,7 +15,6 @@
 
 namespace {
 
-constexpr const char* program_version = "2.1.1";
 constexpr uint32_t console_limit = 100'000'000;
 
 zul::string_t<char> format_trimmed(const char* format, va_list args)
@@ -28,14 +29,16 @@ zul::string_t<char> format_trimmed(const char* format, va_list args)
 
 os_interface_sdl_base_t::os_interface_sdl_base_t(sdl_seam_t& sdl, std::filesystem::path program_folder,
                                                  std::filesystem::path user_folder,
-                                                 filesystem_collection_t& filesystems, config_file_t& settings)
+                                                 filesystem_collection_t& filesystems, config_file_t& settings,
+                                                 string_t report_endpoint)
     : sdl(sdl),
       filesystems(filesystems),
       settings(settings),
       program_folder(std::move(program_folder)),
       user_folder(std::move(user_folder)),
       main_thread(std::this_thread::get_id()),
-      clock(sdl)
+      clock(sdl),
+      report_endpoint(std::move(report_endpoint))
 {
     present_event = sdl.register_events(1);
     warp_event = sdl.register_events(1);
@@ -48,6 +51,10 @@ os_interface_sdl_base_t::os_interface_sdl_base_t(sdl_seam_t& sdl, std::filesyste
 
     scancode_table();
 
+    mt32emu_library_t mt32emu = load_mt32emu_library(this->program_folder);
+    mt32emu_library = mt32emu.handle;
+    mt32emu_service = mt32emu.service;
+
     config_section_t global(settings);
     if (!global.get_bool("notelemetry", false)) {
         uid = static_cast<uint32_t>(global.get_int("uid", 0));
@@ -57,18 +64,6 @@ os_interface_sdl_base_t::os_interface_sdl_base_t(sdl_seam_t& sdl, std::filesyste
             if (settings.changed())
                 settings.save();
         }
-    }
-    zul::string_t<char> last_version = global.get_string("lastversion", "");
-    if (last_version != program_version) {
-        zul::string_t<char> report;
-        report.format("Version change: %s -> %s", last_version.c_str(), program_version);
-        config_file_t& document = settings;
-        report_error(report.c_str(), [&document](bool delivered) {
-            if (delivered) {
-                config_section_t view(document);
-                view.set_string("lastversion", program_version);
-            }
-        });
     }
 }
 
@@ -88,6 +83,15 @@ os_interface_sdl_base_t::~os_interface_sdl_base_t()
             sdl.free_cursor(created);
     if (emulation_thread.joinable())
         emulation_thread.join();
+    finish_requests();
+}
+
+bool os_interface_sdl_base_t::get_mt32emu_service(const mt32emu_service_t** service)
+{
+    if (!mt32emu_library)
+        return false;
+    *service = mt32emu_service;
+    return true;
 }
 
 std::unique_ptr<cdda_backend_t> os_interface_sdl_base_t::create_cdda_backend(system_t&, const std::filesystem::path&)
@@ -125,13 +129,6 @@ void os_interface_sdl_base_t::open_url(const char* url)
     zul::string_t<char> text = "Failed to open the URL:\n";
     text += url;
     message_box("CAN'T OPEN BROWSER", text.c_str(), nullptr, 0, nullptr, 0, nullptr);
-}
-
-void os_interface_sdl_base_t::report_error(const char*, std::function<void(bool)> completion)
-{
-    // No report endpoint is configured: nothing is sent.
-    if (completion)
-        completion(false);
 }
 
 http_response_t os_interface_sdl_base_t::http_transfer(const char*, const zul::safe_buffer_t&)

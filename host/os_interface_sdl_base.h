@@ -1,6 +1,8 @@
 #pragma once
 
+#include "host/endpoints.h"
 #include "host/host_clock.h"
+#include "host/midi_backends.h"
 #include "host/os_interface.h"
 #include "host/sdl_seam.h"
 #include "lib/string.h"
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -30,8 +33,10 @@ class os_interface_sdl_base_t : public os_interface_t {
 public:
     using string_t = zul::string_t<char>;
 
+    // Reports go to `report_endpoint`; an empty one sends none.
     os_interface_sdl_base_t(sdl_seam_t& sdl, std::filesystem::path program_folder, std::filesystem::path user_folder,
-                            filesystem_collection_t& filesystems, config_file_t& settings);
+                            filesystem_collection_t& filesystems, config_file_t& settings,
+                            string_t report_endpoint = feedback_endpoint());
     ~os_interface_sdl_base_t() override;
     os_interface_sdl_base_t(const os_interface_sdl_base_t&) = delete;
     os_interface_sdl_base_t& operator=(const os_interface_sdl_base_t&) = delete;
@@ -43,6 +48,7 @@ public:
     void wake() override;
     void show_status(int line, uint64_t duration, const void* image, const char* text) override;
     std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t& machine, const std::filesystem::path& root) override;
+    midi_backend_t* create_midi_backend(system_t& machine, bool mt32, const char* port_name) override;
     void mouse_read(input_state_t* state, bool relative) override;
     void mouse_set_position(float x, float y) override;
     void joystick_read(input_state_t* state) override;
@@ -63,10 +69,29 @@ public:
     void warning(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     [[noreturn]] void fatal_error(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     void set_paused(bool) override {}
+    bool get_mt32emu_service(const mt32emu_service_t** service) override;
     void frame_update() override;
+    std::vector<midi_port_t> midi_port_list() override;
     void open_url(const char* url) override;
     http_response_t http_transfer(const char* url, const zul::safe_buffer_t& body) override;
     string_t diagnostic_text() override { return "(No backtrace available.)\n"; }
+
+    // Error reports and HTTP requests. Completions run on the request's
+    // own thread.
+    void http_request(string_t url, const zul::safe_buffer_t& body,
+                      std::function<void(uint32_t, std::vector<uint8_t>)> completion);
+    // The variant key that reports name in "descvar"; empty for none.
+    void set_report_variant(const char* key);
+    // Sends "Unexpected exception caught" with the back trace and waits for
+    // it at most 5 seconds.
+    void report_unexpected_exception();
+    // Sends the crash report, waits for it at most 5 seconds, ends the process.
+    [[noreturn]] void report_av_error(uint64_t pc, uint64_t address, bool write, const uint64_t* registers,
+                                      const char* trace);
+    // Waits for the requests in flight to end.
+    void wait_for_requests();
+    // Cancels the requests in flight and waits for them to end.
+    void finish_requests();
 
     // Game run (main thread).
     void create_window();
@@ -164,7 +189,11 @@ public:
     // The resource folder's drives: UI images and game icons.
     filesystem_collection_t& filesystems;
     config_file_t& settings;
-    const void* report_variant = nullptr;
+    // Loaded at construction and kept until the process ends.
+    void* mt32emu_library = nullptr;
+    const mt32emu_service_t* mt32emu_service = nullptr;
+    // Builds the back ends that `create_midi_backend` chooses between.
+    midi_backend_factories_t midi_backends;
     // Set by the main thread while no run is active; cleared by the emulation
     // thread under `lock` at the end of a run; read unlocked by the audio
     // callback and the loop head.
@@ -282,6 +311,20 @@ public:
 
     // Characters written by `console_printf`, from any thread.
     std::atomic<uint32_t> console_bytes{0};
+
+    // Reports and requests.
+    const string_t report_endpoint;
+    std::mutex report_lock;
+    string_t report_variant;
+    std::mutex request_lock;
+    std::vector<std::future<bool>> pending_requests;
+    std::atomic<bool> cancel_requests{false};
+
+protected:
+    // Reports a change of the program's version; "lastversion" follows only
+    // a delivered report. The most derived constructor calls it, so that the
+    // request reaches that class's transfer.
+    void report_version_change();
 
 private:
     void emulation_thread_main(string_t launch_text);

@@ -43,10 +43,10 @@ protected:
         std::filesystem::remove_all(folder, ignored);
     }
 
-    template <typename host_t = os_interface_sdl_base_t>
-    host_t& make_host()
+    template <typename host_t = os_interface_sdl_base_t, typename... extra_t>
+    host_t& make_host(extra_t&&... extra)
     {
-        auto made = std::make_unique<host_t>(sdl, folder, folder, filesystems, settings);
+        auto made = std::make_unique<host_t>(sdl, folder, folder, filesystems, settings, std::forward<extra_t>(extra)...);
         host_t& result = *made;
         host = std::move(made);
         stand_in_host = host.get();
