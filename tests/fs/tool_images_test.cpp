@@ -220,8 +220,9 @@ TEST_F(tool_images_test, clonecd_images_agree_with_ccd2iso) {
     EXPECT_EQ(tree_difference(host_tree(source), mounted_tree(drives)), "");
 }
 
-// A raw BIN/CUE made from a genisoimage volume: bchunk must give back the
-// volume from it, and the mount must show the volume's files.
+// A raw BIN/CUE made from a genisoimage volume, with two audio tracks the
+// second of which has an INDEX 00 gap: bchunk must give back the volume,
+// and each audio track it cuts must be the bytes the track list points at.
 TEST_F(tool_images_test, cue_sheets_agree_with_bchunk) {
     REQUIRE_TOOL("genisoimage");
     REQUIRE_TOOL("bchunk");
@@ -229,24 +230,32 @@ TEST_F(tool_images_test, cue_sheets_agree_with_bchunk) {
     std::string raw = raw_volume(iso);
     ASSERT_FALSE(raw.empty());
     uint32_t data_sectors = uint32_t(iso.size() / 2048);
-    std::string audio_bytes = audio_sectors(30, 5);
-    write_host_file(folder / "My Disc.bin", raw + audio_bytes);
-    char sheet[200];
-    snprintf(sheet, sizeof sheet,
-             "FILE \"My Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-             "  TRACK 02 AUDIO\n    INDEX 01 %02u:%02u:%02u\n",
-             data_sectors / 4500, data_sectors / 75 % 60, data_sectors % 75);
-    write_host_file(folder / "disc.cue", sheet);
+    constexpr uint32_t first_audio = 30, gap = 5, second_audio = 12;
+    std::string bin = raw + audio_sectors(first_audio + gap + second_audio, 5);
+    write_host_file(folder / "My Disc.bin", bin);
+    auto msf = [](uint32_t frames) {
+        char text[12];
+        snprintf(text, sizeof text, "%02u:%02u:%02u", frames / 4500, frames / 75 % 60, frames % 75);
+        return std::string(text);
+    };
+    write_host_file(folder / "disc.cue", "FILE \"My Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                         "  TRACK 02 AUDIO\n    INDEX 01 " + msf(data_sectors) + "\n"
+                                         "  TRACK 03 AUDIO\n    INDEX 00 " + msf(data_sectors + first_audio) + "\n"
+                                         "    INDEX 01 " + msf(data_sectors + first_audio + gap) + "\n");
 
     ASSERT_TRUE(run_tool("cd " + quoted(folder.root) + " && bchunk 'My Disc.bin' disc.cue out"));
     EXPECT_TRUE(read_host_file(folder / "out01.iso") == iso) << "bchunk gave back another volume";
-    EXPECT_TRUE(read_host_file(folder / "out02.cdr") == audio_bytes) << "bchunk cut the audio track elsewhere";
 
     filesystem_cuebin_t disc(folder / "disc.cue", "");
-    ASSERT_EQ(disc.tracks.size(), 3u);
-    EXPECT_EQ(disc.tracks[1].start, data_sectors);
-    EXPECT_EQ(disc.tracks[1].file_offset, uint64_t(data_sectors) * 2352);
-    EXPECT_EQ(disc.tracks[1].length, audio_bytes.size());
+    ASSERT_EQ(disc.tracks.size(), 4u);
+    EXPECT_EQ(disc.tracks[2].start, data_sectors + first_audio + gap);
+    for (int track : {2, 3}) {
+        SCOPED_TRACE(track);
+        const auto& record = disc.tracks[size_t(track) - 1];
+        std::string cut = read_host_file(folder / ("out0" + std::to_string(track) + ".cdr"));
+        EXPECT_EQ(record.length, cut.size());
+        EXPECT_TRUE(bin.compare(record.file_offset, record.length, cut) == 0) << "the track lies elsewhere";
+    }
 
     ASSERT_GE(drives.mount("D:\\", folder / "disc.cue", "", 0, false), 0);
     EXPECT_EQ(tree_difference(host_tree(source), mounted_tree(drives)), "");
