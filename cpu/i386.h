@@ -179,8 +179,6 @@ public:
     // The CR0.PE half of deliver_interrupt_paged. A fault found while
     // delivering an exception or an external interrupt ends the run.
     void deliver_interrupt_protected(unsigned kind, unsigned vector, unsigned error_code);
-    // One delivery by the protected-mode rules; throws what it finds.
-    void deliver_event(unsigned kind, unsigned vector, unsigned error_code);
     bool vme_redirection_bit(unsigned vector);
     uint32_t op_jmp_far_o32a32(unsigned selector, unsigned offset);
     uint32_t op_jmp_far_o16a32(unsigned selector, unsigned offset);

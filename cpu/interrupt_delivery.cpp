@@ -197,9 +197,4 @@ void i386_t::deliver_interrupt_protected_flat(unsigned kind, unsigned vector, un
     deliver_protected_in<4>(kind, vector, error_code);
 }
 
-void i386_t::deliver_event(unsigned kind, unsigned vector, unsigned error_code)
-{
-    deliver_in<0>(kind, vector, error_code);
-}
-
 } // namespace i386

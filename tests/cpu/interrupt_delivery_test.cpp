@@ -113,7 +113,7 @@ TEST(interrupt_delivery, faults_in_check_order_leave_everything_unchanged)
             c.mutate(p);
             const auto before = p.state();
             const auto deliver = [&] {
-                flat ? p.cpu.deliver_in<4>(c.kind, c.vector, 0) : p.cpu.deliver_event(c.kind, c.vector, 0);
+                flat ? p.cpu.deliver_in<4>(c.kind, c.vector, 0) : p.cpu.deliver_in<0>(c.kind, c.vector, 0);
             };
             EXPECT_EQ(thrown_fault(deliver), std::make_pair(c.fault_vector, c.error));
             EXPECT_EQ(p.state(), before);
