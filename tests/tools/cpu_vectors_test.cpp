@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "tools/cpu_vectors.h"
 
 namespace velmox_vectors {
@@ -82,6 +85,31 @@ TEST(cpu_vectors, damaged_file_names_its_position)
     EXPECT_EQ(result.failed, 1u);
     ASSERT_EQ(result.mismatches.size(), 1u);
     EXPECT_NE(result.mismatches[0].find("Line 2."), std::string::npos) << result.mismatches[0];
+}
+
+TEST(cpu_vectors, mask_file_gives_a_mask_per_form)
+{
+    const std::string path = ::testing::TempDir() + "masks.txt";
+    {
+        std::ofstream file(path);
+        file << "# form mask reason\n"
+                "F6.4 F8D4 MUL leaves SF ZF AF PF undefined\n"
+                "\n"
+                "D4 F811 # AAM\n";
+    }
+    options_t options;
+    std::string error;
+    ASSERT_TRUE(read_mask_file(path, options, error)) << error;
+    EXPECT_EQ(options.form_masks.at("F6.4"), 0xF8D4u);
+    EXPECT_EQ(options.form_masks.at("D4"), 0xF811u);
+
+    {
+        std::ofstream file(path);
+        file << "F6.4 F8D4\nD4 zz\n";
+    }
+    EXPECT_FALSE(read_mask_file(path, options, error));
+    EXPECT_NE(error.find(":2:"), std::string::npos) << error;
+    std::remove(path.c_str());
 }
 
 } // namespace
