@@ -66,8 +66,12 @@ public:
     // Shows (text) or clears (null text) status line < 0 top, 0 middle, > 0
     // bottom, for `duration` counter ticks (0 = one hour). Any thread.
     virtual void show_status(int line, uint64_t duration, const void* image, const char* text) = 0;
-    virtual std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t& machine,
-                                                               const std::filesystem::path& root) = 0;
+    // The CD audio of a real disc in a host folder; null when this host
+    // cannot play one.
+    virtual std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t& /*machine*/,
+                                                               const std::filesystem::path& /*root*/) {
+        return nullptr;
+    }
     // A new back end for the MIDI generator, which owns it (a plain pointer:
     // the class is complete only on the sound side). Throws
     // `zul::string_exception_t` when none can be built; null when this host
