@@ -63,6 +63,22 @@ void shadow_in_front(i386_t* cpu, const uint8_t* start)
     cpu->int_shadow = (reinterpret_cast<uintptr_t>(start) & 0xFFF) == 0 && !cpu->flat ? 0 : cpu->shadow_ops[*start];
 }
 
+// A stop at a transfer takes the shadow of the transfer itself (IRET holds
+// interrupts off), read where its first byte is known to be on a host page
+// of the code: on the code pointer's page, or on the page it just left.
+void shadow_of_transfer(i386_t* cpu, const uint8_t* code, const uint8_t* start, uint32_t token)
+{
+    if (!start) {
+        cpu->int_shadow = 0;
+        return;
+    }
+    const uintptr_t code_page = reinterpret_cast<uintptr_t>(code) >> 12;
+    const uintptr_t start_page = reinterpret_cast<uintptr_t>(start) >> 12;
+    const bool readable = cpu->flat || start_page == code_page ||
+                          (start_page + 1 == code_page && !(reinterpret_cast<uintptr_t>(code) & 0xFFF));
+    cpu->int_shadow = cpu->shadow_ops[readable ? *start : token & 0xFF];
+}
+
 } // namespace
 
 result_t budget_exit(VX_PARAMS)
@@ -142,10 +158,8 @@ static result_t dispatch_translated(VX_PARAMS)
 
 static result_t stop_before_eip(VX_PARAMS)
 {
-    (void)start;
     (void)table;
-    (void)token;
-    cpu->int_shadow = 0;
+    shadow_of_transfer(cpu, code, start, token);
     VX_RETURN(finish(cpu, code, bw, 0));
 }
 
@@ -236,11 +250,12 @@ result_t flat_advance_shadowed(VX_PARAMS)
 
 result_t flat_dispatch_at_eip(VX_PARAMS)
 {
-    code = cpu->guest_space() + cpu->eip;
     if (!cpu->keep_running.load(std::memory_order_relaxed)) {
-        cpu->int_shadow = 0;
+        shadow_of_transfer(cpu, code, start, token);
+        code = cpu->guest_space() + cpu->eip;
         VX_RETURN(finish(cpu, code, bw, 0));
     }
+    code = cpu->guest_space() + cpu->eip;
     VX_FLAT_ADVANCE();
 }
 

@@ -191,6 +191,27 @@ TEST_F(run_core_test, budget_exit_in_front_of_a_shadowing_instruction)
     EXPECT_EQ(cpu->int_shadow, 0u);
 }
 
+// Stands in for IRET: a transfer that clears keep_running on its way.
+run::result_t stopping_transfer(VX_PARAMS)
+{
+    cpu->keep_running = 0;
+    cpu->eip += 1;
+    VX_JUMP(run::dispatch_from_eip);
+}
+
+TEST_F(run_core_test, stop_at_a_transfer_takes_the_transfers_own_shadow)
+{
+    for (const auto& [opcode, shadow] : {std::pair{0xCF, 1u}, std::pair{0x9A, 0u}}) {
+        real_mode(0x1000, 0);
+        cpu->tables[3][opcode | 0x9000] = run::as_address(&stopping_transfer);
+        write(0x10000, {uint8_t(opcode), 0x90});
+        cpu->int_shadow = 1 - shadow;
+        EXPECT_EQ(units(10), 1u);
+        EXPECT_EQ(cpu->eip, 1u);
+        EXPECT_EQ(cpu->int_shadow, shadow) << opcode;
+    }
+}
+
 TEST_F(run_core_test, fault_loop_into_a_device_page_returns_within_the_budget)
 {
     // Vector 14 leads to a page of unmapped device memory, where the fetch
