@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/file_crc.h"
 #include "app/filesystem_load_file.h"
+#include "app/output_folder.h"
 
 namespace {
 
@@ -57,26 +58,6 @@ zul::string_t<char> double_backslashes(const zul::string_t<char>& text)
     return doubled;
 }
 
-// Whether `relative` joined to `base` stays inside it, judged on the text
-// alone: the files being written do not exist yet.
-bool stays_inside(const std::filesystem::path& relative)
-{
-    if (relative.has_root_path())
-        return false;
-    for (const std::filesystem::path& part : relative.lexically_normal())
-        if (part == "..")
-            return false;
-    return true;
-}
-
-std::filesystem::path join_inside(const std::filesystem::path& base, const zul::string_t<char>& relative)
-{
-    std::filesystem::path part(relative.c_str());
-    if (!stays_inside(part))
-        throw command_line_t::error_t("Refusing to write outside the output folder: %s\n", relative.c_str());
-    return relative.empty() ? base : base / part;
-}
-
 // Copies the whole file in pieces; false when the output falls short.
 // The input failing to deliver its size throws "Unable to open file".
 bool copy_to_host(zul::file_interface_t& input, std::FILE* output, const char* input_name)
@@ -103,6 +84,17 @@ void create_folders(const std::filesystem::path& folder)
 }
 
 } // namespace
+
+std::filesystem::path join_inside_folder(const std::filesystem::path& folder, const zul::string_t<char>& relative)
+{
+    const std::filesystem::path part(relative.c_str());
+    bool inside = !part.has_root_path();
+    for (const std::filesystem::path& component : part.lexically_normal())
+        inside = inside && component != "..";
+    if (!inside)
+        throw command_line_t::error_t("Refusing to write outside the output folder: %s\n", relative.c_str());
+    return relative.empty() ? folder : folder / part;
+}
 
 void command_line_t::execute_cmd_dir()
 {
@@ -185,12 +177,12 @@ void command_line_t::execute_cmd_extractall()
     walk_directories(*collection, [&](const dospath_t& directory, const std::vector<dirent_t>& entries) {
         string_t relative = directory.text().length() > 3 ? dospath_t(directory.text().substr(3).c_str()).host_path()
                                                           : string_t();
-        const std::filesystem::path folder = join_inside(output_folder, relative);
+        const std::filesystem::path folder = join_inside_folder(output_folder, relative);
         create_folders(folder);
         for (const dirent_t& entry : entries) {
             if (is_directory(entry) || is_label(entry))
                 continue;
-            const std::filesystem::path target = join_inside(folder, entry.name.host_path());
+            const std::filesystem::path target = join_inside_folder(folder, entry.name.host_path());
             dospath_t source = directory;
             source.append(entry.name);
             std::unique_ptr<zul::file_interface_t> input = collection->open(source, 0);
