@@ -50,6 +50,8 @@ http_response_t curl_transfer(const char* url, const zul::safe_buffer_t& body, c
     curl_slist* headers = nullptr;
     if (body.size() > 0) {
         headers = curl_slist_append(nullptr, "Content-Type: application/json");
+        // Without this a long report would first wait for "100 Continue".
+        headers = curl_slist_append(headers, "Expect:");
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
