@@ -232,25 +232,21 @@ inline uint32_t load32(const uint8_t* at)
 
 // The guest offset of the instruction being executed.
 template <class B>
-inline uint32_t instruction_eip(const i386_t* cpu, const uint8_t* code, const uint8_t* start)
+inline uint32_t instruction_eip(i386_t* cpu, const uint8_t* start)
 {
-    if constexpr (B::flat) {
-        (void)code;
-        return uint32_t(start - const_cast<i386_t*>(cpu)->guest_space());
-    } else {
-        (void)start;
-        (void)code;
+    if constexpr (B::flat)
+        return uint32_t(start - cpu->guest_space());
+    else
         return cpu->eip;
-    }
 }
 
 // The offset of the byte at the code pointer, for a handler that hands EIP
 // past its instruction to a core routine.
 template <class B>
-inline uint32_t next_eip(const i386_t* cpu, const uint8_t* code, const uint8_t* start)
+inline uint32_t next_eip(i386_t* cpu, const uint8_t* code, const uint8_t* start)
 {
     if constexpr (B::flat)
-        return uint32_t(code - const_cast<i386_t*>(cpu)->guest_space());
+        return uint32_t(code - cpu->guest_space());
     else
         return cpu->eip + uint32_t(code - start);
 }

@@ -12,7 +12,7 @@ namespace branches {
 // The target of a rel8 form, the displacement being the token's second
 // byte, cut to the operand size and the code segment's width.
 template <class B>
-inline uint32_t short_target(const i386_t* cpu, const uint8_t* code, const uint8_t* start, uint32_t token)
+inline uint32_t short_target(i386_t* cpu, const uint8_t* code, const uint8_t* start, uint32_t token)
 {
     const uint32_t target = run::next_eip<B>(cpu, code, start) + uint32_t(int32_t(int8_t(token >> 8)));
     if constexpr (B::flat)

@@ -13,7 +13,7 @@ template <class B>
 run::result_t hlt(VX_PARAMS)
 {
     if constexpr (B::flat)
-        cpu->eip = run::instruction_eip<B>(cpu, code, start);
+        cpu->eip = run::instruction_eip<B>(cpu, start);
     run::sync_count(cpu, bw);
     cpu->op_hlt();
     if (cpu->pending_vector)
