@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "app/start_up.h"
-#include "app/system_config.h"
 #include "app/version.h"
 #include "host/os_interface.h"
 
@@ -201,14 +200,6 @@ std::unique_ptr<filesystem_collection_t> command_line_t::mount_input_paths()
         }
     }
     return collection;
-}
-
-void apply_launch_overrides(const command_line_t& command_line, system_config_t& config)
-{
-    if (command_line.ram_kb != 0)
-        config.ramkb = uint32_t(command_line.ram_kb);
-    if (command_line.mips != 0)
-        config.mips = uint32_t(command_line.mips);
 }
 
 void apply_log_options(const command_line_t& command_line, machine_options_t& machine)

@@ -19,7 +19,6 @@
 #include "lib/string.h"
 
 class os_interface_t;
-struct system_config_t;
 
 // What `apply_log_options` needs of a freshly built machine: its log
 // channels and, under Windows, the renderer worker count.
@@ -122,7 +121,6 @@ public:
 zul::string_t<char> version_report(uint64_t running, const command_line_t::version_check_t& check,
                                    const zul::string_t<char>& server);
 
-void apply_launch_overrides(const command_line_t& command_line, system_config_t& config);
 void apply_log_options(const command_line_t& command_line, machine_options_t& machine);
 
 // Chooses the user folder, loads config.json, mounts I: and loads the

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/filesystem_load_file.h"
-#include "app/system_config.h"
 #include "tests/app/startup_test_support.h"
 
 using startup_test::make_command_line;
@@ -118,16 +117,6 @@ TEST(command_line, log_options_set_levels_on_every_launch)
               "Warning: Log type '' not present\nWarning: Log type '' not present\n");
     EXPECT_EQ(machine.loggers[0].level, 2);
     EXPECT_EQ(machine.loggers[2].level, 2);
-}
-
-TEST(command_line, launch_overrides_replace_only_given_values)
-{
-    system_config_t config;
-    config.ramkb = 640;
-    config.mips = 10;
-    apply_launch_overrides(*make_command_line({"/p/velmox", "-dir", "-mips", "33"}), config);
-    EXPECT_EQ(config.ramkb, 640u);
-    EXPECT_EQ(config.mips, 33u);
 }
 
 TEST(command_line, input_paths_mount_on_c_in_order)
