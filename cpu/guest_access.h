@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "cpu/guarded_access.h"
 #include "cpu/i386.h"
 
 namespace i386 {
@@ -28,22 +29,28 @@ inline void throw_recorded_fault(const i386_t& cpu)
 }
 
 // Mode 0 goes through the page maps; mode 4 reads the flat guest space
-// directly.
+// through the committed-page map, which throws the #PF of a hole.
 template <unsigned bits, unsigned mode = 0>
 inline uint32_t guest_read(i386_t& cpu, uint32_t linear)
 {
-    const uint32_t value = cpu.memory_read<mode, bits>(linear);
-    if constexpr (mode == 0)
+    if constexpr (mode == 4) {
+        return read_guarded<bits>(cpu, linear);
+    } else {
+        const uint32_t value = cpu.memory_read<mode, bits>(linear);
         throw_recorded_fault(cpu);
-    return value;
+        return value;
+    }
 }
 
 template <unsigned bits, unsigned mode = 0>
 inline void guest_write(i386_t& cpu, uint32_t linear, uint32_t value)
 {
-    cpu.memory_write<mode, bits>(linear, value);
-    if constexpr (mode == 0)
+    if constexpr (mode == 4) {
+        write_guarded<bits>(cpu, linear, value);
+    } else {
+        cpu.memory_write<mode, bits>(linear, value);
         throw_recorded_fault(cpu);
+    }
 }
 
 // A push on the current stack: paged through SS base and the stack mask,

@@ -10,57 +10,10 @@
 
 namespace i386 {
 
-namespace {
-
-constexpr std::align_val_t object_alignment{16384};
-
-} // namespace
-
 size_t i386_t::object_part_size()
 {
     // The paged-only tables close the object without padding.
     return sizeof(i386_t) - sizeof(tlb_ring) - sizeof(tlb) - sizeof(phys_map);
-}
-
-i386_t* i386_t::create(i386_interface_t* iface, uint32_t ram_size, bool flat)
-{
-    if (flat) {
-        if (i386_memory_interface_t* reservation = iface->create_memory_interface((1ull << 32) + sizeof(i386_t))) {
-            uint8_t* memory = reservation->commit(0, object_part_size(), false);
-            if (!memory) {
-                delete reservation;
-                throw zul::string_exception_t("Failed to map memory for the i386 object");
-            }
-            try {
-                return new (memory) i386_t(iface, ram_size, reservation);
-            } catch (...) {
-                delete reservation;
-                throw;
-            }
-        }
-        std::fputs("Error allocating RAM for flat mode; falling back to paged mode\n", stderr);
-    }
-    void* memory = ::operator new(sizeof(i386_t), object_alignment);
-    try {
-        return new (memory) i386_t(iface, ram_size, nullptr);
-    } catch (...) {
-        ::operator delete(memory, object_alignment);
-        throw;
-    }
-}
-
-void i386_t::destroy(i386_t* cpu)
-{
-    if (!cpu)
-        return;
-    if (i386_memory_interface_t* reservation = cpu->mem_iface) {
-        // The reservation also holds the object, so it goes last.
-        cpu->~i386_t();
-        delete reservation;
-    } else {
-        cpu->~i386_t();
-        ::operator delete(cpu, object_alignment);
-    }
 }
 
 i386_t::i386_t(i386_interface_t* iface, uint32_t ram_size, i386_memory_interface_t* mem_iface)

@@ -405,6 +405,11 @@ public:
     uint8_t* ram = nullptr;
     uint32_t ram_size;
     i386_memory_interface_t* mem_iface;  // owned; destroy releases it last
+    // Flat configuration: the state of each host page from guest linear 0
+    // (0 no access, 1 read-only, 3 read-write), kept by the host
+    // reservation; null when the reservation is committed whole.
+    const uint8_t* committed_pages = nullptr;
+    uint8_t committed_shift = 12;
     zul::string_t<char> error_text;
     uint8_t one_byte_ops[256];
     uint8_t shadow_ops[256];
@@ -413,8 +418,9 @@ public:
     uint8_t port_map[65536];
     std::map<uint32_t, linear_block_t> linear_blocks;
     handler_address_t tables[6][65536];
-    // Paged configuration only; the flat guest space starts here.
-    uint32_t tlb_ring[tlb_ring_size];
+    // Paged configuration only; the flat guest space starts here, on a host
+    // page boundary so that guest pages are host pages.
+    alignas(4096) uint32_t tlb_ring[tlb_ring_size];
     uint64_t tlb[page_count];
     uint64_t phys_map[page_count];
 

@@ -4,14 +4,12 @@
 // error paths, so they read guest memory without side effects and can
 // neither fault nor recurse into the machine's error handling.
 
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "cpu/disassembler.h"
+#include "cpu/guarded_access.h"
 #include "cpu/i386.h"
 #include "lib/exception.h"
 
@@ -31,13 +29,9 @@ uint32_t i386_t::peek_code(uint32_t linear, uint8_t* destination, uint32_t size)
         const uint32_t address = linear + done;
         const uint32_t chunk = std::min(size - done, 0x1000 - (address & 0xFFF));
         if (flat) {
-            // The guest space is a reservation with holes; the kernel's
-            // checked copy reports a hole as an error instead of a signal.
-            const iovec local{destination + done, chunk};
-            const iovec remote{guest_space() + address, chunk};
-            const ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
-            if (got != ssize_t(chunk))
-                return done + uint32_t(std::max<ssize_t>(got, 0));
+            // The guest space is a reservation with holes.
+            if (!try_read(*this, address, destination + done, chunk))
+                return done;
             done += chunk;
             continue;
         }
