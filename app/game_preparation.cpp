@@ -41,9 +41,9 @@ std::string_view trim(std::string_view text, std::string_view characters)
 
 } // namespace
 
-game_preparation_t::game_preparation_t(os_interface_t& os, const variant_ref_t& ref, string_t install_path,
-                                       string_t data_path)
-    : ref(ref), os(&os), vars(ref.desc->vars), install_path(std::move(install_path)), data_path(std::move(data_path))
+game_preparation_t::game_preparation_t(os_interface_t& os, config_file_t& settings, const variant_ref_t& ref,
+                                       string_t install_path, string_t data_path)
+    : ref(ref), os(&os), settings(&settings), vars(ref.desc->vars), install_path(std::move(install_path)), data_path(std::move(data_path))
 {
     for (const auto& [name, value] : ref.variant->vars)
         vars[name] = value;
@@ -59,6 +59,8 @@ void game_preparation_t::prepare()
         vars[name] = value;
 
     make_mounts();
+    select_options();
+    make_dynamic_files();
 
     const system_desc_t& desc = *ref.desc;
     title = ref.display_name("; ");

@@ -15,13 +15,33 @@
 #include "lib/string.h"
 #include "lib/variables.h"
 
+class config_file_t;
 class os_interface_t;
+struct option_desc_t;
+
+// An option whose condition held, as the configuration screens show it.
+struct option_choice_t {
+    zul::string_t<char> name;  // expanded
+    zul::string_t<char> id;
+    uint16_t audio_mask = 0;
+    uint16_t video_mask = 0;
+    const zul::variables_t* vars = nullptr;  // the definition's
+};
+
+// A configuration group with at least one option available.
+struct option_group_t {
+    zul::string_t<char> title;  // expanded
+    zul::string_t<char> id;
+    std::vector<option_choice_t> options;
+};
 
 struct game_preparation_t {
     using string_t = zul::string_t<char>;
 
-    // Variables of the definition, then of the variant over them.
-    game_preparation_t(os_interface_t& os, const variant_ref_t& ref, string_t install_path, string_t data_path);
+    // Variables of the definition, then of the variant over them. The
+    // settings document keeps the options chosen.
+    game_preparation_t(os_interface_t& os, config_file_t& settings, const variant_ref_t& ref, string_t install_path,
+                       string_t data_path);
 
     // Built-in variables, mounts, texts, machine word, starting folder and
     // the first disc; throws `zul::string_exception_t` on a bad definition
@@ -37,6 +57,7 @@ struct game_preparation_t {
 
     variant_ref_t ref;
     os_interface_t* os;
+    config_file_t* settings;
     zul::variables_t vars;
     filesystem_collection_t drives;
     std::vector<std::vector<uint16_t>> disc_sets;  // set n - 1 holds disc n's file systems
@@ -51,7 +72,17 @@ struct game_preparation_t {
     string_t data_path;
     string_t target_path;
     std::map<string_t, string_t> environment;
+    uint16_t video_hw = 0x0008;  // VGA unless an option says otherwise
+    uint16_t audio_hw = 0x0008;  // Sound Blaster 16 likewise
+    // Group id -> option id imposed by the launcher over the saved choice.
+    std::map<string_t, string_t> forced_options;
+    std::vector<option_group_t> option_groups;
 
 private:
     void make_mounts();
+    // One option per group: the saved or forced choice when it still
+    // qualifies, else the highest priority; the choice is saved.
+    void select_options();
+    // RAM trees of the definition's generated files, over the drives.
+    void make_dynamic_files();
 };

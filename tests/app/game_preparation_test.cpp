@@ -3,6 +3,7 @@
 #include "app/filesystem_load_file.h"
 #include "app/game_preparation.h"
 #include "app/system_desc.h"
+#include "lib/config_file.h"
 #include "tests/fs/fake_host.h"
 #include "tests/fs/fs_test_support.h"
 
@@ -30,7 +31,7 @@ protected:
             "variants": [ { "name": "Disk", "id": "disk", "anchorfiles": [ "GAME.EXE" ], "vars": )json" +
                                  variant_vars + " } ] }";
         desc = std::make_unique<system_desc_t>(text.data(), text.size());
-        auto made = std::make_unique<game_preparation_t>(host, variant_ref_t{desc.get(), &desc->variants[0], 0},
+        auto made = std::make_unique<game_preparation_t>(host, settings, variant_ref_t{desc.get(), &desc->variants[0], 0},
                                                          "/install", "/data");
         made->prepare();
         return made;
@@ -48,6 +49,7 @@ protected:
 
     fs_test::temp_folder_t folder;
     fs_test::fake_host_t host;
+    config_file_t settings;
     std::unique_ptr<system_desc_t> desc;
 };
 
@@ -131,6 +133,63 @@ TEST_F(game_preparation_test_t, bad_definitions_raise)
               "Expected one of 'pc', 'tandy', or 'fmtowns' in machine");
     EXPECT_EQ(error_of(R"json({ "vpath": "C:\\", "hostpath": "$(ROOT)", "condition": "maybe" })json"),
               "Only exists() supported as condition for the moment");
+}
+
+TEST_F(game_preparation_test_t, options_take_the_saved_choice_or_the_best_priority)
+{
+    write_host_file(folder / "c/MT32.DRV", "x");
+    const std::string groups = R"json(, "config": [
+        { "title": "Sound $(LEVEL)", "id": "sound", "options": [
+            { "name": "Five", "id": "five", "audiohw": "sb16", "priority": 5 },
+            { "name": "Seven", "id": "seven", "audiohw": "sb16", "priority": 7, "vars": { "PICK": "7a" } },
+            { "name": "Seven too", "id": "seven2", "audiohw": "sb16", "priority": 7 },
+            { "name": "Gone", "id": "gone", "condition": "exists(C:\\NOPE)" } ] },
+        { "title": "Music", "id": "music", "options": [
+            { "name": "MT-32", "id": "mt32", "audiohw": "mt32", "condition": "exists(C:\\MT32.DRV)" } ] },
+        { "title": "Never", "id": "never", "condition": "exists(C:\\NOPE)", "options": [ { "name": "N", "id": "n" } ] },
+        { "title": "Empty", "id": "empty", "options": [ { "name": "E", "id": "e", "condition": "exists(C:\\NOPE)" } ] }
+        ])json";
+    const std::string mount = R"json({ "vpath": "C:\\", "hostpath": "$(ROOT)/c" })json";
+    auto game = prepare(mount, groups);
+    ASSERT_EQ(game->option_groups.size(), 2u);
+    EXPECT_EQ(game->option_groups[0].title, "Sound def");
+    EXPECT_EQ(game->option_groups[0].options.size(), 3u);
+    EXPECT_EQ(game->vars["PICK"], "7a");
+    EXPECT_STREQ(settings.get_string("config/game", "sound", ""), "seven");
+    EXPECT_STREQ(settings.get_string("config/game", "never", "unset"), "unset");
+    EXPECT_STREQ(settings.get_string("config/game", "empty", "unset"), "unset");
+    EXPECT_EQ(game->audio_hw, hardware_mask::mt32);
+    EXPECT_EQ(game->video_hw, hardware_mask::vga);
+
+    settings.set_string("config/game", "sound", "seven2");
+    EXPECT_EQ(prepare(mount, groups)->vars.count("PICK"), 0u);
+    settings.set_string("config/game", "sound", "gone");
+    prepare(mount, groups);
+    EXPECT_STREQ(settings.get_string("config/game", "sound", ""), "seven");
+}
+
+TEST_F(game_preparation_test_t, generated_files_share_a_tree_per_root_and_disc)
+{
+    for (const char* disc : {"d1", "d2"})
+        write_host_file(folder / disc / "ON.TXT", disc);
+    write_host_file(folder / "c/A.TXT", "from the host");
+    const std::string mounts = R"json({ "vpath": "C:\\", "hostpath": "$(ROOT)/c" },
+        { "vpath": "D:\\", "hostpath": "$(ROOT)/d1", "disc": 1 },
+        { "vpath": "D:\\", "hostpath": "$(ROOT)/d2", "disc": 2 })json";
+    auto game = prepare(mounts, R"json(, "dynamicfiles": [
+        { "path": "C:\\A.TXT", "contents": [ "A", "$(LEVEL)" ] },
+        { "path": "c:\\SUB\\B.BIN", "contents": [ "BINARY: 0x1A 200 -1 FF 256 +3", "BINARY:", "BINARY:0x41,0x42" ] },
+        { "path": "D:\\DISC2.TXT", "disc": 2, "contents": [ "two" ] },
+        { "path": "D:\\DISC3.TXT", "disc": 3, "contents": [ "three" ] } ])json");
+    EXPECT_EQ(filesystem_load_file_text(game->drives, "C:\\A.TXT"), "Adef");
+    EXPECT_EQ(filesystem_load_file_text(game->drives, "C:\\SUB\\B.BIN"), std::string("\x1A\xC8\xFF\x00\x41", 5));
+    EXPECT_EQ(filesystem_load_file_text(game->drives, "D:\\DISC2.TXT"), "");
+    game->select_disc(2);
+    EXPECT_EQ(filesystem_load_file_text(game->drives, "D:\\DISC2.TXT"), "two");
+    EXPECT_FALSE(game->drives.exists("D:\\DISC3.TXT"));
+
+    EXPECT_EQ(error_of("", R"json(, "dynamicfiles": [ { "path": "GAME.CFG", "contents": [] } ])json"),
+              "Absolute path required for file 'GAME.CFG'");
 }
 
 } // namespace
