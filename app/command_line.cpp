@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "app/game_preparation.h"
 #include "app/start_up.h"
 #include "app/version.h"
 #include "host/os_interface.h"
@@ -200,6 +201,14 @@ std::unique_ptr<filesystem_collection_t> command_line_t::mount_input_paths()
         }
     }
     return collection;
+}
+
+void apply_launch_overrides(const command_line_t& command_line, game_preparation_t& game)
+{
+    if (command_line.ram_kb != 0)
+        game.ram_kb = uint32_t(command_line.ram_kb);
+    if (command_line.mips != 0)
+        game.mips = uint32_t(command_line.mips);
 }
 
 void apply_log_options(const command_line_t& command_line, machine_options_t& machine)

@@ -19,6 +19,7 @@
 #include "lib/string.h"
 
 class os_interface_t;
+struct game_preparation_t;
 
 // What `apply_log_options` needs of a freshly built machine: its log
 // channels and, under Windows, the renderer worker count.
@@ -121,6 +122,8 @@ public:
 zul::string_t<char> version_report(uint64_t running, const command_line_t::version_check_t& check,
                                    const zul::string_t<char>& server);
 
+// The RAM and speed overrides of the command line, where given.
+void apply_launch_overrides(const command_line_t& command_line, game_preparation_t& game);
 void apply_log_options(const command_line_t& command_line, machine_options_t& machine);
 
 // Chooses the user folder, loads config.json, mounts I: and loads the

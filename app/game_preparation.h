@@ -72,6 +72,9 @@ struct game_preparation_t {
     string_t data_path;
     string_t target_path;
     std::map<string_t, string_t> environment;
+    // Launcher overrides; 0 keeps the definition's "ramkb" and "mips".
+    uint32_t ram_kb = 0;
+    uint32_t mips = 0;
     uint16_t video_hw = 0x0008;  // VGA unless an option says otherwise
     uint16_t audio_hw = 0x0008;  // Sound Blaster 16 likewise
     // Group id -> option id imposed by the launcher over the saved choice.

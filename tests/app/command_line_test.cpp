@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/filesystem_load_file.h"
+#include "app/game_preparation.h"
+#include "app/system_desc.h"
 #include "tests/app/startup_test_support.h"
 
 using startup_test::make_command_line;
@@ -117,6 +119,20 @@ TEST(command_line, log_options_set_levels_on_every_launch)
               "Warning: Log type '' not present\nWarning: Log type '' not present\n");
     EXPECT_EQ(machine.loggers[0].level, 2);
     EXPECT_EQ(machine.loggers[2].level, 2);
+}
+
+TEST(command_line, launch_overrides_replace_only_given_values)
+{
+    const std::string text = R"json({ "name": "G", "configid": "g", "osenv": "bios",
+        "variants": [ { "name": "V", "id": "v", "anchorfiles": [ "G.EXE" ] } ] })json";
+    system_desc_t desc(text.data(), text.size());
+    fs_test::fake_host_t host;
+    config_file_t settings;
+    game_preparation_t game(host, settings, variant_ref_t{&desc, &desc.variants[0], 0}, "", "");
+    game.ram_kb = 640;
+    apply_launch_overrides(*make_command_line({"/p/velmox", "-dir", "-mips", "33"}), game);
+    EXPECT_EQ(game.ram_kb, 640u);
+    EXPECT_EQ(game.mips, 33u);
 }
 
 TEST(command_line, input_paths_mount_on_c_in_order)
