@@ -49,6 +49,12 @@ game_preparation_t::game_preparation_t(os_interface_t& os, config_file_t& settin
         vars[name] = value;
 }
 
+game_preparation_t::game_preparation_t(os_interface_t& os, const user_folders_t& folders, const variant_ref_t& ref)
+    : game_preparation_t(os, folders.settings, ref, game_install_path(folders, ref).string(),
+                         game_data_path(folders, *ref.desc).string())
+{
+}
+
 void game_preparation_t::prepare()
 {
     vars["INSTALLPATH"] = install_path;

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "app/game_folders.h"
 #include "app/variant_ref.h"
 #include "fs/filesystem_collection.h"
 #include "lib/dospath.h"
@@ -42,6 +43,8 @@ struct game_preparation_t {
     // settings document keeps the options chosen.
     game_preparation_t(os_interface_t& os, config_file_t& settings, const variant_ref_t& ref, string_t install_path,
                        string_t data_path);
+    // The copy's install folder and the game's data folder below the user folder.
+    game_preparation_t(os_interface_t& os, const user_folders_t& folders, const variant_ref_t& ref);
 
     // Built-in variables, mounts, texts, machine word, starting folder and
     // the first disc; throws `zul::string_exception_t` on a bad definition

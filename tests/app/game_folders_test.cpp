@@ -47,6 +47,14 @@ TEST_F(game_folders_test_t, install_folders_follow_the_setting)
     EXPECT_EQ(game_screenshot_path(folders, *desc), folder / "user/screenshots/game1");
 }
 
+TEST_F(game_folders_test_t, preparation_starts_from_the_game_folders)
+{
+    fs_test::fake_host_t host;
+    game_preparation_t game(host, folders, variant_ref_t{desc.get(), &desc->variants[0], 0});
+    EXPECT_EQ(game.install_path, (folder / "user/install/game1/cd").string());
+    EXPECT_EQ(game.data_path, (folder / "user/gamedata/game1").string());
+}
+
 TEST_F(game_folders_test_t, midi_settings_by_device_bits)
 {
     fs_test::fake_host_t host;
