@@ -4,6 +4,7 @@
 
 #include "lib/crc32.h"
 #include "tests/app/startup_test_support.h"
+#include "tests/fs/iso_builder.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ protected:
         }
     }
 
-    std::string run(const std::vector<std::string>& inputs, std::string* errors)
+    std::string run(const std::vector<std::string>& inputs, std::string* errors, const char* filter = "game")
     {
-        std::vector<std::string> args{(folder / "bin/velmox").string(), "-id", "-noconfig", "-userpath",
-                                      (folder / "user").string()};
+        std::vector<std::string> args{(folder / "bin/velmox").string(), "-id", "-noconfig", "-filter", filter,
+                                      "-userpath", (folder / "user").string()};
         for (const std::string& input : inputs)
             args.push_back((folder / input).string());
         auto command_line = startup_test::make_command_line(args);
@@ -82,6 +83,31 @@ TEST_F(console_identification_t, places_without_anchor_files_print_nothing)
     std::string errors;
     EXPECT_EQ(run({"empty"}, &errors), "");
     EXPECT_EQ(errors.substr(errors.size() - 31), "Scan Complete                 \n");
+}
+
+TEST_F(console_identification_t, audio_tracks_of_a_disc_match_cd_audio_records)
+{
+    write_host_file(folder / "bin/ifs/json/cd.json", R"json({ "name": "Disc", "configid": "cd", "osenv": "bios",
+        "variants": [
+            { "name": "Music", "id": "music", "anchorfiles": [ "GAME.EXE" ],
+              "files": [ { "name": "GAME.EXE", "size": 4 }, { "name": "CDDA.SOU", "size": 0, "cdda": "10/5" } ] },
+            { "name": "Silent", "id": "silent", "anchorfiles": [ "GAME.EXE" ],
+              "files": [ { "name": "GAME.EXE", "size": 4 } ] } ] })json");
+    const std::vector<uint8_t> iso = fs_test::iso_builder_t().build({fs_test::iso_file("GAME.EXE", "game")}, false);
+    write_host_file(folder / "disc/data.iso", std::string(iso.begin(), iso.end()));
+    write_host_file(folder / "disc/audio.bin", std::string(size_t(2352) * 75 * 15, '\0'));
+    write_host_file(folder / "disc/disc.cue", "FILE data.iso BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"
+                                              "FILE audio.bin BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n"
+                                              "TRACK 03 AUDIO\nINDEX 01 00:10:00\n");
+    std::string errors;
+    EXPECT_EQ(run({"disc/disc.cue"}, &errors, "cd"),
+              "\n\nComparing variant Disc; Music....\n"
+              "  0 mismatches:\n  0 missing:\n  0 missing optional:\n  0 extra:\n"
+              "\n\nComparing variant Disc; Silent....\n"
+              "  0 mismatches:\n  0 missing:\n"
+              "    { \"name\": \"CDDA.SOU\", \"remove\": true },\n"
+              "  0 missing optional:\n  0 extra:\n")
+        << errors;
 }
 
 } // namespace
