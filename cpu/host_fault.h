@@ -1,10 +1,18 @@
 #pragma once
 
-// Host access faults of the flat configuration: the registry of flat CPUs
-// that finds the guest space holding a faulting host address.
+// Host access faults of the flat configuration. A guest access to a hole of
+// a flat guest space faults on the host; the handler finds the CPU whose
+// space holds the address and, when the fault came from the run core on the
+// thread running that CPU, turns it into the guest's page fault and resumes
+// the run at its fault exit. Every other fault is a crash.
 
+#include <csignal>
 #include <cstdint>
 #include <mutex>
+
+// The linker section of the run core and the handler blocks: a fault there
+// is the guest's; anywhere else it is a host crash.
+#define VELMOX_INTERPRETER_SECTION "velmox_interpreter"
 
 namespace i386 {
 
@@ -20,5 +28,25 @@ void unregister_flat_cpu(i386_t* cpu);
 // The first flat CPU whose 4 GiB guest space holds `host_address`, with the
 // guest linear address; null when none does.
 i386_t* find_flat_cpu(uintptr_t host_address, uint32_t* linear);
+
+// The flat CPU whose run this thread is inside, or null.
+extern thread_local i386_t* running_flat_cpu;
+
+// Whether host code at `pc` belongs to the run core or a handler block.
+bool in_interpreter_section(const void* pc);
+
+// Once per process: the handler for SIGSEGV and SIGBUS ("Unable to install
+// signal handler.\n" for each that fails), and an alternate signal stack
+// for the calling thread.
+void install_host_fault_handler();
+// Gives the calling thread its alternate signal stack, once: a fault on a
+// small cothread stack must still find room for the handler.
+void ensure_alternate_signal_stack();
+
+// The crash path of a fault nothing claims: sends the crash report and
+// ends the process; null for the built-in one, which writes the report
+// text to standard error and exits with code 1.
+using crash_hook_t = void (*)(const siginfo_t* info, const void* context);
+void set_crash_hook(crash_hook_t hook);
 
 } // namespace i386

@@ -121,6 +121,12 @@ public:
     // the end. Mode 0 paged, 4 flat.
     template <unsigned mode>
     void execute_inner(uint32_t budget);
+    // A host access fault at `fault_address`: false when it is not a guest
+    // page fault of a flat CPU running on this thread in the run core;
+    // otherwise CR2 and the pending #PF are set and the run resumes at its
+    // fault exit, never coming back.
+    static bool handle_access_violation(void* fault_address, bool is_write, const void* host_pc,
+                                        const uint64_t* registers);
     // Delivers one hardware interrupt when IF allows and no shadow holds.
     void check_interrupts();
     // One run of the core: 0 when the budget is used up or the run was
@@ -410,6 +416,12 @@ public:
     // reservation; null when the reservation is committed whole.
     const uint8_t* committed_pages = nullptr;
     uint8_t committed_shift = 12;
+    // Flat runs: the recovery point (a sigjmp_buf) of the innermost run,
+    // and the instruction start and budget word the flat dispatch leaves
+    // for the fault handler to resume at.
+    void* recovery = nullptr;
+    const uint8_t* resume_start = nullptr;
+    uint64_t resume_bw = 0;
     zul::string_t<char> error_text;
     uint8_t one_byte_ops[256];
     uint8_t shadow_ops[256];

@@ -3,10 +3,17 @@
 #include <cfenv>
 #include <cstdio>
 
+#include <csetjmp>
+
 #include "cpu/block_map.h"
+#include "cpu/host_fault.h"
 #include "lib/exception.h"
 
 namespace i386 {
+
+// The run core's own code lies in the interpreter section, where a host
+// fault on the flat guest space resumes at the fault exit.
+#pragma clang attribute push(__attribute__((section(VELMOX_INTERPRETER_SECTION))), apply_to = function)
 namespace run {
 
 namespace {
@@ -243,6 +250,7 @@ result_t flat_advance_shadowed(VX_PARAMS)
     bw = uint32_t(bw) - 1u;
     if (int32_t(bw) < 0)
         VX_JUMP(exit_shadowed);
+    VX_FLAT_RESUME_POINT();
     token = load16(code);
     code += 2;
     VX_JUMP(as_handler(table[token]));
@@ -323,6 +331,7 @@ bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bit
 }
 
 } // namespace run
+#pragma clang attribute pop
 
 bool i386_t::fill_code_tlb(uint32_t linear)
 {
@@ -340,6 +349,56 @@ bool i386_t::fill_code_tlb(uint32_t linear)
     return page_walk(linear);
 }
 
+// The run's entry is here too, with every handler the compiler inlines
+// into it; it is never inlined itself.
+#pragma clang attribute push(__attribute__((section(VELMOX_INTERPRETER_SECTION))), apply_to = function)
+namespace {
+
+// Runs handlers from `entry` until the run ends.
+[[gnu::noinline]] uint32_t run_chain(i386_t* cpu, run::handler_t entry, const uint8_t* start, uint64_t bw)
+{
+    run::result_t result = entry(cpu, nullptr, start, bw, cpu->handler_table, 0);
+#if VELMOX_CPU_LOOP
+    while (result) {
+        const i386_t::loop_frame_t f = cpu->loop_frame;
+        result = reinterpret_cast<run::handler_t>(result)(cpu, f.code, f.start, f.bw, f.table, f.token);
+    }
+    result = cpu->loop_frame.result;
+#endif
+    return uint32_t(result);
+}
+
+// A flat run under a recovery point: the fault handler jumps back here
+// from a host fault in the run core, and the run leaves through the fault
+// exit of the instruction the dispatch last started. Runs nest through hook
+// services, so the outer point comes back however this one ends.
+[[gnu::noinline]] uint32_t run_recoverable(i386_t* cpu, uint32_t budget_units)
+{
+    struct scope_t {
+        i386_t* cpu;
+        void* outer = cpu->recovery;
+        i386_t* outer_cpu = running_flat_cpu;
+        ~scope_t()
+        {
+            cpu->recovery = outer;
+            running_flat_cpu = outer_cpu;
+        }
+    } scope{cpu};
+    ensure_alternate_signal_stack();
+    sigjmp_buf env;
+    cpu->resume_start = cpu->guest_space() + cpu->eip;
+    cpu->resume_bw = budget_units;
+    cpu->recovery = &env;
+    running_flat_cpu = cpu;
+    // No signal mask is saved or restored: the handler runs with SA_NODEFER.
+    if (sigsetjmp(env, 0) == 0)
+        return run_chain(cpu, run::flat_dispatch_at_eip, nullptr, budget_units);
+    return run_chain(cpu, run::flat_fault_exit, cpu->resume_start, cpu->resume_bw);
+}
+
+} // namespace
+#pragma clang attribute pop
+
 uint32_t i386_t::run(uint32_t budget_units)
 {
     // The guest's rounding mode holds for the whole run.
@@ -352,17 +411,10 @@ uint32_t i386_t::run(uint32_t budget_units)
         budget_units = 1;
     keep_running.store(1, std::memory_order_relaxed);
     budget = budget_units;
-    const run::handler_t entry = flat ? run::flat_dispatch_at_eip : run::dispatch_from_eip;
-    run::result_t result = entry(this, nullptr, nullptr, budget_units, handler_table, 0);
-#if VELMOX_CPU_LOOP
-    while (result) {
-        const loop_frame_t f = loop_frame;
-        result = reinterpret_cast<run::handler_t>(result)(this, f.code, f.start, f.bw, f.table, f.token);
-    }
-    result = loop_frame.result;
-#endif
+    const uint32_t result =
+        flat ? run_recoverable(this, budget_units) : run_chain(this, run::dispatch_from_eip, nullptr, budget_units);
     std::fesetround(host_rounding);
-    return uint32_t(result);
+    return result;
 }
 
 template <unsigned mode>

@@ -11,6 +11,7 @@
 // continuations return the next handler to a loop in `i386_t::run`, which
 // parks the live values in the CPU object between steps.
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -130,12 +131,22 @@ inline uint32_t load32(const uint8_t* at)
         VX_JUMP(::i386::run::as_handler(table[token]));                      \
     } while (0)
 
+// The flat instruction start and budget word, stored where the host fault
+// handler finds them before any guest access of the instruction.
+#define VX_FLAT_RESUME_POINT()                                               \
+    do {                                                                     \
+        cpu->resume_start = start;                                           \
+        cpu->resume_bw = bw;                                                 \
+        std::atomic_signal_fence(std::memory_order_seq_cst);                 \
+    } while (0)
+
 // Flat dispatch: the token is read before the budget test; EIP is left to
 // the exits.
 #define VX_FLAT_ADVANCE()                                                    \
     do {                                                                     \
         bw = uint32_t(bw) - 1u;                                              \
         start = code;                                                        \
+        VX_FLAT_RESUME_POINT();                                              \
         token = ::i386::run::load16(code);                                   \
         if (int32_t(bw) < 0)                                                 \
             VX_JUMP(::i386::run::flat_budget_exit);                          \
@@ -159,6 +170,7 @@ inline uint32_t load32(const uint8_t* at)
         if constexpr (B::flat) {                                             \
             bw = uint32_t(bw) - 1u;                                          \
             start = code - 1;                                                \
+            VX_FLAT_RESUME_POINT();                                          \
             token = ::i386::run::load16(code - 1);                           \
             if (int32_t(bw) < 0)                                             \
                 VX_JUMP(::i386::run::budget_exit_1byte);                     \

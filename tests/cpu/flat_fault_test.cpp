@@ -1,0 +1,186 @@
+// Host faults on the flat guest space: guest page faults out of the run
+// core, and the crash path for everything else.
+
+#include <sys/mman.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "cpu/host_fault.h"
+#include "cpu/run_core.h"
+#include "tests/cpu/flat_fixture.h"
+
+namespace i386::testing {
+namespace {
+
+// Where the foreign load reads: a host address the test chooses.
+volatile uint32_t* foreign_address = nullptr;
+
+#pragma clang attribute push(__attribute__((section(VELMOX_INTERPRETER_SECTION))), apply_to = function)
+// A1h and A3h: MOV EAX, [moffs32] and MOV [moffs32], EAX of the flat block,
+// every faulting access made before a register is written.
+run::result_t load_eax(VX_PARAMS)
+{
+    const uint32_t address = run::load32(code - 1);
+    const uint32_t value = cpu->memory_read<4, 32>(address);
+    code += 3;
+    cpu->regs[EAX] = value;
+    VX_NEXT(block_e);
+}
+
+run::result_t store_eax(VX_PARAMS)
+{
+    const uint32_t address = run::load32(code - 1);
+    cpu->memory_write<4, 32>(address, cpu->regs[EAX]);
+    code += 3;
+    VX_NEXT(block_e);
+}
+
+// D6h (a free byte): a load from `foreign_address`.
+run::result_t load_foreign(VX_PARAMS)
+{
+    cpu->regs[EAX] = *foreign_address;
+    VX_NEXT_1BYTE(block_e);
+}
+#pragma clang attribute pop
+
+constexpr uint32_t code_at = 0x401000;
+
+class flat_fault_test : public ::testing::Test {
+protected:
+    flat_cpu_t a, b;
+
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        install_host_fault_handler();
+        for (flat_cpu_t* flat : {&a, &b}) {
+            i386_t& cpu = *flat->cpu;
+            ASSERT_NE(cpu.allocate_linear_memory(0x400000, 0x2000), nullptr);
+            cpu.eip = code_at;
+            cpu.in_execute = true;
+            for (unsigned second = 0; second < 256; second++) {
+                cpu.handler_table[second << 8 | 0xA1] = run::as_address(&load_eax);
+                cpu.handler_table[second << 8 | 0xA3] = run::as_address(&store_eax);
+                cpu.handler_table[second << 8 | 0xD6] = run::as_address(&load_foreign);
+            }
+            flat->machine.on_hlt = [&cpu] {
+                cpu.eip++;
+                cpu.keep_running = 0;
+            };
+        }
+    }
+
+    void write(i386_t& cpu, uint32_t linear, std::initializer_list<uint8_t> bytes)
+    {
+        std::copy(bytes.begin(), bytes.end(), cpu.guest_space() + linear);
+    }
+};
+
+TEST_F(flat_fault_test, fault_in_a_handler_ends_the_run_with_a_page_fault)
+{
+    struct case_t {
+        uint8_t opcode;
+        uint8_t cpl;
+        uint32_t error;
+    };
+    const case_t cases[] = {{0xA1, 0, 0}, {0xA3, 0, 2}, {0xA1, 3, 4}, {0xA3, 3, 6}};
+    i386_t& cpu = *b.cpu;
+    // NOP, NOP, then the access to 12345678h, then HLT.
+    write(cpu, code_at, {0x90, 0x90, 0, 0x78, 0x56, 0x34, 0x12, 0xF4});
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.error);
+        cpu.guest_space()[code_at + 2] = c.opcode;
+        cpu.cpl = c.cpl;
+        // Twice: the signal stays deliverable after a resumed fault.
+        for (int round = 0; round < 2; round++) {
+            cpu.eip = code_at;
+            cpu.regs[EAX] = 0xEEEEEEEE;
+            const uint64_t count = cpu.instruction_count;
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(cpu.run(100), 1u);
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Access violation in linear memory at 12345678\n");
+            EXPECT_EQ(cpu.eip, code_at + 2);
+            EXPECT_EQ(cpu.cr[2], 0x12345678u);
+            EXPECT_EQ(cpu.pending_vector, 14u);
+            EXPECT_EQ(cpu.pending_error, c.error);
+            EXPECT_EQ(cpu.regs[EAX], 0xEEEEEEEEu);
+            // As at every fault exit, the faulting instruction is counted
+            // with the two before it.
+            EXPECT_EQ(cpu.instruction_count - count, 3u);
+            EXPECT_EQ(cpu.budget, 97u);
+            EXPECT_EQ(cpu.recovery, nullptr);
+            cpu.pending_vector = cpu.pending_error = 0;
+        }
+    }
+    // The other CPU saw nothing.
+    EXPECT_EQ(a.cpu->pending_vector, 0u);
+    EXPECT_EQ(a.cpu->cr[2], 0u);
+
+    // With the page there, the same code runs through to HLT.
+    ASSERT_NE(cpu.allocate_linear_memory(0x12345000, 0x1000), nullptr);
+    cpu.guest_space()[code_at + 2] = 0xA3;
+    cpu.eip = code_at;
+    cpu.regs[EAX] = 0xCAFE;
+    EXPECT_EQ(cpu.run(100), 0u);
+    EXPECT_EQ(cpu.eip, code_at + 8);
+    EXPECT_EQ(load_host<32>(cpu.guest_space() + 0x12345678), 0xCAFEu);
+    EXPECT_EQ(cpu.pending_vector, 0u);
+}
+
+TEST_F(flat_fault_test, fault_at_an_uncommitted_code_page_ends_the_run)
+{
+    i386_t& cpu = *b.cpu;
+    cpu.eip = 0x500000;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cpu.run(10), 1u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Access violation in linear memory at 00500000\n");
+    EXPECT_EQ(cpu.eip, 0x500000u);
+    EXPECT_EQ(cpu.pending_error, 0u);
+}
+
+using flat_fault_death_test = flat_fault_test;
+
+TEST_F(flat_fault_death_test, fault_outside_every_guest_space_is_a_crash)
+{
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    EXPECT_EXIT(*static_cast<volatile uint32_t*>(page) = 1, ::testing::ExitedWithCode(1),
+                "Unhandled access violation at PC=0x[0-9a-f]+, address=0x[0-9a-f]+ \\(write\\)");
+    munmap(page, 4096);
+}
+
+TEST_F(flat_fault_death_test, unguarded_host_access_to_a_hole_is_a_crash_not_a_loop)
+{
+    i386_t& cpu = *a.cpu;
+    EXPECT_EXIT(
+        {
+            uint32_t value;
+            std::memcpy(&value, cpu.guest_space() + 0x20000000, 4);
+            *static_cast<volatile uint32_t*>(&value);
+        },
+        ::testing::ExitedWithCode(1), "Access violation in linear memory at 20000000\nUnhandled access violation");
+}
+
+TEST_F(flat_fault_death_test, fault_in_the_space_of_a_cpu_this_thread_does_not_run_is_a_crash)
+{
+    // B runs; its handler reads A's space.
+    foreign_address = reinterpret_cast<volatile uint32_t*>(a.cpu->guest_space() + 0x30000000);
+    write(*b.cpu, code_at, {0xD6, 0xF4});
+    EXPECT_EXIT(b.cpu->run(10), ::testing::ExitedWithCode(1),
+                "Access violation in linear memory at 30000000\nUnhandled access violation");
+}
+
+TEST_F(flat_fault_death_test, fault_on_a_worker_thread_is_a_crash)
+{
+    i386_t& cpu = *a.cpu;
+    EXPECT_EXIT(std::thread([&] {
+                    ensure_alternate_signal_stack();
+                    *reinterpret_cast<volatile uint8_t*>(cpu.guest_space() + 0x40000000) = 1;
+                }).join(),
+                ::testing::ExitedWithCode(1), "Access violation in linear memory at 40000000\nUnhandled access violation");
+}
+
+} // namespace
+} // namespace i386::testing
