@@ -140,6 +140,44 @@ TEST_F(flat_fault_test, fault_at_an_uncommitted_code_page_ends_the_run)
     EXPECT_EQ(cpu.pending_error, 0u);
 }
 
+TEST_F(flat_fault_test, execute_delivers_the_page_fault_through_the_idt)
+{
+    i386_t& cpu = *b.cpu;
+    constexpr uint32_t gdt = 0x400800, idt = 0x400C00, handler = 0x401800;
+    const auto put = [&](uint32_t at, uint32_t lo, uint32_t hi) {
+        store_host<32>(cpu.guest_space() + at, lo);
+        store_host<32>(cpu.guest_space() + at + 4, hi);
+    };
+    put(gdt + 8, 0x0000FFFF, 0x00CF9A00);
+    put(gdt + 16, 0x0000FFFF, 0x00CF9200);
+    put(idt + 14 * 8, (handler & 0xFFFF) | (8 << 16), (handler & 0xFFFF0000) | 0x8E00);
+    cpu.gdt_base = gdt;
+    cpu.gdt_limit = 0x17;
+    cpu.idt_base = idt;
+    cpu.idt_limit = 0x7FF;
+    cpu.cr[0] |= 1;
+    cpu.seg[CS].load_descriptor(0x08, 0x0000FFFF, 0x00CF9A00);
+    cpu.seg[SS].load_descriptor(0x10, 0x0000FFFF, 0x00CF9200);
+    cpu.regs[ESP] = 0x401F00;
+    cpu.select_handler_table();
+    for (unsigned second = 0; second < 256; second++)
+        cpu.handler_table[second << 8 | 0xA3] = run::as_address(&store_eax);
+    write(cpu, code_at, {0xA3, 0x00, 0x00, 0x00, 0x01});
+    write(cpu, handler, {0xF4});
+    ::testing::internal::CaptureStderr();
+    cpu.execute_inner<4u>(100);
+    const std::string text = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(text.find("Access violation in linear memory at 01000000\n"), std::string::npos) << text;
+    EXPECT_EQ(cpu.eip, handler + 1);
+    EXPECT_EQ(cpu.cr[2], 0x01000000u);
+    // Error code, EIP, CS and EFLAGS of the faulting store on the stack.
+    EXPECT_EQ(cpu.regs[ESP], 0x401F00u - 16);
+    EXPECT_EQ(load_host<32>(cpu.guest_space() + 0x401F00 - 16), 2u);
+    EXPECT_EQ(load_host<32>(cpu.guest_space() + 0x401F00 - 12), code_at);
+    EXPECT_EQ(load_host<32>(cpu.guest_space() + 0x401F00 - 8), 8u);
+    EXPECT_EQ(cpu.pending_vector, 0u);
+}
+
 using flat_fault_death_test = flat_fault_test;
 
 TEST_F(flat_fault_death_test, fault_outside_every_guest_space_is_a_crash)
