@@ -129,6 +129,21 @@ TEST_F(flat_fault_test, fault_in_a_handler_ends_the_run_with_a_page_fault)
     EXPECT_EQ(cpu.pending_vector, 0u);
 }
 
+TEST_F(flat_fault_test, write_to_a_read_only_page_is_a_write_fault)
+{
+    i386_t& cpu = *b.cpu;
+    ASSERT_NE(cpu.mem_iface->commit(i386_t::object_part_size() + 0x600000, 0x1000, true), nullptr);
+    write(cpu, code_at, {0xA1, 0x10, 0x00, 0x60, 0x00, 0xA3, 0x10, 0x00, 0x60, 0x00, 0xF4});
+    cpu.regs[EAX] = 0xEEEEEEEE;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cpu.run(100), 1u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Access violation in linear memory at 00600010\n");
+    // The read went through; the store faulted.
+    EXPECT_EQ(cpu.regs[EAX], 0u);
+    EXPECT_EQ(cpu.eip, code_at + 5);
+    EXPECT_EQ(cpu.pending_error, 2u);
+}
+
 TEST_F(flat_fault_test, fault_at_an_uncommitted_code_page_ends_the_run)
 {
     i386_t& cpu = *b.cpu;
@@ -199,6 +214,14 @@ TEST_F(flat_fault_death_test, unguarded_host_access_to_a_hole_is_a_crash_not_a_l
             *static_cast<volatile uint32_t*>(&value);
         },
         ::testing::ExitedWithCode(1), "Access violation in linear memory at 20000000\nUnhandled access violation");
+}
+
+TEST_F(flat_fault_death_test, unguarded_host_write_to_a_read_only_page_is_a_crash)
+{
+    i386_t& cpu = *a.cpu;
+    ASSERT_NE(cpu.mem_iface->commit(i386_t::object_part_size() + 0x600000, 0x1000, true), nullptr);
+    EXPECT_EXIT(*reinterpret_cast<volatile uint8_t*>(cpu.guest_space() + 0x600000) = 1, ::testing::ExitedWithCode(1),
+                "Access violation in linear memory at 00600000\nUnhandled access violation.*\\(write\\)");
 }
 
 TEST_F(flat_fault_death_test, fault_in_the_space_of_a_cpu_this_thread_does_not_run_is_a_crash)
