@@ -14,3 +14,7 @@ extern const uint8_t video_rom_font_8x16[256 * 16];
 constexpr uint32_t video_rom_font_8x8_offset = 0x1000;
 constexpr uint32_t video_rom_font_8x14_offset = 0x2000;
 constexpr uint32_t video_rom_font_8x16_offset = 0x3000;
+
+// Offsets 0-3FFFh of the ROM image: the fonts in place, FFh elsewhere.
+constexpr uint32_t video_rom_font_area_size = 0x4000;
+const uint8_t* video_rom_font_area();

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/cpu/test_machine.h"
+#include "video/vga_hardware.h"
+#include "video/video_rom_font.h"
+#include "video/video_system.h"
+
+namespace {
+
+using i386::testing::make_paged_cpu;
+using i386::testing::test_machine_t;
+
+// The video BIOS's register sets: sequencer 01h-04h, CRTC 00h-18h,
+// attribute 00h-13h, graphics 00h-08h.
+struct register_set_t {
+    uint8_t sequencer[4];
+    uint8_t crtc[25];
+    uint8_t attribute[20];
+    uint8_t graphics[9];
+};
+
+const register_set_t mode_03h = {
+    {0x01, 0x03, 0x00, 0x02},
+    {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4D, 0x0B, 0x0C, 0x00,
+     0x00, 0x00, 0x00, 0x83, 0x85, 0x5D, 0x28, 0x1F, 0x63, 0xBA, 0xA3, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x08, 0x00, 0x0F, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF},
+};
+const register_set_t mode_12h = {
+    {0x01, 0x0F, 0x00, 0x06},
+    {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x28, 0x00, 0xE7, 0x04, 0xE3, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x01, 0x00, 0x0F, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF},
+};
+const register_set_t mode_13h = {
+    {0x01, 0x0F, 0x00, 0x0E},
+    {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF},
+};
+
+struct vga_renderers_fixture_t : ::testing::Test {
+    test_machine_t machine;
+    i386::testing::cpu_ptr_t cpu = make_paged_cpu(machine, 1u << 20);
+    zul::logger_t channel;
+    video_system_t video;
+    video_frame_t& frame = video.frame;
+
+    std::unique_ptr<vga_hardware_t> make(uint32_t type)
+    {
+        auto vga = std::make_unique<vga_hardware_t>(video, &channel, &channel, &channel, &channel, &channel, type);
+        vga->install_io(*cpu);
+        return vga;
+    }
+    // Programs a register set through the ports, as the BIOS does.
+    void program(const register_set_t& set)
+    {
+        cpu->port_write<16>(0x3C4, 0x0100);
+        for (unsigned i = 0; i < 4; i++)
+            cpu->port_write<16>(0x3C4, (i + 1) | set.sequencer[i] << 8);
+        cpu->port_write<16>(0x3C4, 0x0300);
+        cpu->port_write<16>(0x3D4, 0x0011);
+        for (unsigned i = 0; i < 25; i++)
+            cpu->port_write<16>(0x3D4, i | set.crtc[i] << 8);
+        for (unsigned i = 0; i < 20; i++)
+            cpu->port_write<16>(0x3C0, i | set.attribute[i] << 8);
+        for (unsigned i = 0; i < 9; i++)
+            cpu->port_write<16>(0x3CE, i | set.graphics[i] << 8);
+    }
+    void set_dac(uint8_t entry, uint8_t r, uint8_t g, uint8_t b)
+    {
+        cpu->port_write<8>(0x3C8, entry);
+        for (uint8_t c : {r, g, b})
+            cpu->port_write<8>(0x3C9, c);
+    }
+    uint8_t pixel(unsigned x, unsigned y) const { return frame.pixels[(y + 8) * frame.pitch + x + 8]; }
+    // Renders twice: the second time into a buffer of canaries, of which
+    // everything outside the picture must survive.
+    void render_with_canaries(vga_hardware_t& vga)
+    {
+        vga.render(frame);
+        std::fill(frame.pixels.begin(), frame.pixels.end(), 0xEE);
+        vga.render(frame);
+        size_t intact = 0, margin = 0;
+        for (unsigned y = 0; y < frame.height + 16u; y++)
+            for (unsigned x = 0; x < frame.pitch; x++)
+                if (y < 8 || y >= frame.height + 8u || x < 8 || x >= frame.width + 8u) {
+                    margin++;
+                    intact += frame.pixels[y * frame.pitch + x] == 0xEE;
+                }
+        EXPECT_EQ(intact, margin) << "margin written";
+    }
+};
+
+TEST_F(vga_renderers_fixture_t, text_mode_03h)
+{
+    auto vga = make(1);
+    program(mode_03h);
+    set_dac(0x3F, 0x3F, 0x3F, 0x3F);
+    set_dac(0x38, 0x15, 0x15, 0x15);
+    const uint16_t cells[] = {0x1E41, 0x8FDB, 0x07C4};
+    for (unsigned i = 0; i < 3; i++)
+        cpu->memory_write<0u, 16>(0xB8000 + 2 * i, cells[i]);
+    render_with_canaries(*vga);
+    ASSERT_EQ(frame.width, 640);
+    ASSERT_EQ(frame.height, 350);
+    EXPECT_EQ(frame.bpp, 4);
+    EXPECT_EQ(frame.palette[15], 0xFFFFFFu);
+    EXPECT_EQ(frame.palette[8], 0x555555u);
+    for (unsigned l = 0; l < 14; l++)
+        for (unsigned x = 0; x < 8; x++) {
+            const bool on = video_rom_font_8x14[0x41 * 14 + l] & (0x80 >> x);
+            ASSERT_EQ(pixel(x, l), on ? 0x0E : 0x01) << x << "," << l;
+            ASSERT_EQ(pixel(8 + x, l), 0x0F) << "attribute 8Fh: bright white, no blink";
+        }
+    EXPECT_EQ(pixel(0, 14), 0) << "row 1 is empty";
+
+    // Nine-dot cells: the ninth column repeats the eighth only for line
+    // graphics characters with AR10 bit 2.
+    cpu->port_write<16>(0x3C4, 0x0001);
+    for (auto [ar10, ninth] : {std::pair{0x0C, 0x07}, {0x08, 0x00}}) {
+        cpu->port_write<16>(0x3C0, 0x10 | ar10 << 8);
+        vga->render(frame);
+        ASSERT_EQ(frame.width, 720);
+        const unsigned line = 7;  // the bar of C4h
+        ASSERT_EQ(video_rom_font_8x14[0xC4 * 14 + line], 0xFF);
+        EXPECT_EQ(pixel(18 + 7, line), 0x07);
+        EXPECT_EQ(pixel(18 + 8, line), ninth) << std::hex << ar10;
+    }
+}
+
+TEST_F(vga_renderers_fixture_t, text_stays_inside_the_frame)
+{
+    struct {
+        const char* name;
+        uint8_t index, value;  // port 3D4h or 3C0h write
+        bool attribute;
+        unsigned width, height;
+    } cases[] = {
+        {"AR10 bit 6 halves both", 0x10, 0x48, true, 320, 175},
+        {"CR09 bit 7 halves the height", 0x09, 0xCD, false, 640, 175},
+        {"32-line cells", 0x09, 0x1F, false, 640, 350},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vga = make(1);
+        program(mode_03h);
+        for (uint32_t a = 0xB8000; a < 0xB8000 + 4000; a += 2)
+            cpu->memory_write<0u, 16>(a, 0x1FFF);
+        cpu->port_write<16>(c.attribute ? 0x3C0 : 0x3D4, c.index | c.value << 8);
+        render_with_canaries(*vga);
+        EXPECT_EQ(frame.width, c.width);
+        EXPECT_EQ(frame.height, c.height);
+    }
+}
+
+TEST_F(vga_renderers_fixture_t, graphics_modes)
+{
+    {
+        SCOPED_TRACE("13h, chain 4");
+        auto vga = make(1);
+        program(mode_13h);
+        set_dac(1, 0x3F, 0x00, 0x20);
+        cpu->memory_write<0u, 32>(0xA0000, 0x04030201);
+        cpu->memory_write<0u, 8>(0xA0000 + 320 * 199 + 319, 0x77);
+        vga->render(frame);
+        ASSERT_EQ(frame.width, 320);
+        ASSERT_EQ(frame.height, 200);
+        EXPECT_EQ(frame.bpp, 8);
+        EXPECT_EQ(frame.palette[1], 0xFF0082u);
+        for (unsigned x = 0; x < 4; x++)
+            EXPECT_EQ(pixel(x, 0), x + 1);
+        EXPECT_EQ(pixel(319, 199), 0x77);
+        EXPECT_EQ(pixel(4, 0), 0);
+
+        SCOPED_TRACE("unchained byte mode");
+        cpu->port_write<16>(0x3C4, 0x0604);
+        cpu->port_write<16>(0x3D4, 0x0014);
+        cpu->port_write<16>(0x3D4, 0xE317);
+        cpu->port_write<16>(0x3D4, 0x5013);
+        cpu->port_write<16>(0x3C4, 0x0F02);
+        cpu->memory_write<0u, 8>(0xA0001, 0x00);
+        cpu->port_write<16>(0x3C4, 0x0402);
+        cpu->memory_write<0u, 8>(0xA0001, 0x55);
+        vga->render(frame);
+        EXPECT_EQ(pixel(4, 0), 0x00);
+        EXPECT_EQ(pixel(6, 0), 0x55) << "cell 1, plane 2";
+        EXPECT_EQ(pixel(0, 0), 0x01) << "cell 0 kept";
+    }
+    {
+        SCOPED_TRACE("12h, planar");
+        auto vga = make(1);
+        program(mode_12h);
+        cpu->port_write<16>(0x3C4, 0x0102);
+        cpu->memory_write<0u, 8>(0xA0000, 0xFF);
+        cpu->port_write<16>(0x3C4, 0x0802);
+        cpu->memory_write<0u, 8>(0xA0000 + 80 * 479 + 79, 0x01);
+        vga->render(frame);
+        ASSERT_EQ(frame.width, 640);
+        ASSERT_EQ(frame.height, 480);
+        EXPECT_EQ(frame.bpp, 4);
+        for (unsigned x = 0; x < 8; x++)
+            EXPECT_EQ(pixel(x, 0), 1);
+        EXPECT_EQ(pixel(8, 0), 0);
+        EXPECT_EQ(pixel(639, 479), 8);
+        EXPECT_EQ(pixel(638, 479), 0);
+    }
+}
+
+TEST_F(vga_renderers_fixture_t, palettes)
+{
+    auto ega = make(0);
+    for (auto [i, v] : {std::pair{0, 0x06}, {1, 0x14}, {2, 0x3F}})
+        ega->attribute.write(uint8_t(i), uint8_t(v));
+    ega->update_palette(frame, 16);
+    EXPECT_EQ(frame.palette[0], 0xAA5500u);
+    EXPECT_EQ(frame.palette[1], 0xFF5555u);
+    EXPECT_EQ(frame.palette[2], 0xFFFFFFu);
+
+    auto vga = make(1);
+    vga->attribute.write(3, 0x33);
+    vga->attribute.write(0x10, 0x80);
+    vga->attribute.write(0x14, 0x0F);
+    vga->dac.set_colour(0xF3, 0x123456);
+    vga->update_palette(frame, 16);
+    EXPECT_EQ(frame.palette[3], vga->dac.colour(0xF3));
+    vga->attribute.write(0x10, 0x00);
+    vga->attribute.write(0x14, 0x04);
+    vga->dac.set_colour(0x73, 0xFFFFFF);
+    vga->update_palette(frame, 16);
+    EXPECT_EQ(frame.palette[3], 0xFFFFFFu) << "AR14 bits 2-3 give DAC bits 6-7";
+}
+
+} // namespace
