@@ -82,9 +82,12 @@ uint8_t* i386_memory_interface_linuxmac_t::commit(uint64_t offset, uint64_t leng
         std::memset(base_ + offset, 0, inner_first - offset);
         std::memset(base_ + inner_end, 0, offset + length - inner_end);
     }
-    if (read_only && mprotect(base_ + first, end - first, PROT_READ) != 0)
-        return nullptr;
-    set_states(first, end, read_only ? page_read_only : page_read_write);
+    set_states(first, end, page_read_write);
+    if (read_only) {
+        if (mprotect(base_ + first, end - first, PROT_READ) != 0)
+            return nullptr;
+        set_states(first, end, page_read_only);
+    }
     return base_ + offset;
 }
 
