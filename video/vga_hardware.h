@@ -37,6 +37,9 @@ public:
     uint32_t vertical_display_end() const;  // displayed lines
     unsigned addressing_shift() const;
 
+    // Prints the decoded CRTC, attribute, sequencer and graphics state.
+    void dump_state() const;
+
     void update_palette(video_frame_t& frame, unsigned count);
     void render_text(video_frame_t& frame, unsigned columns, unsigned dots, unsigned char_height);
     void render_planar16(video_frame_t& frame, unsigned width, unsigned height);
