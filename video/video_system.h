@@ -4,9 +4,17 @@
 
 #include <cstdint>
 
-// The machine's frame hand-off, as far as the host uses it.
+class system_t;
+class video_device_t;
+
+// The machine's frame hand-off and the current video device.
 class video_system_t {
 public:
+    video_system_t() = default;
+    // Adds the retrace timer to the machine's list; it stays armed for the
+    // whole run, 60 times a second.
+    explicit video_system_t(system_t& machine);
+
     // Width in the low 32 bits, height in the high 32 bits; takes the frame lock.
     uint64_t native_size();
     // Size of the converted picture for a scale mode (0 copy, 1/3/5 pixel
@@ -18,8 +26,15 @@ public:
     // destination keeps one spare row below the picture. False when nothing
     // was done.
     bool convert(uint32_t mode, bool stretch, uint32_t* destination, uint32_t pitch, bool force);
+    // Asks the current device for a frame (with `force`, a redraw).
+    void update(bool force);
 
     video_frame_t frame;
+    // The display that answers INT 10h and renders frames.
+    video_device_t* current = nullptr;
+    uint8_t retrace_timer = 0xFF;
+    uint32_t retraces = 0;
+    uint32_t updates = 0;
 
     // Snapshot figures for the statistics, reset by their reader.
     uint32_t snap_count = 0;

@@ -75,7 +75,7 @@ protected:
     video_system_t video;
     audio_system_t audio;
     keyboard_t keyboard;
-    system_t machine;
+    system_t machine{config};
     i386::i386_interface_t cpu_host;
     i386::i386_t* cpu = nullptr;
     std::unique_ptr<os_interface_sdl_base_t> host;

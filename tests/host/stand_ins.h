@@ -9,6 +9,7 @@
 #include "audio/midi.h"
 #include "cpu/i386.h"
 #include "host/os_interface.h"
+#include "lib/exception.h"
 #include "dos/cdrom.h"
 #include "machine/keyboard.h"
 #include "machine/system.h"
@@ -48,6 +49,20 @@ inline bool stand_in_windows_takes_close = false;
 inline os_interface_t* stand_in_host = nullptr;
 inline std::atomic<uint64_t> stand_in_exit_deadline{0};
 
+// The machine itself is bare here: the tests bind the parts they need.
+system_t::system_t(system_config_t& configuration)
+    : host(nullptr), config(&configuration), desc(nullptr), timers(*this, 0)
+{
+}
+system_t::~system_t() = default;
+zul::logger_t* system_t::logger(const char*) { return nullptr; }
+i386::i386_memory_interface_t* system_t::create_memory_interface(uint64_t) { return nullptr; }
+void system_t::fatal_error(const char* format, ...) { throw zul::string_exception_t(std::string_view(format)); }
+uint8_t system_t::interrupt_acknowledge() { return 0; }
+void system_t::interrupt_return() {}
+void system_t::custom_op(uint16_t) {}
+uint16_t system_t::idle_trap(uint16_t token) { return token; }
+uint64_t system_t::divide_overflow(bool, uint32_t, uint64_t quotient) { return quotient; }
 void system_t::start() { stand_in_log.add("start"); }
 void system_t::execute(const char* launch_text)
 {

@@ -1,0 +1,107 @@
+// The hook instruction 0F 0B iw and the other interrupt-facing slots of the
+// CPU interface.
+
+#include "machine/system.h"
+
+#include "app/system_desc.h"
+#include "cpu/i386.h"
+#include "dos/dos.h"
+#include "host/os_interface.h"
+#include "machine/fmtowns.h"
+#include "video/video_device.h"
+#include "video/video_system.h"
+#include "windows/core/windows.h"
+
+void system_t::custom_op(uint16_t operation)
+{
+    if (state != 0) {
+        // Held: the same hook runs again once the machine runs normally.
+        cpu->eip = (cpu->eip - 4) & cpu->eip_mask;
+        cpu->keep_running = 0;
+        return;
+    }
+    serve_hook(operation);
+    apply_posted_requests();
+    if (timers.fire(host->now()) && cpu->intr_line)
+        cpu->check_interrupts();
+    cpu->keep_running = 0;
+}
+
+void system_t::serve_hook(uint16_t operation)
+{
+    if (operation < 0x100) {
+        switch (operation) {
+        case 0x02:
+            // Park: the CPU stays on this hook while time goes on.
+            cpu->eip = (cpu->eip - 4) & cpu->eip_mask;
+            return;
+        case 0x10:
+            if (video && video->current) {
+                video->current->int10(*cpu);
+                return;
+            }
+            break;
+        case 0x21:
+            if (dos) {
+                dos->int21();
+                return;
+            }
+            break;
+        case 0x2F:
+            if (dos) {
+                dos->int2f();
+                return;
+            }
+            break;
+        case 0x67:
+            if (dos) {
+                dos->int67();
+                return;
+            }
+            break;
+        }
+        // Also the services of components this machine lacks.
+        fatal_error("Unimplemented: custom %Xh", operation);
+    }
+    if (fmtowns && operation >= fmtowns_t::first_bios_operation && operation <= fmtowns_t::last_bios_operation) {
+        fmtowns->bios_dispatch(operation);
+        return;
+    }
+    // Without Windows the operand has no owner and is ignored.
+    if (windows)
+        windows->handle_custom_op(operation);
+}
+
+uint8_t system_t::interrupt_acknowledge()
+{
+    // Without interrupt controllers no line is ever pending.
+    const uint8_t vector = 0;
+    // Vector 0 is no interrupt and no IRET will follow it.
+    if (vector != 0)
+        ++irq_depth;
+    match_idle_loops();
+    return vector;
+}
+
+void system_t::interrupt_return()
+{
+    if (irq_depth != 0)
+        --irq_depth;
+    if (windows)
+        windows->on_idle_tick();
+    if (cpu->intr_line)
+        cpu->check_interrupts();
+}
+
+uint64_t system_t::divide_overflow(bool is_signed, uint32_t width, uint64_t quotient)
+{
+    if (!desc->fixdiv0)
+        return quotient;
+    // A game that divides by zero in its frame loop would flood the console.
+    if (divide_overflow_lines < 16) {
+        ++divide_overflow_lines;
+        printf("Blocked divide overflow exception\n");
+    }
+    const uint64_t all_ones = width == 8 ? 0xFF : width == 16 ? 0xFFFF : 0xFFFFFFFF;
+    return is_signed ? all_ones >> 1 : all_ones;
+}

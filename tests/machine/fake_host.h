@@ -1,0 +1,144 @@
+#pragma once
+
+// A headless host: a clock that tests drive, captured console, warnings and
+// status lines, a fatal error that throws, and the flat reservation.
+
+#include "cpu/interface.h"
+#include "host/os_interface.h"
+#include "lib/exception.h"
+#include "lib/string.h"
+
+#include <sys/mman.h>
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+namespace machine_test {
+
+// The whole reservation committed up front, without backing store.
+class committed_space_t : public i386::i386_memory_interface_t {
+public:
+    explicit committed_space_t(uint64_t size) : size(size)
+    {
+        void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        base = mapping == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapping);
+    }
+    ~committed_space_t() override
+    {
+        if (base)
+            munmap(base, size);
+    }
+    uint64_t page_size(uint64_t, uint64_t) override { return 4096; }
+    uint8_t* commit(uint64_t offset, uint64_t, bool) override { return base ? base + offset : nullptr; }
+    bool decommit(uint64_t, uint64_t) override { return true; }
+
+private:
+    uint64_t size;
+    uint8_t* base;
+};
+
+class fake_host_t : public os_interface_t {
+public:
+    static constexpr uint64_t tps = 1000000000;  // nanosecond ticks
+
+    // The clock: `sleep_until(t)` moves it to t, 0 adds a millisecond, all
+    // ones (the pause wait) returns at once. With `step_per_read` every read
+    // also moves it on.
+    uint64_t time = 1000;
+    uint64_t step_per_read = 0;
+    std::vector<uint64_t> sleeps;
+    uint32_t pause_waits = 0;
+
+    std::string console;
+    std::vector<std::string> warnings;
+    std::vector<std::string> status;
+    std::vector<std::string> reports;
+    std::string fatal;
+    input_state_t stick;
+    std::filesystem::path program_folder;
+
+    uint64_t now() override { return time += step_per_read; }
+    uint64_t ticks_per_second() override { return tps; }
+    int64_t sleep_until(uint64_t target) override
+    {
+        if (target == ~uint64_t{0}) {
+            ++pause_waits;
+            return 0;
+        }
+        sleeps.push_back(target);
+        if (target == 0)
+            time += tps / 1000;
+        else if (target > time)
+            time = target;
+        return 0;
+    }
+    void console_printf(const char* format, ...) override __attribute__((format(printf, 2, 3)))
+    {
+        va_list args;
+        va_start(args, format);
+        console += format_text(format, args);
+        va_end(args);
+    }
+    void warning(const char* format, ...) override __attribute__((format(printf, 2, 3)))
+    {
+        va_list args;
+        va_start(args, format);
+        warnings.push_back(format_text(format, args));
+        va_end(args);
+    }
+    [[noreturn]] void fatal_error(const char* format, ...) override __attribute__((format(printf, 2, 3)))
+    {
+        va_list args;
+        va_start(args, format);
+        fatal = "FATAL ERROR: " + format_text(format, args);
+        va_end(args);
+        throw zul::string_exception_t(std::string_view(fatal));
+    }
+    void show_status(int line, uint64_t duration, const void*, const char* text) override
+    {
+        status.push_back(std::to_string(line) + " " + std::to_string(duration) + " " + (text ? text : "(clear)"));
+    }
+    void report_error(const char* text, std::function<void(bool)>) override { reports.push_back(text); }
+    i386::i386_memory_interface_t* create_memory_interface(uint64_t size) override
+    {
+        return new committed_space_t(size);
+    }
+    void joystick_read(input_state_t* state) override { *state = stick; }
+
+    bool start_system(system_t*) override { return false; }
+    run_result_t run(const char*) override { return {}; }
+    void stop_system(bool) override {}
+    void wake() override {}
+    std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t&, const std::filesystem::path&) override
+    {
+        return nullptr;
+    }
+    void mouse_read(input_state_t*, bool) override {}
+    void mouse_set_position(float, float) override {}
+    uint32_t joystick_caps(uint32_t*, uint32_t*, uint32_t*) override { return 0; }
+    std::filesystem::path program_path() override { return program_folder; }
+    std::filesystem::path user_path() override { return {}; }
+    std::vector<zul::string_t<char>> game_search_roots() override { return {}; }
+    bool is_cdrom_path(const std::filesystem::path&) override { return false; }
+    void open_folder(const std::filesystem::path&) override {}
+    void choice_dialog(const char*, const char*, const char*, const char*, const char*,
+                       std::function<void(int)>) override
+    {
+    }
+    void set_paused(bool) override {}
+    void frame_update() override {}
+    void open_url(const char*) override {}
+    http_response_t http_transfer(const char*, const zul::safe_buffer_t&) override { return {}; }
+    zul::string_t<char> diagnostic_text() override { return {}; }
+
+private:
+    static std::string format_text(const char* format, va_list args) __attribute__((format(printf, 1, 0)))
+    {
+        zul::string_t<char> text;
+        text.append_vformat(format, args);
+        return text;
+    }
+};
+
+} // namespace machine_test

@@ -1,0 +1,201 @@
+// The launch text: words, built-in commands and program starts.
+
+#include "tests/machine/machine_fixture.h"
+
+#include "app/filesystem_load_file.h"
+#include "dos/dos.h"
+#include "machine/fmtowns.h"
+#include "windows/core/windows.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace machine_test {
+namespace {
+
+// C: is a host folder here: the RAM drive has no folders.
+class launch_text_test : public machine_fixture_t {
+protected:
+    launch_text_test()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("velmox-machine-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+    {
+        std::filesystem::create_directories(folder);
+        drives.mount("C:", folder, "", 0, false);
+        drives.set_current_directory("C:\\");
+    }
+    ~launch_text_test() override
+    {
+        machine.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void put(const char* path, const std::string& bytes)
+    {
+        auto file = drives.open(path, 2);
+        ASSERT_TRUE(file);
+        file->write(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    }
+    std::string contents(const char* path)
+    {
+        const std::vector<uint8_t> bytes = filesystem_load_file(drives, path, 1u << 30);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // A machine whose programs end after a millisecond of host time.
+    system_t& ready(osenv_t osenv = osenv_t::dos)
+    {
+        config.mips = 8;
+        start(osenv);
+        if (osenv == osenv_t::win32) {
+            // The process's code: NOPs in the flat space.
+            uint8_t* code = machine->cpu->allocate_linear_memory(0x400000, 0x10000);
+            std::memset(code, 0x90, 0x10000);
+            machine->cpu->eip = 0x400000;
+            machine->cpu->select_handler_table();
+        } else {
+            fill_with_nops();
+        }
+        const auto ender = machine->timers.add_timer("program end", [this](timers_t::id_t, uint64_t) {
+            if (machine->running)
+                machine->state = end_state;
+        });
+        machine->timers.set_timer(ender, host.time, 1000000);
+        return *machine;
+    }
+
+    std::filesystem::path folder;
+    uint32_t end_state = 3;
+};
+
+TEST_F(launch_text_test, commands_and_their_arguments)
+{
+    struct row_t {
+        const char* text;
+        const char* launch;  // the DOS kernel's one call, or null
+    };
+    const row_t rows[] = {
+        {"CD \\GAME && GAME.EXE /X", "launch GAME.EXE|/X|C:\\GAME"},
+        {"CD \\GAME && GAME.EXE \"A B\"", "launch GAME.EXE|A B|C:\\GAME"},
+        {"CD \\GAME && \"GAME.EXE /X", nullptr},
+        {"CD \\GAME && GAME.EXE \"A B", "launch GAME.EXE||C:\\GAME"},
+        // Only "&&" separates commands; a line break stays inside its word.
+        {"CD \\GAME && GAME.EXE /X\nRM FILE", "launch GAME.EXE|/X\nRM FILE|C:\\GAME"},
+        {"  CD \\GAME \t &&  \\GAME\\GAME.EXE   ", "launch \\GAME\\GAME.EXE||C:\\GAME"},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.text);
+        drives.set_current_directory("C:\\");
+        drives.make_directory("C:\\GAME");
+        put("C:\\GAME\\GAME.EXE", "MZ");
+        system_t& m = ready();
+        m.execute(row.text);
+        if (row.launch) {
+            ASSERT_EQ(m.dos->calls.size(), 1u);
+            EXPECT_EQ(m.dos->calls[0].substr(0, m.dos->calls[0].find("|C") + 8), row.launch);
+        } else {
+            EXPECT_TRUE(m.dos->calls.empty());
+        }
+        EXPECT_EQ(drives.current_directory().text(), "C:\\GAME");
+    }
+}
+
+TEST_F(launch_text_test, built_ins_are_upper_case_only)
+{
+    system_t& m = ready();
+    try {
+        m.execute("cd \\GAME");
+        ADD_FAILURE() << "cd ran as the built-in";
+    } catch (const zul::file_error_t& missing) {
+        EXPECT_STREQ(missing.what(), "Failed to open EXE file cd");
+    }
+    EXPECT_EQ(m.dos->calls.size(), 1u);
+}
+
+TEST_F(launch_text_test, md_rm_and_cat)
+{
+    put("C:\\OLD.TXT", "old");
+    put("C:\\A.DAT", "aaa");
+    put("C:\\B.DAT", "bb");
+    system_t& m = ready();
+    m.execute("MD \\NEW && RM \\OLD.TXT && CAT OUT.DAT A.DAT MISSING.DAT B.DAT && RM && CAT && MD");
+    EXPECT_TRUE(drives.is_directory("C:\\NEW"));
+    EXPECT_FALSE(drives.exists("C:\\OLD.TXT"));
+    EXPECT_EQ(contents("C:\\OUT.DAT"), "aaabb");
+    EXPECT_TRUE(m.dos->calls.empty());
+    // A destination that cannot be opened is skipped.
+    m.execute("CAT \\NOWHERE\\OUT.DAT A.DAT && CD \\NEW");
+    EXPECT_EQ(drives.current_directory().text(), "C:\\NEW");
+}
+
+TEST_F(launch_text_test, cat_takes_at_most_100_mib_of_a_source)
+{
+    const std::filesystem::path big = folder / "BIG.DAT";
+    const int descriptor = ::open(big.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::ftruncate(descriptor, 104857600 + 5), 0);
+    ::close(descriptor);
+    system_t& m = ready();
+    m.execute("CAT C:\\OUT.DAT C:\\BIG.DAT");
+    EXPECT_EQ(std::filesystem::file_size(folder / "OUT.DAT"), 104857600u);
+}
+
+TEST_F(launch_text_test, the_environment_follows_the_operating_environment)
+{
+    put("C:\\GAME.EXE", "MZ");
+    desc.environment = {{"BLASTER", "A240"}, {"blaster", "x"}};
+    system_t& m = ready();
+    m.execute("GAME.EXE");
+    ASSERT_EQ(m.dos->calls.size(), 1u);
+    EXPECT_EQ(m.dos->calls[0], "launch GAME.EXE||C:\\|BLASTER=A240|COMSPEC=C:\\COMMAND.COM|blaster=x");
+
+    desc.environment.clear();
+    system_t& w = ready(osenv_t::win32);
+    w.execute("GAME.EXE A");
+    EXPECT_EQ(w.windows->calls, std::vector<std::string>{"create_process GAME.EXE|1|C:\\|5|0"});
+
+    system_t& f = ready(osenv_t::fmtowns);
+    f.execute("GAME.EXP");
+    EXPECT_EQ(f.fmtowns->calls.back(), "launch_program GAME.EXP||C:\\|1");
+}
+
+TEST_F(launch_text_test, a_refused_start_is_reported_and_the_text_goes_on)
+{
+    system_t& w = ready(osenv_t::win32);
+    w.windows->create_result = 0;
+    ::testing::internal::CaptureStderr();
+    w.execute("GAME.EXE && MD \\AFTER");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to launch GAME.EXE\n");
+    EXPECT_TRUE(drives.is_directory("C:\\AFTER"));
+
+    // A bare BIOS has nothing to load a program with.
+    system_t& b = ready(osenv_t::bios);
+    ::testing::internal::CaptureStderr();
+    b.execute("GAME.EXE");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to launch GAME.EXE\n");
+}
+
+TEST_F(launch_text_test, a_program_end_lets_the_next_start_and_a_stop_does_not)
+{
+    put("C:\\ONE.EXE", "MZ");
+    put("C:\\TWO.EXE", "MZ");
+    system_t& m = ready();
+    m.execute("ONE.EXE && TWO.EXE");
+    EXPECT_EQ(m.dos->calls.size(), 2u);
+
+    end_state = 2;
+    system_t& s = ready();
+    s.execute("ONE.EXE && TWO.EXE");
+    EXPECT_EQ(s.dos->calls.size(), 1u);
+
+    system_t& r = ready();
+    r.state = 1;
+    r.execute("ONE.EXE");
+    EXPECT_TRUE(r.dos->calls.empty());
+}
+
+} // namespace
+} // namespace machine_test

@@ -1,0 +1,87 @@
+#pragma once
+
+// A machine of any environment on the fake host, with a RAM drive C: and a
+// definition the test adjusts before `make`.
+
+#include "tests/machine/fake_host.h"
+
+#include "app/system_config.h"
+#include "app/system_desc.h"
+#include "cpu/i386.h"
+#include "fs/filesystem_collection.h"
+#include "machine/system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace machine_test {
+
+inline const char* osenv_name(osenv_t osenv)
+{
+    switch (osenv) {
+    case osenv_t::bios: return "bios";
+    case osenv_t::fmtowns: return "fmtowns";
+    case osenv_t::win32: return "win32";
+    default: return "dos";
+    }
+}
+
+class machine_fixture_t : public ::testing::Test {
+protected:
+    static constexpr const char* minimal_definition = R"({"osenv": "bios", "variants": [{"name": "V", "id": "v", "anchorfiles": ["A"]}]})";
+
+    machine_fixture_t() : desc(minimal_definition, std::strlen(minimal_definition))
+    {
+        drives.mount("C:", "ram", "", 0, false);
+        drives.set_current_directory("C:\\");
+        config.desc = &desc;
+        config.host = &host;
+        config.filesystems = &drives;
+        config.videohw = system_config_t::video_vga;
+        config.ramkb = 1024;
+    }
+
+    system_t& make(osenv_t osenv = osenv_t::dos)
+    {
+        desc.osenv = osenv;
+        machine = std::make_unique<system_t>(config);
+        return *machine;
+    }
+    system_t& start(osenv_t osenv = osenv_t::dos)
+    {
+        make(osenv).start();
+        return *machine;
+    }
+
+    // Real mode at 1000h:0000h over 64 KiB of NOPs; IP wraps, so it loops.
+    void fill_with_nops()
+    {
+        i386::i386_t& cpu = *machine->cpu;
+        std::memset(cpu.ram + 0x10000, 0x90, 0x10000);
+        place(0x1000, 0);
+    }
+    void place(uint16_t cs, uint16_t ip)
+    {
+        i386::i386_t& cpu = *machine->cpu;
+        cpu.seg[i386::CS].load_real(cs);
+        cpu.seg[i386::SS].load_real(0x3000);
+        cpu.regs[i386::ESP] = 0xFFFE;
+        cpu.eip = ip;
+        cpu.select_handler_table();
+    }
+    void write(uint32_t linear, std::initializer_list<uint8_t> bytes)
+    {
+        for (uint8_t b : bytes)
+            machine->cpu->ram[linear++] = b;
+    }
+
+    fake_host_t host;
+    filesystem_collection_t drives;
+    system_desc_t desc;
+    system_config_t config;
+    std::unique_ptr<system_t> machine;
+};
+
+} // namespace machine_test

@@ -1,0 +1,141 @@
+// What a machine is built of, per environment and configuration, and what
+// `start` installs.
+
+#include "tests/machine/machine_fixture.h"
+
+#include "audio/midi.h"
+#include "audio/sblaster.h"
+#include "audio/speaker.h"
+#include "dos/dos.h"
+#include "machine/fmtowns.h"
+#include "video/cga.h"
+#include "video/hercules.h"
+#include "video/tandy.h"
+#include "video/vga.h"
+#include "video/video_system.h"
+#include "windows/core/windows.h"
+
+#include <thread>
+
+namespace machine_test {
+namespace {
+
+using cfg = system_config_t;
+
+class system_test : public machine_fixture_t {};
+
+TEST_F(system_test, members_follow_environment_and_hardware_sets)
+{
+    // card: h hercules, c cga, t tandy, 0/1/3 vga with that mode, - none.
+    struct row_t {
+        osenv_t osenv;
+        uint32_t videohw, audiohw;
+        bool tandy;
+        char card;
+        bool dos, windows, fmtowns, speaker, sblaster, midi, mt32;
+    };
+    const row_t rows[] = {
+        {osenv_t::dos, cfg::video_ega, 0, false, '0', true, false, false, true, false, false, false},
+        {osenv_t::dos, cfg::video_svga, 0, false, '3', true, false, false, true, false, false, false},
+        {osenv_t::dos, cfg::video_mcga, 0, false, '1', true, false, false, true, false, false, false},
+        {osenv_t::dos, 0, 0, false, '1', true, false, false, true, false, false, false},
+        {osenv_t::dos, cfg::video_vga | cfg::video_hercules, 0, false, 'h', true, false, false, true, false, false, false},
+        {osenv_t::dos, cfg::video_cga, cfg::audio_sb16, false, 'c', true, false, false, true, true, false, false},
+        {osenv_t::dos, cfg::video_cga, cfg::audio_mt32, true, 't', true, false, false, true, false, true, true},
+        {osenv_t::bios, cfg::video_ega | cfg::video_cga, cfg::audio_gmidi, false, 'c', false, false, false, true, false, true, false},
+        {osenv_t::win32, cfg::video_vga, cfg::audio_mt32 | cfg::audio_sb16 | cfg::audio_speaker, false, '-', false, true, false, false, false, true, true},
+        {osenv_t::win32, cfg::video_vga, 0, false, '-', false, true, false, false, false, false, false},
+        {osenv_t::fmtowns, cfg::video_vga, cfg::audio_sb16 | cfg::audio_speaker, false, '-', true, false, true, false, false, false, false},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(std::string(osenv_name(row.osenv)) + " video " + std::to_string(row.videohw) + " audio " +
+                     std::to_string(row.audiohw) + (row.tandy ? " tandy" : ""));
+        config.videohw = row.videohw;
+        config.audiohw = row.audiohw;
+        config.tandy = row.tandy;
+        system_t& m = make(row.osenv);
+        char card = '-';
+        if (m.hercules)
+            card = 'h';
+        if (m.cga)
+            card = 'c';
+        if (m.tandy)
+            card = 't';
+        if (m.vga)
+            card = static_cast<char>('0' + m.vga->mode);
+        EXPECT_EQ(card, row.card);
+        EXPECT_EQ(!!m.dos, row.dos);
+        EXPECT_EQ(!!m.cdrom, row.dos || row.windows);
+        EXPECT_EQ(!!m.windows, row.windows);
+        EXPECT_EQ(!!m.fmtowns, row.fmtowns);
+        EXPECT_EQ(!!m.speaker, row.speaker);
+        EXPECT_EQ(!!m.sblaster, row.sblaster);
+        ASSERT_EQ(!!m.midi, row.midi);
+        if (m.midi)
+            EXPECT_EQ(m.midi->mt32, row.mt32);
+        EXPECT_NE(m.video, nullptr);
+        EXPECT_NE(m.audio, nullptr);
+        EXPECT_EQ(m.cpu->flat, row.osenv == osenv_t::win32);
+        if (m.vga || m.cga || m.tandy || m.hercules)
+            EXPECT_NE(m.video->current, nullptr);
+    }
+}
+
+TEST_F(system_test, ram_size_comes_from_the_options_else_the_definition)
+{
+    desc.ramkb = 640;
+    config.ramkb = 0;
+    EXPECT_EQ(make().cpu->ram_size, 640u * 1024);
+    config.ramkb = 2048;
+    EXPECT_EQ(make().cpu->ram_size, 2048u * 1024);
+    // The flat space has no RAM block of its own.
+    EXPECT_EQ(make(osenv_t::win32).cpu->ram_size, 0u);
+}
+
+TEST_F(system_test, start_installs_ports_exit_timer_and_idle_records)
+{
+    config.videohw = cfg::video_vga;
+    config.audiohw = cfg::audio_sb16 | cfg::audio_gmidi;
+    desc.idle = {{"EB.FE", 0, false}, {"7G", 0, false}, {"(2)|75F9", idle_desc_t::no_patch_offset, true}};
+    system_t& m = make();
+    EXPECT_EQ(m.exit_timer, timers_t::none);
+    m.start();
+    ASSERT_NE(m.exit_timer, timers_t::none);
+    EXPECT_STREQ(m.timers.name_of(m.exit_timer), "Exit");
+    EXPECT_EQ(m.timers.expiry_of(m.exit_timer), timers_t::never);
+    EXPECT_EQ(m.vga->calls, std::vector<std::string>{"install_io"});
+    EXPECT_EQ(m.sblaster->calls, std::vector<std::string>{"install_io"});
+    EXPECT_EQ(m.midi->calls, std::vector<std::string>{"install_io"});
+    EXPECT_EQ(host.status, (std::vector<std::string>{"-1 0 (clear)", "0 0 (clear)", "1 0 (clear)"}));
+    // The bad pattern is reported and skipped; the others are kept in order.
+    ASSERT_EQ(m.idle_records.size(), 2u);
+    EXPECT_TRUE(m.idle_records[1].minimal);
+    EXPECT_EQ(host.warnings, std::vector<std::string>{"Invalid character in idle match string: (7G)\n"});
+
+    // The ports without a device read FFh; the game port answers.
+    EXPECT_EQ(m.cpu->port_read<8>(0x92), 0xFFu);
+    EXPECT_EQ(m.cpu->port_read<8>(0x201), 0xF0u);
+}
+
+TEST_F(system_test, exit_timer_stops_the_machine)
+{
+    system_t& m = start();
+    m.timers.set_timer(m.exit_timer, host.time + 10, 0);
+    m.timers.fire(host.time + 10);
+    EXPECT_EQ(m.state.load(), 2u);
+}
+
+TEST_F(system_test, a_stop_posted_before_start_is_armed_when_the_timer_exists)
+{
+    system_t& m = make();
+    m.request_stop(1);
+    EXPECT_EQ(m.state.load(), 1u);
+    m.start();
+    // The emulation thread arms it on its next pass: here through a hook.
+    m.state = 0;
+    m.custom_op(0x0200);
+    EXPECT_EQ(m.timers.expiry_of(m.exit_timer), 1000 + fake_host_t::tps);
+}
+
+} // namespace
+} // namespace machine_test
