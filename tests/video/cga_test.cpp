@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "lib/logger.h"
+#include "video/cga_renderer.h"
+#include "video/crtc.h"
+#include "video/video_rom_font.h"
+#include "video/video_system.h"
+
+namespace {
+
+struct cga_fixture_t : ::testing::Test {
+    zul::logger_t channel;
+    video_system_t video;
+    video_frame_t& frame = video.frame;
+    m6845_crtc_t crtc{video, &channel};
+    std::vector<uint8_t> memory = std::vector<uint8_t>(0x4000);
+
+    // The BIOS's CRTC set of mode 03h (R0-R11), or of the 40-column modes.
+    void program(bool wide)
+    {
+        const uint8_t mode_03h[12] = {0x71, 0x50, 0x5A, 0x0A, 0x1F, 0x06, 0x19, 0x1C, 0x02, 0x07, 0x06, 0x07};
+        const uint8_t mode_04h[12] = {0x38, 0x28, 0x2D, 0x0A, 0x7F, 0x06, 0x64, 0x70, 0x02, 0x01, 0x06, 0x07};
+        for (uint8_t i = 0; i < 12; i++)
+            crtc.write(i, wide ? mode_03h[i] : mode_04h[i]);
+    }
+    uint8_t pixel(unsigned x, unsigned y) const { return frame.pixels[(y + 8) * frame.pitch + x + 8]; }
+};
+
+TEST_F(cga_fixture_t, text)
+{
+    program(true);
+    const uint32_t start = 0x1FE0;
+    crtc.write(12, 0x0F);
+    crtc.write(13, 0xF0);
+    memory[start + 320] = 'A';
+    memory[start + 321] = 0x8E;
+    render_cga(frame, crtc, 0x29, 0, memory.data());
+    ASSERT_EQ(frame.width, 640);
+    ASSERT_EQ(frame.height, 200);
+    EXPECT_EQ(frame.bpp, 4);
+    EXPECT_EQ(frame.palette[14], 0xFFFF55u);
+    for (unsigned l = 0; l < 8; l++)
+        for (unsigned x = 0; x < 8; x++)
+            ASSERT_EQ(pixel(x, 16 + l), video_rom_font_8x8[0x41 * 8 + l] & (0x80 >> x) ? 14 : 8)
+                << "yellow on dark grey, third row";
+}
+
+TEST_F(cga_fixture_t, text_rows_outside_a_short_frame)
+{
+    crtc.write(1, 80);
+    crtc.write(6, 1);
+    crtc.write(9, 0);
+    std::fill(memory.begin(), memory.end(), 0xDB);
+    render_cga(frame, crtc, 0x29, 0, memory.data());
+    ASSERT_EQ(frame.height, 1);
+    std::fill(frame.pixels.begin(), frame.pixels.end(), 0xEE);
+    render_cga(frame, crtc, 0x29, 0, memory.data());
+    size_t drawn = 0;
+    for (size_t i = 0; i < frame.pixels.size(); i++)
+        drawn += frame.pixels[i] != 0xEE;
+    EXPECT_EQ(drawn, 640u) << "only the one line of the frame";
+}
+
+TEST_F(cga_fixture_t, graphics)
+{
+    program(false);
+    memory[0] = 0x1B;             // line 0: pixels 0, 1, 2, 3
+    memory[0x2000 + 79] = 0xC0;   // line 1, last byte
+    render_cga(frame, crtc, 0x0A, 0x30, memory.data());
+    ASSERT_EQ(frame.width, 320);
+    ASSERT_EQ(frame.height, 200);
+    EXPECT_EQ(frame.bpp, 2);
+    const uint32_t palette_30h[4] = {0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF};
+    for (unsigned i = 0; i < 4; i++) {
+        EXPECT_EQ(frame.palette[i], palette_30h[i]);
+        EXPECT_EQ(pixel(i, 0), i);
+    }
+    EXPECT_EQ(pixel(316, 1), 3);
+    EXPECT_EQ(pixel(316, 0), 0);
+
+    render_cga(frame, crtc, 0x1A, 0x0F, memory.data());
+    ASSERT_EQ(frame.width, 640);
+    EXPECT_EQ(frame.bpp, 1);
+    EXPECT_EQ(frame.palette[1], 0xFFFFFFu);
+    const uint8_t bits[8] = {0, 0, 0, 1, 1, 0, 1, 1};
+    for (unsigned x = 0; x < 8; x++)
+        EXPECT_EQ(pixel(x, 0), bits[x]);
+    EXPECT_EQ(pixel(632, 1), 1);
+}
+
+} // namespace
