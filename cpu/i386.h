@@ -478,7 +478,7 @@ template <unsigned bits>
 using guest_word_t = std::conditional_t<bits == 8, uint8_t, std::conditional_t<bits == 16, uint16_t, uint32_t>>;
 
 template <unsigned bits>
-inline uint32_t load_host(const uint8_t* at)
+[[gnu::always_inline]] inline uint32_t load_host(const uint8_t* at)
 {
     guest_word_t<bits> value;
     std::memcpy(&value, at, sizeof value);
@@ -486,7 +486,7 @@ inline uint32_t load_host(const uint8_t* at)
 }
 
 template <unsigned bits>
-inline void store_host(uint8_t* at, uint32_t value)
+[[gnu::always_inline]] inline void store_host(uint8_t* at, uint32_t value)
 {
     const guest_word_t<bits> word = guest_word_t<bits>(value);
     std::memcpy(at, &word, sizeof word);
@@ -523,7 +523,7 @@ inline void i386_t::access_write(uint64_t entry, uint32_t address, uint32_t valu
 }
 
 template <unsigned mode, unsigned bits>
-inline uint32_t i386_t::memory_read(uint32_t address)
+[[gnu::always_inline]] inline uint32_t i386_t::memory_read(uint32_t address)
 {
     static_assert(mode == 0 || mode == 4);
     if constexpr (mode == 4)
@@ -533,7 +533,7 @@ inline uint32_t i386_t::memory_read(uint32_t address)
 }
 
 template <unsigned mode, unsigned bits>
-inline void i386_t::memory_write(uint32_t address, uint32_t value)
+[[gnu::always_inline]] inline void i386_t::memory_write(uint32_t address, uint32_t value)
 {
     static_assert(mode == 0 || mode == 4);
     if constexpr (mode == 4)

@@ -100,14 +100,14 @@ result_t raise_invalid_opcode(VX_PARAMS);
 template <bool flat>
 result_t raise_gp0(VX_PARAMS);
 
-inline uint16_t load16(const uint8_t* at)
+[[gnu::always_inline]] inline uint16_t load16(const uint8_t* at)
 {
     uint16_t value;
     std::memcpy(&value, at, 2);
     return value;
 }
 
-inline uint32_t load32(const uint8_t* at)
+[[gnu::always_inline]] inline uint32_t load32(const uint8_t* at)
 {
     uint32_t value;
     std::memcpy(&value, at, 4);
@@ -132,7 +132,9 @@ inline uint32_t load32(const uint8_t* at)
     } while (0)
 
 // The flat instruction start and budget word, stored where the host fault
-// handler finds them before any guest access of the instruction.
+// handler finds them before any guest access of the instruction. The guest
+// accesses are always inlined, so that a fault's host PC is in the handler
+// that made it, in every build.
 #define VX_FLAT_RESUME_POINT()                                               \
     do {                                                                     \
         cpu->resume_start = start;                                           \
@@ -290,7 +292,7 @@ fetched_t fetch_slow(i386_t* cpu, const uint8_t* code, const uint8_t* start, uns
 // call (a call would make every execution save the host's callee-saved
 // registers); false when the bytes reach the next page.
 template <class B, unsigned bytes>
-inline bool try_fetch(const uint8_t*& code, uint32_t& value)
+[[gnu::always_inline]] inline bool try_fetch(const uint8_t*& code, uint32_t& value)
 {
     const uint32_t offset = reinterpret_cast<uintptr_t>(code) & 0xFFF;
     if (!B::flat && (offset == 0 || offset > 0x1000 - bytes)) [[unlikely]]
@@ -301,7 +303,7 @@ inline bool try_fetch(const uint8_t*& code, uint32_t& value)
 }
 
 template <class B, unsigned bytes>
-inline bool fetch(i386_t* cpu, const uint8_t*& code, const uint8_t*& start, uint32_t& value)
+[[gnu::always_inline]] inline bool fetch(i386_t* cpu, const uint8_t*& code, const uint8_t*& start, uint32_t& value)
 {
     static_assert(bytes == 1 || bytes == 2 || bytes == 4);
     if constexpr (B::flat) {
@@ -332,7 +334,7 @@ bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bit
 // The stack accesses without their record path, as `try_fetch`: false
 // when the access needs a record (nothing changed then).
 template <class B, unsigned bits>
-inline bool try_push(i386_t* cpu, uint32_t value)
+[[gnu::always_inline]] inline bool try_push(i386_t* cpu, uint32_t value)
 {
     constexpr uint32_t size = bits / 8;
     const uint32_t esp = cpu->regs[ESP];
@@ -352,7 +354,7 @@ inline bool try_push(i386_t* cpu, uint32_t value)
 }
 
 template <class B, unsigned bits>
-inline bool try_pop(i386_t* cpu, uint32_t& value)
+[[gnu::always_inline]] inline bool try_pop(i386_t* cpu, uint32_t& value)
 {
     constexpr uint32_t size = bits / 8;
     const uint32_t esp = cpu->regs[ESP];
@@ -373,7 +375,7 @@ inline bool try_pop(i386_t* cpu, uint32_t& value)
 
 // A push of `bits` through SS; ESP changes only once the write succeeded.
 template <class B, unsigned bits>
-inline bool push(i386_t* cpu, uint32_t value)
+[[gnu::always_inline]] inline bool push(i386_t* cpu, uint32_t value)
 {
     constexpr uint32_t size = bits / 8;
     const uint32_t esp = cpu->regs[ESP];
@@ -395,7 +397,7 @@ inline bool push(i386_t* cpu, uint32_t value)
 }
 
 template <class B, unsigned bits>
-inline bool pop(i386_t* cpu, uint32_t& value)
+[[gnu::always_inline]] inline bool pop(i386_t* cpu, uint32_t& value)
 {
     constexpr uint32_t size = bits / 8;
     const uint32_t esp = cpu->regs[ESP];
