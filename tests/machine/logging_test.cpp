@@ -2,6 +2,7 @@
 
 #include "tests/machine/machine_fixture.h"
 
+#include "app/command_line.h"
 #include "windows/core/windows.h"
 
 namespace machine_test {
@@ -23,6 +24,38 @@ TEST_F(logging_test, channels_are_made_once_and_found_without_making)
     // A channel's lines go to the console.
     pic->output("hello\n");
     EXPECT_EQ(host.console, "hello\n");
+}
+
+// What the launcher hands the command line's -log option.
+class log_options_t : public machine_options_t {
+public:
+    explicit log_options_t(system_t& machine) : machine(machine) {}
+    zul::logger_t* find_logger(const char* name) override { return machine.find_logger(name); }
+    int32_t* windows_worker_count() override { return nullptr; }
+
+private:
+    system_t& machine;
+};
+
+TEST_F(logging_test, the_log_option_sets_existing_channels)
+{
+    system_t& m = start();
+    log_options_t options(m);
+    const char* first[] = {"velmox", "-log", "joystick++,spinloop---,ports--"};
+    apply_log_options(command_line_t(3, first), options);
+    EXPECT_EQ(m.find_logger("joystick")->level, 4);
+    EXPECT_EQ(static_cast<int8_t>(m.find_logger("spinloop")->level), -1);
+    EXPECT_EQ(m.find_logger("ports")->level, 0);
+    m.cpu->port_read<8>(0x70);
+    EXPECT_EQ(host.console, "");
+
+    const char* second[] = {"velmox", "-log", "x,,joystick"};
+    ::testing::internal::CaptureStderr();
+    apply_log_options(command_line_t(3, second), options);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: Log type 'x' not present\nWarning: Log type '' not present\n");
+    EXPECT_EQ(m.find_logger("joystick")->level, 2);
+    EXPECT_EQ(m.find_logger("x"), nullptr);
 }
 
 TEST_F(logging_test, a_16_bit_out_logs_both_ports_low_byte_first)

@@ -15,7 +15,7 @@
 #include "video/video_system.h"
 #include "windows/core/windows.h"
 
-#include <thread>
+#include <cstring>
 
 namespace machine_test {
 namespace {
@@ -115,6 +115,31 @@ TEST_F(system_test, start_installs_ports_exit_timer_and_idle_records)
     // The ports without a device read FFh; the game port answers.
     EXPECT_EQ(m.cpu->port_read<8>(0x92), 0xFFu);
     EXPECT_EQ(m.cpu->port_read<8>(0x201), 0xF0u);
+}
+
+TEST_F(system_test, every_environment_runs_and_stops)
+{
+    config.mips = 8;
+    for (osenv_t osenv : {osenv_t::bios, osenv_t::dos, osenv_t::fmtowns, osenv_t::win32}) {
+        SCOPED_TRACE(osenv_name(osenv));
+        system_t& m = start(osenv);
+        if (m.cpu->flat) {
+            uint8_t* code = m.cpu->allocate_linear_memory(0x400000, 0x1000);
+            code[0] = 0xEB;  // JMP $
+            code[1] = 0xFE;
+            m.cpu->eip = 0x400000;
+            m.cpu->select_handler_table();
+        } else {
+            fill_with_nops();
+        }
+        const uint64_t counter = m.cpu->instruction_count;
+        m.request_stop(1);
+        m.run();
+        EXPECT_EQ(m.state.load(), 2u);
+        // The stop came one second later, by the "Exit" timer.
+        EXPECT_NEAR(static_cast<double>(m.cpu->instruction_count - counter), 8e6, 2000);
+        machine.reset();
+    }
 }
 
 TEST_F(system_test, exit_timer_stops_the_machine)
