@@ -21,7 +21,13 @@ namespace {
 
 std::atomic<crash_hook_t> crash_hook{nullptr};
 std::once_flag installed;
-thread_local bool stack_ready = false;
+// The thread's alternate signal stack, given back when the thread ends.
+struct alternate_stack_t {
+    bool ready = false;
+    void* memory = nullptr;
+    ~alternate_stack_t();
+};
+thread_local alternate_stack_t alternate_stack;
 // Set while this thread is inside the handler: a fault there is fatal.
 thread_local bool handling = false;
 
@@ -141,16 +147,25 @@ bool in_interpreter_section(const void* pc)
     return at >= __start_velmox_interpreter && at < __stop_velmox_interpreter;
 }
 
+alternate_stack_t::~alternate_stack_t()
+{
+    if (!memory)
+        return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    if (sigaltstack(&off, nullptr) == 0)
+        munmap(memory, alternate_stack_size);
+}
+
 void ensure_alternate_signal_stack()
 {
-    if (stack_ready)
+    if (alternate_stack.ready)
         return;
-    stack_ready = true;
+    alternate_stack.ready = true;
     stack_t current{};
+    // A stack the thread already has (its creator's) stays.
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
         return;
-    // Owned by the thread for the life of the process: a thread may end
-    // while its stack is still named by the kernel.
     void* memory = mmap(nullptr, alternate_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return;
@@ -159,6 +174,8 @@ void ensure_alternate_signal_stack()
     stack.ss_size = alternate_stack_size;
     if (sigaltstack(&stack, nullptr) != 0)
         munmap(memory, alternate_stack_size);
+    else
+        alternate_stack.memory = memory;
 }
 
 void install_host_fault_handler()

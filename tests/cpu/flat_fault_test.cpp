@@ -144,6 +144,27 @@ TEST_F(flat_fault_test, write_to_a_read_only_page_is_a_write_fault)
     EXPECT_EQ(cpu.pending_error, 2u);
 }
 
+TEST_F(flat_fault_test, fault_on_the_thread_that_runs_the_cpu_resumes_there)
+{
+    i386_t& cpu = *b.cpu;
+    write(cpu, code_at, {0xA1, 0x00, 0x00, 0x00, 0x01, 0xF4});
+    uint32_t result = 0;
+    ::testing::internal::CaptureStderr();
+    // A second run on another thread each time: each gets its own
+    // alternate stack and gives it back at its end.
+    for (int round = 0; round < 3; round++) {
+        std::thread([&] {
+            cpu.eip = code_at;
+            result = cpu.run(10);
+        }).join();
+        EXPECT_EQ(result, 1u);
+        EXPECT_EQ(cpu.pending_vector, 14u);
+        cpu.pending_vector = 0;
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(running_flat_cpu, nullptr);
+}
+
 TEST_F(flat_fault_test, fault_at_an_uncommitted_code_page_ends_the_run)
 {
     i386_t& cpu = *b.cpu;
