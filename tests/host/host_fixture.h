@@ -74,7 +74,7 @@ protected:
     system_config_t config;
     video_system_t video;
     audio_system_t audio;
-    keyboard_t keyboard;
+    keyboard_t keyboard{machine};
     system_t machine{config};
     i386::i386_interface_t cpu_host;
     i386::i386_t* cpu = nullptr;

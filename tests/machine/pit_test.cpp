@@ -1,0 +1,175 @@
+#include "tests/machine/devices_fixture.h"
+
+#include "audio/speaker.h"
+
+namespace machine_test {
+namespace {
+
+constexpr uint64_t tps = fake_host_t::tps;
+
+class pit_test : public devices_fixture_t {
+protected:
+    uint64_t expiry() { return machine->timers.expiry_of(machine->pit->channels[0].timer_id); }
+    // Host time of a timer tick, as the machine's conversion must give it.
+    uint64_t at_tick(uint64_t tick) { return uint64_t((unsigned __int128)tick * tps / pit_t::clock_hz) + machine->pit->origin; }
+    // Runs to each channel-0 expiry until `until`, taking every interrupt.
+    int interrupts_until(uint64_t until)
+    {
+        int taken = 0;
+        while (expiry() <= until) {
+            advance(expiry() - host.time);
+            if (machine->pic->acknowledge() == 0x08) {
+                ++taken;
+                machine->pic->end_of_interrupt(0);
+            }
+        }
+        return taken;
+    }
+    // A host time inside the tick, past the rounding of the conversion.
+    void advance_to_tick(uint64_t tick) { advance(at_tick(tick) + 1 - host.time); }
+    uint16_t latch(uint8_t control, uint32_t port)
+    {
+        out(0x43, control);
+        const uint8_t low = in(port);
+        return uint16_t(low | in(port) << 8);
+    }
+};
+
+TEST_F(pit_test, StartsAtEighteenPointTwoHertz)
+{
+    system_t& m = boot();
+    EXPECT_EQ(expiry(), at_tick(65536));
+    EXPECT_EQ(interrupts_until(m.pit->origin + tps), 18);
+    EXPECT_EQ(expiry(), at_tick(19 * 65536));
+    EXPECT_EQ(m.speaker->calls.front(), "divisor 65536");
+}
+
+TEST_F(pit_test, NewReloadAppliesFromTheNextPeriod)
+{
+    system_t& m = boot();
+    advance_to_tick(1000);
+    out(0x43, 0x36);
+    out(0x40, 0x9C);
+    out(0x40, 0x2E);
+    EXPECT_EQ(m.pit->channels[0].reload, 11932);
+    EXPECT_EQ(expiry(), at_tick(1000 + 65536));  // the running count is kept
+    interrupts_until(expiry());
+    EXPECT_EQ(expiry(), at_tick(66536 + 11932));
+    EXPECT_EQ(interrupts_until(at_tick(66536 + 101 * 11932)), 101);
+
+    // The same value again changes nothing.
+    const uint64_t armed = expiry();
+    out(0x40, 0x9C);
+    out(0x40, 0x2E);
+    EXPECT_EQ(expiry(), armed);
+}
+
+TEST_F(pit_test, ModeZeroInterruptsOnce)
+{
+    system_t& m = boot();
+    out(0x43, 0x30);
+    out(0x40, 0x10);
+    out(0x40, 0x00);
+    const uint64_t start = m.pit->channels[0].start;
+    EXPECT_EQ(expiry(), at_tick(start + 16));
+    EXPECT_EQ(interrupts_until(m.pit->origin + tps), 1);
+    EXPECT_EQ(expiry(), timers_t::never);
+    advance(tps / 1000);
+    EXPECT_EQ(latch(0x00, 0x40), 0);
+}
+
+TEST_F(pit_test, ReadsReturnTheLatchAlternatingBytes)
+{
+    system_t& m = boot();
+    EXPECT_EQ(in(0x40), 0);
+    advance_to_tick(m.pit->channels[0].start + 100);
+    out(0x43, 0x00);
+    advance(tps / 1000);  // a latch does not follow the count
+    // Mode 3 counts down by two per tick: 65536 - 200.
+    EXPECT_EQ(in(0x40), 0x38);
+    EXPECT_EQ(in(0x40), 0xFF);
+    EXPECT_EQ(in(0x40), 0x38);
+}
+
+TEST_F(pit_test, OneWriteFlipFlopForAllChannels)
+{
+    system_t& m = boot();
+    out(0x43, 0xB6);
+    out(0x42, 0x34);
+    out(0x40, 0x12);
+    EXPECT_EQ(m.pit->channels[0].reload, 0x1234);
+    EXPECT_EQ(m.pit->channels[2].reload, 0);
+
+    out(0x43, 0x76);
+    out(0x41, 0x55);
+    EXPECT_EQ(m.pit->pending_low, 0x55);
+    EXPECT_EQ(m.pit->channels[1].reload, 0);
+    EXPECT_EQ(m.pit->channels[1].mode, 3);
+
+    out(0x43, 0xE2);  // read-back reaches only the fourth slot
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.pit->channels[i].mode, 3);
+        EXPECT_EQ(m.pit->channels[i].access, 3);
+    }
+    EXPECT_EQ(m.pit->write_flip_flop, 0);
+
+    out(0x43, 0x7E);  // mode 7 is mode 3
+    EXPECT_EQ(m.pit->channels[1].mode, 3);
+    out(0x43, 0x5C);  // mode 6 is mode 2, low byte only
+    out(0x41, 0x20);
+    EXPECT_EQ(m.pit->channels[1].mode, 2);
+    EXPECT_EQ(m.pit->channels[1].reload, 0x20);
+}
+
+TEST_F(pit_test, GateTwoFreezesChannelTwo)
+{
+    system_t& m = boot();
+    out(0x43, 0xB6);
+    out(0x42, 0x00);
+    out(0x42, 0x10);  // 1000h
+    EXPECT_EQ(m.speaker->calls.back(), "divisor 4096");
+    out(0x61, 0x03);
+    out(0x61, 0x00);
+    const uint16_t frozen = latch(0x80, 0x42);
+    advance(tps / 100);
+    EXPECT_EQ(latch(0x80, 0x42), frozen);
+    out(0x61, 0x01);
+    advance_to_tick(m.pit->channels[2].start + 5);
+    EXPECT_EQ(latch(0x80, 0x42), uint16_t(frozen - 10));
+}
+
+TEST_F(pit_test, TownsPortsAreSpacedByTwo)
+{
+    system_t& m = boot(osenv_t::fmtowns);
+    out(0x46, 0x70);  // channel 1, mode 0
+    out(0x42, 0x22);
+    out(0x43, 0x11);  // the mirror of channel 1
+    EXPECT_EQ(m.pit->channels[1].reload, 0x1122);
+    EXPECT_EQ(m.pit->channels[2].reload, 0);
+}
+
+TEST_F(pit_test, BcdIsFatal)
+{
+    boot();
+    out(0x43, 0x37);
+    EXPECT_EQ(fatal_message(), "Unhandled PIT BCD mode");
+}
+
+TEST_F(pit_test, StaysExactAfterFiveHours)
+{
+    system_t& m = boot();
+    const uint64_t five_hours = 5ull * 3600 * tps;
+    host.time = m.pit->origin + five_hours;
+    EXPECT_EQ(m.pit->current_tick(), 5ull * 3600 * pit_t::clock_hz);
+    EXPECT_EQ(m.pit->host_time_of(5ull * 3600 * pit_t::clock_hz), host.time);
+
+    // Channel 0 restarted here, as if it had run all along.
+    pit_t::channel_t& channel = m.pit->channels[0];
+    channel.start = m.pit->current_tick();
+    m.pit->reload_channel(channel, 0);
+    EXPECT_EQ(expiry(), at_tick(channel.start + 65536));
+    EXPECT_EQ(interrupts_until(host.time + tps), 18);
+}
+
+} // namespace
+} // namespace machine_test
