@@ -2,9 +2,9 @@
 
 #include "host/os_interface.h"
 #include "machine/system.h"
+#include "video/frame_convert.h"
 #include "video/video_device.h"
 
-#include <algorithm>
 #include <mutex>
 
 video_system_t::video_system_t(system_t& machine)
@@ -32,35 +32,32 @@ uint64_t video_system_t::native_size()
 
 namespace {
 
-uint32_t scale_of(uint32_t mode) { return mode == 0 ? 1 : mode <= 2 ? 2 : mode <= 4 ? 3 : 4; }
+// The four-times scratch picture and the row buffers, kept from one
+// conversion to the next on the thread that presents frames.
+thread_local scale_buffers_t scale_buffers;
 
 } // namespace
 
 uint64_t video_system_t::output_size(uint32_t mode, bool stretch)
 {
     std::lock_guard hold(frame.lock);
-    if (frame.bpp == 32)
-        return frame.width | static_cast<uint64_t>(frame.height) << 32;
-    const uint64_t scale = scale_of(mode);
-    const uint64_t height = frame.height * scale * (stretch ? 6 : 5) / 5;
-    return frame.width * scale | height << 32;
+    const output_choice_t choice = choose_output(mode, stretch, frame.bpp, frame.width, frame.height);
+    return choice.width | static_cast<uint64_t>(choice.height) << 32;
 }
 
 bool video_system_t::convert(uint32_t mode, bool stretch, uint32_t* destination, uint32_t dest_pitch, bool force)
 {
     if (!frame.frame_ready.exchange(false) && !force)
         return false;
-    const uint64_t size = output_size(mode, stretch);
     std::lock_guard hold(frame.lock);
-    const uint32_t width = static_cast<uint32_t>(size), height = static_cast<uint32_t>(size >> 32);
-    const uint32_t scale = frame.bpp == 32 ? 1 : scale_of(mode);
-    // Nearest source pixel; the picture's own rows and columns replicated.
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t source_y = std::min<uint32_t>((stretch ? y * 5 / 6 : y) / scale, frame.height - 1u);
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t index = frame.pixels[(source_y + 8) * frame.pitch + x / scale + 8];
-            destination[y * dest_pitch + x] = frame.palette[index];
-        }
-    }
+    const output_choice_t choice = choose_output(mode, stretch, frame.bpp, frame.width, frame.height);
+    const frame_converter_t converter = find_frame_converter(choice.mode, choice.stretch, frame.bpp);
+    // A frame whose buffers do not match its depth is skipped, never overrun.
+    const size_t element = frame.bpp <= 8 ? 1 : frame.bpp <= 16 ? 2 : 4;
+    const size_t colours = frame.bpp <= 8 ? 512 : frame.bpp <= 16 ? 65536 : 0;
+    if (converter && frame.pitch >= frame.width + 16u &&
+        frame.pixels.size() >= size_t{frame.pitch} * (frame.height + 16u) * element && frame.palette.size() >= colours)
+        converter({frame.pixels.data(), frame.width, frame.height, frame.pitch, frame.palette.data()}, destination,
+                  dest_pitch, scale_buffers);
     return true;
 }
