@@ -88,6 +88,7 @@ TEST_F(vga_registers_fixture_t, super_vga_read_backs)
 TEST_F(vga_registers_fixture_t, sequencer_unlock_and_memory_mode)
 {
     vga_sequencer_t sequencer(video, &channel, 3);
+    redraw();
     int mode_changes = 0;
     sequencer.on_memory_mode_change = [&] { mode_changes++; };
     for (auto [sr08, open] : {std::pair{0x06, true}, {0x16, true}, {0x07, false}}) {

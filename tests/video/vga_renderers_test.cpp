@@ -211,6 +211,43 @@ TEST_F(vga_renderers_fixture_t, graphics_modes)
     }
 }
 
+TEST_F(vga_renderers_fixture_t, super_vga_modes)
+{
+    auto vga = make(3);
+    auto& bytes = vga->memory.video_memory;
+    vga->svga_width = 4;
+    vga->svga_height = 2;
+    vga->svga_line_length = 4;
+
+    vga->svga_bpp = 16;
+    bytes[0] = 0xFF, bytes[1] = 0xFF, bytes[2] = 0x20, bytes[3] = 0x00;
+    vga->render(frame);
+    EXPECT_EQ(frame.format_bpp, 15);
+    const uint16_t* row16 = reinterpret_cast<const uint16_t*>(frame.pixels.data()) + 8 * frame.pitch + 8;
+    EXPECT_EQ(row16[0], 0x7FFF);
+    EXPECT_EQ(row16[1], 0x0000) << "the lowest green bit is dropped";
+
+    vga->svga_bpp = 24;
+    bytes[0] = 0x11, bytes[1] = 0x22, bytes[2] = 0x33;
+    vga->render(frame);
+    ASSERT_EQ(frame.bpp, 32);
+    const uint32_t* row32 = reinterpret_cast<const uint32_t*>(frame.pixels.data()) + 8 * frame.pitch + 8;
+    EXPECT_EQ(row32[0], 0x00112233u) << "red first";
+
+    // A row that starts 4 bytes before the end of the 4 MiB wraps to 0.
+    vga->crtc.registers[0x69].value = 0x3F;
+    vga->crtc.registers[0x0C].value = 0xFF;
+    vga->crtc.registers[0x0D].value = 0xFC;
+    bytes[0x3FFFFC] = 0xAA, bytes[0x3FFFFD] = 0xBB, bytes[0x3FFFFE] = 0xCC, bytes[0x3FFFFF] = 0xDD;
+    vga->render(frame);
+    EXPECT_EQ(row32[0], 0x00AABBCCu);
+    EXPECT_EQ(row32[1], 0x00DD1122u) << "the pixel that spans the end";
+    vga->svga_bpp = 8;
+    vga->render(frame);
+    EXPECT_EQ(pixel(3, 0), 0xDD);
+    EXPECT_EQ(pixel(0, 1), 0x11) << "the second row starts past the end";
+}
+
 TEST_F(vga_renderers_fixture_t, palettes)
 {
     auto ega = make(0);
