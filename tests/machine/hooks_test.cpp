@@ -110,6 +110,13 @@ TEST_F(hooks_test, a_timer_fired_by_a_hook_lets_a_pending_interrupt_in)
     }
 }
 
+TEST_F(hooks_test, a_guest_hlt_ends_the_game)
+{
+    system_t& m = start();
+    EXPECT_THROW(m.hlt(), zul::string_exception_t);
+    EXPECT_EQ(host.fatal, "FATAL ERROR: Unimplemented: HLT\n");
+}
+
 TEST_F(hooks_test, vector_0_acknowledges_do_not_count_as_nested_interrupts)
 {
     system_t& m = start();
