@@ -1,5 +1,7 @@
 #include "host/fault_handler.h"
 
+#include "cpu/host_fault.h"
+
 #include "host/backtrace.h"
 #include "host/os_interface_sdl_base.h"
 #include "host/report_text.h"
@@ -10,7 +12,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -54,22 +55,6 @@ void read_context(const siginfo_t* info, const void* context, crash_slot_t& slot
 #endif
 }
 
-void write_text(const char* text) { [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text)); }
-
-// "0x" and the hexadecimal digits, as printf's %p writes them.
-char* format_pointer(char* out, uint64_t value)
-{
-    *out++ = '0';
-    *out++ = 'x';
-    int shift = 60;
-    while (shift > 0 && ((value >> shift) & 15) == 0)
-        shift -= 4;
-    for (; shift >= 0; shift -= 4)
-        *out++ = "0123456789abcdef"[(value >> shift) & 15];
-    *out = 0;
-    return out;
-}
-
 void reporter_main()
 {
     for (;;) {
@@ -91,9 +76,20 @@ void reporter_main()
     }
 }
 
-void fault_handler(int, siginfo_t* info, void* context)
+// The crash path after the fault's line has been written: hands the fault to
+// the reporter thread, shows the spinner while the report is sent, and ends
+// the process. A fault during that ends it at once.
+[[noreturn]] void send_crash_report(const siginfo_t* info, const void* context)
 {
-    report_crash(info, context);
+    if (crash_entered.exchange(true))
+        ::_exit(1);
+    read_context(info, context, crash_slot);
+    crash_slot.frame_count = ::backtrace(crash_slot.frames, backtrace_frame_limit);
+    char byte = 1;
+    if (hand_off[1] < 0 || ::write(hand_off[1], &byte, 1) != 1)
+        report_done = true;
+    wait_for_report(report_done);
+    ::_exit(1);
 }
 
 }
@@ -110,34 +106,9 @@ void install_fault_handler()
         ::backtrace(warm_up, 4);
         if (::pipe2(hand_off, O_CLOEXEC) == 0)
             std::thread(reporter_main).detach();
-
-        struct sigaction action {};
-        action.sa_sigaction = fault_handler;
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset(&action.sa_mask);
-        for (int signal : {SIGSEGV, SIGBUS})
-            if (sigaction(signal, &action, nullptr) != 0)
-                write_text("Unable to install signal handler.\n");
+        // The CPU's handler owns both signals: it turns faults in a guest
+        // space into guest page faults and hands every other fault here.
+        i386::set_crash_hook(send_crash_report);
+        i386::install_host_fault_handler();
     });
-}
-
-void report_crash(const siginfo_t* info, const void* context)
-{
-    if (crash_entered.exchange(true))
-        ::_exit(1);
-    read_context(info, context, crash_slot);
-    crash_slot.frame_count = ::backtrace(crash_slot.frames, backtrace_frame_limit);
-
-    char line[128] = "Unhandled access violation at PC=";
-    char* end = format_pointer(line + std::strlen(line), crash_slot.pc);
-    std::strcpy(end, ", address=");
-    end = format_pointer(end + std::strlen(end), crash_slot.address);
-    std::strcpy(end, crash_slot.write ? " (write)\n" : " (read)\n");
-    write_text(line);
-
-    char byte = 1;
-    if (hand_off[1] < 0 || ::write(hand_off[1], &byte, 1) != 1)
-        report_done = true;
-    wait_for_report(report_done);
-    ::_exit(1);
 }

@@ -19,5 +19,3 @@ void install_fault_handler();
 // The host whose `report_error` sends the crash report; null for none.
 void set_crash_report_host(os_interface_sdl_base_t* host);
 os_interface_sdl_base_t* crash_report_host();
-// The crash path, for a fault the handler cannot resolve. Never returns.
-[[noreturn]] void report_crash(const siginfo_t* info, const void* context);

@@ -4,6 +4,7 @@
 // operating system. Transfers go through libcurl, back traces through the
 // dynamic loader, folders and URLs to the desktop's opener.
 
+#include "cpu/host_memory.h"
 #include "host/host_places.h"
 #include "host/http_client.h"
 #include "host/os_interface_sdl_base.h"
@@ -20,6 +21,10 @@ public:
     midi_backend_t* create_midi_backend(system_t& machine, bool mt32, const char* port_name) override;
     std::vector<string_t> game_search_roots() override { return find_game_search_roots(places); }
     bool is_cdrom_path(const std::filesystem::path& path) override;
+    i386::i386_memory_interface_t* create_memory_interface(uint64_t size) override
+    {
+        return i386::create_host_memory_interface(size);
+    }
     void open_folder(const std::filesystem::path& path) override;
     void set_paused(bool paused) override;
     std::vector<midi_port_t> midi_port_list() override;
