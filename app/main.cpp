@@ -3,11 +3,9 @@
 
 #include "app/command_line.h"
 #include "app/start_up.h"
-#include "host/os_interface.h"
-#if VELMOX_WITH_HOST
-#include "host/os_interface_sdl_base.h"
+#include "host/os_interface_sdl_linuxmac.h"
 #include "host/sdl_seam.h"
-#endif
+#include "lib/safe_buffer.h"
 
 namespace {
 
@@ -26,14 +24,14 @@ public:
 int main(int argc, char** argv)
 {
     set_host_factory([](command_line_t& command_line) -> std::unique_ptr<os_interface_t> {
-#if VELMOX_WITH_HOST
-        return std::make_unique<os_interface_sdl_base_t>(sdl_library(), command_line.program_folder,
-                                                         command_line.user_folder, command_line.resources,
-                                                         command_line.settings);
-#else
-        (void)command_line;
-        throw command_line_t::error_t("The host interface is not part of this build yet.");
-#endif
+        return std::make_unique<os_interface_sdl_linuxmac_t>(sdl_library(), command_line.program_folder,
+                                                             command_line.user_folder, command_line.resources,
+                                                             command_line.settings);
+    });
+    // Every host the factory makes is the Linux one.
+    set_http_get([](os_interface_t& host, const char* url, http_completion_t completion) {
+        static_cast<os_interface_sdl_linuxmac_t&>(host).http_request(url, zul::safe_buffer_t(),
+                                                                     std::move(completion));
     });
     std::unique_ptr<command_line_t> command_line = run_command_line(argc, argv);
     return run_game_manager(std::move(command_line), [](command_line_t&) -> std::unique_ptr<frontend_interface_t> {

@@ -17,6 +17,7 @@
 namespace {
 
 host_factory_t host_factory;
+http_get_t http_getter;
 bool sdl_attempted = false;
 
 std::string trim_end(const char* text)
@@ -30,6 +31,15 @@ std::string trim_end(const char* text)
 } // namespace
 
 void set_host_factory(host_factory_t factory) { host_factory = std::move(factory); }
+
+void set_http_get(http_get_t get) { http_getter = std::move(get); }
+
+void http_get(os_interface_t& host, const char* url, http_completion_t completion)
+{
+    if (!http_getter)
+        throw command_line_t::error_t("No HTTP requests are available.");
+    http_getter(host, url, std::move(completion));
+}
 
 void init_host(command_line_t& command_line)
 {

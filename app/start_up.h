@@ -3,8 +3,10 @@
 // Program entry: the command-line phase, the host side and the game-manager
 // phase, with the error reporting of each.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class command_line_t;
 class os_interface_t;
@@ -22,6 +24,16 @@ using frontend_factory_t = std::function<std::unique_ptr<frontend_interface_t>(c
 
 // `main` installs the real host; tests install fakes.
 void set_host_factory(host_factory_t factory);
+
+// A GET of `url` on the host's request threads, which the host waits for
+// before it goes; the completion runs on such a thread with the status (0
+// when nothing answered) and the body.
+using http_completion_t = std::function<void(uint32_t status, std::vector<uint8_t> body)>;
+using http_get_t = std::function<void(os_interface_t& host, const char* url, http_completion_t completion)>;
+
+// `main` installs the host's own requests; tests install canned ones.
+void set_http_get(http_get_t get);
+void http_get(os_interface_t& host, const char* url, http_completion_t completion);
 
 // Initialises SDL once per process, loads the configuration when I: is
 // still empty and creates the host interface; nothing once it exists.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/start_up.h"
@@ -59,11 +60,11 @@ const command_line_t::version_check_t* command_line_t::check_version()
             parse_version_response(0, {});
         } else {
             string_t url = server + "/velmox/version.txt";
-            os_interface_t* transfer_host = host.get();
-            std::thread([this, transfer_host, url] {
-                http_response_t response = transfer_host->http_transfer(url.c_str(), zul::safe_buffer_t());
-                parse_version_response(response.status, response.body);
-            }).detach();
+            // The host waits for its requests before it goes, and it goes
+            // before this object: the completion never outlives `this`.
+            http_get(*host, url.c_str(), [this](uint32_t status, std::vector<uint8_t> body) {
+                parse_version_response(status, body);
+            });
         }
     }
     uint8_t status = version_status.load();

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <regex>
+#include <thread>
 
+#include "lib/config_file.h"
 #include "tests/fs/fs_test_support.h"
 
 // The built program run as a user runs it: exact standard output, standard
@@ -17,6 +24,75 @@ namespace stdfs = std::filesystem;
 stdfs::path built_program()
 {
     return stdfs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "app/velmox";
+}
+
+// Answers one HTTP request on 127.0.0.1 with a canned status and body, then
+// closes; gives up after a few seconds without a caller.
+class one_answer_server_t {
+public:
+    one_answer_server_t(int status, std::string body)
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener, 1) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            ADD_FAILURE() << "no loopback socket";
+        port = ntohs(address.sin_port);
+        const char* reason = status == 200 ? "OK" : "Not Found";
+        std::string reply = "HTTP/1.0 " + std::to_string(status) + " " + reason +
+                            "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\nConnection: close\r\n\r\n" + body;
+        worker = std::thread([this, reply] { answer(reply); });
+    }
+    ~one_answer_server_t()
+    {
+        worker.join();
+        close(listener);
+    }
+
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    std::string request;  // what the caller sent, once the worker is done
+    int port = 0;
+
+private:
+    void answer(const std::string& reply)
+    {
+        pollfd waiting{listener, POLLIN, 0};
+        if (poll(&waiting, 1, 5000) != 1)
+            return;
+        int peer = accept(listener, nullptr, nullptr);
+        char chunk[1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            pollfd reading{peer, POLLIN, 0};
+            ssize_t got = poll(&reading, 1, 5000) == 1 ? read(peer, chunk, sizeof(chunk)) : 0;
+            if (got <= 0)
+                break;
+            request.append(chunk, size_t(got));
+        }
+        (void)!write(peer, reply.data(), reply.size());
+        close(peer);
+    }
+
+    int listener = -1;
+    std::thread worker;
+};
+
+// A port that nothing listens on: bound and closed again.
+int closed_port()
+{
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    close(probe);
+    return ntohs(address.sin_port);
 }
 
 struct outcome_t {
@@ -48,6 +124,16 @@ protected:
         outcome.err = fs_test::read_host_file(folder / "err.txt");
         outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return outcome;
+    }
+
+    // config.json of the user folder "user" with the version server set.
+    void set_version_server(const std::string& address)
+    {
+        stdfs::create_directories(folder / "user");
+        config_file_t settings;
+        settings.load((folder / "user/config.json").c_str());
+        settings.set_string("global", "versionhost", address.c_str());
+        settings.save();
     }
 
     fs_test::temp_folder_t folder;
@@ -100,6 +186,70 @@ TEST_F(program_t, sdl_failure_is_reported_by_phase)
     outcome = run("", "SDL_VIDEODRIVER=nosuch");
     EXPECT_EQ(outcome.err.rfind("Error: Error initializing SDL: ", 0), 0u) << outcome.err;
     EXPECT_EQ(outcome.code, 1);
+}
+
+TEST_F(program_t, version_asks_the_configured_server)
+{
+    const std::string header = "VELMOX\nLinux x64 2.1.1 (<date>) / SDL ";
+    const std::regex build_date(R"(\(\w{3} [ \d]\d \d{4}\))");
+    const std::string done = "Done" + std::string(75, ' ') + "\r";
+    const std::regex spinner(R"((Checking for new versions [-\\|/]\.\.\.\r)*)");
+    struct case_t {
+        int status;  // 0: a closed port; -1: no server configured
+        const char* body;
+        const char* report;
+    };
+    const case_t cases[] = {
+        {200, "Version:2.2b1\nVersion:2.1.1\n",
+         "You are running the latest stable version.\n\nVELMOX is also testing version 2.2b1, which you can "
+         "download at %s/velmox/beta.\n"},
+        {200, "Version:2.1.1\n", "You are running the latest stable version.\n"},
+        {404, "missing", "Error 404 fetching version information.\n"},
+        {200, "", "Error: got empty response from server.\n"},
+        {0, "", "Error: got empty response from server.\n"},
+        {-1, "", "Error: got empty response from server.\n"},
+    };
+    for (const case_t& c : cases) {
+        std::unique_ptr<one_answer_server_t> server;
+        std::string address;
+        if (c.status > 0) {
+            server = std::make_unique<one_answer_server_t>(c.status, c.body);
+            address = server->address();
+        } else if (c.status == 0) {
+            address = "http://127.0.0.1:" + std::to_string(closed_port());
+        }
+        set_version_server(address);
+        outcome_t outcome = run("-version -userpath user");
+        std::string out = std::regex_replace(outcome.out, build_date, "(<date>)", std::regex_constants::format_first_only);
+        ASSERT_EQ(out.substr(0, header.size()), header) << c.body;
+        size_t report = out.find("\n\n");
+        ASSERT_NE(report, std::string::npos);
+        std::string expected = c.report;
+        if (size_t mark = expected.find("%s"); mark != std::string::npos)
+            expected.replace(mark, 2, address);
+        EXPECT_EQ(out.substr(report + 2), expected) << c.body;
+        EXPECT_EQ(outcome.err.substr(outcome.err.size() - done.size()), done) << c.body;
+        EXPECT_TRUE(std::regex_match(outcome.err.substr(0, outcome.err.size() - done.size()), spinner))
+            << outcome.err;
+        EXPECT_EQ(outcome.code, 0) << c.body;
+    }
+}
+
+TEST_F(program_t, version_requests_the_published_text)
+{
+    one_answer_server_t server(200, "Version:2.1.1");
+    set_version_server(server.address());
+    run("-version -userpath user");
+    EXPECT_EQ(server.request.rfind("GET /velmox/version.txt HTTP/1.1\r\n", 0), 0u) << server.request;
+}
+
+TEST_F(program_t, no_arguments_start_without_a_game_manager)
+{
+    outcome_t outcome = run("-userpath user");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "The game manager is not part of this build yet.\n");
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_TRUE(stdfs::exists(folder / "user/config.json"));
 }
 
 } // namespace

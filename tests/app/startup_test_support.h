@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/start_up.h"
+#include "lib/safe_buffer.h"
 #include "tests/fs/fake_host.h"
 #include "tests/fs/fs_test_support.h"
 
@@ -27,6 +29,21 @@ inline std::unique_ptr<command_line_t> make_command_line(const std::vector<std::
 class canned_host_t : public fs_test::fake_host_t {
 public:
     explicit canned_host_t(http_response_t response) : response(std::move(response)) {}
+    // Like the real host, it waits for its requests before it goes.
+    ~canned_host_t() override
+    {
+        for (std::thread& request : requests)
+            request.join();
+    }
+
+    // Answers on a thread of its own, as the real host does.
+    void get(const char* url, http_completion_t completion)
+    {
+        requests.emplace_back([this, url = std::string(url), completion = std::move(completion)] {
+            http_response_t answer = http_transfer(url.c_str(), zul::safe_buffer_t());
+            completion(answer.status, std::move(answer.body));
+        });
+    }
 
     http_response_t http_transfer(const char* url, const zul::safe_buffer_t&) override
     {
@@ -36,12 +53,22 @@ public:
 
     http_response_t response;
     std::vector<std::string> requested;
+    std::vector<std::thread> requests;
 };
+
+// Requests go to the canned host that is asked.
+inline void install_canned_requests()
+{
+    set_http_get([](os_interface_t& host, const char* url, http_completion_t completion) {
+        static_cast<canned_host_t&>(host).get(url, std::move(completion));
+    });
+}
 
 // Installs a host factory that hands out one canned host.
 inline canned_host_t* install_canned_host(http_response_t response)
 {
     auto* made = new canned_host_t(std::move(response));
+    install_canned_requests();
     set_host_factory([made](command_line_t&) { return std::unique_ptr<os_interface_t>(made); });
     return made;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <thread>
 
 #include "app/version.h"
@@ -111,6 +112,7 @@ TEST_F(version_command_t, prints_the_comparison_with_the_release_build)
         const char* body;
         const char* expected;
     };
+    const std::regex spinner_then_done("(Checking for new versions [-\\\\|/]\\.\\.\\.\r)*Done {75}\r");
     const case_t cases[] = {
         {"Version:2.2b1\nVersion:2.1.1\n",
          "You are running the latest stable version.\n\nVELMOX is also testing version 2.2b1, which you can "
@@ -124,8 +126,8 @@ TEST_F(version_command_t, prints_the_comparison_with_the_release_build)
         std::string errors;
         EXPECT_EQ(run({200, bytes(c.body)}, "http://127.0.0.1:9", &errors), c.expected);
         EXPECT_EQ(host->requested, std::vector<std::string>{"http://127.0.0.1:9/velmox/version.txt"});
-        EXPECT_EQ(errors.substr(errors.size() - 80), "Done" + std::string(75, ' ') + "\r");
-        EXPECT_EQ(errors.find("Checking for new versions -...\r"), 0u);
+        // The spinner turns until the answer is in, which may be before its first turn.
+        EXPECT_TRUE(std::regex_match(errors, spinner_then_done)) << errors;
     }
 }
 
@@ -152,6 +154,7 @@ TEST(version, check_runs_once)
     auto command_line = startup_test::make_command_line({"/p/velmox", "-version"});
     auto* host = new startup_test::canned_host_t({200, bytes("Version:2.1.1")});
     command_line->host.reset(host);
+    startup_test::install_canned_requests();
     command_line->settings.set_string("global", "versionhost", "127.0.0.1:9");
     const command_line_t::version_check_t* result = nullptr;
     while (!(result = command_line->check_version()))
