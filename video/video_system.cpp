@@ -7,23 +7,6 @@
 
 #include <mutex>
 
-video_system_t::video_system_t(system_t& machine)
-{
-    const uint64_t period = machine.ticks_per_second / 60;
-    retrace_timer = machine.timers.add_timer("video-retrace", [this](uint8_t, uint64_t) {
-        ++retraces;
-        update(false);
-    });
-    machine.timers.set_timer(retrace_timer, machine.host->now() + period, period);
-}
-
-void video_system_t::update(bool force)
-{
-    ++updates;
-    if (force)
-        frame.redraw_requested = true;
-}
-
 uint64_t video_system_t::native_size()
 {
     std::lock_guard hold(frame.lock);
