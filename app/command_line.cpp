@@ -206,7 +206,7 @@ std::unique_ptr<filesystem_collection_t> command_line_t::mount_input_paths()
 void apply_launch_overrides(const command_line_t& command_line, game_preparation_t& game)
 {
     if (command_line.ram_kb != 0)
-        game.ram_kb = uint32_t(command_line.ram_kb);
+        game.ramkb = uint32_t(command_line.ram_kb);
     if (command_line.mips != 0)
         game.mips = uint32_t(command_line.mips);
 }
@@ -228,7 +228,7 @@ void apply_log_options(const command_line_t& command_line, machine_options_t& ma
         }
         zul::string_t<char> channel(name);
         if (zul::logger_t* logger = machine.find_logger(channel.c_str()))
-            logger->level = uint8_t(int8_t(level));
+            logger->level = int8_t(level);
         else
             std::fprintf(stderr, "Warning: Log type '%s' not present\n", channel.c_str());
     }

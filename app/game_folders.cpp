@@ -105,7 +105,7 @@ void mount_sound_data(filesystem_collection_t& collection, const user_folders_t&
 zul::string_t<char> get_midi_config(const game_preparation_t& game, uint32_t flags)
 {
     if ((flags & 0xFFFF) == 0)
-        flags = game.audio_hw;
+        flags = game.audiohw;
     const char* name = midi_setting(flags);
     if (!name)
         return {};

@@ -95,9 +95,9 @@ void game_preparation_t::select_options()
         for (const auto& [name, value] : option.vars)
             vars[name] = value;
         if (option.videohw)
-            video_hw = option.videohw;
+            videohw = option.videohw;
         if (option.audiohw)
-            audio_hw = option.audiohw;
+            audiohw = option.audiohw;
         option_groups.push_back(std::move(made));
     }
 }

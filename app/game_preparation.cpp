@@ -47,6 +47,14 @@ game_preparation_t::game_preparation_t(os_interface_t& os, config_file_t& settin
 {
     for (const auto& [name, value] : ref.variant->vars)
         vars[name] = value;
+    const system_desc_t& game = *ref.desc;
+    definition = {game.name, game.icon, game.configid, game.installid};
+    desc = ref.desc;
+    host = &os;
+    filesystems = &drives;
+    // Until an option says otherwise.
+    videohw = video_vga;
+    audiohw = audio_sb16;
 }
 
 game_preparation_t::game_preparation_t(os_interface_t& os, const user_folders_t& folders, const variant_ref_t& ref)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/game_folders.h"
+#include "app/system_config.h"
 #include "app/variant_ref.h"
 #include "fs/filesystem_collection.h"
 #include "lib/dospath.h"
@@ -36,7 +37,9 @@ struct option_group_t {
     std::vector<option_choice_t> options;
 };
 
-struct game_preparation_t {
+// The launch configuration the machine and the host read, with what the
+// launcher needs to build it.
+struct game_preparation_t : system_config_t {
     using string_t = zul::string_t<char>;
 
     // Variables of the definition, then of the variant over them. The
@@ -45,6 +48,9 @@ struct game_preparation_t {
                        string_t data_path);
     // The copy's install folder and the game's data folder below the user folder.
     game_preparation_t(os_interface_t& os, const user_folders_t& folders, const variant_ref_t& ref);
+    // `filesystems` points at this object's own drives.
+    game_preparation_t(const game_preparation_t&) = delete;
+    game_preparation_t& operator=(const game_preparation_t&) = delete;
 
     // Built-in variables, mounts, texts, machine word, starting folder and
     // the first disc; throws `zul::string_exception_t` on a bad definition
@@ -65,21 +71,14 @@ struct game_preparation_t {
     filesystem_collection_t drives;
     std::vector<std::vector<uint16_t>> disc_sets;  // set n - 1 holds disc n's file systems
     uint32_t current_disc = 0;
-    bool tandy = false;
     string_t title;
     dospath_t root_path;
     string_t launch;
     string_t relmouse;
-    bool win32crop = false;
     string_t install_path;
     string_t data_path;
     string_t target_path;
     std::map<string_t, string_t> environment;
-    // Launcher overrides; 0 keeps the definition's "ramkb" and "mips".
-    uint32_t ram_kb = 0;
-    uint32_t mips = 0;
-    uint16_t video_hw = 0x0008;  // VGA unless an option says otherwise
-    uint16_t audio_hw = 0x0008;  // Sound Blaster 16 likewise
     // Group id -> option id imposed by the launcher over the saved choice.
     std::map<string_t, string_t> forced_options;
     std::vector<option_group_t> option_groups;

@@ -129,9 +129,9 @@ TEST(command_line, launch_overrides_replace_only_given_values)
     fs_test::fake_host_t host;
     config_file_t settings;
     game_preparation_t game(host, settings, variant_ref_t{&desc, &desc.variants[0], 0}, "", "");
-    game.ram_kb = 640;
+    game.ramkb = 640;
     apply_launch_overrides(*make_command_line({"/p/velmox", "-dir", "-mips", "33"}), game);
-    EXPECT_EQ(game.ram_kb, 640u);
+    EXPECT_EQ(game.ramkb, 640u);
     EXPECT_EQ(game.mips, 33u);
 }
 

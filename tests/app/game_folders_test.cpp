@@ -68,7 +68,7 @@ TEST_F(game_folders_test_t, midi_settings_by_device_bits)
     EXPECT_EQ(get_midi_config(game, 0x30), "mt32 port");
     EXPECT_EQ(get_midi_config(game, 0x20), "gm port");
     EXPECT_EQ(get_midi_config(game, 0), "");
-    game.audio_hw = 0x10;
+    game.audiohw = 0x10;
     EXPECT_EQ(get_midi_config(game, 0), "mt32 port");
     EXPECT_EQ(settings.enumerate("config/game1", "").size(), 2u);
 }

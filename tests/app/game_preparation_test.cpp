@@ -70,6 +70,15 @@ TEST_F(game_preparation_test_t, variables_layer_built_ins_variant_and_mounts)
     EXPECT_EQ(game->environment, (std::map<zul::string_t<char>, zul::string_t<char>>{{"E", "/install"}}));
     EXPECT_EQ(game->title, "Game; Disk");
     EXPECT_TRUE(game->drives.exists("C:\\GAME.EXE"));
+    // What the machine and the host read of the launch.
+    const system_config_t& config = *game;
+    EXPECT_EQ(config.filesystems, &game->drives);
+    EXPECT_EQ(config.host, &host);
+    EXPECT_EQ(config.desc, desc.get());
+    EXPECT_EQ(config.definition.name, "Game");
+    EXPECT_EQ(config.definition.configid, "game");
+    EXPECT_EQ(config.videohw, system_config_t::video_vga);
+    EXPECT_EQ(config.audiohw, system_config_t::audio_sb16);
 }
 
 TEST_F(game_preparation_test_t, conditions_test_paths_on_the_mounts_made_so_far)
@@ -158,8 +167,8 @@ TEST_F(game_preparation_test_t, options_take_the_saved_choice_or_the_best_priori
     EXPECT_STREQ(settings.get_string("config/game", "sound", ""), "seven");
     EXPECT_STREQ(settings.get_string("config/game", "never", "unset"), "unset");
     EXPECT_STREQ(settings.get_string("config/game", "empty", "unset"), "unset");
-    EXPECT_EQ(game->audio_hw, hardware_mask::mt32);
-    EXPECT_EQ(game->video_hw, hardware_mask::vga);
+    EXPECT_EQ(game->audiohw, hardware_mask::mt32);
+    EXPECT_EQ(game->videohw, hardware_mask::vga);
 
     settings.set_string("config/game", "sound", "seven2");
     EXPECT_EQ(prepare(mount, groups)->vars.count("PICK"), 0u);
