@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "lib/config_file.h"
+#include "lib/crc32.h"
 #include "tests/fs/fs_test_support.h"
 
 // The built program run as a user runs it: exact standard output, standard
@@ -80,6 +81,13 @@ private:
     int listener = -1;
     std::thread worker;
 };
+
+std::string crc_text(const std::string& data)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", zul::crc32(data.data(), data.size()));
+    return text;
+}
 
 // A port that nothing listens on: bound and closed again.
 int closed_port()
@@ -250,6 +258,40 @@ TEST_F(program_t, no_arguments_start_without_a_game_manager)
     EXPECT_EQ(outcome.err, "The game manager is not part of this build yet.\n");
     EXPECT_EQ(outcome.code, 1);
     EXPECT_TRUE(stdfs::exists(folder / "user/config.json"));
+}
+
+TEST_F(program_t, id_compares_the_inputs_with_the_catalogue)
+{
+    fs_test::write_host_file(folder / "bin/ifs/json/game.json",
+                             R"json({ "name": "Game", "configid": "game", "osenv": "bios",
+        "variants": [ { "name": "Disk", "id": "disk", "anchorfiles": [ "GAME.EXE" ], "files": [
+            { "name": "GAME.EXE", "size": 4, "crc": ")json" + crc_text("game") + R"json(" },
+            { "name": "A.DAT", "size": 1, "crc": ")json" + crc_text("a") + R"json(" },
+            { "name": "MISSING.DAT", "size": 1, "crc": "00000001" },
+            { "name": "OPT.DAT", "size": 1, "crc": "00000002", "optional": true } ] } ] })json");
+    fs_test::write_host_file(folder / "in/GAME.EXE", "game");
+    fs_test::write_host_file(folder / "in/A.DAT", "wrong");
+    fs_test::write_host_file(folder / "in/EXTRA.TXT", "extra");
+    outcome_t outcome = run("-id -userpath user in");
+    EXPECT_EQ(outcome.out, "\n\nComparing variant Game; Disk....\n"
+                           "  1 mismatches:\n"
+                           "    { \"name\": \"A.DAT\", \"size\": 5, \"crc\": \"" + crc_text("wrong") + "\" },\n"
+                           "  1 missing:\n"
+                           "    { \"name\": \"MISSING.DAT\", \"remove\": true },\n"
+                           "  1 missing optional:\n"
+                           "    { \"name\": \"OPT.DAT\", \"remove\": true },\n"
+                           "  1 extra:\n"
+                           "    { \"name\": \"EXTRA.TXT\", \"size\": 5, \"crc\": \"" + crc_text("extra") + "\" },\n");
+    const std::string end = "Scan Complete                 \n";
+    ASSERT_GE(outcome.err.size(), end.size());
+    EXPECT_EQ(outcome.err.substr(outcome.err.size() - end.size()), end);
+    EXPECT_EQ(outcome.code, 0);
+
+    fs_test::write_host_file(folder / "broken.zip", "PK not really");
+    outcome = run("-id -userpath user broken.zip");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.rfind("Error processing 'broken.zip': ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.code, 1);
 }
 
 } // namespace
