@@ -15,7 +15,8 @@ struct logger_t {
 
     std::function<void(const string_t<char>&)> output = stdout_handler;
     const char* name = "";  // the creator's text, held by pointer
-    uint8_t level = 1;
+    // Signed: "-" marks lower a channel below 0, which silences it.
+    int8_t level = 1;
 };
 
 } // namespace zul

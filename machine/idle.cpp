@@ -55,7 +55,7 @@ void system_t::match_idle_loops()
         patch.minimal = record.minimal;
         idle_patches.push_back(patch);
         write_guest_word(patch_address, 0xF1F1);
-        if (static_cast<int8_t>(spinloop_log->level) >= 2) {
+        if (spinloop_log->level >= 2) {
             zul::string_t<char> line;
             line.format("Idle loop patched at %08Xh (was %04Xh)\n", patch_address, patch.saved_word);
             spinloop_log->output(line);

@@ -85,7 +85,7 @@ void system_t::fatal_error(const char* format, ...)
 void system_t::log_port_access(uint32_t port, bool write, uint8_t value)
 {
     // The command line stores lowered levels as signed bytes.
-    const int8_t level = static_cast<int8_t>(ports_log->level);
+    const int8_t level = ports_log->level;
     if (level <= 0)
         return;
     zul::string_t<char> line;

@@ -44,7 +44,7 @@ TEST_F(logging_test, the_log_option_sets_existing_channels)
     const char* first[] = {"velmox", "-log", "joystick++,spinloop---,ports--"};
     apply_log_options(command_line_t(3, first), options);
     EXPECT_EQ(m.find_logger("joystick")->level, 4);
-    EXPECT_EQ(static_cast<int8_t>(m.find_logger("spinloop")->level), -1);
+    EXPECT_EQ(m.find_logger("spinloop")->level, -1);
     EXPECT_EQ(m.find_logger("ports")->level, 0);
     m.cpu->port_read<8>(0x70);
     EXPECT_EQ(host.console, "");
@@ -94,7 +94,7 @@ TEST_F(logging_test, the_ports_level_chooses_how_much_is_logged)
         SCOPED_TRACE(int(row.level));
         host.console.clear();
         system_t& m = start();
-        m.find_logger("ports")->level = static_cast<uint8_t>(row.level);
+        m.find_logger("ports")->level = row.level;
         for (int k = 0; k < 40; ++k)
             m.cpu->port_read<8>(0x92);
         EXPECT_EQ(static_cast<size_t>(std::count(host.console.begin(), host.console.end(), '\n')), row.lines);
