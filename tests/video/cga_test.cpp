@@ -91,3 +91,72 @@ TEST_F(cga_fixture_t, graphics)
 }
 
 } // namespace
+
+#include "tests/cpu/test_machine.h"
+#include "video/cga.h"
+#include "video/tandy.h"
+
+namespace {
+
+struct adapter_fixture_t : ::testing::Test {
+    i386::testing::test_machine_t machine;
+    i386::testing::cpu_ptr_t cpu = i386::testing::make_paged_cpu(machine, 1u << 20);
+    video_system_t video;
+
+    bool redraw() { return video.frame.redraw_requested.exchange(false); }
+    // One whole retrace pulse between two status reads.
+    void pulse()
+    {
+        video.in_retrace = true;
+        video.retrace_edge = true;
+        video.in_retrace = false;
+    }
+};
+
+TEST_F(adapter_fixture_t, cga_window_and_ports)
+{
+    cga_t cga(video, 0);
+    EXPECT_EQ(video.current, &cga);
+    cga.install_io(*cpu);
+    cpu->memory_write<0u, 8>(0xBC005, 0x77);
+    EXPECT_EQ((cpu->memory_read<0u, 8>(0xB8005)), 0x77u);
+    cpu->memory_write<0u, 16>(0xBBFFF, 0x1234);
+    EXPECT_EQ(cga.memory[0x3FFF], 0x34);
+    EXPECT_EQ(cga.memory[0], 0x12);
+    EXPECT_TRUE(redraw());
+
+    cpu->port_write<16>(0x3D8, 0x1A2A);
+    cpu->port_write<8>(0x3D9, 0x30);
+    EXPECT_EQ(cga.mode_select, 0x1A);
+    EXPECT_EQ(cga.color_select, 0x30);
+    EXPECT_FALSE(redraw()) << "select registers show at the next change";
+    cpu->port_write<16>(0x3D4, 0x2801);
+    EXPECT_EQ(cga.crtc.read(1), 0x28);
+    EXPECT_EQ(cpu->port_read<8>(0x3B5), 0xFFu);
+
+    EXPECT_EQ(cpu->port_read<8>(0x3DA), 0x00u);
+    pulse();
+    EXPECT_EQ(cpu->port_read<16>(0x3DA), 0x0009u) << "the missed pulse once, then the real state";
+    video.in_retrace = true;
+    EXPECT_EQ(cpu->port_read<16>(0x3DA), 0x0909u);
+}
+
+TEST_F(adapter_fixture_t, tandy_status_and_gate_array_share_3dah)
+{
+    tandy_t tandy(video, 0);
+    tandy.install_io(*cpu);
+    cpu->port_write<16>(0x3DA, 0x1403);
+    EXPECT_EQ(tandy.gate_array.index, 0x14) << "the high byte stays in the latch";
+    cpu->port_write<8>(0x3DE, 0x0C);
+    EXPECT_EQ(tandy.gate_array.read(0x14), 0x0C);
+    pulse();
+    EXPECT_EQ(cpu->port_read<8>(0x3DA), 0x09u);
+    EXPECT_EQ(cpu->port_read<8>(0x3DA), 0x00u);
+    cpu->memory_write<0u, 8>(0xBFFFF, 0x5A);
+    EXPECT_EQ(tandy.memory[0x7FFF], 0x5A);
+    redraw();
+    cpu->port_write<8>(0x3D8, 0x0A);
+    EXPECT_FALSE(redraw());
+}
+
+} // namespace
