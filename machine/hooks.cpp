@@ -7,7 +7,10 @@
 #include "cpu/i386.h"
 #include "dos/dos.h"
 #include "host/os_interface.h"
+#include "machine/bios.h"
 #include "machine/fmtowns.h"
+#include "machine/mouse.h"
+#include "machine/pic.h"
 #include "video/video_device.h"
 #include "video/video_system.h"
 #include "windows/core/windows.h"
@@ -34,6 +37,58 @@ void system_t::serve_hook(uint16_t operation)
         case 0x02:
             // Park: the CPU stays on this hook while time goes on.
             cpu->eip = (cpu->eip - 4) & cpu->eip_mask;
+            return;
+        case 0x08:
+            if (bios) {
+                bios->tick();
+                return;
+            }
+            break;
+        case 0x09:
+            if (bios) {
+                bios->int09();
+                return;
+            }
+            break;
+        case 0x11:
+            if (bios) {
+                bios->int11();
+                return;
+            }
+            break;
+        case 0x15:
+            if (bios) {
+                bios->int15();
+                return;
+            }
+            break;
+        case 0x16:
+            if (bios) {
+                bios->int16();
+                return;
+            }
+            break;
+        case 0x1A:
+            if (bios) {
+                bios->int1a();
+                return;
+            }
+            break;
+        case 0x25:
+            if (bios) {
+                bios->int25();
+                return;
+            }
+            break;
+        case 0x0A:
+            // Line 2 acknowledged with nothing usable on the slave.
+            pic->end_of_interrupt(2);
+            return;
+        case 0x0C:
+            mouse->irq();
+            return;
+        case 0x33:
+            mouse->int33();
             return;
         case 0x10:
             if (video && video->current) {
@@ -74,8 +129,7 @@ void system_t::serve_hook(uint16_t operation)
 
 uint8_t system_t::interrupt_acknowledge()
 {
-    // Without interrupt controllers no line is ever pending.
-    const uint8_t vector = 0;
+    const uint8_t vector = pic->acknowledge();
     // Vector 0 is no interrupt and no IRET will follow it.
     if (vector != 0)
         ++irq_depth;
@@ -87,6 +141,8 @@ void system_t::interrupt_return()
 {
     if (irq_depth != 0)
         --irq_depth;
+    if (irq_depth == 0)
+        pic->tick();
     if (windows)
         windows->on_idle_tick();
     if (cpu->intr_line)

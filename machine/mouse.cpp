@@ -39,7 +39,7 @@ mouse_t::mouse_t(system_t& machine) : component_t(machine), log(machine.logger("
         throw zul::string_exception_t("No memory for the mouse driver");
     apply_setting(std::string_view(system.definition().relmouse.c_str()));
     i386::i386_t& cpu = *system.cpu;
-    cpu.memory_write_block(block * 16u, irq_stub, sizeof irq_stub, false);
+    cpu.memory_write_block(block * 16u, irq_stub, sizeof irq_stub, true);
     cpu.memory_write<0, 16>(0x30, 0x0000);
     cpu.memory_write<0, 16>(0x32, block);
     timer_id = system.timers.add_timer("mouse", [this](timers_t::id_t, uint64_t) {

@@ -9,6 +9,8 @@
 #include "cpu/i386.h"
 #include "host/os_interface.h"
 #include "lib/file.h"
+#include "machine/keyboard.h"
+#include "machine/pic.h"
 #include "windows/core/windows.h"
 
 namespace {
@@ -44,6 +46,7 @@ void system_t::run()
             timers.set_timer(exit_timer, timers_t::never, 0);
         // A stop posted while the program was loading.
         apply_posted_requests();
+        keyboard->reschedule(true);
 
         uint32_t jitter = 0;
         uint64_t stat_base = 0;
@@ -107,6 +110,7 @@ void system_t::run()
             pass_start = cpu->instruction_count;
             apply_posted_requests();
             timers.fire(host->now());
+            pic->tick();
             target = pass_start + next_slice;
         }
     } catch (...) {

@@ -11,7 +11,14 @@
 #include "dos/dos.h"
 #include "host/os_interface.h"
 #include "lib/exception.h"
+#include "machine/bios.h"
+#include "machine/dma.h"
 #include "machine/fmtowns.h"
+#include "machine/keyboard.h"
+#include "machine/mouse.h"
+#include "machine/pic.h"
+#include "machine/pit.h"
+#include "machine/ppi.h"
 #include "video/cga.h"
 #include "video/hercules.h"
 #include "video/tandy.h"
@@ -53,7 +60,12 @@ system_t::system_t(system_config_t& configuration)
         cpu = i386::i386_t::create(this, flat ? 0 : ram_size, flat);
         video = new video_system_t(*this);
         audio = new audio_system_t();
+        pic = new pic_t(*this);
+        ppi = new ppi_t(*this);
+        keyboard = new keyboard_t(*this);
         if (osenv == osenv_t::fmtowns) {
+            bios = new bios_t(*this);
+            pit = new pit_t(*this);
             dos = new dos_t(*this);
             fmtowns = new fmtowns_t();
             cdrom = new cdrom_t();
@@ -63,6 +75,9 @@ system_t::system_t(system_config_t& configuration)
             if (wants_midi)
                 midi = new midi_t(mt32);
         } else {
+            bios = new bios_t(*this);
+            pit = new pit_t(*this);
+            dma = new dma_t(*this);
             if (video_set & system_config_t::video_hercules)
                 hercules = new hercules_t(*video, 0);
             else if (config->tandy && (video_set & system_config_t::video_cga))
@@ -85,6 +100,8 @@ system_t::system_t(system_config_t& configuration)
             if (wants_midi)
                 midi = new midi_t(mt32);
         }
+        mouse = new mouse_t(*this);
+        pic->master.queue_limit[0] = 8;
     } catch (...) {
         destroy_components();
         throw;
@@ -96,6 +113,7 @@ system_t::~system_t() { destroy_components(); }
 void system_t::destroy_components()
 {
     destroy(cdrom);
+    destroy(mouse);
     destroy(midi);
     destroy(windows);
     destroy(fmtowns);
@@ -106,6 +124,12 @@ void system_t::destroy_components()
     destroy(cga);
     destroy(tandy);
     destroy(hercules);
+    destroy(dma);
+    destroy(pit);
+    destroy(bios);
+    destroy(keyboard);
+    destroy(ppi);
+    destroy(pic);
     destroy(audio);
     destroy(video);
     if (cpu) {
@@ -118,6 +142,10 @@ void system_t::destroy_components()
 void system_t::start()
 {
     install_port_handlers();
+    pic->install_io(*cpu);
+    if (pit)
+        pit->install_io(*cpu);
+    ppi->install_io(*cpu);
     if (hercules)
         hercules->install_io(*cpu);
     if (cga)
@@ -126,6 +154,9 @@ void system_t::start()
         tandy->install_io(*cpu);
     if (vga)
         vga->install_io(*cpu);
+    if (dma)
+        dma->install_io(*cpu);
+    keyboard->install_io(*cpu);
     if (sblaster)
         sblaster->install_io(*cpu);
     if (midi)
