@@ -89,3 +89,50 @@ TEST(hercules_timing, status_bits)
 }
 
 } // namespace
+
+#include "app/system_config.h"
+#include "cpu/i386.h"
+#include "tests/machine/machine_fixture.h"
+#include "video/hercules.h"
+
+namespace {
+
+struct hercules_adapter_fixture_t : machine_test::machine_fixture_t {
+    hercules_adapter_fixture_t() { config.videohw = system_config_t::video_hercules; }
+};
+
+TEST_F(hercules_adapter_fixture_t, window_ports_and_status)
+{
+    system_t& m = start();
+    ASSERT_NE(m.hercules, nullptr);
+    hercules_t& card = *m.hercules;
+    i386::i386_t& cpu = *m.cpu;
+    EXPECT_EQ(card.display_mode, 0x08);
+
+    cpu.memory_write<0u, 8>(0xB8123, 0x42);
+    EXPECT_EQ((cpu.memory_read<0u, 8>(0xB0123)), 0x42u) << "upper half off: one 32 KiB";
+    cpu.port_write<8>(0x3BF, 0x02);
+    cpu.memory_write<0u, 8>(0xB8123, 0x43);
+    EXPECT_EQ((cpu.memory_read<0u, 8>(0xB0123)), 0x42u);
+    EXPECT_EQ((cpu.memory_read<0u, 8>(0xB8123)), 0x43u);
+
+    m.video->frame.redraw_requested = false;
+    cpu.port_write<8>(0x3BF, 0x00);
+    EXPECT_FALSE(m.video->frame.redraw_requested.exchange(false)) << "bit 1 alone draws nothing";
+    cpu.port_write<8>(0x3B8, 0x0A);
+    EXPECT_TRUE(m.video->frame.redraw_requested.exchange(false));
+    cpu.port_write<8>(0x3B8, 0x0A);
+    EXPECT_FALSE(m.video->frame.redraw_requested.load());
+    EXPECT_EQ(cpu.port_read<8>(0x3D5), 0xFFu);
+
+    const hercules_timing_t& t = card.timing;
+    host.time = 100 * t.frame_period + t.vsync_length;  // past vertical sync
+    host.time += t.line_period - host.time % t.line_period + t.hsync_length - 1;
+    cpu.budget = 1000;
+    EXPECT_EQ(cpu.port_read<8>(0x3BA), 0x81u);
+    EXPECT_EQ(cpu.budget, 0u) << "a status read ends the slice";
+    host.time += 1;
+    EXPECT_EQ(cpu.port_read<8>(0x3BA), 0x80u);
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "video/hercules.h"
+
+#include "cpu/handler.h"
+#include "cpu/i386.h"
+#include "host/os_interface.h"
+#include "machine/system.h"
+
+hercules_t::hercules_t(video_system_t& video_system, uint32_t)
+    : video_device_t(video_system), video(video_system),
+      timing(video_system.system ? video_system.system->ticks_per_second : 0),
+      crtc(video_system, video_system.system ? video_system.system->logger("crtc") : nullptr), memory(0x10000)
+{
+}
+
+void hercules_t::install_io(i386::i386_t& target)
+{
+    cpu = &target;
+    i386::i386_handler_t* window = target.alloc_handler();
+    window->owner = this;
+    window->set_read8_all<hercules_t, &hercules_t::mmio_read>()->set_write8_all<hercules_t, &hercules_t::mmio_write>();
+    target.map_mmio(0xB0000, 0x10000, window, 1);
+
+    crtc.install_io(target, 0x3B4, 0x3B5);
+    i386::i386_handler_t* mode = target.alloc_handler();
+    mode->owner = this;
+    mode->set_write8_all<hercules_t, &hercules_t::write_display_mode>();
+    target.map_io(0x3B8, 1, mode);
+    i386::i386_handler_t* status = target.alloc_handler();
+    status->owner = this;
+    status->set_read8_all<hercules_t, &hercules_t::read_display_status>();
+    target.map_io(0x3BA, 1, status);
+    i386::i386_handler_t* config = target.alloc_handler();
+    config->owner = this;
+    config->set_write8_all<hercules_t, &hercules_t::write_configuration_switch>();
+    target.map_io(0x3BF, 1, config);
+    // No colour CRTC on this card.
+    i386::i386_handler_t* absent = target.alloc_handler();
+    absent->owner = this;
+    absent->set_read8_const<0xFF>()->set_read16_const<0xFFFF>()->set_read32_const<0xFFFFFFFF>();
+    absent->set_write8_nop()->set_write16_nop()->set_write32_nop();
+    target.map_io(0x3D4, 2, absent);
+    display_mode = 0x08;
+}
+
+void hercules_t::mmio_write(uint32_t address, uint8_t value)
+{
+    video.frame.redraw_requested.exchange(true);
+    memory[address & window_mask()] = value;
+}
+
+void hercules_t::write_display_mode(uint32_t, uint8_t value)
+{
+    if (value != display_mode)
+        video.frame.redraw_requested.exchange(true);
+    display_mode = value;
+}
+
+void hercules_t::write_configuration_switch(uint32_t, uint8_t value)
+{
+    if ((value ^ configuration_switch) & 1)
+        video.frame.redraw_requested.exchange(true);
+    configuration_switch = value;
+}
+
+uint8_t hercules_t::read_display_status(uint32_t)
+{
+    const uint8_t status = timing.status(video.system->host->now());
+    if (cpu)
+        cpu->budget = 0;
+    return status;
+}
+
+bool hercules_t::render(video_frame_t& frame)
+{
+    render_hercules(frame, crtc, display_mode, configuration_switch, monitor.load(std::memory_order_relaxed),
+                    memory.data());
+    return true;
+}
+
+void hercules_t::vsync(int on)
+{
+    if (on == 0)
+        video.update(false);
+}
