@@ -25,7 +25,15 @@ public:
     // mode) asks for, when it is not mapped already.
     void select_memory_handler(bool mode_set);
 
+    // Enters a Super VGA mode (a zero width returns to the standard modes),
+    // under the frame lock so that the host never converts a half-set mode.
+    void set_svga_mode(uint16_t width, uint16_t height, uint8_t bpp, bool clear);
+    void set_line_length(uint32_t pixels);
+
     uint8_t read_status0(uint32_t) { return 0x00; }
+    // 09h in vertical retrace; every read also resets the attribute
+    // flip-flop.
+    uint8_t read_status1(uint32_t);
     void write_misc_output(uint32_t, uint8_t value) { misc_output = value; }
 
     bool render(video_frame_t& frame);
@@ -52,6 +60,7 @@ public:
     void render_svga16(video_frame_t& frame, unsigned width, unsigned height);
     void render_svga24(video_frame_t& frame, unsigned width, unsigned height);
 
+    video_system_t& video;
     const uint32_t type;
     vga_crtc_t crtc;
     vga_attribute_t attribute;
@@ -64,6 +73,7 @@ public:
     uint16_t svga_width = 0;
     uint16_t svga_height = 0;
     uint8_t svga_bpp = 0;
+    uint32_t svga_display_start = 0;
     uint32_t svga_line_length = 0;  // logical line length in pixels
     uint8_t misc_output = 0;
 

@@ -248,6 +248,35 @@ TEST_F(vga_renderers_fixture_t, super_vga_modes)
     EXPECT_EQ(pixel(0, 1), 0x11) << "the second row starts past the end";
 }
 
+TEST_F(vga_renderers_fixture_t, status_ports_and_access_path_choice)
+{
+    auto ega = make(0);
+    EXPECT_EQ(ega->memory.mapped, vga_memory_t::odd_even) << "all sequencer registers zero";
+    cpu->port_write<8>(0x3C0, 0x05);
+    EXPECT_TRUE(ega->attribute.flip_flop);
+    EXPECT_EQ(cpu->port_read<8>(0x3BA), 0x00u);
+    EXPECT_FALSE(ega->attribute.flip_flop) << "a status read makes the next 3C0h byte an index";
+    video.in_retrace = true, video.retrace_edge = true, video.in_retrace = false;
+    EXPECT_EQ(cpu->port_read<16>(0x3DA), 0x0009u) << "a missed pulse once";
+    EXPECT_EQ(cpu->port_read<8>(0x3C2), 0x00u);
+    EXPECT_EQ(cpu->port_read<8>(0x3C8), 0xFFu) << "no DAC on the EGA";
+    cpu->port_write<16>(0x3C4, 0x0804);
+    EXPECT_EQ(ega->memory.mapped, vga_memory_t::odd_even) << "chain 4 needs a VGA";
+
+    auto svga = make(3);
+    cpu->port_write<16>(0x3C4, 0x0804);
+    EXPECT_EQ(svga->memory.mapped, vga_memory_t::chain4);
+    svga->memory.video_memory[5] = 0x66;
+    svga->set_svga_mode(640, 480, 8, true);
+    EXPECT_EQ(svga->memory.mapped, vga_memory_t::svga);
+    EXPECT_EQ(svga->svga_line_length, 640u);
+    EXPECT_EQ(svga->memory.video_memory[5], 0);
+    cpu->port_write<16>(0x3C4, 0x0404);
+    EXPECT_EQ(svga->memory.mapped, vga_memory_t::sequential) << "an SR04 change maps a planar path";
+    svga->set_svga_mode(0, 0, 0, false);
+    EXPECT_EQ(svga->memory.mapped, vga_memory_t::sequential);
+}
+
 TEST_F(vga_renderers_fixture_t, palettes)
 {
     auto ega = make(0);
