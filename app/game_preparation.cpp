@@ -43,7 +43,7 @@ std::string_view trim(std::string_view text, std::string_view characters)
 
 game_preparation_t::game_preparation_t(os_interface_t& os, config_file_t& settings, const variant_ref_t& ref,
                                        string_t install_path, string_t data_path)
-    : ref(ref), os(&os), settings(&settings), vars(ref.desc->vars), install_path(std::move(install_path)), data_path(std::move(data_path))
+    : ref(ref), settings(&settings), vars(ref.desc->vars), install_path(std::move(install_path)), data_path(std::move(data_path))
 {
     for (const auto& [name, value] : ref.variant->vars)
         vars[name] = value;
@@ -68,7 +68,7 @@ void game_preparation_t::prepare()
     vars["INSTALLPATH"] = install_path;
     vars["DATAPATH"] = data_path;
     vars["TARGETPATH"] = target_path;
-    vars["EXEPATH"] = os->program_path().string();
+    vars["EXEPATH"] = host->program_path().string();
     for (const auto& [name, value] : device_names)
         vars[name] = value;
 
