@@ -1,0 +1,97 @@
+#pragma once
+
+#include "audio/audio_generator.h"
+#include "audio/audio_system.h"
+#include "audio/fm/vorn_interface.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+// An FM chip of the FM library as a generator and as the chip's host at
+// once. Register writes arrive as events (bits 8-15 register, bits 0-7
+// data) and reach the chip on the audio thread at their frame; the chip runs
+// at its own rate and is resampled to 44,100 Hz by linear interpolation in
+// 14-bit fixed point. The chip's timers and busy periods are never run: the
+// cards that need a timer status fake it.
+template <class chip_t>
+class fm_generator_base_t : public audio_generator_t, public vorn::vorn_interface {
+public:
+    static constexpr uint32_t FRAC_BITS = 14;
+    static constexpr int32_t FRAC_MASK = (1 << FRAC_BITS) - 1;
+
+    // Does not register: the owner decides whether the mixer renders it.
+    fm_generator_base_t(audio_system_t& owner, uint32_t clock, const char* label)
+        : audio_generator_t(&owner, label),
+          chip(*this),
+          native_rate(chip.sample_rate(clock)),
+          step(static_cast<uint32_t>(uint64_t{native_rate} << FRAC_BITS) / audio_system_t::output_rate)
+    {
+        samples.resize(1);
+        samples[0].clear();
+        chip.reset();
+    }
+
+    void process_event(uint64_t word, std::vector<uint8_t>&) override
+    {
+        chip.write_address(static_cast<uint8_t>(word >> 8));
+        chip.write_data(static_cast<uint8_t>(word));
+    }
+
+    void generate_frames(float* out, uint32_t frames, float gain) override
+    {
+        constexpr uint32_t outputs = chip_t::OUTPUTS;
+        const uint32_t n = static_cast<uint32_t>((step * frames + static_cast<uint32_t>(phase)) >> FRAC_BITS);
+        samples.resize(n + 1);
+        for (uint32_t k = 1; k <= n; ++k)
+            samples[k].clear();
+        if (n)
+            chip.generate(&samples[1], n);
+        last_request = n;
+        const float factor = gain / 32768.0f;
+        for (uint32_t frame = 0; frame < frames; ++frame, out += 2) {
+            const uint32_t i = static_cast<uint32_t>(phase) >> FRAC_BITS;
+            const int32_t f = phase & FRAC_MASK;
+            const int32_t left = interpolate(samples[i].data[0], samples[i + 1].data[0], f);
+            int32_t right = left;
+            if constexpr (outputs > 1)
+                right = interpolate(samples[i].data[1], samples[i + 1].data[1], f);
+            out[0] += static_cast<float>(left) * factor;
+            out[1] += static_cast<float>(right) * factor;
+            phase += static_cast<int32_t>(step);
+        }
+        samples[0] = samples[n];
+        phase &= FRAC_MASK;
+    }
+
+    // The chip's host side: mode writes and interrupt checks go straight to
+    // the engine; timers, busy time, interrupts and external memory do not
+    // exist here.
+    void sync_mode_write(uint8_t data) override { engine->engine_mode_write(data); }
+    void sync_check_interrupts() override { engine->engine_check_interrupts(); }
+    void set_timer(uint32_t, int32_t) override {}
+    void set_busy_end(uint32_t) override {}
+    bool is_busy() override { return false; }
+    void update_irq(bool) override {}
+    uint8_t external_read(vorn::access_class, uint32_t) override { return 0; }
+    void external_write(vorn::access_class, uint32_t, uint8_t) override {}
+
+    chip_t chip;
+    const uint32_t native_rate;
+    // Native samples per output frame, FRAC_BITS fraction bits.
+    const uint32_t step;
+    int32_t phase = 0;
+    // Entry 0 is the last native sample of the previous call.
+    std::vector<typename chip_t::output_data> samples;
+    // Native samples asked of the chip by the last call.
+    uint32_t last_request = 0;
+
+private:
+    // Saturated: the OPN2 reaches +32768, whose low 16 bits would be a
+    // full-scale negative click.
+    static int32_t interpolate(int32_t a, int32_t b, int32_t f)
+    {
+        const int64_t v = (int64_t{f} * b + int64_t{16384 - f} * a) >> FRAC_BITS;
+        return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767));
+    }
+};
