@@ -1,0 +1,179 @@
+#include "audio/midi_backend_host_port.h"
+
+#include <RtMidi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/audio_event.h"
+#include "lib/exception.h"
+
+namespace {
+
+constexpr const char* mt32_suffix = " (MT-32 mode)";
+constexpr const char* gm_suffix = " (GMIDI mode)";
+
+bool strip_suffix(std::string& text, const char* suffix)
+{
+    const size_t length = std::strlen(suffix);
+    if (text.size() < length || text.compare(text.size() - length, length, suffix) != 0)
+        return false;
+    text.erase(text.size() - length);
+    return true;
+}
+
+class rtmidi_client_t : public midi_osi_backend_t::port_client_t {
+public:
+    rtmidi_client_t() : out(RtMidi::UNSPECIFIED, "RtMidi Output Client") {}
+    uint32_t port_count() override { return out.getPortCount(); }
+    std::optional<std::string> port_name(uint32_t index) override
+    {
+        try {
+            return out.getPortName(index);
+        } catch (const RtMidiError&) {
+            return std::nullopt;
+        }
+    }
+    bool open(uint32_t index) override
+    {
+        try {
+            out.openPort(index, "RtMidi Output");
+            return true;
+        } catch (const RtMidiError&) {
+            return false;
+        }
+    }
+    void send(const uint8_t* bytes, size_t count) override { out.sendMessage(bytes, count); }
+
+private:
+    RtMidiOut out;
+};
+
+std::unique_ptr<midi_osi_backend_t::port_client_t> open_rtmidi()
+{
+    // Without a MIDI system (no sequencer device) the client itself fails.
+    try {
+        return std::make_unique<rtmidi_client_t>();
+    } catch (const RtMidiError&) {
+        throw zul::string_exception_t("Unable to open the MIDI driver");
+    }
+}
+
+} // namespace
+
+bool string_starts_with(const std::string& text, const char* prefix)
+{
+    const size_t length = std::strlen(prefix);
+    return text.size() >= length && text.compare(0, length, prefix) == 0;
+}
+
+midi_osi_backend_t::midi_osi_backend_t(system_t* machine, bool mt32, const char* name)
+    : midi_osi_backend_t(machine, mt32, name, open_rtmidi())
+{
+}
+
+midi_osi_backend_t::midi_osi_backend_t(system_t* machine, bool mt32, const char* name,
+                                       std::unique_ptr<port_client_t> client)
+    : midi_backend_t(machine, mt32 ? mode_mt32_on_gm : mode_gm)
+{
+    std::string wanted = name ? name : "";
+    if (strip_suffix(wanted, mt32_suffix) && mt32)
+        mode = mode_mt32;
+    strip_suffix(wanted, gm_suffix);
+    const char* blanks = " \r\n\t";
+    wanted.erase(0, std::min(wanted.find_first_not_of(blanks), wanted.size()));
+    wanted.erase(wanted.find_last_not_of(blanks) + 1);
+
+    std::optional<uint32_t> exact, mt32_port, gm_port;
+    const uint32_t count = client->port_count();
+    for (uint32_t index = 0; index < count; ++index) {
+        const std::optional<std::string> port_name = client->port_name(index);
+        if (!port_name)
+            continue;
+        if (*port_name == wanted)
+            exact = index;
+        else if (string_starts_with(*port_name, "MT-32 Synth Emulator"))
+            mt32_port = index;
+        else if (string_starts_with(*port_name, "Microsoft GS Wavetable Synth"))
+            gm_port = index;
+    }
+    std::optional<uint32_t> chosen = exact;
+    if (!chosen && mt32 && mt32_port) {
+        chosen = mt32_port;
+        mode = mode_mt32;
+    } else if (!chosen) {
+        chosen = gm_port;
+    }
+    if (!chosen || !client->open(*chosen))
+        throw zul::string_exception_t("Unable to open the MIDI driver");
+
+    std::string shown = client->port_name(*chosen).value_or("Unknown System MIDI device");
+    if (mt32)
+        shown += mode == mode_mt32 ? mt32_suffix : gm_suffix;
+    this->name = shown.c_str();
+    port = std::move(client);
+}
+
+midi_osi_backend_t::~midi_osi_backend_t()
+{
+    all_notes_off();
+}
+
+uint8_t midi_osi_backend_t::scaled(uint8_t value) const
+{
+    // Limited to 127: more would put a status byte on the wire.
+    return uint8_t(std::min(float(value) * volume_scale, 127.0f));
+}
+
+void midi_osi_backend_t::generate(float*, uint32_t, float gain)
+{
+    std::lock_guard guard(send_lock);
+    if (gain == last_volume)
+        return;
+    last_volume = gain;
+    // About the fourth root of the gain, over the 0-127 range.
+    volume_scale = gain == 0.0f ? 0.0f : std::pow(10.0f, 0.25f * std::log10(gain) + 2.1038036f) / 127.0f;
+    for (uint32_t channel = 0; channel < 16; ++channel) {
+        const uint8_t bytes[3] = {uint8_t(0xB0 | channel), 0x07, scaled(channel_volume[channel])};
+        port->send(bytes, 3);
+    }
+}
+
+void midi_osi_backend_t::message(uint32_t word, std::vector<uint8_t>& payload)
+{
+    std::lock_guard guard(send_lock);
+    if (!payload.empty()) {
+        if (mode == mode_mt32)
+            port->send(payload.data(), payload.size());
+        return;
+    }
+    send_short(word);
+}
+
+void midi_osi_backend_t::send_short(uint32_t word)
+{
+    uint8_t bytes[3] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16)};
+    if ((word & 0xFFF0) == 0x07B0) {
+        channel_volume[bytes[0] & 0x0F] = bytes[2];
+        bytes[2] = scaled(bytes[2]);
+    }
+    port->send(bytes, (bytes[0] & 0xE0) == 0xC0 ? 2 : 3);
+}
+
+bool midi_osi_backend_t::immediate(audio_event_t& event)
+{
+    message(uint32_t(event.word), event.payload);
+    return true;
+}
+
+void midi_osi_backend_t::all_notes_off()
+{
+    std::lock_guard guard(send_lock);
+    if (!port)
+        return;
+    for (uint32_t channel = 0; channel < 16; ++channel) {
+        send_short(0x017BB0 | channel);
+        send_short(0x0178B0 | channel);
+    }
+}
