@@ -22,3 +22,19 @@ void cdda_cdimage_backend_t::load_track_list() {
     }
     tracks.push_back({.start = records.back().start, .offset = 0, .sector_bytes = 2352, .path = {}});
 }
+
+cdda_cdimage_backend_t::~cdda_cdimage_backend_t() { stop_worker(); }
+
+bool cdda_cdimage_backend_t::read_sector(uint8_t* buffer, const track_t& entry, uint32_t sector) {
+    if (entry.path != current_file) {
+        current_file = entry.path;
+        file = std::make_unique<zul::input_file_t>(current_file.string());
+        if (!file->is_open())
+            file.reset();
+    }
+    if (!file)
+        return false;
+    // In 64 bits: images pass 4 GiB.
+    const uint64_t at = uint64_t{sector} * entry.sector_bytes + entry.offset;
+    return file->seek(at) == at && file->read(buffer, sector_size) == sector_size;
+}
