@@ -201,3 +201,40 @@ TEST(frame_convert, replication_and_missing_converters)
 }
 
 } // namespace
+
+#include "video/video_system.h"
+
+namespace {
+
+TEST(frame_convert, video_system_hands_off_each_ready_frame_once)
+{
+    video_system_t video;
+    video.frame.set_format(4, 5, 8);
+    video.frame.palette[0] = 0x00112233;
+    std::vector<uint32_t> out(4 * 6, canary);
+    EXPECT_FALSE(video.convert(0, true, out.data(), 4, false));
+    EXPECT_EQ(out[0], canary);
+    video.frame.frame_ready = true;
+    EXPECT_TRUE(video.convert(0, true, out.data(), 4, false));
+    EXPECT_EQ(out[0], 0x00112233u);
+    EXPECT_FALSE(video.convert(0, true, out.data(), 4, false));
+    video.frame.frame_ready = true;
+    EXPECT_TRUE(video.convert(0, false, out.data(), 4, true));
+    EXPECT_FALSE(video.frame.frame_ready);
+}
+
+TEST(frame_convert, video_system_converts_an_oversized_picture_unscaled)
+{
+    video_system_t video;
+    // Four times 4097 pixels passes the largest texture side.
+    video.frame.set_format(4097, 2, 8);
+    video.frame.palette[0] = 0x00ABCDEF;
+    ASSERT_EQ(video.output_size(6, false), 4097u | uint64_t{2} << 32);
+    std::vector<uint32_t> out(size_t{4097} * 2 + 1, canary);
+    EXPECT_TRUE(video.convert(6, false, out.data(), 4097, true));
+    EXPECT_EQ(out[0], 0x00ABCDEFu);
+    EXPECT_EQ(out[size_t{4097} * 2 - 1], 0x00ABCDEFu);
+    EXPECT_EQ(out.back(), canary);
+}
+
+} // namespace
