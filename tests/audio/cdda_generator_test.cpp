@@ -1,0 +1,80 @@
+#include "audio/cdda_generator.h"
+
+#include "audio/audio_system.h"
+#include "audio/cdda_fake_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct fake_clock_t final : audio_clock_t {
+    uint64_t now() override { return 1234; }
+    uint64_t ticks_per_second() override { return 44100000; }
+};
+
+// A disc whose tracks 2 and 3 start at 22,500 and 30,000.
+class listed_backend_t : public cdda_backend_t {
+public:
+    listed_backend_t() : cdda_backend_t(nullptr) { load_track_list(); }
+    ~listed_backend_t() override { stop_worker(); }
+    bool read_sector(uint8_t*, const track_t&, uint32_t) override { return false; }
+
+protected:
+    void load_track_list() override
+    {
+        for (uint32_t start : {0u, 22500u, 30000u, 50000u})
+            tracks.push_back({.start = start, .offset = 0, .sector_bytes = sector_size, .path = {}});
+    }
+};
+
+struct cdda_generator_fixture : ::testing::Test {
+    fake_clock_t clock;
+    audio_system_t mixer{clock};
+};
+
+TEST_F(cdda_generator_fixture, queued_events_are_looked_ahead)
+{
+    cdda_generator_t cdda(mixer, std::make_unique<cdda_fake_backend_t>(nullptr), "Fake");
+    EXPECT_EQ(cdda.name, "CDDA/Fake");
+    EXPECT_EQ(mixer.generator_at(0), &cdda);
+    cdda.queue_event(audio_event_t::volume_word(1.0f));
+    EXPECT_FALSE(cdda.is_playing());
+    EXPECT_EQ(cdda.play_position(), 0u);
+    cdda.queue_event(cdda_backend_t::play_word(500, 600));
+    EXPECT_TRUE(cdda.is_playing());
+    EXPECT_EQ(cdda.play_position(), 500u);
+    cdda.queue_event(cdda_backend_t::ev_stop);
+    EXPECT_FALSE(cdda.is_playing());
+    EXPECT_EQ(cdda.play_position(), 500u);
+    EXPECT_FALSE(cdda.backend->playing);
+}
+
+TEST_F(cdda_generator_fixture, status_names_track_and_times)
+{
+    cdda_generator_t cdda(mixer, std::make_unique<listed_backend_t>(), "CDImage");
+    struct case_t {
+        uint32_t position;
+        const char* name;
+    };
+    const case_t cases[] = {
+        {22500, "CDDA/CDImage - 02 0:00, abs 5:02"},
+        {0, "CDDA/CDImage - 01 0:00, abs 0:02"},
+        {30000 + 75 * 135, "CDDA/CDImage - 03 2:15, abs 8:57"},
+        {50000, "CDDA/CDImage - 04 0:00, abs 11:08"},
+    };
+    float out[2] = {};
+    for (const case_t& c : cases) {
+        cdda.backend->playing = true;
+        cdda.backend->position = c.position;
+        cdda.generate_frames(out, 1, 1.0f);
+        EXPECT_EQ(cdda.name, c.name);
+    }
+    EXPECT_EQ(cdda.last_event_time, 1234u);
+    cdda.backend->playing = false;
+    cdda.generate_frames(out, 1, 1.0f);
+    EXPECT_EQ(cdda.name, "CDDA/CDImage");
+}
+
+} // namespace
