@@ -3,23 +3,13 @@
 #include <cstdio>
 
 #include "app/filesystem_load_file.h"
+#include "lib/ascii.h"
 #include "lib/exception.h"
 
 namespace {
 
 // "(" + 8 hexadecimal digits + ")".
 constexpr size_t copy_tag_suffix = 10;
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -58,8 +48,8 @@ variant_ref_t system_desc_collection_t::find(std::string_view key) const
             return {};
         // Read like a C integer behind "0x": digits up to the first other character.
         int digits = 0;
-        for (size_t i = length - copy_tag_suffix + 1; i < length - 1 && hex_digit(key[i]) >= 0; ++i, ++digits)
-            copy_tag = copy_tag * 16 + uint32_t(hex_digit(key[i]));
+        for (size_t i = length - copy_tag_suffix + 1; i < length - 1 && zul::hex_digit_value(key[i]) >= 0; ++i, ++digits)
+            copy_tag = copy_tag * 16 + uint32_t(zul::hex_digit_value(key[i]));
         if (digits == 0)
             return {};
         found = keys_.find(key.substr(0, length - copy_tag_suffix));

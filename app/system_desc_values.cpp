@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/ascii.h"
 #include "lib/exception.h"
 
 namespace {
@@ -13,19 +14,6 @@ constexpr const char* blanks = " \r\n\t";
 constexpr uint64_t fraction_bound = 0x0CCCCCCCCCCCCCC1ull;
 // Far past any double; keeps a long exponent from overflowing.
 constexpr int64_t exponent_limit = 1000000;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool is_scalar(json_item_t type)
 {
@@ -55,12 +43,12 @@ bool parse_number(std::string_view text, double& value, bool require_end)
     uint64_t mantissa = 0;
     int64_t exponent = 0;
     bool any_digit = false;
-    for (; more() && is_digit(*at); ++at) {
+    for (; more() && zul::is_digit(*at); ++at) {
         mantissa = mantissa * 10 + uint64_t(*at - '0');
         any_digit = true;
     }
     if (more() && *at == '.') {
-        for (++at; more() && is_digit(*at); ++at) {
+        for (++at; more() && zul::is_digit(*at); ++at) {
             any_digit = true;
             if (mantissa <= fraction_bound) {
                 mantissa = mantissa * 10 + uint64_t(*at - '0');
@@ -78,10 +66,10 @@ bool parse_number(std::string_view text, double& value, bool require_end)
             negative_exponent = *at == '-';
             ++at;
         }
-        if (!more() || !is_digit(*at))
+        if (!more() || !zul::is_digit(*at))
             return false;
         int64_t digits = 0;
-        for (; more() && is_digit(*at); ++at)
+        for (; more() && zul::is_digit(*at); ++at)
             digits = std::min(digits * 10 + int64_t(*at - '0'), exponent_limit);
         exponent += negative_exponent ? -digits : digits;
     }
@@ -171,7 +159,7 @@ bool read_hex(json_reader_t& reader, const char* wanted, uint32_t& value, bool a
         return false;
     value = 0;
     for (char c : text) {
-        const int digit = hex_digit(c);
+        const int digit = zul::hex_digit_value(c);
         if (digit < 0)
             break;
         value = value * 16 + uint32_t(digit);

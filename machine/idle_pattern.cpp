@@ -1,29 +1,19 @@
 #include "machine/idle_pattern.h"
 
+#include "lib/ascii.h"
 #include "lib/exception.h"
 #include "lib/parse_buffer.h"
 
 namespace {
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // One or two hex digits at `text[at]`; -1 when there is none.
 int read_hex_byte(const zul::string_t<char>& text, size_t& at)
 {
-    if (at >= text.size() || hex_digit(text[at]) < 0)
+    if (at >= text.size() || zul::hex_digit_value(text[at]) < 0)
         return -1;
-    int value = hex_digit(text[at++]);
-    if (at < text.size() && hex_digit(text[at]) >= 0)
-        value = value * 16 + hex_digit(text[at++]);
+    int value = zul::hex_digit_value(text[at++]);
+    if (at < text.size() && zul::hex_digit_value(text[at]) >= 0)
+        value = value * 16 + zul::hex_digit_value(text[at++]);
     return value;
 }
 
@@ -66,7 +56,7 @@ idle_record_t::idle_record_t(const zul::string_t<char>& match, int32_t patchoffs
                 throw zul::string_exception_t("Invalid skip count in idle match string: (%s)", pattern);
             position += count;
             at = close + 1;
-        } else if (hex_digit(c) >= 0) {
+        } else if (zul::hex_digit_value(c) >= 0) {
             const int value = read_hex_byte(match, at);
             int mask = 0xFF;
             if (at < match.size() && match[at] == '&') {
