@@ -52,13 +52,3 @@ output_choice_t choose_output(uint32_t mode, bool stretch, uint8_t bpp, uint32_t
 // 17-24, modes above 6).
 frame_converter_t find_frame_converter(uint32_t mode, bool stretch, uint8_t bpp);
 
-// Dimmed colour: about 40 % of each channel, each even, top byte cleared.
-inline uint32_t dimmed_colour(uint32_t colour)
-{
-    uint32_t result = 0;
-    for (uint32_t shift = 0; shift < 24; shift += 8) {
-        const uint32_t channel = colour >> shift & 0xFF;
-        result |= ((2 * channel + 3) / 5 & ~1u) << shift;
-    }
-    return result;
-}

@@ -6,6 +6,7 @@
 // stretch.
 
 #include "video/frame_convert.h"
+#include "video/video_frame.h"
 
 #include <cstring>
 
@@ -22,7 +23,7 @@ template <> struct colours_t<uint8_t> {
 template <> struct colours_t<uint16_t> {
     const uint32_t* palette;
     uint32_t colour(uint16_t v) const { return palette[v]; }
-    uint32_t dimmed(uint16_t v) const { return dimmed_colour(palette[v]); }
+    uint32_t dimmed(uint16_t v) const { return video_frame_t::dimmed(palette[v]); }
 };
 
 template <typename T> const T* source_row(const frame_pixels_t& frame, int64_t y)

@@ -6,16 +6,6 @@ video_frame_t::video_frame_t()
     set_format(320, 200, 4);
 }
 
-uint32_t video_frame_t::dimmed(uint32_t colour)
-{
-    uint32_t result = 0;
-    for (unsigned shift = 0; shift < 24; shift += 8) {
-        const uint32_t v = (colour >> shift) & 0xFF;
-        result |= (((2 * v + 3) / 5) & ~1u) << shift;
-    }
-    return result;
-}
-
 void video_frame_t::set_format(uint16_t new_width, uint16_t new_height, uint8_t new_bpp)
 {
     if (new_width == width && new_height == height && new_bpp == format_bpp && !pixels.empty())

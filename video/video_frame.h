@@ -20,7 +20,15 @@ struct video_frame_t {
     // Entries first, first + 1, ... wrapping at 256, with their dimmed copies.
     void set_palette(uint8_t first, const uint32_t* colours, uint16_t count);
     // Each channel v becomes (2v + 3) / 5 with its lowest bit cleared.
-    static uint32_t dimmed(uint32_t colour);
+    static uint32_t dimmed(uint32_t colour)
+    {
+        uint32_t result = 0;
+        for (unsigned shift = 0; shift < 24; shift += 8) {
+            const uint32_t v = (colour >> shift) & 0xFF;
+            result |= (((2 * v + 3) / 5) & ~1u) << shift;
+        }
+        return result;
+    }
 
     uint16_t width = 0;
     uint16_t height = 0;

@@ -1,4 +1,5 @@
 #include "video/frame_convert.h"
+#include "video/video_frame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,7 @@ struct bench_frame_t {
                 pixels[size_t{y} * (w + 16) + x] = static_cast<uint8_t>((x + y) / 7 % 3 + (x / 40 + y / 30) % 2 * 8);
         for (uint32_t i = 0; i < 256; ++i) {
             palette[i] = i * 0x010203u;
-            palette[256 + i] = dimmed_colour(palette[i]);
+            palette[256 + i] = video_frame_t::dimmed(palette[i]);
         }
     }
     uint32_t width, height;

@@ -118,7 +118,7 @@ TEST(frame_convert, stretch_rows_interpolate_between_source_rows)
             picture.set(x, y, values[y]);
     for (uint32_t i = 0; i < 256; ++i) {
         picture.palette[i] = (i * 0x010101u) ^ 0x00FF0000u;
-        picture.palette[256 + i] = dimmed_colour(picture.palette[i]);
+        picture.palette[256 + i] = video_frame_t::dimmed(picture.palette[i]);
     }
     const test_output_t out(picture, 0, true);
     ASSERT_EQ(out.height, 6u);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "video/frame_convert.h"
+#include "video/video_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ struct test_picture_t {
             palette[i] = 0x01000000u * (i & 3) + 0x00010307u * (i % 64) + 0x00400000u * (i / 64 % 4);
         if (bpp <= 8)
             for (uint32_t i = 0; i < 256; ++i)
-                palette[256 + i] = dimmed_colour(palette[i]);
+                palette[256 + i] = video_frame_t::dimmed(palette[i]);
         for (int64_t y = -8; y < int64_t{h} + 8; ++y)
             for (int64_t x = -8; x < int64_t{w} + 8; ++x)
                 set(x, y, margin_value);
