@@ -59,10 +59,10 @@ bool parse_address(std::string_view text, uint32_t& address)
     return any;
 }
 
-mouse_t::patch_t parse_patch(std::string_view specification)
+mouse_t::patch_t parse_patch(std::string_view text)
 {
     std::vector<std::string> fields;
-    if (split_on_char(specification, ':', fields) < 2)
+    if (split_on_char(text, ':', fields) < 2)
         throw zul::string_exception_t("Expected 2 or 3 parameters for each mouse coordinate");
     mouse_t::patch_t patch;
     if (!parse_address(fields[0], patch.address))
