@@ -2,34 +2,10 @@
 // the same code as block A, EIP only at the exits, and no polls at
 // relative branches.
 
-#include <sys/mman.h>
-
 #include "tests/cpu/run_fixture.h"
 
 namespace i386::testing {
 namespace {
-
-// A reservation committed whole up front.
-class committed_space_t : public i386_memory_interface_t {
-public:
-    explicit committed_space_t(uint64_t size) : size(size)
-    {
-        void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        base = mapping == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapping);
-    }
-    ~committed_space_t() override
-    {
-        if (base)
-            munmap(base, size);
-    }
-    uint64_t page_size(uint64_t, uint64_t) override { return 4096; }
-    uint8_t* commit(uint64_t offset, uint64_t, bool) override { return base ? base + offset : nullptr; }
-    bool decommit(uint64_t, uint64_t) override { return true; }
-
-private:
-    uint64_t size;
-    uint8_t* base;
-};
 
 class flat_machine_t : public test_machine_t {
 public:

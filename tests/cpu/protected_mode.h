@@ -4,8 +4,6 @@
 // gates and TSS images written into guest RAM (never at linear 0), and a
 // snapshot of everything a failed transfer must leave alone.
 
-#include <sys/mman.h>
-
 #include <array>
 #include <cstring>
 #include <functional>
@@ -61,28 +59,6 @@ inline descriptor_t gate_descriptor(
     return {(offset & 0xFFFF) | (selector << 16),
         (offset & 0xFFFF0000) | (count & 31) | (type << 8) | (dpl << 13) | (present ? 0x8000u : 0)};
 }
-
-// The flat configuration's guest space as one committed mapping.
-class committed_space_t : public i386_memory_interface_t {
-public:
-    explicit committed_space_t(uint64_t size) : size(size)
-    {
-        void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        base = mapping == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapping);
-    }
-    ~committed_space_t() override
-    {
-        if (base)
-            munmap(base, size);
-    }
-    uint64_t page_size(uint64_t, uint64_t) override { return 4096; }
-    uint8_t* commit(uint64_t offset, uint64_t, bool) override { return base ? base + offset : nullptr; }
-    bool decommit(uint64_t, uint64_t) override { return true; }
-
-private:
-    uint64_t size;
-    uint8_t* base;
-};
 
 class protected_mode_machine_t : public test_machine_t {
 public:

@@ -3,6 +3,8 @@
 // Test support shared by the CPU tests: a machine standing in for the
 // emulator's, a probe device, and fixtures for paged CPUs.
 
+#include <sys/mman.h>
+
 #include <cstdarg>
 #include <deque>
 #include <functional>
@@ -153,6 +155,28 @@ private:
             memory[(address + i) & 0xFFF] = uint8_t(value >> (8 * i));
         accesses.push_back({"write", width, address, value});
     }
+};
+
+// A flat guest space committed whole up front, without backing store.
+class committed_space_t : public i386_memory_interface_t {
+public:
+    explicit committed_space_t(uint64_t size) : size(size)
+    {
+        void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        base = mapping == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapping);
+    }
+    ~committed_space_t() override
+    {
+        if (base)
+            munmap(base, size);
+    }
+    uint64_t page_size(uint64_t, uint64_t) override { return 4096; }
+    uint8_t* commit(uint64_t offset, uint64_t, bool) override { return base ? base + offset : nullptr; }
+    bool decommit(uint64_t, uint64_t) override { return true; }
+
+private:
+    uint64_t size;
+    uint8_t* base;
 };
 
 struct cpu_deleter_t {

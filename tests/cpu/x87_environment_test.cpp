@@ -1,5 +1,3 @@
-#include <sys/mman.h>
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -194,27 +192,7 @@ TEST(x87_environment, a_fault_stops_at_the_field_and_keeps_what_went_before)
     }
 }
 
-// The flat configuration over a guest space committed whole.
-class committed_space_t : public i386_memory_interface_t {
-public:
-    explicit committed_space_t(uint64_t size) : size(size)
-    {
-        void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        base = mapping == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapping);
-    }
-    ~committed_space_t() override
-    {
-        if (base)
-            munmap(base, size);
-    }
-    uint64_t page_size(uint64_t, uint64_t) override { return 4096; }
-    uint8_t* commit(uint64_t offset, uint64_t, bool) override { return base ? base + offset : nullptr; }
-    bool decommit(uint64_t, uint64_t) override { return true; }
-
-private:
-    uint64_t size;
-    uint8_t* base;
-};
+using testing::committed_space_t;
 
 class flat_machine_t : public test_machine_t {
 public:

@@ -7,8 +7,7 @@
 #include "host/os_interface.h"
 #include "lib/exception.h"
 #include "lib/string.h"
-
-#include <sys/mman.h>
+#include "tests/cpu/test_machine.h"
 
 #include <cstdarg>
 #include <string>
@@ -16,27 +15,7 @@
 
 namespace machine_test {
 
-// The whole reservation committed up front, without backing store.
-class committed_space_t : public i386::i386_memory_interface_t {
-public:
-    explicit committed_space_t(uint64_t size) : size(size)
-    {
-        void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        base = mapping == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapping);
-    }
-    ~committed_space_t() override
-    {
-        if (base)
-            munmap(base, size);
-    }
-    uint64_t page_size(uint64_t, uint64_t) override { return 4096; }
-    uint8_t* commit(uint64_t offset, uint64_t, bool) override { return base ? base + offset : nullptr; }
-    bool decommit(uint64_t, uint64_t) override { return true; }
-
-private:
-    uint64_t size;
-    uint8_t* base;
-};
+using i386::testing::committed_space_t;
 
 class fake_host_t : public os_interface_t {
 public:
