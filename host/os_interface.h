@@ -66,9 +66,9 @@ public:
     // Shows (text) or clears (null text) status line < 0 top, 0 middle, > 0
     // bottom, for `duration` counter ticks (0 = one hour). Any thread.
     virtual void show_status(int line, uint64_t duration, const void* image, const char* text) = 0;
-    // The CD audio of a real disc in a host folder; null when this host
-    // cannot play one.
-    virtual std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t& /*machine*/,
+    // The CD audio of a real disc in a host folder, for `machine` or, to read
+    // only its track list, for none; null when this host cannot play one.
+    virtual std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t* /*machine*/,
                                                                const std::filesystem::path& /*root*/) {
         return nullptr;
     }

@@ -94,10 +94,6 @@ bool os_interface_sdl_base_t::get_mt32emu_service(const mt32emu_service_t** serv
     return true;
 }
 
-std::unique_ptr<cdda_backend_t> os_interface_sdl_base_t::create_cdda_backend(system_t&, const std::filesystem::path&)
-{
-    return nullptr;
-}
 
 uint32_t os_interface_sdl_base_t::joystick_caps(uint32_t* buttons, uint32_t* hats, uint32_t* axes)
 {

@@ -47,7 +47,6 @@ public:
     void stop_system(bool hide_window) override;
     void wake() override;
     void show_status(int line, uint64_t duration, const void* image, const char* text) override;
-    std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t& machine, const std::filesystem::path& root) override;
     midi_backend_t* create_midi_backend(system_t& machine, bool mt32, const char* port_name) override;
     void mouse_read(input_state_t* state, bool relative) override;
     void mouse_set_position(float x, float y) override;

@@ -91,4 +91,20 @@ TEST_F(make_cdda_backend_test, nothing_without_audio_after_track_one) {
     EXPECT_EQ(make_cdda_backend(drives, 999, host), nullptr);
 }
 
+TEST_F(make_cdda_backend_test, only_host_folders_on_a_cd_rom_ask_the_host) {
+    std::filesystem::create_directories(folder.root / "disc");
+    std::filesystem::create_directories(folder.root / "plain");
+    host.cdrom = folder.root / "disc";
+    int32_t disc = drives.mount("D:\\", folder.root / "disc", "", 0, false);
+    int32_t plain = drives.mount("E:\\", folder.root / "plain", "", 0, false);
+    ASSERT_GE(disc, 0);
+    ASSERT_GE(plain, 0);
+
+    EXPECT_EQ(make_cdda_backend(drives, uint16_t(plain), host), nullptr);
+    EXPECT_TRUE(host.cdda_requests.empty());
+    EXPECT_EQ(make_cdda_backend(drives, uint16_t(disc), host), nullptr);
+    ASSERT_EQ(host.cdda_requests.size(), 1u);
+    EXPECT_EQ(host.cdda_requests[0], folder.root / "disc");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // A host that answers only the CD-ROM question; everything else is inert.
 
 #include <cstdlib>
+#include <vector>
 
 #include "host/os_interface.h"
 
@@ -11,6 +12,7 @@ namespace fs_test {
 class fake_host_t : public os_interface_t {
 public:
     std::filesystem::path cdrom;  // the one folder that lies on a CD-ROM
+    std::vector<std::filesystem::path> cdda_requests;  // folders asked for their CD audio
 
     bool is_cdrom_path(const std::filesystem::path& path) override { return !cdrom.empty() && path == cdrom; }
 
@@ -19,7 +21,8 @@ public:
     void stop_system(bool) override {}
     void wake() override {}
     void show_status(int, uint64_t, const void*, const char*) override {}
-    std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t&, const std::filesystem::path&) override {
+    std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t*, const std::filesystem::path& root) override {
+        cdda_requests.push_back(root);
         return nullptr;
     }
     void mouse_read(input_state_t*, bool) override {}

@@ -89,10 +89,6 @@ public:
     run_result_t run(const char*) override { return {}; }
     void stop_system(bool) override {}
     void wake() override {}
-    std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t&, const std::filesystem::path&) override
-    {
-        return nullptr;
-    }
     void mouse_read(input_state_t*, bool) override {}
     void mouse_set_position(float, float) override {}
     uint32_t joystick_caps(uint32_t*, uint32_t*, uint32_t*) override { return 0; }
