@@ -123,16 +123,7 @@ void i386_t::far_call_in(unsigned selector, unsigned offset)
             throw GP(sel);
         if (!descriptor_present(record))
             throw NP(sel);
-        const unsigned tss = record.raw_lo >> 16;
-        if (tss & 4)
-            throw GP(tss & 0xFFFC);
-        segment_cache_t task = null_segment_record;
-        const unsigned task_address = fetch_in<mode>(task, tss, available_tss_type_mask, false);
-        if (!task_address)
-            throw GP(tss & 0xFFFC);
-        if (!descriptor_present(task))
-            throw NP(tss & 0xFFFC);
-        task_switch_in<mode>(task, task_address, 4);
+        task_gate_switch_in<mode>(record.raw_lo >> 16, 4);
         return;
     }
 

@@ -59,16 +59,7 @@ void i386_t::far_jmp_in(unsigned selector, unsigned offset)
     if (!descriptor_present(record))
         throw NP(sel);
     if (type == 5) {
-        const unsigned tss = record.raw_lo >> 16;
-        if (tss & 4)
-            throw GP(tss & 0xFFFC);
-        segment_cache_t task = null_segment_record;
-        const unsigned task_address = fetch_in<mode>(task, tss, available_tss_type_mask, false);
-        if (!task_address)
-            throw GP(tss & 0xFFFC);
-        if (!descriptor_present(task))
-            throw NP(tss & 0xFFFC);
-        task_switch_in<mode>(task, task_address, 3);
+        task_gate_switch_in<mode>(record.raw_lo >> 16, 3);
         return;
     }
     task_switch_in<mode>(record, address, 3);

@@ -282,6 +282,10 @@ public:
     void iret_in();
     template <unsigned mode>
     void task_switch_in(const segment_cache_t& incoming, unsigned descriptor_address, unsigned reason);
+    // A switch through a task gate to the TSS `selector` names; faults carry
+    // the selector's index plus `ext`.
+    template <unsigned mode>
+    void task_gate_switch_in(unsigned selector, unsigned reason, unsigned ext = 0);
     template <unsigned mode>
     void deliver_protected_in(unsigned kind, unsigned vector, unsigned error_code);
     template <unsigned mode>

@@ -92,15 +92,7 @@ void i386_t::deliver_in(unsigned kind, unsigned vector, unsigned error_code)
     const unsigned sel = gate_lo >> 16;
 
     if (type == 5) {
-        if (sel & 4)
-            throw GP((sel & 0xFFFC) + ext);
-        segment_cache_t task = null_segment_record;
-        const unsigned task_address = fetch_in<mode>(task, sel, available_tss_type_mask, false);
-        if (!task_address)
-            throw GP((sel & 0xFFFC) + ext);
-        if (!descriptor_present(task))
-            throw NP((sel & 0xFFFC) + ext);
-        task_switch_in<mode>(task, task_address, kind);
+        task_gate_switch_in<mode>(sel, kind, ext);
         if (error_due) {
             const uint32_t size = (seg[TR].raw_hi & 0x800) ? 4 : 2;
             const uint32_t top = (regs[ESP] - size) & stack_mask;

@@ -145,6 +145,25 @@ void i386_t::task_switch_in(const segment_cache_t& incoming, unsigned descriptor
 template void i386_t::task_switch_in<0>(const segment_cache_t&, unsigned, unsigned);
 template void i386_t::task_switch_in<4>(const segment_cache_t&, unsigned, unsigned);
 
+template <unsigned mode>
+void i386_t::task_gate_switch_in(unsigned selector, unsigned reason, unsigned ext)
+{
+    const unsigned code = (selector & 0xFFFC) + ext;
+    // A TSS lives in the GDT only.
+    if (selector & 4)
+        throw GP(code);
+    segment_cache_t task = null_segment_record;
+    const unsigned task_address = fetch_in<mode>(task, selector, available_tss_type_mask, false);
+    if (!task_address)
+        throw GP(code);
+    if (!descriptor_present(task))
+        throw NP(code);
+    task_switch_in<mode>(task, task_address, reason);
+}
+
+template void i386_t::task_gate_switch_in<0>(unsigned, unsigned, unsigned);
+template void i386_t::task_gate_switch_in<4>(unsigned, unsigned, unsigned);
+
 void i386_t::task_switch(const segment_cache_t& incoming, unsigned descriptor_address, unsigned reason)
 {
     task_switch_in<0>(incoming, descriptor_address, reason);
