@@ -120,6 +120,13 @@ result_t raise_gp0(VX_PARAMS);
 #define VX_PAGED_ADVANCE()                                                   \
     do {                                                                     \
         cpu->eip += uint32_t(code - start);                                  \
+        VX_PAGED_NEXT_TOKEN();                                               \
+    } while (0)
+
+// Charges the instruction that ends at `code`, whose EIP is already set,
+// and runs the next one.
+#define VX_PAGED_NEXT_TOKEN()                                                \
+    do {                                                                     \
         bw = uint32_t(bw) - 1u;                                              \
         start = code;                                                        \
         if (int32_t(bw) < 0)                                                 \
@@ -224,15 +231,7 @@ result_t raise_gp0(VX_PARAMS);
                 ((here_ ^ there_) & 0xFFFFF000) || !(here_ & 0xFFF))         \
                 VX_JUMP(::i386::run::dispatch_from_eip);                     \
             code += int32_t(there_ - here_);                                 \
-            bw = uint32_t(bw) - 1u;                                          \
-            start = code;                                                    \
-            if (int32_t(bw) < 0)                                             \
-                VX_JUMP(::i386::run::budget_exit);                           \
-            if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1)      \
-                VX_JUMP(::i386::run::cross_page_token);                      \
-            token = ::i386::run::load16(code);                               \
-            code += 2;                                                       \
-            VX_JUMP(::i386::run::as_handler(table[token]));                  \
+            VX_PAGED_NEXT_TOKEN();                                           \
         }                                                                    \
     } while (0)
 
