@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class system_t;
 namespace i386 {
 class i386_t;
 }
@@ -16,9 +17,8 @@ class midi_generator_t : public audio_generator_t {};
 // The MPU-401 device; it contains the machine's MIDI generator.
 class midi_t {
 public:
-    midi_t() = default;
     // `mt32` selects the MT-32 back end, else General MIDI.
-    explicit midi_t(bool mt32_backend) : mt32(mt32_backend) {}
+    midi_t(system_t&, bool mt32_backend) : mt32(mt32_backend) {}
 
     void install_io(i386::i386_t&) { calls.push_back("install_io"); }
 

@@ -2,10 +2,13 @@
 
 #include "app/system_config.h"
 #include "app/system_desc.h"
+#include "audio/adlib.h"
 #include "audio/audio_system.h"
+#include "audio/cms.h"
 #include "audio/midi.h"
 #include "audio/sblaster.h"
 #include "audio/speaker.h"
+#include "audio/tandy_sound.h"
 #include "cpu/i386.h"
 #include "dos/cdrom.h"
 #include "dos/dos.h"
@@ -42,6 +45,7 @@ system_t::system_t(system_config_t& configuration)
     : host(configuration.host),
       config(&configuration),
       desc(configuration.desc),
+      audio_clock(configuration.host),
       timers(*this, configuration.host->ticks_per_second() / 4),
       ticks_per_second(configuration.host->ticks_per_second())
 {
@@ -59,7 +63,7 @@ system_t::system_t(system_config_t& configuration)
         const bool flat = osenv == osenv_t::win32;
         cpu = i386::i386_t::create(this, flat ? 0 : ram_size, flat);
         video = new video_system_t(*this);
-        audio = new audio_system_t();
+        audio = new audio_system_t(audio_clock);
         pic = new pic_t(*this);
         ppi = new ppi_t(*this);
         keyboard = new keyboard_t(*this);
@@ -73,7 +77,7 @@ system_t::system_t(system_config_t& configuration)
             windows = new windows::windows_t(*this, *cpu);
             cdrom = new cdrom_t();
             if (wants_midi)
-                midi = new midi_t(mt32);
+                midi = new midi_t(*this, mt32);
         } else {
             bios = new bios_t(*this);
             pit = new pit_t(*this);
@@ -94,11 +98,17 @@ system_t::system_t(system_config_t& configuration)
                 dos = new dos_t(*this);
                 cdrom = new cdrom_t();
             }
-            speaker = new speaker_t();
+            speaker = new speaker_t(*this);
+            if (config->tandy)
+                tandy_sound = new tandysound_t(*this);
+            if (audio_set & system_config_t::audio_cms)
+                cms = new cms_t(*this);
+            if (audio_set & system_config_t::audio_adlib)
+                adlib = new adlib_t(*audio);
             if (audio_set & system_config_t::audio_sb16)
                 sblaster = new sblaster_t(*this);
             if (wants_midi)
-                midi = new midi_t(mt32);
+                midi = new midi_t(*this, mt32);
         }
         mouse = new mouse_t(*this);
         pic->master.queue_limit[0] = 8;
@@ -118,6 +128,9 @@ void system_t::destroy_components()
     destroy(windows);
     destroy(fmtowns);
     destroy(sblaster);
+    destroy(adlib);
+    destroy(cms);
+    destroy(tandy_sound);
     destroy(speaker);
     destroy(dos);
     destroy(vga);
@@ -157,8 +170,14 @@ void system_t::start()
     if (dma)
         dma->install_io(*cpu);
     keyboard->install_io(*cpu);
+    if (tandy_sound)
+        tandy_sound->install_io(*cpu);
+    if (cms)
+        cms->install_io(*cpu);
     if (sblaster)
         sblaster->install_io(*cpu);
+    if (adlib)
+        adlib->install_io(*cpu);
     if (midi)
         midi->install_io(*cpu);
     if (fmtowns)

@@ -3,6 +3,7 @@
 #include "cpu/interface.h"
 #include "lib/logger.h"
 #include "lib/string.h"
+#include "machine/host_audio_clock.h"
 #include "machine/idle_pattern.h"
 #include "machine/timers.h"
 
@@ -118,6 +119,7 @@ public:
     os_interface_t* host;
     system_config_t* config;
     const system_desc_t* desc;
+    host_audio_clock_t audio_clock;
 
     i386::i386_t* cpu = nullptr;
     // Null until the PC chipset and BIOS are part of the machine.

@@ -186,7 +186,7 @@ TEST_F(game_run_test, start_applies_volumes_and_speed_and_shows_the_window)
         global.set_int("volume/master", 5);
         global.set_int("volume/cdda", 0);
     }
-    midi_t midi;
+    midi_t midi(machine, false);
     cdrom_t cdrom;
     machine.midi = &midi;
     machine.cdrom = &cdrom;

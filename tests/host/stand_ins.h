@@ -51,7 +51,7 @@ inline std::atomic<uint64_t> stand_in_exit_deadline{0};
 
 // The machine itself is bare here: the tests bind the parts they need.
 system_t::system_t(system_config_t& configuration)
-    : host(nullptr), config(&configuration), desc(nullptr), timers(*this, 0)
+    : host(nullptr), config(&configuration), desc(nullptr), audio_clock(nullptr), timers(*this, 0)
 {
 }
 system_t::~system_t() = default;

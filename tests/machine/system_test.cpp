@@ -3,9 +3,12 @@
 
 #include "tests/machine/machine_fixture.h"
 
+#include "audio/adlib.h"
+#include "audio/cms.h"
 #include "audio/midi.h"
 #include "audio/sblaster.h"
 #include "audio/speaker.h"
+#include "audio/tandy_sound.h"
 #include "dos/dos.h"
 #include "machine/fmtowns.h"
 #include "video/cga.h"
@@ -70,6 +73,8 @@ TEST_F(system_test, members_follow_environment_and_hardware_sets)
         EXPECT_EQ(!!m.fmtowns, row.fmtowns);
         EXPECT_EQ(!!m.speaker, row.speaker);
         EXPECT_EQ(!!m.sblaster, row.sblaster);
+        // The Tandy sound comes with the machine, whatever the audio set says.
+        EXPECT_EQ(!!m.tandy_sound, row.tandy && row.speaker);
         ASSERT_EQ(!!m.midi, row.midi);
         if (m.midi)
             EXPECT_EQ(m.midi->mt32, row.mt32);
@@ -95,7 +100,7 @@ TEST_F(system_test, ram_size_comes_from_the_options_else_the_definition)
 TEST_F(system_test, start_installs_ports_exit_timer_and_idle_records)
 {
     config.videohw = cfg::video_vga;
-    config.audiohw = cfg::audio_sb16 | cfg::audio_gmidi;
+    config.audiohw = cfg::audio_sb16 | cfg::audio_gmidi | cfg::audio_cms | cfg::audio_adlib;
     desc.idle = {{"EB.FE", 0, false}, {"7G", 0, false}, {"(2)|75F9", idle_desc_t::no_patch_offset, true}};
     system_t& m = make();
     EXPECT_EQ(m.exit_timer, timers_t::none);
@@ -105,6 +110,8 @@ TEST_F(system_test, start_installs_ports_exit_timer_and_idle_records)
     EXPECT_EQ(m.timers.expiry_of(m.exit_timer), timers_t::never);
     EXPECT_EQ(m.vga->calls, std::vector<std::string>{"install_io"});
     EXPECT_EQ(m.sblaster->calls, std::vector<std::string>{"install_io"});
+    EXPECT_EQ(m.cms->calls, std::vector<std::string>{"install_io"});
+    EXPECT_NE(m.adlib, nullptr);
     EXPECT_EQ(m.midi->calls, std::vector<std::string>{"install_io"});
     EXPECT_EQ(host.status, (std::vector<std::string>{"-1 0 (clear)", "0 0 (clear)", "1 0 (clear)"}));
     // The bad pattern is reported and skipped; the others are kept in order.
