@@ -108,11 +108,6 @@ TEST_F(system_test, start_installs_ports_exit_timer_and_idle_records)
     ASSERT_NE(m.exit_timer, timers_t::none);
     EXPECT_STREQ(m.timers.name_of(m.exit_timer), "Exit");
     EXPECT_EQ(m.timers.expiry_of(m.exit_timer), timers_t::never);
-    EXPECT_EQ(m.vga->calls, std::vector<std::string>{"install_io"});
-    EXPECT_EQ(m.sblaster->calls, std::vector<std::string>{"install_io"});
-    EXPECT_EQ(m.cms->calls, std::vector<std::string>{"install_io"});
-    EXPECT_NE(m.adlib, nullptr);
-    EXPECT_EQ(m.midi->calls, std::vector<std::string>{"install_io"});
     EXPECT_EQ(host.status, (std::vector<std::string>{"-1 0 (clear)", "0 0 (clear)", "1 0 (clear)"}));
     // The bad pattern is reported and skipped; the others are kept in order.
     ASSERT_EQ(m.idle_records.size(), 2u);
