@@ -87,3 +87,38 @@ function(velmox_fuzzer test)
         set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED ${target}_corpus)
     endif()
 endfunction()
+
+# velmox_nasm_header(<target> <file.asm>...)
+# Assembles each program with `nasm -f bin` into the header
+# programs/<stem>.h of the calling folder's build tree, which holds
+# `programs::<stem>`, an `inline constexpr std::uint8_t` array of its bytes,
+# and lets <target> include it as "programs/<stem>.h". The program's folder
+# is nasm's include path; a change to an included file re-assembles it.
+function(velmox_nasm_header target)
+    find_program(VELMOX_NASM nasm REQUIRED)
+    set(outputs)
+    foreach(source ${ARGN})
+        get_filename_component(source ${source} ABSOLUTE)
+        get_filename_component(stem ${source} NAME_WE)
+        get_filename_component(folder ${source} DIRECTORY)
+        string(MAKE_C_IDENTIFIER ${stem} name)
+        set(binary ${CMAKE_CURRENT_BINARY_DIR}/programs/${stem}.bin)
+        set(header ${CMAKE_CURRENT_BINARY_DIR}/programs/${stem}.h)
+        add_custom_command(
+            OUTPUT ${header}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/programs
+            # nasm's -MD leaves out included files, so the dependencies come
+            # from a run of their own.
+            COMMAND ${VELMOX_NASM} -f bin -I${folder}/ -M -MT ${header} -MF ${binary}.d ${source}
+            COMMAND ${VELMOX_NASM} -f bin -w+all -Werror -I${folder}/ -o ${binary} ${source}
+            COMMAND ${CMAKE_COMMAND} -DINPUT=${binary} -DOUTPUT=${header} -DNAME=${name}
+                    -P ${PROJECT_SOURCE_DIR}/cmake/nasm_header.cmake
+            DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/nasm_header.cmake
+            DEPFILE ${binary}.d
+            COMMENT "Assembling ${stem}.asm"
+            VERBATIM)
+        list(APPEND outputs ${header})
+    endforeach()
+    target_sources(${target} PRIVATE ${outputs})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
