@@ -1,0 +1,126 @@
+// A real-mode program on the bare BIOS machine, end to end at 8 MIPS on the
+// fake clock: BIOS services through their ROM stubs, the interval timer's
+// interrupt driving the BIOS count, and keys from the host through INT 09h
+// into INT 16h. The program (programs/bios_end_to_end.asm) reports on two
+// ports that only this test maps.
+
+#include "tests/cpu/missing_families.h"
+#include "tests/machine/machine_fixture.h"
+
+#include "machine/keyboard.h"
+#include "programs/bios_end_to_end.h"
+
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace machine_test {
+namespace {
+
+class bios_end_to_end_test : public machine_fixture_t {
+protected:
+    static constexpr uint32_t report_port = 0xE9;
+    static constexpr uint32_t mark_port = 0xEA;
+    static constexpr uint8_t stop_mark = 0xFF;
+
+    struct mark_t {
+        uint8_t value;
+        uint64_t time;
+    };
+
+    // Builds the bare BIOS machine and loads the program as a boot sector
+    // would be: at 0000:7C00, with CS:IP there and the stack just below it.
+    void load(std::span<const uint8_t> program)
+    {
+        config.mips = 8;
+        make(osenv_t::bios);
+        i386::i386_t& cpu = *machine->cpu;
+        std::memcpy(cpu.ram + 0x7C00, program.data(), program.size());
+        cpu.seg[i386::CS].load_real(0);
+        cpu.seg[i386::SS].load_real(0);
+        cpu.regs[i386::ESP] = 0x7C00;
+        cpu.eip = 0x7C00;
+        cpu.select_handler_table();
+        machine->start();
+
+        i386::i386_handler_t* report = cpu.alloc_handler();
+        report->owner = this;
+        report->set_read8_const<0xFF>()->set_write8_all<bios_end_to_end_test, &bios_end_to_end_test::write_report>();
+        cpu.map_io(report_port, 1, report);
+        i386::i386_handler_t* mark = cpu.alloc_handler();
+        mark->owner = this;
+        mark->set_read8_const<0xFF>()->set_write8_all<bios_end_to_end_test, &bios_end_to_end_test::write_mark>();
+        cpu.map_io(mark_port, 1, mark);
+
+        // A program that never reaches its stop mark ends here instead of
+        // running for ever.
+        const auto deadline = machine->timers.add_timer("deadline", [this](timers_t::id_t, uint64_t) {
+            machine->state = 2;
+        });
+        machine->timers.set_timer(deadline, host.time + 2 * fake_host_t::tps, 0);
+    }
+
+    void write_report(uint32_t, uint8_t value) { report.push_back(value); }
+    void write_mark(uint32_t, uint8_t value)
+    {
+        marks.push_back({value, host.time});
+        if (value == stop_mark)
+            machine->request_stop(2);
+    }
+
+    std::vector<uint8_t> report;
+    std::vector<mark_t> marks;
+};
+
+TEST_F(bios_end_to_end_test, services_timer_and_keys_of_a_bare_program)
+{
+    const std::string missing = cpu_test::missing_families<i386::block_d>({
+        {"MOV",
+         {{0xB8, 0x00}, {0xB0, 0x00}, {0xB4, 0xC0}, {0xB9, 0x08}, {0x8E, 0xD8}, {0x8C, 0xC0}, {0x89, 0xD8},
+          {0x88, 0xE0}, {0x8A, 0x07}, {0x26, 0x8A}, {0xA1, 0x6C}, {0x8B, 0x16}}},
+        {"ADD/CMP/INC", {{0x83, 0xC2}, {0x3B, 0x06}, {0x39, 0xD0}, {0x43}}},
+        {"Jcc/JMP/LOOP", {{0x73, 0x02}, {0x74, 0xFA}, {0x75, 0xF9}, {0xEB, 0xFE}, {0xE2, 0xF8}}},
+        {"PUSH/POP", {{0x50}, {0x58}, {0x1E}, {0x07}}},
+        {"INT/IRET", {{0xCD, 0x11}, {0xCF}}},
+        {"IN/OUT", {{0xE4, 0x21}, {0xE6, 0xE9}}},
+        {"CLI/STI", {{0xFA}, {0xFB}}},
+        {"the hook 0F 0B", {{0x0F, 0x0B}}},
+    });
+    if (!missing.empty())
+        GTEST_SKIP() << "needs the real-mode families: " << missing;
+
+    load(programs::bios_end_to_end);
+    // Shift+A, then A, typed before the program starts.
+    for (const auto& [code, down] : {std::pair{0x2A, true}, {0x1E, true}, {0x1E, false}, {0x2A, false},
+                                     {0x1E, true}, {0x1E, false}}) {
+        if (down)
+            machine->keyboard->key_down(uint8_t(code));
+        else
+            machine->keyboard->key_up(uint8_t(code));
+    }
+    const uint64_t begin = host.time;
+    machine->run();
+
+    ASSERT_EQ(host.fatal, "");
+    EXPECT_EQ(report, (std::vector<uint8_t>{
+                          0x00,                                            // PIC mask
+                          0x29, 0x10,                                      // INT 11h
+                          0x00, 0x00, 0xF0, 0x00, 0xF0,                    // INT 15h C0h: CF, ES, BX
+                          0x08, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00,  // the table
+                          0x41, 0x1E,                                      // Shift+A
+                          0x61, 0x1E,                                      // A
+                      }));
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks[0].value, 1);
+    EXPECT_EQ(marks[1].value, 2);
+    EXPECT_EQ(marks[2].value, stop_mark);
+    // 100 periods of 1193 clocks at 1,193,181 Hz: 99.98 ms.
+    EXPECT_NEAR(double(marks[1].time - marks[0].time), 99.984e6, 0.5e6);
+    // The old 18.2 Hz period runs out first (55 ms); the keys are waiting
+    // by then.
+    EXPECT_LT(marks[2].time - begin, 200'000'000u);
+    EXPECT_EQ(machine->state.load(), 2u);
+}
+
+} // namespace
+} // namespace machine_test
