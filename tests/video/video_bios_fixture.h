@@ -1,0 +1,88 @@
+#pragma once
+
+// A started machine of one adapter kind with a video BIOS over its real
+// adapter, INT 10h called with the registers a test gives.
+
+#include "tests/machine/machine_fixture.h"
+
+#include "machine/bios.h"
+#include "video/vga_hardware.h"
+#include "video/video_bios.h"
+#include "video/video_system.h"
+
+#include <memory>
+#include <string>
+
+namespace video_bios_test {
+
+struct adapter_kind_t {
+    const char* name;
+    uint32_t videohw;
+    bool tandy;
+    int32_t kind;
+};
+
+inline constexpr adapter_kind_t hercules{"hercules", system_config_t::video_hercules, false, video_bios_kind::hercules};
+inline constexpr adapter_kind_t cga{"cga", system_config_t::video_cga, false, video_bios_kind::cga};
+inline constexpr adapter_kind_t tandy{"tandy", system_config_t::video_cga, true, video_bios_kind::tandy};
+inline constexpr adapter_kind_t ega{"ega", system_config_t::video_ega, false, video_bios_kind::ega};
+inline constexpr adapter_kind_t vga{"vga", system_config_t::video_vga, false, video_bios_kind::vga};
+inline constexpr adapter_kind_t mcga{"mcga", system_config_t::video_mcga, false, video_bios_kind::vga};
+inline constexpr adapter_kind_t svga{"svga", system_config_t::video_svga, false, video_bios_kind::svga};
+
+struct registers_t {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+};
+
+class video_bios_fixture_t : public machine_test::machine_fixture_t {
+protected:
+    void boot(const adapter_kind_t& adapter)
+    {
+        config.videohw = adapter.videohw;
+        config.tandy = adapter.tandy;
+        start(osenv_t::bios);
+        system_t& m = *machine;
+        if (adapter.kind >= video_bios_kind::ega) {
+            const uint32_t type = adapter.kind == video_bios_kind::ega ? 0 : adapter.kind == video_bios_kind::vga ? 1 : 3;
+            zul::logger_t* channel = m.logger("vga");
+            hardware = std::make_unique<vga_hardware_t>(*m.video, channel, channel, channel, channel, channel, type);
+            hardware->install_io(*m.cpu);
+        }
+        bios = std::make_unique<video_bios_t>(m, adapter.kind, hardware.get());
+    }
+
+    i386::i386_t& cpu() { return *machine->cpu; }
+    void call(registers_t r)
+    {
+        cpu().regs[i386::EAX] = r.ax;
+        cpu().regs[i386::EBX] = r.bx;
+        cpu().regs[i386::ECX] = r.cx;
+        cpu().regs[i386::EDX] = r.dx;
+        bios->int10(cpu());
+    }
+    uint16_t ax() { return uint16_t(cpu().regs[i386::EAX]); }
+    uint16_t bx() { return uint16_t(cpu().regs[i386::EBX]); }
+    uint16_t cx() { return uint16_t(cpu().regs[i386::ECX]); }
+    uint16_t dx() { return uint16_t(cpu().regs[i386::EDX]); }
+
+    uint8_t bda8(uint32_t offset) { return machine->bios->bda_read8(offset); }
+    uint16_t bda16(uint32_t offset) { return machine->bios->bda_read16(offset); }
+    uint8_t peek(uint32_t linear) { return uint8_t(cpu().memory_read<0, 8>(linear)); }
+    uint16_t peek16(uint32_t linear) { return uint16_t(cpu().memory_read<0, 16>(linear)); }
+    void poke(uint32_t linear, uint8_t value) { cpu().memory_write<0, 8>(linear, value); }
+    void poke16(uint32_t linear, uint16_t value) { cpu().memory_write<0, 16>(linear, value); }
+    uint8_t in(uint32_t port) { return uint8_t(cpu().port_read<8>(port)); }
+    void out(uint32_t port, uint8_t value) { cpu().port_write<8>(port, value); }
+    // An indexed register read back through its index and data ports.
+    uint8_t indexed(uint32_t index_port, uint8_t index)
+    {
+        out(index_port, index);
+        return in(index_port + 1);
+    }
+    std::string fatal_message() const { return host.reports.empty() ? std::string() : host.reports.back(); }
+
+    std::unique_ptr<vga_hardware_t> hardware;
+    std::unique_ptr<video_bios_t> bios;
+};
+
+} // namespace video_bios_test
