@@ -42,10 +42,10 @@ TEST_F(keyboard_test, PortsAtPowerOn)
 TEST_F(keyboard_test, PortBReachesTheSpeakerAndKeepsItsBits)
 {
     system_t& m = boot();
-    m.speaker->calls.clear();
     out(0x61, 0x03);
+    EXPECT_EQ(m.speaker->control, 3);
     out(0x61, 0x00);
-    EXPECT_EQ(m.speaker->calls, (std::vector<std::string>{"control 3", "control 0"}));
+    EXPECT_EQ(m.speaker->control, 0);
     EXPECT_EQ(m.pit->channels[2].gate, 0);
     out(0x61, 0x5C);
     EXPECT_EQ(in(0x61), 0x5C);

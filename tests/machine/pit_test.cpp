@@ -41,7 +41,7 @@ TEST_F(pit_test, StartsAtEighteenPointTwoHertz)
     EXPECT_EQ(expiry(), at_tick(65536));
     EXPECT_EQ(interrupts_until(m.pit->origin + tps), 18);
     EXPECT_EQ(expiry(), at_tick(19 * 65536));
-    EXPECT_EQ(m.speaker->calls.front(), "divisor 65536");
+    EXPECT_EQ(m.speaker->divisor, 65536u);
 }
 
 TEST_F(pit_test, NewReloadAppliesFromTheNextPeriod)
@@ -127,7 +127,7 @@ TEST_F(pit_test, GateTwoFreezesChannelTwo)
     out(0x43, 0xB6);
     out(0x42, 0x00);
     out(0x42, 0x10);  // 1000h
-    EXPECT_EQ(m.speaker->calls.back(), "divisor 4096");
+    EXPECT_EQ(m.speaker->divisor, 4096u);
     out(0x61, 0x03);
     out(0x61, 0x00);
     const uint16_t frozen = latch(0x80, 0x42);
