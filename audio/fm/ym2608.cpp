@@ -1,10 +1,8 @@
 #include "audio/fm/ym2608.h"
 
-#include "audio/fm/opn_family.h"
-
 namespace vorn {
 
-ym2608::ym2608(vorn_interface& intf) : fm(intf), ssg(intf), resampler(ssg), adpcm_a(intf, 0), adpcm_b(intf, 0) {
+ym2608::ym2608(vorn_interface& intf) : opn_family_chip(intf), adpcm_a(intf, 0), adpcm_b(intf, 0) {
     update_prescale(fm.clock_prescale());
 }
 
@@ -24,34 +22,12 @@ void ym2608::save_restore(vorn_saved_state& state) {
     state.save_restore(irq_enable);
     state.save_restore(flag_control);
     state.save_restore(last_fm.data);
-    fm.save_restore(state);
-    ssg.save_restore(state);
-    resampler.save_restore(state);
+    save_restore_engines(state);
     adpcm_a.save_restore(state);
     adpcm_b.save_restore(state);
-    // The latch indexes the 512 register bytes; the prescaler knows only 6, 3 and 2.
+    // The latch indexes the 512 register bytes.
     address &= 0x1FF;
-    uint32_t prescale = fm.clock_prescale();
-    update_prescale(prescale == 3 || prescale == 2 ? prescale : 6);
-}
-
-void ym2608::update_prescale(uint32_t prescale) {
-    fm.set_clock_prescale(prescale);
-    if (ssg.external() != nullptr)
-        ssg.external()->prescale_changed();
-    opn_output_config config = opn_output_config_for(prescale);
-    fm_samples_per_output = config.fm_repeat;
-    if (ssg.external() != nullptr)
-        resampler.configure(0, 0);
-    else
-        resampler.configure(config.ssg_outputs, config.ssg_sources);
-}
-
-uint8_t ym2608::read_status() {
-    uint8_t result = fm.status() & 0x03;
-    if (fm.intf().is_busy())
-        result |= 0x80;
-    return result;
+    restore_prescale();
 }
 
 uint8_t ym2608::read_data() {
@@ -73,26 +49,14 @@ uint8_t ym2608::read_status_hi() {
         result |= 0x20;
     result &= ~(flag_control & 0x1F);
     fm.set_reset_status(result, uint8_t(~result));
-    if (fm.intf().is_busy())
-        result |= 0x80;
-    return result;
+    return with_busy_flag(result);
 }
 
 uint8_t ym2608::read_data_hi() { return (address & 0xFF) < 0x10 ? adpcm_b.read(address & 0x0F) : 0; }
 
-uint8_t ym2608::read(uint32_t offset) {
-    switch (offset & 3) {
-    case 0: return read_status();
-    case 1: return read_data();
-    case 2: return read_status_hi();
-    default: return read_data_hi();
-    }
-}
-
 void ym2608::write_address(uint8_t data) {
     address = data;
-    if (uint32_t prescale = opn_prescale_select(address, fm.clock_prescale()); prescale != 0)
-        update_prescale(prescale);
+    select_prescale(address);
 }
 
 void ym2608::write_data(uint8_t data) {
@@ -129,16 +93,7 @@ void ym2608::write_data_hi(uint8_t data) {
     fm.intf().set_busy_end(32 * fm.clock_prescale());
 }
 
-void ym2608::write(uint32_t offset, uint8_t data) {
-    switch (offset & 3) {
-    case 0: write_address(data); break;
-    case 1: write_data(data); break;
-    case 2: write_address_hi(data); break;
-    default: write_data_hi(data); break;
-    }
-}
-
-void ym2608::clock_fm_and_adpcm() {
+void ym2608::clock_fm() {
     // Three-channel mode clocks channels 4-6 but does not hear them.
     uint32_t fm_mask = (irq_enable & 0x80) ? 0x3F : 0x07;
     uint32_t env_counter = fm.clock(fm_engine::ALL_CHANNELS);
@@ -152,17 +107,6 @@ void ym2608::clock_fm_and_adpcm() {
     adpcm_a.output(last_fm, 0x3F);
     adpcm_b.output(last_fm, 1);
     last_fm.clamp(-32768, 32767);
-}
-
-void ym2608::generate(output_data* output, uint32_t numsamples) {
-    uint32_t index = resampler.sample_index();
-    for (uint32_t i = 0; i < numsamples; i++) {
-        if ((index + i) % fm_samples_per_output == 0)
-            clock_fm_and_adpcm();
-        output[i].data[0] = last_fm.data[0];
-        output[i].data[1] = last_fm.data[1];
-    }
-    resampler.resample(output, numsamples);
 }
 
 } // namespace vorn

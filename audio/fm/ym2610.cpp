@@ -3,8 +3,8 @@
 namespace vorn {
 
 ym2610::ym2610(vorn_interface& intf, uint8_t channel_mask)
-    : fm_mask(channel_mask), fm(intf), ssg(intf), resampler(ssg), adpcm_a(intf, 8), adpcm_b(intf, 8) {
-    resampler.configure(2, 1);
+    : opn_family_chip(intf), fm_mask(channel_mask), adpcm_a(intf, 8), adpcm_b(intf, 8) {
+    configure_outputs(opn_fixed_output_config);
 }
 
 void ym2610::reset() {
@@ -20,20 +20,11 @@ void ym2610::save_restore(vorn_saved_state& state) {
     state.save_restore(address);
     state.save_restore(eos_status);
     state.save_restore(flag_mask);
-    fm.save_restore(state);
-    ssg.save_restore(state);
-    resampler.save_restore(state);
+    save_restore_engines(state);
     adpcm_a.save_restore(state);
     adpcm_b.save_restore(state);
     address &= 0x1FF;
-    resampler.configure(2, 1);
-}
-
-uint8_t ym2610::read_status() {
-    uint8_t result = fm.status() & 0x03;
-    if (fm.intf().is_busy())
-        result |= 0x80;
-    return result;
+    configure_outputs(opn_fixed_output_config);
 }
 
 uint8_t ym2610::read_data() {
@@ -42,15 +33,6 @@ uint8_t ym2610::read_data() {
     if (address < 0x10)
         return 0xFF; // no I/O ports
     return address == 0xFF ? 1 : 0; // chip identification
-}
-
-uint8_t ym2610::read(uint32_t offset) {
-    switch (offset & 3) {
-    case 0: return read_status();
-    case 1: return read_data();
-    case 2: return read_status_hi();
-    default: return read_data_hi();
-    }
 }
 
 void ym2610::write_data(uint8_t data) {
@@ -84,16 +66,7 @@ void ym2610::write_data_hi(uint8_t data) {
     fm.intf().set_busy_end(32 * fm.clock_prescale());
 }
 
-void ym2610::write(uint32_t offset, uint8_t data) {
-    switch (offset & 3) {
-    case 0: write_address(data); break;
-    case 1: write_data(data); break;
-    case 2: write_address_hi(data); break;
-    default: write_data_hi(data); break;
-    }
-}
-
-void ym2610::clock_fm_and_adpcm() {
+void ym2610::clock_fm() {
     uint32_t env_counter = fm.clock(fm_mask);
     if ((env_counter & 3) == 0)
         eos_status |= adpcm_a.clock(0x3F);
@@ -107,17 +80,6 @@ void ym2610::clock_fm_and_adpcm() {
     adpcm_a.output(last_fm, 0x3F);
     adpcm_b.output(last_fm, 1);
     last_fm.clamp(-32768, 32767);
-}
-
-void ym2610::generate(output_data* output, uint32_t numsamples) {
-    uint32_t index = resampler.sample_index();
-    for (uint32_t i = 0; i < numsamples; i++) {
-        if ((index + i) % FM_REPEAT == 0)
-            clock_fm_and_adpcm();
-        output[i].data[0] = last_fm.data[0];
-        output[i].data[1] = last_fm.data[1];
-    }
-    resampler.resample(output, numsamples);
 }
 
 } // namespace vorn

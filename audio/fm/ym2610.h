@@ -7,20 +7,15 @@
 
 #include "audio/fm/adpcm_a.h"
 #include "audio/fm/adpcm_b.h"
-#include "audio/fm/fm_engine.h"
-#include "audio/fm/opn_registers.h"
-#include "audio/fm/ssg.h"
+#include "audio/fm/opn_family.h"
 
 #include <cstdint>
 
 namespace vorn {
 
-class ym2610 {
+// Output slots: left, right, SSG mix.
+class ym2610 : public opn_family_chip<ym2610, true, 2, 1> {
 public:
-    using fm_engine = fm_engine_base<opn_registers_base<true>>;
-    using output_data = vorn_output<3>; // left, right, SSG mix
-    static constexpr uint32_t OUTPUTS = 3;
-
     // The YM2610 itself has FM channels 2, 3, 5 and 6 (mask 36h).
     ym2610(vorn_interface& intf, uint8_t channel_mask);
 
@@ -28,35 +23,23 @@ public:
     void save_restore(vorn_saved_state& state);
     uint32_t sample_rate(uint32_t input_clock) const { return input_clock / 16; }
 
-    uint8_t read_status();
+    uint8_t read_status() { return with_busy_flag(fm.status() & 0x03); }
     uint8_t read_data();
     uint8_t read_status_hi() { return eos_status & flag_mask; }
     uint8_t read_data_hi() { return 0; }
-    uint8_t read(uint32_t offset);
     void write_address(uint8_t data) { address = data; }
     void write_data(uint8_t data);
     void write_address_hi(uint8_t data) { address = 0x100 | data; }
     void write_data_hi(uint8_t data);
-    void write(uint32_t offset, uint8_t data);
-
-    void generate(output_data* output, uint32_t numsamples = 1);
-
-    fm_engine& engine() { return fm; }
-    const fm_engine& engine() const { return fm; }
 
 private:
-    static constexpr uint32_t FM_REPEAT = 9;
-
-    void clock_fm_and_adpcm();
+    friend opn_family_chip;
+    void clock_fm();
 
     uint16_t address = 0; // bit 8: bank 1
     const uint8_t fm_mask;
     uint8_t eos_status = 0; // bits 0-5 ADPCM-A ends, 7 ADPCM-B end, 6 its live copy
     uint8_t flag_mask = 0xBF;
-    vorn_output<2> last_fm = {{0, 0}};
-    fm_engine fm;
-    ssg_engine ssg;
-    ssg_resampler<output_data, 2, true> resampler;
     adpcm_a_engine adpcm_a;
     adpcm_b_engine adpcm_b;
 };

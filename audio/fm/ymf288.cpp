@@ -1,12 +1,8 @@
 #include "audio/fm/ymf288.h"
 
-#include "audio/fm/opn_family.h"
-
 namespace vorn {
 
-ymf288::ymf288(vorn_interface& intf) : fm(intf), ssg(intf), resampler(ssg), adpcm_a(intf, 0) {
-    resampler.configure(2, 1);
-}
+ymf288::ymf288(vorn_interface& intf) : opn_family_chip(intf), adpcm_a(intf, 0) { configure_outputs(opn_fixed_output_config); }
 
 void ymf288::reset() {
     fm.reset();
@@ -23,19 +19,10 @@ void ymf288::save_restore(vorn_saved_state& state) {
     state.save_restore(irq_enable);
     state.save_restore(flag_control);
     state.save_restore(last_fm.data);
-    fm.save_restore(state);
-    ssg.save_restore(state);
-    resampler.save_restore(state);
+    save_restore_engines(state);
     adpcm_a.save_restore(state);
     address &= 0x1FF;
-    resampler.configure(2, 1);
-}
-
-uint8_t ymf288::read_status() {
-    uint8_t result = fm.status() & 0x03;
-    if (fm.intf().is_busy())
-        result |= 0x80;
-    return result;
+    configure_outputs(opn_fixed_output_config);
 }
 
 uint8_t ymf288::read_data() {
@@ -51,18 +38,7 @@ uint8_t ymf288::read_data() {
 uint8_t ymf288::read_status_hi() {
     uint8_t result = fm.status() & 0x03 & ~flag_control;
     fm.set_reset_status(result, uint8_t(~result));
-    if (fm.intf().is_busy())
-        result |= 0x80;
-    return result;
-}
-
-uint8_t ymf288::read(uint32_t offset) {
-    switch (offset & 3) {
-    case 0: return read_status();
-    case 1: return read_data();
-    case 2: return read_status_hi();
-    default: return read_data_hi();
-    }
+    return with_busy_flag(result);
 }
 
 void ymf288::write_address(uint8_t data) {
@@ -116,16 +92,7 @@ void ymf288::write_data_hi(uint8_t data) {
     fm.intf().set_busy_end(busy);
 }
 
-void ymf288::write(uint32_t offset, uint8_t data) {
-    switch (offset & 3) {
-    case 0: write_address(data); break;
-    case 1: write_data(data); break;
-    case 2: write_address_hi(data); break;
-    default: write_data_hi(data); break;
-    }
-}
-
-void ymf288::clock_fm_and_adpcm() {
+void ymf288::clock_fm() {
     uint32_t fm_mask = (irq_enable & 0x80) ? 0x3F : 0x07;
     uint32_t env_counter = fm.clock(fm_engine::ALL_CHANNELS);
     if ((env_counter & 3) == 0)
@@ -133,17 +100,6 @@ void ymf288::clock_fm_and_adpcm() {
     last_fm.clear();
     fm.output(last_fm, 1, 32767, fm_mask);
     adpcm_a.output(last_fm, 0x3F);
-}
-
-void ymf288::generate(output_data* output, uint32_t numsamples) {
-    uint32_t index = resampler.sample_index();
-    for (uint32_t i = 0; i < numsamples; i++) {
-        if ((index + i) % FM_REPEAT == 0)
-            clock_fm_and_adpcm();
-        output[i].data[0] = last_fm.data[0];
-        output[i].data[1] = last_fm.data[1];
-    }
-    resampler.resample(output, numsamples);
 }
 
 } // namespace vorn
