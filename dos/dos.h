@@ -55,5 +55,7 @@ public:
 
     system_t& machine;
     uint16_t next_segment = first_free_segment;
+    // The PSP segment of the program loaded or run last; tests set it.
+    uint16_t current_psp = first_free_segment;
     std::vector<std::string> calls;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace zul {
 struct logger_t;
@@ -63,6 +64,14 @@ public:
     uint32_t trace_count = 0;
     bool absolute = false;
     patch_t patch_x, patch_y;
+    // Finding the game's variables when no patch is given: the state (0
+    // snapshot, 1 scan, 2 verify), the phase whose bits 0 and 1 negate the
+    // x and y motions, guest memory from the program segment on before and
+    // after a motion, and the offsets of the words that followed it.
+    uint8_t detect_state = 0;
+    uint8_t detect_phase = 0;
+    std::vector<uint8_t> snapshot_a, snapshot_b;
+    std::vector<uint32_t> candidates_x, candidates_y;
 
 private:
     void arm(uint32_t rate);
@@ -70,4 +79,9 @@ private:
     void call_handler();
     void write_patches();
     void write_patch(const patch_t& patch, int32_t value);
+    void detect_step();
+    void detect_snapshot(uint32_t base, uint32_t size);
+    void detect_scan(uint32_t base, uint32_t size);
+    void detect_verify(uint32_t base, uint32_t size);
+    void report_motion(int16_t dx, int16_t dy);
 };

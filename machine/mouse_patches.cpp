@@ -2,6 +2,7 @@
 
 #include "app/system_desc_values.h"
 #include "cpu/i386.h"
+#include "dos/dos.h"
 #include "lib/exception.h"
 #include "machine/system.h"
 #include "video/video_system.h"
@@ -11,6 +12,16 @@
 #include <vector>
 
 namespace {
+
+// Detection reports a motion, then expects the game's variables to move by
+// half of it: one pair of motions for the snapshot, one for the scan.
+constexpr int16_t snapshot_motion_x = 34, snapshot_motion_y = 38;
+constexpr int16_t scan_motion_x = 26, scan_motion_y = 22;
+
+uint16_t word_at(const std::vector<uint8_t>& bytes, uint32_t offset)
+{
+    return uint16_t(bytes[offset] | bytes[offset + 1] << 8);
+}
 
 // The pieces between occurrences of `separator`, empty ones included.
 size_t split_on_char(std::string_view text, char separator, std::vector<std::string>& pieces)
@@ -88,11 +99,11 @@ void mouse_t::apply_setting(std::string_view setting)
     absolute = true;
     if (setting == "detect")
         return;
-    std::vector<std::string> specifications;
-    if (split_on_char(setting, ',', specifications) != 2)
+    std::vector<std::string> coordinates;
+    if (split_on_char(setting, ',', coordinates) != 2)
         throw zul::string_exception_t("Expected two relative mouse coordinates");
-    patch_x = parse_patch(specifications[0]);
-    patch_y = parse_patch(specifications[1]);
+    patch_x = parse_patch(coordinates[0]);
+    patch_y = parse_patch(coordinates[1]);
 }
 
 void mouse_t::write_patch(const patch_t& patch, int32_t value)
@@ -107,8 +118,10 @@ void mouse_t::write_patch(const patch_t& patch, int32_t value)
 // maximum of 0 gives 0.
 void mouse_t::write_patches()
 {
-    if (!patch_x.address || !patch_y.address)
+    if (!patch_x.address || !patch_y.address) {
+        detect_step();
         return;
+    }
     int64_t width = 320, height = 200;
     if (!system.hercules) {
         const uint64_t size = system.video->native_size();
@@ -119,4 +132,95 @@ void mouse_t::write_patches()
     const int64_t yv = max_y ? (height * y * int64_t(patch_y.scale) / max_y) >> 8 : 0;
     write_patch(patch_x, int32_t(xv));
     write_patch(patch_y, int32_t(yv));
+}
+
+void mouse_t::report_motion(int16_t dx, int16_t dy)
+{
+    uint32_t* regs = system.cpu->regs;
+    regs[i386::ECX] = (regs[i386::ECX] & 0xFFFF0000) | uint16_t(dx);
+    regs[i386::EDX] = (regs[i386::EDX] & 0xFFFF0000) | uint16_t(dy);
+}
+
+// One step a call: the game is fed a motion, then another, and the words of
+// its memory that moved by half of each are its coordinates. The search
+// covers the program segment to the end of RAM; with nothing there it
+// reports no motion and keeps no copy.
+void mouse_t::detect_step()
+{
+    const uint32_t ram_end = system.cpu->ram_size;
+    const uint32_t base = system.dos ? uint32_t(system.dos->current_psp) * 16 : ram_end;
+    if (base >= ram_end) {
+        report_motion(0, 0);
+        return;
+    }
+    const uint32_t size = ram_end - base;
+    switch (detect_state) {
+    case 0: detect_snapshot(base, size); break;
+    case 1: detect_scan(base, size); break;
+    default: detect_verify(base, size); break;
+    }
+}
+
+void mouse_t::detect_snapshot(uint32_t base, uint32_t size)
+{
+    report_motion(detect_phase & 1 ? -snapshot_motion_x : snapshot_motion_x,
+                  detect_phase & 2 ? -snapshot_motion_y : snapshot_motion_y);
+    snapshot_a.resize(size);
+    snapshot_b.resize(size);
+    system.cpu->memory_read_block(snapshot_a.data(), base, size, true);
+    detect_state = 1;
+}
+
+void mouse_t::detect_scan(uint32_t base, uint32_t size)
+{
+    // A program started since the snapshot moves the program segment; the
+    // copies follow its size.
+    snapshot_a.resize(size);
+    snapshot_b.resize(size);
+    system.cpu->memory_read_block(snapshot_b.data(), base, size, true);
+    candidates_x.clear();
+    candidates_y.clear();
+    const int16_t want_x = detect_phase & 1 ? -snapshot_motion_x / 2 : snapshot_motion_x / 2;
+    const int16_t want_y = detect_phase & 2 ? -snapshot_motion_y / 2 : snapshot_motion_y / 2;
+    for (uint32_t i = 0; i + 1 < size; ++i) {
+        if (snapshot_a[i] == snapshot_b[i] && snapshot_a[i + 1] == snapshot_b[i + 1])
+            continue;
+        const int16_t d = int16_t(word_at(snapshot_b, i) - word_at(snapshot_a, i));
+        if (d == want_x)
+            candidates_x.push_back(i);
+        else if (d == want_y)
+            candidates_y.push_back(i);
+    }
+    report_motion(detect_phase & 1 ? -scan_motion_x : scan_motion_x, detect_phase & 2 ? -scan_motion_y : scan_motion_y);
+    detect_state = 2;
+}
+
+void mouse_t::detect_verify(uint32_t base, uint32_t size)
+{
+    i386::i386_t& cpu = *system.cpu;
+    auto keep_followers = [&](std::vector<uint32_t>& candidates, int16_t want) {
+        for (size_t k = candidates.size(); k-- > 0;) {
+            const uint32_t i = candidates[k];
+            const uint16_t v = uint16_t(cpu.memory_read<0, 16>(base + i));
+            if (int16_t(v - word_at(snapshot_b, i)) != want)
+                candidates.erase(candidates.begin() + std::ptrdiff_t(k));
+            snapshot_b[i] = uint8_t(v);
+            snapshot_b[i + 1] = uint8_t(v >> 8);
+        }
+    };
+    keep_followers(candidates_x, detect_phase & 1 ? -scan_motion_x / 2 : scan_motion_x / 2);
+    keep_followers(candidates_y, detect_phase & 2 ? -scan_motion_y / 2 : scan_motion_y / 2);
+    if (candidates_x.size() == 1 && candidates_y.size() == 1) {
+        patch_x = {base + candidates_x[0], 2, 0x0100};
+        patch_y = {base + candidates_y[0], 2, 0x0100};
+        snapshot_a = {};
+        snapshot_b = {};
+        candidates_x = {};
+        candidates_y = {};
+        detect_state = 0;
+        report_motion(0, 0);
+        return;
+    }
+    detect_phase = (detect_phase + 1) & 3;
+    detect_snapshot(base, size);
 }

@@ -247,6 +247,82 @@ TEST_F(mouse_test, SettingsAreParsed)
     }
 }
 
+// A game that reads motion only and keeps its cursor at `x_at` and `y_at`,
+// moving it by half of each reported motion.
+struct motion_game_t {
+    uint32_t x_at, y_at;
+    std::vector<std::pair<int16_t, int16_t>> reported;
+};
+
+class detection_test : public mouse_test {
+protected:
+    void play(motion_game_t& game, int calls)
+    {
+        i386::i386_t& cpu = *machine->cpu;
+        for (int call = 0; call < calls; ++call) {
+            int33(0x000B);
+            const auto dx = int16_t(reg(ECX)), dy = int16_t(reg(EDX));
+            game.reported.emplace_back(dx, dy);
+            cpu.memory_write<0, 16>(game.x_at, uint32_t(read16(game.x_at) + dx / 2));
+            cpu.memory_write<0, 16>(game.y_at, uint32_t(read16(game.y_at) + dy / 2));
+        }
+    }
+    using motions_t = std::vector<std::pair<int16_t, int16_t>>;
+};
+
+TEST_F(detection_test, FindsTheGameCoordinatesInOnePass)
+{
+    for (const char* setting : {"detect", "0:2,0:2"}) {
+        system_t& m = boot_mouse(setting);
+        m.dos->current_psp = 0x2000;
+        motion_game_t game{0x2A010, 0x2A012, {}};
+        m.cpu->memory_write<0, 16>(game.x_at, 300);
+        m.cpu->memory_write<0, 16>(game.y_at, 90);
+        play(game, 3);
+        EXPECT_EQ(game.reported, (motions_t{{34, 38}, {26, 22}, {0, 0}})) << setting;
+        EXPECT_EQ(m.mouse->patch_x.address, game.x_at) << setting;
+        EXPECT_EQ(m.mouse->patch_y.address, game.y_at) << setting;
+        EXPECT_TRUE(m.mouse->snapshot_a.empty() && m.mouse->snapshot_b.empty());
+
+        // From now on the driver writes the variables and reports no motion.
+        int33(0x000B);
+        EXPECT_EQ(read16(game.x_at), 160u) << setting;
+        EXPECT_EQ(read16(game.y_at), 100u) << setting;
+        EXPECT_EQ(reg(ECX) | reg(EDX), 0);
+    }
+}
+
+TEST_F(detection_test, TwoFollowingWordsFailThePassAndNegateX)
+{
+    system_t& m = boot_mouse("detect");
+    m.dos->current_psp = 0x2000;
+    motion_game_t game{0x30000, 0x30002, {}}, copy{0x40000, 0x40002, {}};
+    for (int call = 0; call < 3; ++call) {
+        play(game, 1);
+        // A second copy of the cursor follows the same motions.
+        for (uint32_t at : {copy.x_at, copy.y_at})
+            m.cpu->memory_write<0, 16>(at, read16(at - copy.x_at + game.x_at));
+    }
+    EXPECT_EQ(game.reported, (motions_t{{34, 38}, {26, 22}, {-34, 38}}));
+    EXPECT_EQ(m.mouse->detect_phase, 1);
+    EXPECT_EQ(m.mouse->patch_x.address, 0u);
+}
+
+TEST_F(detection_test, NothingToScanAtOrAboveTheEndOfRam)
+{
+    config.ramkb = 640;
+    for (uint16_t psp : {uint16_t(0xA000), uint16_t(0xF000)}) {
+        system_t& m = boot_mouse("detect");
+        m.dos->current_psp = psp;
+        for (int call = 0; call < 3; ++call) {
+            int33(0x000B, 0, 5, 5);
+            EXPECT_EQ(reg(ECX) | reg(EDX), 0) << psp;
+        }
+        EXPECT_EQ(m.mouse->snapshot_a.capacity(), 0u);
+        EXPECT_EQ(m.mouse->detect_state, 0);
+    }
+}
+
 TEST_F(mouse_test, WithoutDosThereIsNoDriver)
 {
     system_t& m = boot_mouse("capture", osenv_t::bios);
