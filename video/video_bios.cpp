@@ -45,6 +45,19 @@ video_bios_t::video_bios_t(system_t& owner, int32_t adapter_kind, vga_hardware_t
     cpu.map_mmio(video_rom_base, video_rom_size, rom, 1);
 }
 
+std::unique_ptr<video_bios_t> make_adapter_bios(video_system_t& video, int32_t kind, vga_hardware_t* svga)
+{
+    if (!video.system || !video.system->bios)
+        return nullptr;
+    return std::make_unique<video_bios_t>(*video.system, kind, svga);
+}
+
+void video_bios_t::start_text_mode(i386::i386_t& cpu)
+{
+    set_word(cpu, i386::EAX, 0x0003);
+    int10(cpu);
+}
+
 uint8_t video_bios_t::read_bios(uint32_t address) { return video_rom_byte(address); }
 
 void video_bios_t::int10(i386::i386_t& cpu)

@@ -5,6 +5,7 @@
 #include "video/video_bios_programming.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace i386 {
 class i386_t;
@@ -15,6 +16,7 @@ struct logger_t;
 class bios_t;
 class system_t;
 class vga_hardware_t;
+class video_system_t;
 
 // The INT 10h video BIOS that every display adapter owns and hands its
 // INT 10h calls to. It reaches the adapter only through its ports and memory
@@ -31,6 +33,8 @@ public:
 
     // Serves one INT 10h call on the CPU's registers.
     void int10(i386::i386_t& cpu);
+    // The adapters' last step of start-up: AX = 0003h and INT 10h.
+    void start_text_mode(i386::i386_t& cpu);
 
     // AH=00h.
     void set_mode(i386::i386_t& cpu);
@@ -100,3 +104,7 @@ private:
     void scroll_planar_window(i386::i386_t& cpu, uint32_t start, uint32_t line_bytes, uint32_t window_bytes,
                               uint32_t char_height, uint8_t top, uint8_t bottom, int lines);
 };
+
+// The BIOS of an adapter of a machine with a PC BIOS; none for a video
+// system without one (the host's own, and adapters tested alone).
+std::unique_ptr<video_bios_t> make_adapter_bios(video_system_t& video, int32_t kind, vga_hardware_t* svga = nullptr);
