@@ -95,17 +95,31 @@ TEST_F(dma_test, CountRunsDownWithTheSoundBlastersTimer)
     EXPECT_EQ(in(0x03), 0x12);
 }
 
+// The card's identification byte waits in its write queue while channel 1
+// is masked; unmasking channel 1, and only that, lets the card deliver it.
 TEST_F(dma_test, UnmaskingChannelOneServesTheSoundBlaster)
 {
     system_t& m = boot_with_sblaster();
-    out(0x0A, 0x05);
-    out(0x0A, 0x01);
-    ASSERT_EQ(m.sblaster->calls.size(), 2u);
-    EXPECT_EQ(m.sblaster->calls[1], "service_dma " + std::to_string(host.time));
-    out(0x0A, 0x01);  // already unmasked
+    out(0x0A, 0x05);  // mask channel 1
+    out(0x0B, 0x45);  // single, write to memory, channel 1
+    out(0x0C, 0x00);
+    out(0x02, 0x00);
+    out(0x02, 0x20);  // address 2000h
+    out(0x03, 0x00);
+    out(0x03, 0x00);  // one byte
+    out(0x22C, 0xE2);
+    out(0x22C, 0x00);
+    EXPECT_EQ(in(0x22C), 0x80);
+
     out(0xD4, 0x05);  // channel 5 starts nothing
     out(0xD4, 0x01);
-    EXPECT_EQ(m.sblaster->calls.size(), 2u);
+    out(0x0A, 0x05);  // still masked
+    EXPECT_EQ(in(0x22C), 0x80);
+
+    out(0x0A, 0x01);
+    EXPECT_EQ(in(0x22C), 0x00);
+    EXPECT_EQ(m.cpu->ram[0x2000], 0x40);
+    EXPECT_EQ(m.dma->channels[1].masked, 1);  // terminal count, single mode
 }
 
 } // namespace
