@@ -112,15 +112,11 @@ void fm_operator<registers_t>::clock_envelope(uint32_t counter) {
     if (env_state == EG_DECAY && env_attenuation >= data.eg_sustain)
         env_state = EG_SUSTAIN;
 
-    // The rate picks how often the envelope moves and an 8-step pattern of
-    // increments, indexed by the counter bits just above the moving point.
     uint32_t rate = data.eg_rate[env_state];
-    uint32_t rate_shift = rate >> 2;
-    counter <<= rate_shift;
-    if ((counter & 0x7FF) != 0)
+    std::optional<uint32_t> moves_by = envelope_increment(rate, counter);
+    if (!moves_by)
         return;
-    uint32_t index = (counter >> (rate_shift <= 11 ? 11 : rate_shift)) & 7;
-    uint32_t increment = attenuation_increment(rate, index);
+    uint32_t increment = *moves_by;
 
     if (env_state == EG_ATTACK) {
         // Moves by ceil((attenuation + 1) * increment / 16); rates 62 and 63

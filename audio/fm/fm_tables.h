@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace vorn {
 
@@ -51,7 +52,16 @@ inline constexpr uint32_t attenuation_increment_table[64] = {
     0x88888888, 0x88888888, 0x88888888, 0x88888888, // 60-63
 };
 
-inline uint32_t attenuation_increment(uint32_t rate, uint32_t index) {
+// The attenuation step of an envelope at this rate on this envelope cycle,
+// or nothing on the cycles where it does not move. The rate picks how often
+// the envelope moves and an 8-step pattern of increments, indexed by the
+// counter bits just above the moving point.
+inline std::optional<uint32_t> envelope_increment(uint32_t rate, uint32_t counter) {
+    uint32_t rate_shift = rate >> 2;
+    counter <<= rate_shift;
+    if ((counter & 0x7FF) != 0)
+        return std::nullopt;
+    uint32_t index = (counter >> (rate_shift <= 11 ? 11 : rate_shift)) & 7;
     return (attenuation_increment_table[rate] >> (4 * index)) & 0xF;
 }
 

@@ -153,13 +153,10 @@ void pcm_channel::clock_envelope(uint32_t counter) {
     if (env_state == EG_DECAY && env_attenuation >= cache.eg_sustain)
         env_state = EG_SUSTAIN;
 
-    uint32_t rate = cache.eg_rate[env_state];
-    uint32_t rate_shift = rate >> 2;
-    counter <<= rate_shift;
-    if ((counter & 0x7FF) != 0)
+    std::optional<uint32_t> moves_by = envelope_increment(cache.eg_rate[env_state], counter);
+    if (!moves_by)
         return;
-    uint32_t index = (counter >> (rate_shift <= 11 ? 11 : rate_shift)) & 7;
-    uint32_t increment = attenuation_increment(rate, index);
+    uint32_t increment = *moves_by;
 
     if (env_state == EG_ATTACK) {
         env_attenuation = static_cast<uint16_t>(env_attenuation + ((~uint32_t(env_attenuation) * increment) >> 4));
