@@ -43,7 +43,7 @@ std::string_view trim(std::string_view text, std::string_view characters)
 
 game_preparation_t::game_preparation_t(os_interface_t& os, config_file_t& settings, const variant_ref_t& ref,
                                        string_t install_path, string_t data_path)
-    : ref(ref), settings(&settings), vars(ref.desc->vars), install_path(std::move(install_path)), data_path(std::move(data_path))
+    : ref(ref), vars(ref.desc->vars), install_path(std::move(install_path)), data_path(std::move(data_path))
 {
     for (const auto& [name, value] : ref.variant->vars)
         vars[name] = value;
@@ -52,6 +52,7 @@ game_preparation_t::game_preparation_t(os_interface_t& os, config_file_t& settin
     desc = ref.desc;
     host = &os;
     filesystems = &drives;
+    this->settings = &settings;
     // Until an option says otherwise.
     videohw = video_vga;
     audiohw = audio_sb16;

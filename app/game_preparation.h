@@ -65,7 +65,6 @@ struct game_preparation_t : system_config_t {
     string_t expand(const string_t& text) const { return zul::expand_variables(text, vars); }
 
     variant_ref_t ref;
-    config_file_t* settings;
     zul::variables_t vars;
     filesystem_collection_t drives;
     std::vector<std::vector<uint16_t>> disc_sets;  // set n - 1 holds disc n's file systems

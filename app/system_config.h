@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class config_file_t;
 class filesystem_collection_t;
 class os_interface_t;
 class system_desc_t;
@@ -35,6 +36,8 @@ struct system_config_t {
     os_interface_t* host = nullptr;
     // The game's drives.
     filesystem_collection_t* filesystems = nullptr;
+    // The user's settings document.
+    config_file_t* settings = nullptr;
     uint32_t videohw = 0;
     uint32_t audiohw = 0;
     // Chosen options; 0 takes the definition's value.

@@ -6,8 +6,7 @@
 #include "video/cga_renderer.h"
 
 cga_t::cga_t(video_system_t& video_system, uint32_t)
-    : video_device_t(video_system), video(video_system),
-      crtc(video_system, video_system.system ? video_system.system->logger("crtc") : nullptr), memory(0x4000)
+    : video_device_t(video_system), crtc(video_system, video_system.logger("crtc")), memory(0x4000)
 {
 }
 

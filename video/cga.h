@@ -26,7 +26,6 @@ public:
     void write_color_select(uint32_t, uint8_t value) { color_select = value; }
     uint8_t read_status(uint32_t);
 
-    video_system_t& video;
     m6845_crtc_t crtc;
     uint8_t mode_select = 0;
     uint8_t color_select = 0;

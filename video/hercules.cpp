@@ -1,15 +1,53 @@
 #include "video/hercules.h"
 
+#include "app/system_config.h"
 #include "cpu/handler.h"
 #include "cpu/i386.h"
 #include "host/os_interface.h"
+#include "lib/config_file.h"
 #include "machine/system.h"
 
-hercules_t::hercules_t(video_system_t& video_system, uint32_t)
-    : video_device_t(video_system), video(video_system),
-      timing(video_system.system ? video_system.system->ticks_per_second : 0),
-      crtc(video_system, video_system.system ? video_system.system->logger("crtc") : nullptr), memory(0x10000)
+#include <cstring>
+
+namespace {
+
+const char* const monitor_names[3] = {"green", "amber", "cyan"};
+
+// The settings document of the machine's launch, when it has one.
+config_file_t* settings_of(const system_t* machine)
 {
+    return machine && machine->config ? machine->config->settings : nullptr;
+}
+
+} // namespace
+
+hercules_t::hercules_t(video_system_t& video_system, uint32_t)
+    : video_device_t(video_system),
+      timing(video_system.system ? video_system.system->ticks_per_second : 0),
+      crtc(video_system, video_system.logger("crtc")), memory(0x10000)
+{
+    if (config_file_t* settings = settings_of(video_system.system)) {
+        const config_section_t section(*settings, video_system.system->config->definition.configid.c_str());
+        monitor = read_monitor_setting(section);
+    }
+}
+
+uint8_t hercules_t::read_monitor_setting(const config_section_t& section)
+{
+    const char* name = section.get_string("hercmonitor", "green");
+    return std::strcmp(name, "cyan") == 0 ? 2 : std::strcmp(name, "amber") == 0 ? 1 : 0;
+}
+
+void hercules_t::set_monitor(uint32_t index)
+{
+    if (index >= 3 || index == monitor.load())
+        return;
+    monitor = static_cast<uint8_t>(index);
+    if (config_file_t* settings = settings_of(video.system)) {
+        config_section_t section(*settings, video.system->config->definition.configid.c_str());
+        section.set_string("hercmonitor", monitor_names[index]);
+    }
+    video.frame.redraw_requested.exchange(true);
 }
 
 void hercules_t::install_io(i386::i386_t& target)
@@ -65,8 +103,10 @@ void hercules_t::write_configuration_switch(uint32_t, uint8_t value)
 uint8_t hercules_t::read_display_status(uint32_t)
 {
     const uint8_t status = timing.status(video.system->host->now());
-    if (cpu)
+    if (cpu) {
+        cpu->instruction_count += 25;
         cpu->budget = 0;
+    }
     return status;
 }
 

@@ -11,6 +11,8 @@
 // Hercules monochrome graphics card: a 6845 at 3B4h/3B5h, display mode and
 // configuration switch, 64 KiB at B0000h and a status port with its own sync
 // timing.
+class config_section_t;
+
 class hercules_t : public video_device_t {
 public:
     hercules_t(video_system_t& video_system, uint32_t mode_argument);
@@ -29,7 +31,13 @@ public:
     // that polling loops see the clock move.
     uint8_t read_display_status(uint32_t);
 
-    video_system_t& video;
+    // The "hercmonitor" setting of a section: 2 for exactly "cyan", 1 for
+    // exactly "amber", else 0 (green).
+    static uint8_t read_monitor_setting(const config_section_t& section);
+    // The in-game menu's choice: stored in the game's settings and shown at
+    // the next frame. Host main thread; 3 or more is ignored.
+    void set_monitor(uint32_t index);
+
     // 0 green, 1 amber, 2 cyan; the host's menu changes it while the game runs.
     std::atomic<uint8_t> monitor{0};
     uint8_t display_mode = 0;

@@ -5,18 +5,9 @@
 #include "machine/system.h"
 #include "video/tandy_renderer.h"
 
-namespace {
-
-zul::logger_t* channel(video_system_t& video, const char* name)
-{
-    return video.system ? video.system->logger(name) : nullptr;
-}
-
-} // namespace
-
 tandy_t::tandy_t(video_system_t& video_system, uint32_t)
-    : video_device_t(video_system), video(video_system), crtc(video_system, channel(video_system, "crtc")),
-      gate_array(video_system, channel(video_system, "video")), memory(0x8000)
+    : video_device_t(video_system), crtc(video_system, video_system.logger("crtc")),
+      gate_array(video_system, logger), memory(0x8000)
 {
 }
 

@@ -25,7 +25,6 @@ public:
     uint8_t read_status(uint32_t);
     void write_gate_index(uint32_t, uint8_t value) { gate_array.write_index(value); }
 
-    video_system_t& video;
     m6845_crtc_t crtc;
     tandy_gate_array_t gate_array;
     uint8_t mode_select = 0;

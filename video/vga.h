@@ -1,16 +1,25 @@
 #pragma once
 
+#include "video/vga_hardware.h"
 #include "video/video_device.h"
 
 #include <cstdint>
 
-// EGA, VGA, MCGA and Super VGA (mode 0 EGA, 1 VGA or MCGA, 3 Super VGA): the machine builds it with its mode argument and has it install
-// its ports.
+// The display device of the EGA, VGA, MCGA and Super VGA choices; the
+// registers, memory paths and renderers are its `hardware`.
 class vga_t : public video_device_t {
 public:
-    vga_t(video_system_t& video_system, uint32_t mode_argument) : video_device_t(video_system), mode(mode_argument) {}
+    // Type 0 EGA, 1 VGA or MCGA, 3 Super VGA.
+    vga_t(video_system_t& video_system, uint32_t type);
 
-    void install_io(i386::i386_t&) { calls.push_back("install_io"); }
+    // Maps the ports and the A0000h-BFFFFh window and fills in the BIOS data
+    // area's display bytes.
+    void install_io(i386::i386_t& cpu);
+
+    bool render(video_frame_t& frame) override { return hardware.render(frame); }
+    // The end of the retrace asks for a frame.
+    void vsync(int on) override;
 
     const uint32_t mode;
+    vga_hardware_t hardware;
 };

@@ -2,27 +2,28 @@
 
 #include "video/video_system.h"
 
-#include <string>
-#include <vector>
-
 namespace i386 {
 class i386_t;
 }
 
-// An emulated display; constructing one makes it the current device.
+// An emulated display. Constructing one makes it the video system's current
+// device; the device built last stays current, nothing unregisters it.
 class video_device_t {
 public:
-    explicit video_device_t(video_system_t& video_system) { video_system.current = this; }
+    explicit video_device_t(video_system_t& video_system);
     video_device_t(const video_device_t&) = delete;
     video_device_t& operator=(const video_device_t&) = delete;
     virtual ~video_device_t() = default;
 
-    // The INT 10h service, on the CPU's registers.
-    virtual void int10(i386::i386_t&) { calls.push_back("int10"); }
-    // Renders into the frame; true when it changed.
-    virtual bool render(video_frame_t&) { return false; }
-    // Non-zero at the start of a vertical retrace, 0 at its end.
-    virtual void vsync(int) {}
+    // INT 10h from the guest, on the CPU's registers. Displays without a
+    // BIOS of their own keep this one, which only reports the call.
+    virtual void int10(i386::i386_t& cpu);
+    // Draws the emulated screen into the frame (format and palette
+    // included); true when the frame's content changed.
+    virtual bool render(video_frame_t& frame) = 0;
+    // 1 at the start of the vertical retrace, 0 at its end.
+    virtual void vsync(int on) = 0;
 
-    std::vector<std::string> calls;
+    video_system_t& video;
+    zul::logger_t* const logger;
 };

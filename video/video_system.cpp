@@ -7,6 +7,11 @@
 
 #include <mutex>
 
+zul::logger_t* video_system_t::logger(const char* name) const
+{
+    return system ? system->logger(name) : nullptr;
+}
+
 uint64_t video_system_t::native_size()
 {
     std::lock_guard hold(frame.lock);

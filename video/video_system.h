@@ -7,6 +7,9 @@
 
 class system_t;
 class video_device_t;
+namespace zul {
+struct logger_t;
+}
 
 // The machine's frame hand-off and the current video device.
 // Owns the frame and the 60 Hz vertical-retrace timing: "vsync+" starts the
@@ -39,6 +42,8 @@ public:
     // The retrace state for a status port; a whole pulse (or gap) that fell
     // between two reads is reported once as the opposite state.
     bool poll_retrace();
+    // The machine's log channel of that name; none without a machine.
+    zul::logger_t* logger(const char* name) const;
 
     system_t* system = nullptr;
     // The display that answers INT 10h and renders frames.

@@ -4,11 +4,25 @@
 
 #include "dos/dos.h"
 #include "machine/fmtowns.h"
-#include "video/vga.h"
+#include "video/video_device.h"
 #include "windows/core/windows.h"
+
+#include <optional>
 
 namespace machine_test {
 namespace {
+
+// Takes the place of the machine's display while it lives, counting the
+// INT 10h calls that reach it.
+struct int10_recorder_t : video_device_t {
+    int10_recorder_t(video_system_t& video, video_device_t* adapter) : video_device_t(video), replaced(adapter) {}
+    ~int10_recorder_t() override { video.current = replaced; }
+    void int10(i386::i386_t&) override { calls++; }
+    bool render(video_frame_t&) override { return false; }
+    void vsync(int) override {}
+    video_device_t* const replaced;
+    int calls = 0;
+};
 
 class hooks_test : public machine_fixture_t {
 protected:
@@ -17,6 +31,9 @@ protected:
     std::string serve(osenv_t osenv, uint16_t operation)
     {
         system_t& m = start(osenv);
+        std::optional<int10_recorder_t> display;
+        if (m.video && m.video->current)
+            display.emplace(*m.video, m.video->current);
         const uint32_t after_hook = 0x104;
         m.cpu->eip = after_hook;
         m.cpu->keep_running = 1;
@@ -28,8 +45,8 @@ protected:
         EXPECT_EQ(m.cpu->keep_running.load(), 0);
         if (m.cpu->eip == after_hook - 4)
             return "park";
-        if (m.vga && m.vga->calls.size() > 1)
-            return m.vga->calls.back();
+        if (display && display->calls == 1)
+            return "int10";
         if (m.dos && !m.dos->calls.empty())
             return m.dos->calls.back();
         if (m.fmtowns && m.fmtowns->calls.size() > 1)

@@ -92,6 +92,7 @@ TEST(hercules_timing, status_bits)
 
 #include "app/system_config.h"
 #include "cpu/i386.h"
+#include "lib/config_file.h"
 #include "tests/machine/machine_fixture.h"
 #include "video/hercules.h"
 
@@ -129,10 +130,45 @@ TEST_F(hercules_adapter_fixture_t, window_ports_and_status)
     host.time = 100 * t.frame_period + t.vsync_length;  // past vertical sync
     host.time += t.line_period - host.time % t.line_period + t.hsync_length - 1;
     cpu.budget = 1000;
+    const uint64_t cycles = cpu.instruction_count;
     EXPECT_EQ(cpu.port_read<8>(0x3BA), 0x81u);
     EXPECT_EQ(cpu.budget, 0u) << "a status read ends the slice";
+    EXPECT_EQ(cpu.instruction_count - cycles, 25u);
     host.time += 1;
-    EXPECT_EQ(cpu.port_read<8>(0x3BA), 0x80u);
+    EXPECT_EQ(cpu.port_read<16>(0x3BA), 0x8080u) << "two status reads";
+    EXPECT_EQ(cpu.instruction_count - cycles, 75u);
+}
+
+TEST_F(hercules_adapter_fixture_t, monitor_setting)
+{
+    config_file_t settings;
+    config.settings = &settings;
+    config.definition.configid = "herc";
+    const struct {
+        const char* stored;
+        uint8_t monitor;
+    } values[] = {{nullptr, 0}, {"amber", 1}, {"cyan", 2}, {"Cyan", 0}, {"white", 0}};
+    for (const auto& value : values) {
+        SCOPED_TRACE(value.stored ? value.stored : "none");
+        if (value.stored)
+            config_section_t(settings, "herc").set_string("hercmonitor", value.stored);
+        EXPECT_EQ(make().hercules->monitor.load(), value.monitor);
+    }
+
+    hercules_t& card = *make().hercules;
+    EXPECT_EQ(card.monitor.load(), 0);
+    machine->video->frame.redraw_requested = false;
+    card.set_monitor(1);
+    EXPECT_EQ(card.monitor.load(), 1);
+    EXPECT_STREQ(settings.get_string("config/herc", "hercmonitor", ""), "amber");
+    EXPECT_TRUE(machine->video->frame.redraw_requested.exchange(false));
+
+    config_section_t(settings, "herc").set_string("hercmonitor", "cyan");
+    card.set_monitor(1);
+    card.set_monitor(3);
+    EXPECT_EQ(card.monitor.load(), 1);
+    EXPECT_STREQ(settings.get_string("config/herc", "hercmonitor", ""), "cyan") << "no choice made, nothing stored";
+    EXPECT_FALSE(machine->video->frame.redraw_requested.load());
 }
 
 } // namespace
