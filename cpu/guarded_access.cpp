@@ -79,19 +79,22 @@ void raise_flat_page_fault(i386_t& cpu, uint32_t linear, bool write)
     throw i386_exception_t{14, code};
 }
 
-void read_guarded(i386_t& cpu, uint32_t linear, void* destination, uint64_t size)
+void check_guarded(i386_t& cpu, uint32_t linear, uint64_t size, bool write)
 {
     uint32_t failed;
-    if (!flat_range_ok(cpu, linear, size, false, &failed))
-        raise_flat_page_fault(cpu, failed, false);
+    if (!flat_range_ok(cpu, linear, size, write, &failed))
+        raise_flat_page_fault(cpu, failed, write);
+}
+
+void read_guarded(i386_t& cpu, uint32_t linear, void* destination, uint64_t size)
+{
+    check_guarded(cpu, linear, size, false);
     std::memcpy(destination, cpu.guest_space() + linear, size);
 }
 
 void write_guarded(i386_t& cpu, uint32_t linear, const void* source, uint64_t size)
 {
-    uint32_t failed;
-    if (!flat_range_ok(cpu, linear, size, true, &failed))
-        raise_flat_page_fault(cpu, failed, true);
+    check_guarded(cpu, linear, size, true);
     std::memcpy(cpu.guest_space() + linear, source, size);
 }
 

@@ -25,6 +25,8 @@ bool try_write(const i386_t& cpu, uint32_t linear, const void* source, uint64_t 
 // Raising forms, for the emulation thread: a refused range prints "PF
 // Exception", sets CR2 and throws #PF (bit 1 for a write, bit 2 at CPL 3).
 [[noreturn]] void raise_flat_page_fault(i386_t& cpu, uint32_t linear, bool write);
+// Raises as the forms below do unless the whole range is accessible.
+void check_guarded(i386_t& cpu, uint32_t linear, uint64_t size, bool write);
 void read_guarded(i386_t& cpu, uint32_t linear, void* destination, uint64_t size);
 void write_guarded(i386_t& cpu, uint32_t linear, const void* source, uint64_t size);
 

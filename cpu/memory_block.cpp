@@ -1,3 +1,4 @@
+#include "cpu/guarded_access.h"
 #include "cpu/i386.h"
 
 #include <algorithm>
@@ -60,10 +61,13 @@ void i386_t::handler_fill_piece(uint64_t entry, uint32_t linear, uint8_t value, 
         record->write8(record, address++, value);
 }
 
+// In the flat configuration the callers are services and devices, outside
+// the run core's fault recovery: every range is checked whole first, so a
+// hole raises the guest's #PF (and moves no byte) instead of a host fault.
 void i386_t::memory_read_block(uint8_t* destination, uint32_t linear, uint32_t size, bool ram_only)
 {
     if (flat) {
-        std::memcpy(destination, guest_space() + linear, size);
+        read_guarded(*this, linear, destination, size);
         return;
     }
     while (size) {
@@ -82,7 +86,7 @@ void i386_t::memory_read_block(uint8_t* destination, uint32_t linear, uint32_t s
 void i386_t::memory_write_block(uint32_t linear, const uint8_t* source, uint32_t size, bool ram_only)
 {
     if (flat) {
-        std::memcpy(guest_space() + linear, source, size);
+        write_guarded(*this, linear, source, size);
         return;
     }
     while (size) {
@@ -101,6 +105,7 @@ void i386_t::memory_write_block(uint32_t linear, const uint8_t* source, uint32_t
 void i386_t::memory_fill(uint32_t linear, uint8_t value, uint32_t size, bool ram_only)
 {
     if (flat) {
+        check_guarded(*this, linear, size, true);
         std::memset(guest_space() + linear, value, size);
         return;
     }
@@ -133,6 +138,8 @@ void i386_t::move_piece(uint32_t destination, uint32_t source, uint32_t size, bo
 void i386_t::memory_move(uint32_t destination, uint32_t source, uint32_t size, bool ram_only)
 {
     if (flat) {
+        check_guarded(*this, source, size, false);
+        check_guarded(*this, destination, size, true);
         std::memmove(guest_space() + destination, guest_space() + source, size);
         return;
     }
@@ -161,6 +168,10 @@ void i386_t::memory_move(uint32_t destination, uint32_t source, uint32_t size, b
 
 void i386_t::memory_swap(uint32_t a, uint32_t b, uint32_t size, bool ram_only)
 {
+    if (flat) {
+        check_guarded(*this, b, size, true);
+        check_guarded(*this, a, size, true);
+    }
     uint8_t buffer[4096] = {};
     while (size) {
         const uint32_t piece = std::min<uint32_t>(size, sizeof buffer);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "cpu/guarded_access.h"
 #include "cpu/i386.h"
 #include "cpu/x87_convert.h"
 
@@ -78,7 +79,9 @@ private:
     i386_t& cpu;
 };
 
-// The flat configuration's guest space, addressed directly.
+// The flat configuration's guest space, addressed directly. These routines
+// run outside the run core's fault recovery, so each field is checked
+// against the committed pages and a hole throws the guest's #PF.
 class flat_path_t {
 public:
     explicit flat_path_t(i386_t& cpu) : cpu(cpu) {}
@@ -88,15 +91,22 @@ public:
     template <unsigned bits>
     void write(uint32_t linear, uint64_t value)
     {
-        std::memcpy(cpu.guest_space() + linear, &value, bits / 8);
+        if constexpr (bits == 64)
+            write_guarded(cpu, linear, &value, 8);
+        else
+            write_guarded<bits>(cpu, linear, uint32_t(value));
     }
 
     template <unsigned bits>
     uint64_t read(uint32_t linear)
     {
-        uint64_t value = 0;
-        std::memcpy(&value, cpu.guest_space() + linear, bits / 8);
-        return value;
+        if constexpr (bits == 64) {
+            uint64_t value = 0;
+            read_guarded(cpu, linear, &value, 8);
+            return value;
+        } else {
+            return read_guarded<bits>(cpu, linear);
+        }
     }
 
 private:
