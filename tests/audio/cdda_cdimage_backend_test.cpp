@@ -9,6 +9,10 @@
 #include "tests/fs/fs_test_support.h"
 #include "tests/fs/iso_builder.h"
 #include "tests/fs/raw_sectors.h"
+#include "tests/audio/cdda_playback.h"
+
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -56,6 +60,44 @@ TEST(cdda_cdimage_backend, one_entry_per_track_then_the_lead_out) {
                      uint64_t(k - 1) * audio_track_sectors * 2352, 2352, folder / "music.bin");
     }
     expect_entry(source.tracks[11], data_sectors + 10 * audio_track_sectors, 0, 2352, {});
+}
+
+// Stereo sectors of a sine, `hz` on the left and twice that on the right.
+std::string sine_sectors(uint32_t sectors, double hz) {
+    std::string raw(size_t(sectors) * 2352, '\0');
+    for (size_t f = 0; f < raw.size() / 4; ++f)
+        for (int c = 0; c < 2; ++c) {
+            const double t = double(f) / 44100.0;
+            const auto v = int16_t(std::lround(12000.0 * std::sin(2 * std::numbers::pi * hz * (c + 1) * t)));
+            raw[4 * f + 2 * c] = char(v & 0xFF);
+            raw[4 * f + 2 * c + 1] = char(v >> 8 & 0xFF);
+        }
+    return raw;
+}
+
+TEST(cdda_cdimage_backend, plays_across_files_and_back) {
+    temp_folder_t folder;
+    std::vector<uint8_t> iso = iso_builder_t().build({iso_file("GAME.EXE", "MZ")}, false);
+    write_host_file(folder / "data.bin", raw_data_sectors(iso, 1, data_sectors));
+    write_host_file(folder / "a.bin", sine_sectors(40, 441.0));
+    write_host_file(folder / "b.bin", sine_sectors(40, 2205.0));
+    write_host_file(folder / "disc.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                         "FILE \"a.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                                         "FILE \"b.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
+    filesystem_cuebin_t disc(folder / "disc.cue", "");
+    cdda_cdimage_backend_t source(nullptr, disc);
+    ASSERT_EQ(source.tracks.size(), 4u);
+    const uint32_t second = source.tracks[2].start;
+    ASSERT_EQ(second, source.tracks[1].start + 40);
+
+    // The last 20 sectors of a.bin, then 20 of b.bin, then a.bin again.
+    const std::vector<float> out = cdda_test::play(source, second - 20, second + 20);
+    EXPECT_FALSE(source.playing);
+    EXPECT_NEAR(cdda_test::frequency(cdda_test::channel_of(out, 0, 0, 20)), 441.0, 5.0);
+    EXPECT_NEAR(cdda_test::frequency(cdda_test::channel_of(out, 1, 0, 20)), 882.0, 5.0);
+    EXPECT_NEAR(cdda_test::frequency(cdda_test::channel_of(out, 0, 20, 20)), 2205.0, 5.0);
+    const std::vector<float> back = cdda_test::play(source, second - 30, second - 20);
+    EXPECT_NEAR(cdda_test::frequency(cdda_test::channel_of(back, 0, 0, 10)), 441.0, 5.0);
 }
 
 class make_cdda_backend_test : public ::testing::Test {

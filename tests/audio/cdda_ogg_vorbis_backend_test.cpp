@@ -4,20 +4,21 @@
 #include "fs/filesystem_ramfiles.h"
 #include "lib/exception.h"
 #include "tests/audio/cdda_ogg_writer.h"
+#include "tests/audio/cdda_playback.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <numeric>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
 
+using cdda_test::frequency;
+using cdda_test::play;
 using cdda_test::tone_t;
 using cdda_test::write_ogg;
 
@@ -109,16 +110,6 @@ std::vector<int16_t> channel(const uint8_t* sector, int which, uint32_t count = 
     return values;
 }
 
-// Upward zero crossings per second of a channel sampled at 44,100 Hz.
-template <typename T>
-double frequency(const std::vector<T>& samples)
-{
-    int crossings = 0;
-    for (size_t k = 1; k < samples.size(); ++k)
-        crossings += samples[k - 1] < 0 && samples[k] >= 0;
-    return crossings * 44100.0 / static_cast<double>(samples.size());
-}
-
 TEST_F(cdda_ogg_fixture, tracks_start_at_22500_with_two_second_gaps)
 {
     add_two_tracks();
@@ -176,30 +167,6 @@ TEST_F(cdda_ogg_fixture, contiguous_sectors_seek_once)
     EXPECT_EQ(disc->seeks, after_jump);
 }
 
-// Renders one sector at a time while the worker keeps ahead of it, without
-// ever draining the queue before the range is complete.
-std::vector<float> play(cdda_backend_t& source, uint32_t first, uint32_t end)
-{
-    source.process_event(cdda_backend_t::play_word(first, end));
-    const uint32_t count = end - first;
-    std::vector<float> out(2 * frames * count, 0.0f);
-    uint32_t done = 0;
-    for (int waits = 0; done < count && waits < 500;) {
-        bool ready;
-        {
-            std::lock_guard guard(source.lock);
-            ready = source.sectors.size() >= 2 || (!source.sectors.empty() && source.next_sector == end);
-        }
-        if (!ready) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ++waits;
-            continue;
-        }
-        source.render(out.data() + 2 * frames * done++, frames, 1.0f);
-    }
-    return out;
-}
-
 TEST_F(cdda_ogg_fixture, a_play_crosses_the_gap_into_the_next_file)
 {
     add_two_tracks();
@@ -208,12 +175,7 @@ TEST_F(cdda_ogg_fixture, a_play_crosses_the_gap_into_the_next_file)
     const std::vector<float> out = play(*source, 22640, 22810);
     EXPECT_FALSE(source->playing);
     EXPECT_EQ(source->position, 22809u);
-    const auto left = [&](uint32_t first_sector, uint32_t sectors) {
-        std::vector<float> values;
-        for (uint32_t f = first_sector * frames; f < (first_sector + sectors) * frames; ++f)
-            values.push_back(out[2 * f]);
-        return values;
-    };
+    const auto left = [&](uint32_t first, uint32_t count) { return cdda_test::channel_of(out, 0, first, count); };
     EXPECT_NEAR(frequency(left(0, 10)), 441.0, 10.0);
     const auto gap = left(10, 150);
     EXPECT_TRUE(std::all_of(gap.begin(), gap.end(), [](float v) { return v == 0.0f; }));
