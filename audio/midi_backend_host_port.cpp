@@ -3,10 +3,10 @@
 #include <RtMidi.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "audio/audio_event.h"
+#include "audio/midi_volume.h"
 #include "lib/exception.h"
 
 namespace {
@@ -120,22 +120,15 @@ midi_osi_backend_t::~midi_osi_backend_t()
     all_notes_off();
 }
 
-uint8_t midi_osi_backend_t::scaled(uint8_t value) const
-{
-    // Limited to 127: more would put a status byte on the wire.
-    return uint8_t(std::min(float(value) * volume_scale, 127.0f));
-}
-
 void midi_osi_backend_t::generate(float*, uint32_t, float gain)
 {
     std::lock_guard guard(send_lock);
     if (gain == last_volume)
         return;
     last_volume = gain;
-    // About the fourth root of the gain, over the 0-127 range.
-    volume_scale = gain == 0.0f ? 0.0f : std::pow(10.0f, 0.25f * std::log10(gain) + 2.1038036f) / 127.0f;
+    volume_scale = midi_volume_scale(gain);
     for (uint32_t channel = 0; channel < 16; ++channel) {
-        const uint8_t bytes[3] = {uint8_t(0xB0 | channel), 0x07, scaled(channel_volume[channel])};
+        const uint8_t bytes[3] = {uint8_t(0xB0 | channel), 0x07, scale_midi_volume(channel_volume[channel], volume_scale)};
         port->send(bytes, 3);
     }
 }
@@ -156,7 +149,7 @@ void midi_osi_backend_t::send_short(uint32_t word)
     uint8_t bytes[3] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16)};
     if ((word & 0xFFF0) == 0x07B0) {
         channel_volume[bytes[0] & 0x0F] = bytes[2];
-        bytes[2] = scaled(bytes[2]);
+        bytes[2] = scale_midi_volume(bytes[2], volume_scale);
     }
     port->send(bytes, (bytes[0] & 0xE0) == 0xC0 ? 2 : 3);
 }

@@ -48,7 +48,6 @@ public:
 
 private:
     void send_short(uint32_t word);
-    uint8_t scaled(uint8_t value) const;
 
     std::unique_ptr<port_client_t> port;
     std::mutex send_lock;
