@@ -1,0 +1,145 @@
+// The mixer's worst case per 1,024-frame buffer (23.2 ms of sound): the
+// Sound Blaster 16 with all 18 two-operator OPL3 channels keyed and its DSP
+// streaming 16-bit stereo at 22,050 Hz in the card's 256-unit chunks, beside
+// the PC speaker, the Tandy chip and both SAA1099 of the CMS card, each
+// changing a note between buffers. Besides the mean, every pull is timed on
+// its own: p50, p99 and max are reported in milliseconds beside the budget
+// of one buffer, and `max_of_budget` is the worst pull's share of it.
+
+#include "audio/audio_clock.h"
+#include "audio/audio_system.h"
+#include "audio/digital_generator.h"
+#include "audio/saa1099.h"
+#include "audio/sblaster_generator.h"
+#include "audio/speaker.h"
+#include "audio/tandy_sound.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t buffer_frames = 1024;
+constexpr double budget_ms = 1000.0 * buffer_frames / audio_system_t::output_rate;
+constexpr uint32_t dsp_rate = 22050;
+// One DMA chunk: 256 units of 16 bits, 128 stereo frames.
+constexpr uint32_t chunk_bytes = 512;
+constexpr uint8_t dsp_format = pcm_block_t::stereo | pcm_block_t::sixteen_bit | pcm_block_t::is_signed;
+
+// Stands at 0: every pull renders from frame 0 and applies what was queued.
+struct still_clock_t final : audio_clock_t {
+    uint64_t now() override { return 0; }
+    uint64_t ticks_per_second() override { return 44100000; }
+};
+
+void opl3(sblaster_generator_t& card, bool bank1, uint8_t reg, uint8_t data)
+{
+    card.queue_event(uint64_t{reg} << 8 | data | (bank1 ? sblaster_generator_t::bank1 : 0));
+}
+
+// Nine channels per bank, every operator audible, each on its own pitch.
+void key_all_channels(sblaster_generator_t& card)
+{
+    opl3(card, true, 0x05, 0x01);
+    static constexpr uint8_t first_operator[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+    for (bool bank1 : {false, true}) {
+        for (uint8_t channel = 0; channel < 9; ++channel) {
+            for (uint8_t op : {first_operator[channel], uint8_t(first_operator[channel] + 3)}) {
+                opl3(card, bank1, 0x20 + op, 0x21);
+                opl3(card, bank1, 0x40 + op, 0x10);
+                opl3(card, bank1, 0x60 + op, 0xF2);
+                opl3(card, bank1, 0x80 + op, 0x24);
+                opl3(card, bank1, 0xE0 + op, channel & 3);
+            }
+            opl3(card, bank1, 0xC0 + channel, 0x3E);
+            opl3(card, bank1, 0xA0 + channel, uint8_t(0x40 + 17 * channel));
+            opl3(card, bank1, 0xB0 + channel, 0x31);
+        }
+    }
+}
+
+void queue_chunk(digital_generator_t& digital, std::vector<uint8_t>& ramp)
+{
+    digital.queue_event_data(digital_generator_t::block_word(dsp_format, dsp_rate), ramp.data(), chunk_bytes);
+}
+
+void play_psg(speaker_generator_t& speaker, tandy_generator_t& tandy, saa1099_generator_t& chip0,
+              saa1099_generator_t& chip1)
+{
+    speaker.queue_event(speaker_generator_t::event_word(1193, true));
+    for (uint8_t b : {0x90, 0x81, 0x11, 0xB2, 0xA7, 0x0C, 0xD4, 0xCD, 0x05, 0xF0, 0xE4})
+        tandy.queue_event(b);
+    const std::pair<uint8_t, uint8_t> writes[] = {
+        {0x1C, 0x01}, {0x00, 0xFF}, {0x01, 0xEE}, {0x02, 0xDD}, {0x03, 0xCC}, {0x04, 0xBB}, {0x05, 0xAA},
+        {0x08, 0x10}, {0x09, 0x40}, {0x0A, 0x80}, {0x0B, 0xC0}, {0x0C, 0xE0}, {0x0D, 0xF0}, {0x10, 0x32},
+        {0x11, 0x43}, {0x12, 0x54}, {0x14, 0x3F}, {0x15, 0x2D}, {0x16, 0x31}, {0x18, 0x8A}, {0x19, 0x86}};
+    for (saa1099_generator_t* chip : {&chip0, &chip1})
+        for (auto [reg, data] : writes)
+            chip->queue_event(saa1099_generator_t::event_word(reg, data));
+}
+
+double percentile(std::vector<double>& sorted, double fraction)
+{
+    if (sorted.empty())
+        return 0;
+    return sorted[std::min(sorted.size() - 1, static_cast<size_t>(fraction * double(sorted.size())))];
+}
+
+void worst_case(benchmark::State& state)
+{
+    still_clock_t clock;
+    audio_system_t mixer(clock);
+    sblaster_generator_t card(mixer);
+    speaker_generator_t speaker(mixer);
+    tandy_generator_t tandy(mixer);
+    saa1099_generator_t chip0(mixer), chip1(mixer);
+    key_all_channels(card);
+    play_psg(speaker, tandy, chip0, chip1);
+
+    std::vector<uint8_t> ramp(chunk_bytes);
+    for (uint32_t i = 0; i < chunk_bytes; ++i)
+        ramp[i] = static_cast<uint8_t>(i * 7);
+    // Past the pre-buffer before the first timed pull.
+    for (int i = 0; i < 8; ++i)
+        queue_chunk(card.digital, ramp);
+
+    std::vector<float> out(2 * buffer_frames);
+    std::vector<double> pulls;
+    uint8_t note = 0;
+    for (auto _ : state) {
+        // What the emulation thread queues during one buffer: four DMA
+        // chunks (the buffer's 512 frames) and a note change on each device.
+        for (int i = 0; i < 4; ++i)
+            queue_chunk(card.digital, ramp);
+        opl3(card, note & 1, 0xA0 + note % 9, note);
+        speaker.queue_event(speaker_generator_t::event_word(1000u + note, true));
+        tandy.queue_event(0x80 | (note & 0x0F));
+        chip0.queue_event(saa1099_generator_t::event_word(0x08, note));
+        chip1.queue_event(saa1099_generator_t::event_word(0x0B, note));
+        ++note;
+
+        const auto start = std::chrono::steady_clock::now();
+        mixer.pull(out.data(), buffer_frames);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(out.data());
+        pulls.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    std::sort(pulls.begin(), pulls.end());
+    const double max = pulls.empty() ? 0 : pulls.back();
+    state.counters["p50_ms"] = percentile(pulls, 0.50);
+    state.counters["p99_ms"] = percentile(pulls, 0.99);
+    state.counters["max_ms"] = max;
+    state.counters["budget_ms"] = budget_ms;
+    state.counters["max_of_budget"] = max / budget_ms;
+    state.SetItemsProcessed(state.iterations() * buffer_frames);
+}
+
+BENCHMARK(worst_case)->Name("sb16_opl3_18_digital_22k_stereo_speaker_tandy_cms")->Unit(benchmark::kMillisecond);
+
+} // namespace
