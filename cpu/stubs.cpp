@@ -3,8 +3,29 @@
 
 #include "cpu/block_map.h"
 #include "cpu/handlers/families.h"
+#include "cpu/host_fault.h"
 
 namespace i386 {
+
+// They run in the handler chain, and the hook stub fetches the next token
+// itself: like the run core, they lie in the interpreter section, where a
+// host fault on the flat guest space resumes at the fault exit.
+#pragma clang attribute push(__attribute__((section(VELMOX_INTERPRETER_SECTION))), apply_to = function)
+
+// Before the hook stub, which names it: a specialisation first named
+// without its definition in view would miss the section.
+template <bool flat>
+run::result_t unimplemented_token(VX_PARAMS)
+{
+    cpu->op_unimplemented(uint16_t(token));
+    if constexpr (flat)
+        VX_JUMP(run::flat_fault_exit);
+    else
+        VX_JUMP(run::fault_exit);
+}
+
+template run::result_t unimplemented_token<false>(VX_PARAMS);
+template run::result_t unimplemented_token<true>(VX_PARAMS);
 
 template <class B>
 run::result_t hook_stub(VX_PARAMS)
@@ -39,19 +60,6 @@ template run::result_t hook_stub<block_c>(VX_PARAMS);
 template run::result_t hook_stub<block_d>(VX_PARAMS);
 template run::result_t hook_stub<block_e>(VX_PARAMS);
 template run::result_t hook_stub<block_f>(VX_PARAMS);
-
-template <bool flat>
-run::result_t unimplemented_token(VX_PARAMS)
-{
-    cpu->op_unimplemented(uint16_t(token));
-    if constexpr (flat)
-        VX_JUMP(run::flat_fault_exit);
-    else
-        VX_JUMP(run::fault_exit);
-}
-
-template run::result_t unimplemented_token<false>(VX_PARAMS);
-template run::result_t unimplemented_token<true>(VX_PARAMS);
 
 namespace run {
 
@@ -112,4 +120,5 @@ VELMOX_DEBUG_STUBS(false, true)
 #undef VELMOX_DEBUG_STUBS
 
 } // namespace run
+#pragma clang attribute pop
 } // namespace i386
