@@ -102,14 +102,14 @@ void mount_sound_data(filesystem_collection_t& collection, const user_folders_t&
         try_mount([&] { collection.mount("C:\\", folders.program / "../Resources", "", flags, true); });
 }
 
-zul::string_t<char> get_midi_config(const game_preparation_t& game, uint32_t flags)
+zul::string_t<char> get_midi_config(const system_config_t& game, uint32_t flags)
 {
     if ((flags & 0xFFFF) == 0)
         flags = game.audiohw;
     const char* name = midi_setting(flags);
-    if (!name)
+    if (!name || !game.settings || !game.desc)
         return {};
-    config_section_t section(*game.settings, game.ref.desc->configid.c_str());
+    config_section_t section(*game.settings, game.desc->configid.c_str());
     return section.get_string(name, "");
 }
 

@@ -16,6 +16,7 @@ class config_file_t;
 class config_section_t;
 class filesystem_collection_t;
 struct game_preparation_t;
+struct system_config_t;
 
 // Where start-up put the user folder, the program and the resource drive.
 struct user_folders_t {
@@ -45,6 +46,6 @@ std::filesystem::path sound_data_path(const user_folders_t& folders);
 void mount_sound_data(filesystem_collection_t& collection, const user_folders_t& folders);
 
 // "mt32config" for bit 10h, else "gmidiconfig" for bit 20h; flags 0 take the
-// game's sound devices.
-zul::string_t<char> get_midi_config(const game_preparation_t& game, uint32_t flags);
+// game's sound devices. Empty without settings.
+zul::string_t<char> get_midi_config(const system_config_t& game, uint32_t flags);
 void set_midi_config(config_section_t& section, uint32_t flags, const char* text);

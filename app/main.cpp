@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/start_up.h"
+#include "audio/midi_backend_factories.h"
 #include "host/os_interface_sdl_linuxmac.h"
 #include "host/sdl_seam.h"
 #include "lib/safe_buffer.h"
@@ -24,9 +25,11 @@ public:
 int main(int argc, char** argv)
 {
     set_host_factory([](command_line_t& command_line) -> std::unique_ptr<os_interface_t> {
-        return std::make_unique<os_interface_sdl_linuxmac_t>(sdl_library(), command_line.program_folder,
-                                                             command_line.user_folder, command_line.resources,
-                                                             command_line.settings);
+        auto host = std::make_unique<os_interface_sdl_linuxmac_t>(sdl_library(), command_line.program_folder,
+                                                                  command_line.user_folder, command_line.resources,
+                                                                  command_line.settings);
+        host->midi_backends = midi_host_backend_factories();
+        return host;
     });
     // Every host the factory makes is the Linux one.
     set_http_get([](os_interface_t& host, const char* url, http_completion_t completion) {

@@ -12,10 +12,11 @@
 #include <stdexcept>
 #include <thread>
 
-// The sound side's class, as far as these tests need it.
-class midi_backend_t {
-public:
-    explicit midi_backend_t(std::string made_by) : made_by(std::move(made_by)) {}
+// A back end that only tells which factory made it.
+struct made_backend_t : midi_backend_t {
+    explicit made_backend_t(std::string made_by) : midi_backend_t(nullptr, 0), made_by(std::move(made_by)) {}
+    void generate(float*, uint32_t, float) override {}
+    void message(uint32_t, std::vector<uint8_t>&) override {}
     std::string made_by;
 };
 
@@ -64,9 +65,11 @@ TEST_F(platform_test, back_end_choice_and_fall_back)
             throw zul::string_exception_t("Unable to open the MIDI driver");
         if (port == port_t::other_error)
             throw std::runtime_error("other");
-        return new midi_backend_t(std::string("port ") + name);
+        return new made_backend_t(std::string("port ") + name);
     };
-    h.midi_backends.synthesiser = [](system_t&, bool mt32) { return new midi_backend_t(mt32 ? "synth mt32" : "synth"); };
+    h.midi_backends.synthesiser = [](system_t&, bool mt32) -> midi_backend_t* {
+        return new made_backend_t(mt32 ? "synth mt32" : "synth");
+    };
     struct row_t {
         const char* name;
         port_t port;
@@ -79,7 +82,7 @@ TEST_F(platform_test, back_end_choice_and_fall_back)
     for (const row_t& row : rows) {
         port = row.port;
         std::unique_ptr<midi_backend_t> made(h.create_midi_backend(machine, false, row.name));
-        EXPECT_EQ(made->made_by, row.made_by) << row.name;
+        EXPECT_EQ(static_cast<made_backend_t&>(*made).made_by, row.made_by) << row.name;
     }
     port = port_t::other_error;
     EXPECT_THROW(h.create_midi_backend(machine, false, "USB MIDI"), std::runtime_error);

@@ -93,6 +93,21 @@ void keyboard_t::key_up(uint8_t code) { stand_in_log.add("up " + std::to_string(
 void keyboard_t::release_all() { stand_in_log.add("release_all"); }
 
 void audio_generator_t::queue_event(uint64_t word) { stand_in_log.add("event " + std::to_string(word)); }
+
+// The MPU-401 without a back end: the host only queues on its generator.
+midi_parser_t::midi_parser_t(queue_t) {}
+midi_generator_t::midi_generator_t(audio_system_t*, bool mt32, const std::string&, const midi_backend_candidates_t&)
+    : parser(nullptr), mt32(mt32)
+{
+}
+midi_generator_t::~midi_generator_t() = default;
+void midi_generator_t::generate_frames(float*, uint32_t, float) {}
+void midi_generator_t::process_event(uint64_t, std::vector<uint8_t>&) {}
+bool midi_generator_t::try_immediate(audio_event_t&) { return false; }
+midi_t::midi_t(system_t& machine, bool mt32)
+    : system(machine), generator(nullptr, mt32, "", {}), logger(nullptr), mt32(mt32)
+{
+}
 audio_generator_t* audio_system_t::generator_at(uint32_t) { return nullptr; }
 void audio_system_t::pull(float* output, uint32_t frames)
 {

@@ -1,0 +1,71 @@
+#include "audio/midi_machine.h"
+
+#include "app/game_folders.h"
+#include "app/system_config.h"
+#include "app/system_desc.h"
+#include "audio/midi_backend_mt32.h"
+#include "audio/midi_backend_opl.h"
+#include "audio/midi_backend_opl_chip.h"
+#include "audio/midi_backend_soundfont.h"
+#include "host/os_interface.h"
+#include "lib/config_file.h"
+#include "lib/exception.h"
+#include "machine/system.h"
+
+namespace {
+
+uint32_t midi_flags(bool mt32) { return mt32 ? system_config_t::audio_mt32 : system_config_t::audio_gmidi; }
+
+} // namespace
+
+zul::string_t<char> machine_midi_config(const system_t& machine, bool mt32)
+{
+    return get_midi_config(*machine.config, midi_flags(mt32));
+}
+
+void store_machine_midi_config(const system_t& machine, bool mt32, const char* name)
+{
+    const system_config_t& config = *machine.config;
+    if (!config.settings || !config.desc)
+        return;
+    config_section_t section(*config.settings, config.desc->configid.c_str());
+    set_midi_config(section, midi_flags(mt32), name);
+}
+
+machine_sound_data_t::machine_sound_data_t(const system_t& machine)
+{
+    // Without a user folder there is no launch, and so no sound data; an
+    // empty path would mount the working folder.
+    const system_config_t& config = *machine.config;
+    if (!machine.host || !config.settings || machine.host->user_path().empty())
+        return;
+    const user_folders_t folders{machine.host->user_path(), machine.host->program_path(), *config.settings,
+                                 resources};
+    mount_sound_data(drive, folders);
+}
+
+midi_backend_candidates_t machine_midi_candidates(system_t& machine, bool mt32, const std::string& configured)
+{
+    midi_backend_candidates_t candidates;
+    candidates.mt32emu = [&machine]() -> std::unique_ptr<midi_backend_t> {
+        const mt32emu_service_t* service = nullptr;
+        if (!machine.host->get_mt32emu_service(&service))
+            service = nullptr;
+        machine_sound_data_t sound_data(machine);
+        return std::make_unique<midi_mt32emu_backend_t>(&machine, service, sound_data.drive);
+    };
+    candidates.soundfont = [&machine, mt32, configured]() -> std::unique_ptr<midi_backend_t> {
+        machine_sound_data_t sound_data(machine);
+        return std::make_unique<midi_sfont_backend_t>(&machine, mt32, sound_data.drive, configured.c_str());
+    };
+    candidates.osi = [&machine, mt32, configured]() -> std::unique_ptr<midi_backend_t> {
+        std::unique_ptr<midi_backend_t> backend(machine.host->create_midi_backend(machine, mt32, configured.c_str()));
+        if (!backend)
+            throw zul::string_exception_t("Unable to open the MIDI driver");
+        return backend;
+    };
+    candidates.oplmidi = [&machine, mt32]() -> std::unique_ptr<midi_backend_t> {
+        return std::make_unique<midi_opl_backend_t>(&machine, mt32, midi_opl_chip_factory(*machine.audio));
+    };
+    return candidates;
+}
