@@ -1,4 +1,4 @@
-#include "cpu/guest_access.h"
+#include "cpu/far_transfer.h"
 
 namespace i386 {
 
@@ -15,31 +15,23 @@ void i386_t::far_call_in(unsigned selector, unsigned offset)
         eip = offset & eip_mask;
         return;
     }
-    const unsigned rpl = selector & 3, sel = selector & 0xFFFC;
     segment_cache_t record = null_segment_record;
     const unsigned address = fetch_in<mode>(record, selector, far_transfer_type_mask, false);
     if (!address)
-        throw GP(sel);
-    const unsigned dpl = descriptor_dpl(record);
+        throw GP(selector & 0xFFFC);
 
     if ((record.raw_hi & 0x1800) == 0x1800) {
-        if (conforming_code(record) ? dpl > cpl : (rpl > cpl || dpl != cpl))
-            throw GP(sel);
-        if (!descriptor_present(record))
-            throw NP(sel);
+        check_far_code_target(*this, record, selector);
         stack_push<mode, operand_bits>(*this, old_cs);
         stack_push<mode, operand_bits>(*this, old_eip);
-        record.selector = uint16_t(sel | cpl);
+        record.selector = uint16_t((selector & 0xFFFC) | cpl);
         commit_in<mode>(CS, record, address);
         eip = offset & eip_mask;
         return;
     }
 
+    check_far_gate(*this, record, selector);
     if ((record.raw_hi & 0x1700) == 0x0400) {
-        if (rpl > dpl || dpl < cpl)
-            throw GP(sel);
-        if (!descriptor_present(record))
-            throw NP(sel);
         const unsigned target = record.raw_lo >> 16;
         segment_cache_t code = null_segment_record;
         const unsigned code_address = fetch_in<mode>(code, target, code_type_mask, false);
@@ -118,20 +110,7 @@ void i386_t::far_call_in(unsigned selector, unsigned offset)
         return;
     }
 
-    if ((record.raw_hi & 0x1F00) == 0x0500) {
-        if (dpl < rpl || dpl < cpl)
-            throw GP(sel);
-        if (!descriptor_present(record))
-            throw NP(sel);
-        task_gate_switch_in<mode>(record.raw_lo >> 16, 4);
-        return;
-    }
-
-    if (dpl < cpl || dpl < rpl)
-        throw GP(sel);
-    if (!descriptor_present(record))
-        throw NP(sel);
-    task_switch_in<mode>(record, address, 4);
+    far_task_transfer<mode>(*this, record, address, 4);
 }
 
 template <unsigned operand_bits>

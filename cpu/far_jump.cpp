@@ -1,4 +1,4 @@
-#include "cpu/guest_access.h"
+#include "cpu/far_transfer.h"
 
 namespace i386 {
 
@@ -11,30 +11,22 @@ void i386_t::far_jmp_in(unsigned selector, unsigned offset)
         eip = offset & eip_mask;
         return;
     }
-    const unsigned rpl = selector & 3, sel = selector & 0xFFFC;
     segment_cache_t record = null_segment_record;
     const unsigned address = fetch_in<mode>(record, selector, far_transfer_type_mask, false);
     if (!address)
-        throw GP(sel);
-    const unsigned dpl = descriptor_dpl(record);
+        throw GP(selector & 0xFFFC);
     const uint32_t type = (record.raw_hi >> 8) & 31;
 
     if (type >= 24) {
-        if (conforming_code(record) ? dpl > cpl : (rpl > cpl || dpl != cpl))
-            throw GP(sel);
-        if (!descriptor_present(record))
-            throw NP(sel);
-        record.selector = uint16_t(sel | cpl);
+        check_far_code_target(*this, record, selector);
+        record.selector = uint16_t((selector & 0xFFFC) | cpl);
         commit_in<mode>(CS, record, address);
         eip = offset & eip_mask;
         return;
     }
 
+    check_far_gate(*this, record, selector);
     if (type == 4 || type == 12) {
-        if (rpl > dpl || dpl < cpl)
-            throw GP(sel);
-        if (!descriptor_present(record))
-            throw NP(sel);
         const unsigned target = record.raw_lo >> 16;
         segment_cache_t code = null_segment_record;
         const unsigned code_address = fetch_in<mode>(code, target, code_type_mask, true);
@@ -54,15 +46,7 @@ void i386_t::far_jmp_in(unsigned selector, unsigned offset)
         return;
     }
 
-    if (dpl < rpl || dpl < cpl)
-        throw GP(sel);
-    if (!descriptor_present(record))
-        throw NP(sel);
-    if (type == 5) {
-        task_gate_switch_in<mode>(record.raw_lo >> 16, 3);
-        return;
-    }
-    task_switch_in<mode>(record, address, 3);
+    far_task_transfer<mode>(*this, record, address, 3);
 }
 
 template void i386_t::far_jmp_in<0>(unsigned, unsigned);
