@@ -1,6 +1,8 @@
 #include "audio/cdda_generator.h"
 
+#include "app/system_config.h"
 #include "audio/audio_system.h"
+#include "machine/system.h"
 
 #include <cstdio>
 
@@ -11,6 +13,16 @@ cdda_generator_t::cdda_generator_t(audio_system_t& owner, std::unique_ptr<cdda_b
     name += "/";
     name += source_name;
     owner.add_generator(this);
+}
+
+cdda_generator_t::cdda_generator_t(audio_system_t& owner, cdda_source_t source)
+    : cdda_generator_t(owner, std::move(source.backend), source.name.c_str())
+{
+}
+
+cdda_generator_t::cdda_generator_t(system_t& machine, char drive)
+    : cdda_generator_t(*machine.audio, choose_cdda_backend(&machine, *machine.config->filesystems, *machine.host, drive))
+{
 }
 
 cdda_generator_t::~cdda_generator_t() { mixer->remove_generator(this); }

@@ -127,7 +127,7 @@ TEST(cdda_backend_factory, sources_are_tried_in_order)
         c.mount(setup);
         cdda_source_t choice = choose_cdda_backend(nullptr, drives, host, c.drive);
         ASSERT_NE(choice.backend, nullptr);
-        cdda_generator_t generator(mixer, std::move(choice.backend), choice.name.c_str());
+        cdda_generator_t generator(mixer, std::move(choice));
         EXPECT_EQ(generator.name, c.generator_name);
         EXPECT_EQ(host.cdda_requests.size(), c.host_requests);
     }
