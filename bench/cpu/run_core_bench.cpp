@@ -2,49 +2,23 @@
 // growth), on register, stack and prefixed loops in blocks A, D and E.
 
 #include <benchmark/benchmark.h>
-#include <sys/mman.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "cpu/i386.h"
+#include "tests/cpu/test_machine.h"
 
 namespace {
 
 using i386::i386_t;
-
-struct cpu_deleter_t {
-    void operator()(i386_t* cpu) const { i386_t::destroy(cpu); }
-};
-using cpu_ptr_t = std::unique_ptr<i386_t, cpu_deleter_t>;
-
-class committed_space_t : public i386::i386_memory_interface_t {
-public:
-    explicit committed_space_t(uint64_t size) : size(size)
-    {
-        void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        base = mapping == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapping);
-    }
-    ~committed_space_t() override
-    {
-        if (base)
-            munmap(base, size);
-    }
-    uint64_t page_size(uint64_t, uint64_t) override { return 4096; }
-    uint8_t* commit(uint64_t offset, uint64_t, bool) override { return base ? base + offset : nullptr; }
-    bool decommit(uint64_t, uint64_t) override { return true; }
-
-private:
-    uint64_t size;
-    uint8_t* base;
-};
+using i386::testing::cpu_ptr_t;
 
 class machine_t : public i386::i386_interface_t {
 public:
     i386::i386_memory_interface_t* create_memory_interface(uint64_t size) override
     {
-        return new committed_space_t(size);
+        return new i386::testing::committed_space_t(size);
     }
 };
 
