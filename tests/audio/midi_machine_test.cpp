@@ -3,7 +3,9 @@
 
 #include "audio/audio_system.h"
 #include "audio/midi.h"
+#include "audio/midi_backend_factories.h"
 #include "audio/midi_backend_host_synth.h"
+#include "audio/midi_mt32emu_service.h"
 #include "audio/midi_synth_host_linux.h"
 #include "fs/filesystem_collection.h"
 #include "lib/config_file.h"
@@ -13,6 +15,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+
+#include <dlfcn.h>
 
 namespace machine_test {
 namespace {
@@ -84,18 +89,50 @@ TEST_F(midi_mix_test, a_note_through_the_port_sounds_from_its_frame_and_fades)
     EXPECT_LT(rms(buffer.data(), buffer.size()), playing / 100);
 }
 
-// A launch with settings and a user folder; the host's synthesiser plays no
-// default font, so it works only with one among the sound data.
+// Records the events of a host synthesiser and answers every step with 0.
+struct recording_synth_t : synth_host_t {
+    explicit recording_synth_t(std::vector<uint32_t>& events) : events(events) {}
+    synth_status_t new_graph(synth_graph_t**) override { return 0; }
+    synth_status_t add_node(synth_graph_t*, const synth_component_t&, synth_node_t*) override { return 0; }
+    synth_status_t connect_node_input(synth_graph_t*, synth_node_t, uint32_t, synth_node_t, uint32_t) override
+    {
+        return 0;
+    }
+    synth_status_t open_graph(synth_graph_t*) override { return 0; }
+    synth_status_t initialize_graph(synth_graph_t*) override { return 0; }
+    synth_status_t node_info(synth_graph_t*, synth_node_t, synth_component_t*, synth_unit_t**) override { return 0; }
+    synth_status_t start_graph(synth_graph_t*) override { return 0; }
+    synth_status_t midi_event(synth_unit_t*, uint32_t status, uint32_t data1, uint32_t data2, uint32_t) override
+    {
+        events.push_back(status | data1 << 8 | data2 << 16);
+        return 0;
+    }
+    synth_status_t stop_graph(synth_graph_t*) override { return 0; }
+    synth_status_t dispose_graph(synth_graph_t*) override { return 0; }
+    std::vector<uint32_t>& events;
+};
+
+// A launch with settings and a user folder. Its synthesiser has no default
+// font unless a test gives it a layer of its own.
 class launch_host_t : public fake_host_t {
 public:
     std::filesystem::path user;
     std::vector<std::string> synth_errors;
+    std::function<std::unique_ptr<synth_host_t>()> synth_layer;
+    const mt32emu_service_t* mt32emu = nullptr;
 
     std::filesystem::path user_path() override { return user; }
+    bool get_mt32emu_service(const mt32emu_service_t** service) override
+    {
+        *service = mt32emu;
+        return mt32emu != nullptr;
+    }
     midi_backend_t* create_midi_backend(system_t& machine, bool mt32, const char*) override
     {
         filesystem_collection_t none;
-        auto layer = std::make_unique<linux_synth_host_t>(linux_synth_host_t::find_font(user / "no.sf2", none));
+        std::unique_ptr<synth_host_t> layer =
+            synth_layer ? synth_layer()
+                        : std::make_unique<linux_synth_host_t>(linux_synth_host_t::find_font(user / "no.sf2", none));
         try {
             return new midi_osi_macos_backend_t(&machine, mt32, std::move(layer));
         } catch (const zul::string_exception_t& error) {
@@ -126,10 +163,10 @@ protected:
     }
     ~midi_launch_test() override { unsetenv("SDL_DISKAUDIOFILE"); }
 
-    std::string stored()
+    std::string stored(const char* name = "gmidiconfig")
     {
         config_section_t section(settings, "game1");
-        return section.get_string("gmidiconfig", "");
+        return section.get_string(name, "");
     }
 
     static constexpr const char* definition =
@@ -182,6 +219,49 @@ TEST_F(midi_launch_test, a_configuration_that_fails_warns_and_is_replaced)
     EXPECT_EQ(host.warnings, std::vector<std::string>{"Error in requested MIDI configuration (Gone Port), falling "
                                                       "back to default instead:\n\nUnable to open audio graph (-5)"});
     EXPECT_EQ(stored(), "oplmidi");
+}
+
+
+TEST_F(midi_launch_test, pausing_silences_the_host_synthesiser)
+{
+    std::vector<uint32_t> events;
+    host.synth_layer = [&] { return std::make_unique<recording_synth_t>(events); };
+    system_t machine(config);
+    ASSERT_EQ(machine.midi->generator.backend->name, "MacOS Internal MIDI");
+    EXPECT_EQ(stored(), "MacOS Internal MIDI");
+    // Taken at once, on the emulation thread.
+    for (uint8_t byte : {0x90, 0x3C, 0x40})
+        machine.midi->write_data(midi_t::data_port, byte);
+    EXPECT_EQ(events, std::vector<uint32_t>{0x403C90});
+    EXPECT_TRUE(machine.midi->generator.events.empty());
+    midi_host_backend_factories().silence_synthesiser(machine);
+    ASSERT_EQ(events.size(), 33u);
+    EXPECT_EQ(events[1], 0x017BB0u);
+    EXPECT_EQ(events[32], 0x0178BFu);
+}
+
+TEST_F(midi_launch_test, mt32_music_plays_on_the_library_with_the_users_roms)
+{
+    void* library = dlopen(MT32EMU_STUB, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    host.mt32emu = reinterpret_cast<const mt32emu_service_t* (*)()>(dlsym(library, "mt32emu_get_service_i"))();
+    auto take_calls = reinterpret_cast<const char* (*)()>(dlsym(library, "stub_take_calls"));
+    write_host_file(user / "sounddata/mt32_pcm.rom", "PCM");
+    write_host_file(user / "sounddata/mt32_control.rom", "CONTROL");
+    config.audiohw = system_config_t::audio_mt32;
+    {
+        system_t machine(config);
+        EXPECT_EQ(machine.midi->generator.name, "MT-32/mt32emu");
+        EXPECT_EQ(stored("mt32config"), "mt32emu");
+        EXPECT_TRUE(host.warnings.empty());
+        take_calls();
+        for (uint8_t byte : {0x91, 0x3C, 0x40})
+            machine.midi->write_data(midi_t::data_port, byte);
+        std::vector<float> out(2 * 64);
+        machine.audio->pull(out.data(), 64);
+        EXPECT_NE(std::string(take_calls()).find("short 403C91\n"), std::string::npos);
+    }
+    dlclose(library);
 }
 
 } // namespace
