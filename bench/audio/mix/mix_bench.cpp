@@ -1,18 +1,25 @@
 // The mixer's worst case per 1,024-frame buffer (23.2 ms of sound): the
 // Sound Blaster 16 with all 18 two-operator OPL3 channels keyed and its DSP
 // streaming 16-bit stereo at 22,050 Hz in the card's 256-unit chunks, beside
-// the PC speaker, the Tandy chip and both SAA1099 of the CMS card, each
-// changing a note between buffers. Besides the mean, every pull is timed on
+// the PC speaker, the Tandy chip, both SAA1099 of the CMS card and Ogg
+// Vorbis CD audio, each changing a note between buffers. The CD source
+// decodes on its own worker; the untimed wait before each pull lets it keep
+// the pace of real playing instead of the benchmark's. Besides the mean, every pull is timed on
 // its own: p50, p99 and max are reported in milliseconds beside the budget
 // of one buffer, and `max_of_budget` is the worst pull's share of it.
 
 #include "audio/audio_clock.h"
 #include "audio/audio_system.h"
+#include "audio/cdda_generator.h"
+#include "audio/cdda_ogg_vorbis_backend.h"
 #include "audio/digital_generator.h"
 #include "audio/saa1099.h"
 #include "audio/sblaster_generator.h"
 #include "audio/speaker.h"
 #include "audio/tandy_sound.h"
+#include "fs/filesystem_collection.h"
+#include "fs/filesystem_ramfiles.h"
+#include "tests/audio/cdda_ogg_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +27,9 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -84,6 +94,38 @@ void play_psg(speaker_generator_t& speaker, tandy_generator_t& tandy, saa1099_ge
             chip->queue_event(saa1099_generator_t::event_word(reg, data));
 }
 
+// Ten seconds of a two-tone track as the disc's track 2.
+std::unique_ptr<cdda_backend_t> ogg_disc(filesystem_collection_t& drives)
+{
+    auto disc = std::make_unique<filesystem_ramfiles_t>("disc");
+    disc->add_file("~OGGMUSIC", filesystem_base_t::ATTRIB_DIRECTORY, 0, {});
+    dospath_t track("~OGGMUSIC");
+    track.append("TRACK02.OGG");
+    disc->add_file(track, filesystem_base_t::ATTRIB_ARCHIVE, 0, cdda_test::write_ogg({.seconds = 10.0}));
+    drives.add_mount("D:\\", std::move(disc), 0, true);
+    return std::make_unique<cdda_ogg_vorbis_backend_t>(nullptr, drives, "D:\\~OGGMUSIC");
+}
+
+constexpr uint32_t ogg_first = cdda_ogg_vorbis_backend_t::first_track_start, ogg_end = ogg_first + 10 * 75;
+
+// Until the worker holds the sectors of the next buffer; starts the track
+// again once it has played.
+void wait_for_cd(cdda_generator_t& cd)
+{
+    cdda_backend_t& source = *cd.backend;
+    // Between pulls the benchmark stands in for the audio thread.
+    if (!source.playing)
+        source.process_event(cdda_backend_t::play_word(ogg_first, ogg_end));
+    for (int waits = 0; waits < 5000; ++waits) {
+        {
+            std::lock_guard guard(source.lock);
+            if (source.sectors.size() >= 2 || source.next_sector == source.end_sector)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 double percentile(std::vector<double>& sorted, double fraction)
 {
     if (sorted.empty())
@@ -99,6 +141,8 @@ void worst_case(benchmark::State& state)
     speaker_generator_t speaker(mixer);
     tandy_generator_t tandy(mixer);
     saa1099_generator_t chip0(mixer), chip1(mixer);
+    filesystem_collection_t drives;
+    cdda_generator_t cd(mixer, ogg_disc(drives), "Ogg");
     key_all_channels(card);
     play_psg(speaker, tandy, chip0, chip1);
 
@@ -123,6 +167,9 @@ void worst_case(benchmark::State& state)
         chip0.queue_event(saa1099_generator_t::event_word(0x08, note));
         chip1.queue_event(saa1099_generator_t::event_word(0x0B, note));
         ++note;
+        state.PauseTiming();
+        wait_for_cd(cd);
+        state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
         mixer.pull(out.data(), buffer_frames);
@@ -140,6 +187,6 @@ void worst_case(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * buffer_frames);
 }
 
-BENCHMARK(worst_case)->Name("sb16_opl3_18_digital_22k_stereo_speaker_tandy_cms")->Unit(benchmark::kMillisecond);
+BENCHMARK(worst_case)->Name("sb16_opl3_18_digital_22k_stereo_speaker_tandy_cms_ogg_cd")->Unit(benchmark::kMillisecond);
 
 } // namespace
