@@ -7,6 +7,20 @@
 
 namespace vorn_test {
 
+// What a register map reports for one write: whether it keyed a channel,
+// and the channel and operator mask it gave (DEADh where it gave none).
+struct write_result_t {
+    bool keyed;
+    uint32_t channel, opmask;
+};
+
+template <class registers_t>
+write_result_t write_map(registers_t& regs, uint16_t index, uint8_t data) {
+    write_result_t result{false, 0xDEAD, 0xDEAD};
+    result.keyed = regs.write(index, data, result.channel, result.opmask);
+    return result;
+}
+
 // Writes a register through the chip's ports; bit 8 selects the high bank
 // on chips that have one.
 template <class chip_t>

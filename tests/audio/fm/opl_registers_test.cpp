@@ -1,5 +1,7 @@
 #include "audio/fm/opl_registers.h"
 
+#include "chip_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,22 +12,13 @@ namespace {
 using opl2_registers = vorn::opl_registers_base<2>;
 using opl3_registers = vorn::opl_registers_base<3>;
 
-struct write_result_t {
-    bool keyed;
-    uint32_t channel, opmask;
-};
-
-template <class registers_t>
-write_result_t write(registers_t& regs, uint16_t index, uint8_t data) {
-    write_result_t result{false, 0xDEAD, 0xDEAD};
-    result.keyed = regs.write(index, data, result.channel, result.opmask);
-    return result;
-}
+using vorn_test::write_map;
+using vorn_test::write_result_t;
 
 template <class registers_t>
 std::vector<uint32_t> am_sequence(uint8_t bd, uint32_t samples) {
     registers_t regs;
-    write(regs, 0xBD, bd);
+    write_map(regs, 0xBD, bd);
     std::vector<uint32_t> values;
     for (uint32_t i = 0; i < samples; i++) {
         regs.clock_noise_and_lfo();
@@ -64,7 +57,7 @@ TYPED_TEST(opl_lfo, pm_cycles_every_8192_samples) {
     for (uint8_t bd : {uint8_t(0x40), uint8_t(0x00)}) {
         SCOPED_TRACE(int(bd));
         TypeParam regs;
-        write(regs, 0xBD, bd);
+        write_map(regs, 0xBD, bd);
         for (uint32_t i = 0; i < 2 * 8192; i++) {
             int32_t value = regs.clock_noise_and_lfo();
             int32_t expected = deep_steps[(i / 1024) % 8] >> (bd ? 0 : 1);
@@ -76,12 +69,12 @@ TYPED_TEST(opl_lfo, pm_cycles_every_8192_samples) {
 TYPED_TEST(opl_lfo, lfos_and_noise_run_on_across_reset) {
     TypeParam regs, reference;
     for (TypeParam* map : {&regs, &reference}) {
-        write(*map, 0xBD, 0xC0);
+        write_map(*map, 0xBD, 0xC0);
         for (int i = 0; i < 5000; i++)
             map->clock_noise_and_lfo();
     }
     regs.reset();
-    write(regs, 0xBD, 0xC0);
+    write_map(regs, 0xBD, 0xC0);
     EXPECT_EQ(regs.read(0x20), 0);
     for (int i = 0; i < 3000; i++) {
         ASSERT_EQ(regs.clock_noise_and_lfo(), reference.clock_noise_and_lfo()) << i;
@@ -111,7 +104,7 @@ TEST(opl_registers, key_on_writes) {
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.index);
-        write_result_t result = write(regs, row.index, row.data);
+        write_result_t result = write_map(regs, row.index, row.data);
         EXPECT_EQ(result.keyed, row.expected.keyed);
         EXPECT_EQ(result.channel, row.expected.channel);
         EXPECT_EQ(result.opmask, row.expected.opmask);
@@ -121,12 +114,12 @@ TEST(opl_registers, key_on_writes) {
 
 TEST(opl_registers, irq_reset_keeps_the_other_mode_bits) {
     opl2_registers regs;
-    write(regs, 0x04, 0x23);
-    write(regs, 0x04, 0x80);
+    write_map(regs, 0x04, 0x23);
+    write_map(regs, 0x04, 0x80);
     EXPECT_EQ(regs.read(0x04), 0xA3);
     EXPECT_EQ(regs.status_mask(), 0x20);
     EXPECT_EQ(regs.load_timer_a(), 1u);
-    write(regs, 0x04, 0x01);
+    write_map(regs, 0x04, 0x01);
     EXPECT_EQ(regs.read(0x04), 0x01);
 }
 
@@ -149,11 +142,11 @@ TEST(opl_registers, operator_cache) {
     for (const row_t& row : rows) {
         SCOPED_TRACE(::testing::Message() << "20h=" << int(row.r20) << " 40h=" << int(row.r40) << " B0h=" << int(row.b0));
         opl2_registers regs;
-        write(regs, 0x20, row.r20);
-        write(regs, 0x40, row.r40);
-        write(regs, 0x80, row.r80);
-        write(regs, 0xA0, row.a0);
-        write(regs, 0xB0, row.b0);
+        write_map(regs, 0x20, row.r20);
+        write_map(regs, 0x40, row.r40);
+        write_map(regs, 0x80, row.r80);
+        write_map(regs, 0xA0, row.a0);
+        write_map(regs, 0xB0, row.b0);
         vorn::opdata_cache cache;
         regs.cache_operator_data(0, 0, cache);
         EXPECT_EQ(cache.multiple, row.multiple);
@@ -164,10 +157,10 @@ TEST(opl_registers, operator_cache) {
 
 TEST(opl_registers, rate_zero_stays_zero_and_others_cap_at_63) {
     opl2_registers regs;
-    write(regs, 0x20, 0x10); // key scale rate on
-    write(regs, 0x60, 0x0F); // attack 0, decay 15
-    write(regs, 0xB0, 0x1F); // block 7, key code 15
-    write(regs, 0xA0, 0xFF);
+    write_map(regs, 0x20, 0x10); // key scale rate on
+    write_map(regs, 0x60, 0x0F); // attack 0, decay 15
+    write_map(regs, 0xB0, 0x1F); // block 7, key code 15
+    write_map(regs, 0xA0, 0xFF);
     vorn::opdata_cache cache;
     regs.cache_operator_data(0, 0, cache);
     EXPECT_EQ(cache.eg_rate[vorn::EG_ATTACK], 0);
@@ -176,11 +169,11 @@ TEST(opl_registers, rate_zero_stays_zero_and_others_cap_at_63) {
 
 TEST(opl_registers, waveforms_and_new_flag) {
     opl3_registers regs;
-    write(regs, 0xE0, 0x06);
+    write_map(regs, 0xE0, 0x06);
     vorn::opdata_cache cache;
     regs.cache_operator_data(0, 0, cache);
     const uint16_t* with_new_clear = cache.waveform;
-    write(regs, 0x105, 0x01);
+    write_map(regs, 0x105, 0x01);
     regs.cache_operator_data(0, 0, cache);
     // Waveform 6 is a full-level square; with NEW clear it was waveform 2.
     EXPECT_EQ(cache.waveform[0], 0x0000);

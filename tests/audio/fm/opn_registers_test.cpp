@@ -1,5 +1,7 @@
 #include "audio/fm/opn_registers.h"
 
+#include "chip_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,42 +11,33 @@ namespace {
 using opna_registers = vorn::opn_registers_base<true>;
 using opn_registers = vorn::opn_registers_base<false>;
 
-struct write_result_t {
-    bool keyed;
-    uint32_t channel, opmask;
-};
-
-template <class registers_t>
-write_result_t write(registers_t& regs, uint16_t index, uint8_t data) {
-    write_result_t result{false, 0xDEAD, 0xDEAD};
-    result.keyed = regs.write(index, data, result.channel, result.opmask);
-    return result;
-}
+using vorn_test::write_map;
+using vorn_test::write_result_t;
 
 TEST(opn_registers, frequency_latch) {
     opna_registers regs;
     regs.reset();
-    write(regs, 0xA4, 0x22);
-    write(regs, 0xA0, 0x69);
+    write_map(regs, 0xA4, 0x22);
+    write_map(regs, 0xA0, 0x69);
     EXPECT_EQ(regs.ch_block_freq(0), 0x2269u);
     // A low byte without a pending high byte is dropped.
-    write(regs, 0xA0, 0x11);
+    write_map(regs, 0xA0, 0x11);
     EXPECT_EQ(regs.ch_block_freq(0), 0x2269u);
     // The latch is shared by the bank's channels; the last high byte wins.
-    write(regs, 0xA4, 0x05);
-    write(regs, 0xA4, 0x13);
-    write(regs, 0xA1, 0x44);
+    write_map(regs, 0xA4, 0x05);
+    write_map(regs, 0xA4, 0x13);
+    write_map(regs, 0xA1, 0x44);
     EXPECT_EQ(regs.ch_block_freq(1), 0x1344u);
     EXPECT_EQ(regs.ch_block_freq(0), 0x2269u);
     // Bank 1 has its own latch.
-    write(regs, 0x1A4, 0x01);
-    write(regs, 0xA2, 0x77);
-    write(regs, 0x1A2, 0x02);
+    write_map(regs, 0x1A4, 0x01);
+    write_map(regs, 0xA2, 0x77);
+    write_map(regs, 0x1A2, 0x02);
     EXPECT_EQ(regs.ch_block_freq(2), 0x0000u);
     EXPECT_EQ(regs.ch_block_freq(0x102), 0x0102u);
     // Neither A3h nor the latches themselves are stored.
-    write(regs, 0xA3, 0x55);
-    write(regs, 0xB8, 0x55);
+    write_map(regs, 0xA3, 0x55);
+    write_map(regs, 0xB8, 0x55);
     EXPECT_EQ(regs.read(0xA3), 0);
     EXPECT_EQ(regs.read(0xB8), 0);
 }
@@ -68,13 +61,13 @@ TEST(opn_registers, key_on_register) {
     for (const row_t& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.index << " " << int(row.data));
         opna_registers opna;
-        write_result_t a = write(opna, row.index, row.data);
+        write_result_t a = write_map(opna, row.index, row.data);
         EXPECT_EQ(a.keyed, row.opna.keyed);
         EXPECT_EQ(a.channel, row.opna.channel);
         EXPECT_EQ(a.opmask, row.opna.opmask);
         if (row.index < 0x100) {
             opn_registers opn;
-            write_result_t b = write(opn, row.index, row.data);
+            write_result_t b = write_map(opn, row.index, row.data);
             EXPECT_EQ(b.keyed, row.opn.keyed);
             EXPECT_EQ(b.channel, row.opn.channel);
             EXPECT_EQ(b.opmask, row.opn.opmask);
@@ -84,7 +77,7 @@ TEST(opn_registers, key_on_register) {
 
 TEST(opn_registers, reset_turns_both_outputs_on) {
     opna_registers regs;
-    write(regs, 0x30, 0x12);
+    write_map(regs, 0x30, 0x12);
     regs.reset();
     for (uint32_t index = 0; index < opna_registers::REGISTERS; index++) {
         bool output = (index & 0xFF) >= 0xB4 && (index & 0xFF) <= 0xB6;
@@ -103,8 +96,8 @@ TEST(opn_registers, lfo_rates) {
         SCOPED_TRACE(int(row.rate));
         opna_registers regs;
         regs.reset();
-        write(regs, 0x22, uint8_t(0x08 | row.rate));
-        write(regs, 0xB4, 0xF0); // AM sensitivity 3
+        write_map(regs, 0x22, uint8_t(0x08 | row.rate));
+        write_map(regs, 0xB4, 0xF0); // AM sensitivity 3
         std::vector<uint32_t> am;
         for (uint32_t i = 0; i < row.first_step + 2 * row.cycle; i++) {
             regs.clock_noise_and_lfo();
@@ -132,8 +125,8 @@ TEST(opn_registers, am_sensitivity_offsets) {
         SCOPED_TRACE(int(sensitivity));
         opna_registers regs;
         regs.reset();
-        write(regs, 0x22, 0x0F);
-        write(regs, 0xB4, uint8_t(0xC0 | (sensitivity << 4)));
+        write_map(regs, 0x22, 0x0F);
+        write_map(regs, 0xB4, uint8_t(0xC0 | (sensitivity << 4)));
         uint32_t top = 0;
         for (int i = 0; i < 700; i++) {
             regs.clock_noise_and_lfo();
@@ -144,7 +137,7 @@ TEST(opn_registers, am_sensitivity_offsets) {
     // With the LFO off the counter is held and no offset remains.
     opna_registers regs;
     regs.reset();
-    write(regs, 0xB4, 0xF0);
+    write_map(regs, 0xB4, 0xF0);
     EXPECT_EQ(regs.clock_noise_and_lfo(), 0);
     EXPECT_EQ(regs.lfo_am_offset(0), 0u);
 }
@@ -169,11 +162,11 @@ TEST(opn_registers, operator_cache) {
         SCOPED_TRACE(::testing::Message() << "30h=" << int(row.r30) << " 50h=" << int(row.r50));
         opna_registers regs;
         regs.reset();
-        write(regs, 0x30, row.r30);
-        write(regs, 0x50, row.r50);
-        write(regs, 0x80, row.r80);
-        write(regs, 0xA4, row.a4);
-        write(regs, 0xA0, row.a0);
+        write_map(regs, 0x30, row.r30);
+        write_map(regs, 0x50, row.r50);
+        write_map(regs, 0x80, row.r80);
+        write_map(regs, 0xA4, row.a4);
+        write_map(regs, 0xA0, row.a0);
         vorn::opdata_cache cache;
         regs.cache_operator_data(0, 0, cache);
         EXPECT_EQ(cache.multiple, row.multiple);
@@ -187,10 +180,10 @@ TEST(opn_registers, operator_cache) {
 TEST(opn_registers, phase_step_with_vibrato_and_wrapping_detune) {
     opna_registers regs;
     regs.reset();
-    write(regs, 0x30, 0x01);
-    write(regs, 0xB4, 0xC7); // PM sensitivity 7
-    write(regs, 0xA4, 0x07);
-    write(regs, 0xA0, 0xFF);
+    write_map(regs, 0x30, 0x01);
+    write_map(regs, 0xB4, 0xC7); // PM sensitivity 7
+    write_map(regs, 0xA4, 0x07);
+    write_map(regs, 0xA0, 0xFF);
     vorn::opdata_cache cache;
     regs.cache_operator_data(0, 0, cache);
     EXPECT_EQ(regs.compute_phase_step(0, 0, cache, 0), 0x3FFu);
@@ -199,10 +192,10 @@ TEST(opn_registers, phase_step_with_vibrato_and_wrapping_detune) {
     EXPECT_EQ(regs.compute_phase_step(0, 0, cache, 7), ((0xFFEu + 0xBE) & 0xFFF) >> 2);
 
     // A negative detune larger than the step wraps within 17 bits.
-    write(regs, 0x30, 0x71);
-    write(regs, 0xB4, 0xC0);
-    write(regs, 0xA4, 0x00);
-    write(regs, 0xA0, 0x01);
+    write_map(regs, 0x30, 0x71);
+    write_map(regs, 0xB4, 0xC0);
+    write_map(regs, 0xA4, 0x00);
+    write_map(regs, 0xA0, 0x01);
     regs.cache_operator_data(0, 0, cache);
     EXPECT_EQ(cache.phase_step, 0x1FFFEu); // 0 - 2 at key code 0, column 3
 }
@@ -212,12 +205,12 @@ TEST(opn_registers, channel_3_multi_frequency) {
     regs.reset();
     const uint16_t pairs[4][2] = {{0xAD, 0xA9}, {0xAE, 0xAA}, {0xAC, 0xA8}, {0xA6, 0xA2}};
     for (int i = 0; i < 4; i++) {
-        write(regs, pairs[i][0], uint8_t(0x10 + i));
-        write(regs, pairs[i][1], 0x20);
+        write_map(regs, pairs[i][0], uint8_t(0x10 + i));
+        write_map(regs, pairs[i][1], 0x20);
     }
-    write(regs, 0x1A6, 0x17);
-    write(regs, 0x1A2, 0x20);
-    write(regs, 0x27, 0x40);
+    write_map(regs, 0x1A6, 0x17);
+    write_map(regs, 0x1A2, 0x20);
+    write_map(regs, 0x27, 0x40);
     // Operators 1, 2, 3 and 4 of channel 3 at offsets 2, 10, 6 and 14.
     const uint32_t operators[4] = {2, 10, 6, 14};
     vorn::opdata_cache cache;
