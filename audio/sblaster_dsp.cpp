@@ -2,6 +2,7 @@
 
 #include "cpu/i386.h"
 #include "host/os_interface.h"
+#include "lib/logger.h"
 #include "machine/pic.h"
 #include "machine/system.h"
 
@@ -200,6 +201,12 @@ void sblaster_t::unhandled(uint8_t command)
 // `auto_length` decides at the block's end whether the transfer goes on.
 void sblaster_t::start_transfer(uint8_t new_format, uint32_t length)
 {
+    if (log->level >= 2) {
+        zul::string_t<char> line;
+        line.format("SB: %s %s output of %u units at %u Hz\n", auto_length ? "auto-initialise" : "single-cycle",
+                    format_name(new_format).c_str(), length, sample_rate);
+        log->output(line);
+    }
     block_length = block_remaining = length;
     block_end = false;
     format = new_format;

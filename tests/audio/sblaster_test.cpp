@@ -1,6 +1,7 @@
 #include "audio/sblaster.h"
 
 #include "audio/audio_system.h"
+#include "lib/logger.h"
 #include "tests/machine/devices_fixture.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,7 @@ TEST_F(sblaster_test, blocks_go_out_in_quarter_chunks_of_at_most_256_units)
         {1000, {250, 250, 250, 250}},
         {1100, {256, 256, 256, 332}},
         {4096, std::vector<size_t>(16, 256)},
+        {65536, std::vector<size_t>(256, 256)},  // 14h FFFFh
     };
     dsp({0x40, 0xA5});
     EXPECT_EQ(sb->sample_rate, 10989u);
@@ -203,6 +205,18 @@ TEST_F(sblaster_test, terminal_count_masks_a_single_channel_and_reloads_an_auto_
     EXPECT_EQ(channel.masked, 0);
     EXPECT_EQ(channel.address, 0x100);
     EXPECT_EQ(channel.count, 249);
+}
+
+// The "sb" channel at level 2 names each transfer as it starts.
+TEST_F(sblaster_test, transfers_are_logged_at_level_two)
+{
+    std::string text;
+    sb->log->output = [&text](const zul::string_t<char>& line) { text.append(line.data(), line.size()); };
+    dsp({0x14, 0x0F, 0x00});
+    EXPECT_EQ(text, "");
+    sb->log->level = 2;
+    dsp({0x48, 0xFF, 0x00, 0xC6, 0x30, 0xFF, 0x00});
+    EXPECT_EQ(text, "SB: auto-initialise 8-bit stereo signed output of 256 units at 22050 Hz\n");
 }
 
 TEST_F(sblaster_test, channel_five_counts_words_and_ignores_page_bit_zero)
