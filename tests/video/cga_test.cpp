@@ -98,10 +98,36 @@ TEST_F(cga_fixture_t, graphics)
 
 namespace {
 
+// Bytes that differ from their neighbours in every bit pair, so that a
+// misplaced line or byte shows.
+uint8_t pattern(uint32_t offset)
+{
+    return uint8_t(offset * 37 + (offset >> 7));
+}
+
 struct adapter_fixture_t : ::testing::Test {
     i386::testing::test_machine_t machine;
     i386::testing::cpu_ptr_t cpu = i386::testing::make_paged_cpu(machine, 1u << 20);
     video_system_t video;
+    video_frame_t& frame = video.frame;
+
+    void program_crtc(const uint8_t (&registers)[12])
+    {
+        for (uint32_t i = 0; i < 12; i++)
+            cpu->port_write<16>(0x3D4, i | registers[i] << 8);
+    }
+    // Word start address through R12/R13.
+    void set_start(uint16_t words)
+    {
+        cpu->port_write<16>(0x3D4, 0x0C | (words & 0xFF00));
+        cpu->port_write<16>(0x3D4, 0x0D | (words & 0xFF) << 8);
+    }
+    void fill_window(uint32_t size)
+    {
+        for (uint32_t a = 0; a < size; a++)
+            cpu->memory_write<0u, 8>(0xB8000 + a, pattern(a));
+    }
+    uint8_t pixel(unsigned x, unsigned y) const { return frame.pixels[(y + 8) * frame.pitch + x + 8]; }
 
     bool redraw() { return video.frame.redraw_requested.exchange(false); }
     // One whole retrace pulse between two status reads.
@@ -139,6 +165,98 @@ TEST_F(adapter_fixture_t, cga_window_and_ports)
     EXPECT_EQ(cpu->port_read<16>(0x3DA), 0x0009u) << "the missed pulse once, then the real state";
     video.in_retrace = true;
     EXPECT_EQ(cpu->port_read<16>(0x3DA), 0x0909u);
+}
+
+// The BIOS's CRTC sets of modes 04h and 03h.
+const uint8_t cga_mode_04h[12] = {0x38, 0x28, 0x2D, 0x0A, 0x7F, 0x06, 0x64, 0x70, 0x02, 0x01, 0x06, 0x07};
+const uint8_t cga_mode_03h[12] = {0x71, 0x50, 0x5A, 0x0A, 0x1F, 0x06, 0x19, 0x1C, 0x02, 0x07, 0x06, 0x07};
+
+TEST_F(adapter_fixture_t, cga_draws_what_the_guest_wrote)
+{
+    cga_t cga(video, 0);
+    cga.install_io(*cpu);
+    program_crtc(cga_mode_04h);
+    set_start(0x0FF0);
+    fill_window(0x4000);
+    const uint32_t start = 2 * 0x0FF0;
+    struct {
+        const char* name;
+        uint8_t mode_select, color_select;
+        unsigned width, bpp, bits;
+        uint32_t palette[4];
+    } modes[] = {
+        {"320x200x4", 0x0A, 0x30, 320, 2, 2, {0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF}},
+        {"640x200x2", 0x1E, 0x0E, 640, 1, 1, {0x000000, 0xFFFF55}},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        cpu->port_write<8>(0x3D8, m.mode_select);
+        cpu->port_write<8>(0x3D9, m.color_select);
+        EXPECT_TRUE(cga.render(frame));
+        ASSERT_EQ(frame.width, m.width);
+        ASSERT_EQ(frame.height, 200);
+        ASSERT_EQ(frame.bpp, m.bpp);
+        for (unsigned i = 0; i < (1u << m.bits); i++)
+            EXPECT_EQ(frame.palette[i], m.palette[i]);
+        const unsigned per_byte = 8 / m.bits, mask = (1u << m.bits) - 1;
+        for (unsigned y = 0; y < 200; y++)
+            for (unsigned x = 0; x < m.width; x++) {
+                const uint32_t offset = ((y / 2) * 80 + (y % 2) * 0x2000 + start + x / per_byte) & 0x3FFF;
+                const unsigned shift = (per_byte - 1 - x % per_byte) * m.bits;
+                ASSERT_EQ(pixel(x, y), (pattern(offset) >> shift) & mask) << x << "," << y;
+            }
+    }
+
+    SCOPED_TRACE("80x25 text");
+    program_crtc(cga_mode_03h);
+    set_start(0x0FF0);
+    cpu->port_write<8>(0x3D8, 0x29);
+    cga.render(frame);
+    ASSERT_EQ(frame.width, 640);
+    ASSERT_EQ(frame.height, 200);
+    EXPECT_EQ(frame.palette[9], 0x5555FFu);
+    for (unsigned y = 8; y < 16; y++)
+        for (unsigned x = 0; x < 640; x++) {
+            const uint32_t cell = (start + 160 + 2 * (x / 8)) & 0x3FFF;
+            const uint8_t attribute = pattern(cell + 1);
+            const bool on = video_rom_font_8x8[pattern(cell) * 8 + y % 8] & (0x80 >> x % 8);
+            ASSERT_EQ(pixel(x, y), on ? attribute & 0x0F : attribute >> 4) << x << "," << y;
+        }
+}
+
+TEST_F(adapter_fixture_t, tandy_draws_sixteen_colours_through_the_gate_array)
+{
+    tandy_t tandy(video, 0);
+    tandy.install_io(*cpu);
+    program_crtc(cga_mode_04h);
+    // Line 0 starts 16 bytes before the end of the 32 KiB.
+    set_start(0x3FF8);
+    auto gate = [&](uint8_t index, uint8_t value) {
+        cpu->port_write<8>(0x3DA, index);
+        cpu->port_write<8>(0x3DE, value);
+    };
+    gate(1, 0x0F);
+    gate(3, 0x10);
+    for (uint8_t i = 0; i < 16; i++)
+        gate(uint8_t(16 + i), uint8_t(15 - i));
+    cpu->port_write<8>(0x3D8, 0x0A);
+    fill_window(0x8000);
+    tandy.render(frame);
+    ASSERT_EQ(frame.width, 160);
+    ASSERT_EQ(frame.height, 200);
+    ASSERT_EQ(frame.bpp, 4);
+    for (unsigned i = 0; i < 16; i++)
+        EXPECT_EQ(frame.palette[i], rgbi_colours[15 - i]);
+    for (unsigned y = 0; y < 200; y++)
+        for (unsigned x = 0; x < 160; x++) {
+            const uint32_t offset = ((y / 2) * 80 + (y % 2) * 0x2000 + 0x7FF0 + x / 2) & 0x7FFF;
+            ASSERT_EQ(pixel(x, y), x % 2 ? pattern(offset) & 0x0F : pattern(offset) >> 4) << x << "," << y;
+        }
+
+    gate(1, 0x00);
+    tandy.render(frame);
+    for (unsigned i = 0; i < 16; i++)
+        EXPECT_EQ(frame.palette[i], 0u) << "mask 00h";
 }
 
 TEST_F(adapter_fixture_t, tandy_status_and_gate_array_share_3dah)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "tests/cpu/test_machine.h"
@@ -42,6 +44,43 @@ const register_set_t mode_13h = {
     {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00},
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF},
 };
+
+const register_set_t mode_04h = {
+    {0x09, 0x03, 0x00, 0x02},
+    {0x2D, 0x27, 0x28, 0x90, 0x2B, 0x80, 0xBF, 0x1F, 0x00, 0xC1, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x14, 0x00, 0x96, 0xB9, 0xA2, 0xFF},
+    {0x00, 0x13, 0x15, 0x17, 0x02, 0x04, 0x06, 0x07, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x01, 0x00, 0x03, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x30, 0x0F, 0x00, 0xFF},
+};
+const register_set_t mode_06h = {
+    {0x01, 0x01, 0x00, 0x06},
+    {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0xC1, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x00, 0x96, 0xB9, 0xC2, 0xFF},
+    {0x00, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x01, 0x00, 0x01, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0D, 0x00, 0xFF},
+};
+const register_set_t mode_0dh = {
+    {0x09, 0x0F, 0x00, 0x06},
+    {0x2D, 0x27, 0x28, 0x90, 0x2B, 0x80, 0xBF, 0x1F, 0x00, 0xC0, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x14, 0x00, 0x96, 0xB9, 0xE3, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x01, 0x00, 0x0F, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF},
+};
+// The EGA's own set of mode 10h.
+const register_set_t ega_mode_10h = {
+    {0x05, 0x0F, 0x00, 0x00},
+    {0x5B, 0x4F, 0x53, 0x17, 0x50, 0xBA, 0x6C, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x5E, 0x2B, 0x5D, 0x14, 0x0F, 0x5F, 0x0A, 0x8B, 0xFF},
+    {0x00, 0x01, 0x00, 0x00, 0x04, 0x07, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x04, 0x07, 0x00, 0x00, 0x0B, 0x00, 0x05, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x07, 0x0F, 0xFF},
+};
+
+// Bytes that differ from their neighbours in every bit pair, so that a
+// misplaced line or byte shows.
+uint8_t pattern(uint32_t offset)
+{
+    return uint8_t(offset * 37 + (offset >> 7));
+}
 
 struct vga_renderers_fixture_t : ::testing::Test {
     test_machine_t machine;
@@ -299,6 +338,111 @@ TEST_F(vga_renderers_fixture_t, palettes)
     vga->dac.set_colour(0x73, 0xFFFFFF);
     vga->update_palette(frame, 16);
     EXPECT_EQ(frame.palette[3], 0xFFFFFFu) << "AR14 bits 2-3 give DAC bits 6-7";
+}
+
+// The BIOS's mode registers, a picture written as a program draws it, and
+// every pixel read back from where that mode keeps it.
+TEST_F(vga_renderers_fixture_t, bios_graphics_modes_pixel_by_pixel)
+{
+    // CGA-style banks: line y at (y mod 2) * 2000h + (y div 2) * 80.
+    auto cga_byte = [](unsigned x, unsigned y, unsigned pixels_per_byte) {
+        return pattern((y % 2) * 0x2000 + (y / 2) * 80 + x / pixels_per_byte);
+    };
+    struct {
+        const char* name;
+        const register_set_t& set;
+        unsigned width, height, bpp;
+        std::function<void()> draw;
+        std::function<unsigned(unsigned, unsigned)> expected;
+        unsigned dac_entries[4];  // frame palette 0-3 come from these
+    } modes[] = {
+        {"04h, cga4", mode_04h, 320, 200, 2,
+         [&] {
+             for (uint32_t a = 0; a < 0x4000; a++)
+                 cpu->memory_write<0u, 8>(0xB8000 + a, pattern(a));
+         },
+         [&](unsigned x, unsigned y) { return (cga_byte(x, y, 4) >> (6 - 2 * (x % 4))) & 3u; }, {0x00, 0x13, 0x15, 0x17}},
+        {"06h, cga2", mode_06h, 640, 200, 1,
+         [&] {
+             for (uint32_t a = 0; a < 0x4000; a++)
+                 cpu->memory_write<0u, 8>(0xB8000 + a, pattern(a));
+         },
+         [&](unsigned x, unsigned y) { return (cga_byte(x, y, 8) >> (7 - x % 8)) & 1u; }, {0x00, 0x17}},
+        {"0Dh, planar", mode_0dh, 320, 200, 4,
+         [&] {
+             for (unsigned plane = 0; plane < 4; plane++) {
+                 cpu->port_write<16>(0x3C4, 0x02 | 0x100 << plane);
+                 for (uint32_t a = 0; a < 8000; a++)
+                     cpu->memory_write<0u, 8>(0xA0000 + a, pattern(a + 8000 * plane));
+             }
+         },
+         [&](unsigned x, unsigned y) {
+             unsigned value = 0;
+             for (unsigned plane = 0; plane < 4; plane++)
+                 value |= ((pattern(y * 40 + x / 8 + 8000 * plane) >> (7 - x % 8)) & 1u) << plane;
+             return value;
+         },
+         {0x00, 0x01, 0x02, 0x03}},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        auto vga = make(1);
+        program(m.set);
+        for (unsigned i = 0; i < 4; i++)
+            set_dac(uint8_t(m.dac_entries[i]), uint8_t(0x3F - 9 * i), uint8_t(0x10 + i), 0x20);
+        m.draw();
+        ASSERT_TRUE(vga->render(frame));
+        ASSERT_EQ(frame.width, m.width);
+        ASSERT_EQ(frame.height, m.height);
+        ASSERT_EQ(frame.bpp, m.bpp);
+        for (unsigned i = 0; i < std::min(4u, 1u << m.bpp); i++)
+            EXPECT_EQ(frame.palette[i], vga->dac.colour(uint8_t(m.dac_entries[i]))) << i;
+        for (unsigned y = 0; y < m.height; y++)
+            for (unsigned x = 0; x < m.width; x++)
+                ASSERT_EQ(pixel(x, y), m.expected(x, y)) << x << "," << y;
+    }
+
+    SCOPED_TRACE("EGA 10h");
+    auto ega = make(0);
+    program(ega_mode_10h);
+    cpu->port_write<16>(0x3C0, 0x0601);
+    cpu->port_write<16>(0x3C0, 0x1405);
+    cpu->memory_write<0u, 16>(0xA0000, 0x80FF);  // planes 0 and 2, then 1 and 3
+    ega->render(frame);
+    ASSERT_EQ(frame.width, 640);
+    ASSERT_EQ(frame.height, 350);
+    ASSERT_EQ(frame.bpp, 4);
+    EXPECT_EQ(frame.palette[1], 0xAA5500u);
+    EXPECT_EQ(frame.palette[5], 0xFF5555u) << "bit 4 is the intensity";
+    EXPECT_EQ(pixel(0, 0), 15);
+    for (unsigned x = 1; x < 8; x++)
+        EXPECT_EQ(pixel(x, 0), 5);
+}
+
+TEST_F(vga_renderers_fixture_t, super_vga_through_the_windows)
+{
+    auto vga = make(3);
+    vga->set_svga_mode(640, 480, 8, true);
+    vga->memory.svga_window[1] = 0x10000;  // B0000h shows the second 64 KiB
+    video.frame.redraw_requested = false;
+    cpu->memory_write<0u, 8>(0xA0000 + 639, 0x12);
+    cpu->memory_write<0u, 8>(0xB0000 + 640 * 103 - 0x10000, 0x34);
+    EXPECT_TRUE(video.frame.redraw_requested.load());
+    vga->render(frame);
+    ASSERT_EQ(frame.width, 640);
+    ASSERT_EQ(frame.height, 480);
+    ASSERT_EQ(frame.bpp, 8);
+    EXPECT_EQ(pixel(639, 0), 0x12);
+    EXPECT_EQ(pixel(0, 103), 0x34);
+
+    vga->set_svga_mode(320, 200, 15, true);
+    EXPECT_EQ(pixel(639, 0), 0x12) << "the frame changes at the next render";
+    cpu->memory_write<0u, 16>(0xA0000 + 2 * 321, 0x7C1F);
+    vga->render(frame);
+    ASSERT_EQ(frame.format_bpp, 15);
+    const uint16_t* row = reinterpret_cast<const uint16_t*>(frame.pixels.data()) + 9 * frame.pitch + 8;
+    EXPECT_EQ(row[1], 0x7C1F);
+    EXPECT_EQ(row[0], 0x0000) << "the mode set cleared the memory";
 }
 
 } // namespace
