@@ -84,40 +84,57 @@ TEST(flat_memory, refused_reservation_gives_null)
 
 TEST(flat_create, without_a_memory_interface_falls_back_to_paged_once)
 {
-    test_machine_t machine;
-    ::testing::internal::CaptureStderr();
-    cpu_ptr_t cpu(i386_t::create(&machine, 0x100000, true));
-    const std::string text = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(text, "Error allocating RAM for flat mode; falling back to paged mode\n");
-    ASSERT_FALSE(cpu->flat);
-    cpu->memory_write<0, 32>(0x1234, 0xCAFEF00D);
-    EXPECT_EQ((cpu->memory_read<0, 32>(0x1234)), 0xCAFEF00Du);
-    EXPECT_EQ(cpu->ram_size, 0x100000u);
+    for (const uint32_t ram_size : {0x10000u, 0x100000u}) {
+        SCOPED_TRACE(ram_size);
+        test_machine_t machine;
+        ::testing::internal::CaptureStderr();
+        cpu_ptr_t cpu(i386_t::create(&machine, ram_size, true));
+        const std::string text = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(text, "Error allocating RAM for flat mode; falling back to paged mode\n");
+        ASSERT_NE(cpu, nullptr);
+        ASSERT_FALSE(cpu->flat);
+        EXPECT_EQ(machine.calls.front().rfind("create_memory_interface ", 0), 0u);
+        cpu->memory_write<0, 16>(0x1234, 0xBEEF);
+        EXPECT_EQ((cpu->memory_read<0, 16>(0x1234)), 0xBEEFu);
+        cpu->memory_write<0, 32>(0x1234, 0xCAFEF00D);
+        EXPECT_EQ((cpu->memory_read<0, 32>(0x1234)), 0xCAFEF00Du);
+        EXPECT_EQ(cpu->ram_size, ram_size);
+    }
 }
 
 class refusing_space_t : public i386_memory_interface_t {
 public:
     bool* destroyed;
-    explicit refusing_space_t(bool* destroyed) : destroyed(destroyed) {}
+    bool decommit_result;
+    refusing_space_t(bool* destroyed, bool decommit_result) : destroyed(destroyed), decommit_result(decommit_result) {}
     ~refusing_space_t() override { *destroyed = true; }
     uint64_t page_size(uint64_t, uint64_t) override { return 4096; }
     uint8_t* commit(uint64_t, uint64_t, bool) override { return nullptr; }
-    bool decommit(uint64_t, uint64_t) override { return true; }
+    bool decommit(uint64_t, uint64_t) override { return decommit_result; }
 };
 
+// The same error whether or not the space's decommit then succeeds.
 TEST(flat_create, refused_object_commit_throws_and_releases_the_reservation)
 {
-    struct machine_t : test_machine_t {
-        bool destroyed = false;
-        i386_memory_interface_t* create_memory_interface(uint64_t) override { return new refusing_space_t(&destroyed); }
-    } machine;
-    try {
-        i386_t::create(&machine, 0, true);
-        FAIL() << "no exception";
-    } catch (const zul::string_exception_t& error) {
-        EXPECT_STREQ(error.what(), "Failed to map memory for the i386 object");
+    for (const bool decommit_result : {true, false}) {
+        SCOPED_TRACE(decommit_result);
+        struct machine_t : test_machine_t {
+            bool destroyed = false;
+            bool decommit_result;
+            explicit machine_t(bool decommit_result) : decommit_result(decommit_result) {}
+            i386_memory_interface_t* create_memory_interface(uint64_t) override
+            {
+                return new refusing_space_t(&destroyed, decommit_result);
+            }
+        } machine(decommit_result);
+        try {
+            i386_t::create(&machine, 0, true);
+            FAIL() << "no exception";
+        } catch (const zul::string_exception_t& error) {
+            EXPECT_STREQ(error.what(), "Failed to map memory for the i386 object");
+        }
+        EXPECT_TRUE(machine.destroyed);
     }
-    EXPECT_TRUE(machine.destroyed);
 }
 
 TEST(flat_create, guest_space_follows_the_object_on_a_page_boundary)

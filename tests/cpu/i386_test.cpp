@@ -28,43 +28,6 @@ TEST(i386, construction_state)
     EXPECT_EQ(cpu->ram, cpu->linear_blocks.at(0).host.get());
 }
 
-TEST(i386, flat_request_without_reservation_falls_back)
-{
-    test_machine_t machine;
-    ::testing::internal::CaptureStderr();
-    testing::cpu_ptr_t cpu(i386_t::create(&machine, 0x10000, true));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Error allocating RAM for flat mode; falling back to paged mode\n");
-    ASSERT_NE(cpu, nullptr);
-    EXPECT_FALSE(cpu->flat);
-    EXPECT_EQ(machine.calls.front().rfind("create_memory_interface ", 0), 0u);
-    cpu->memory_write<0, 16>(0x1234, 0xBEEF);
-    EXPECT_EQ((cpu->memory_read<0, 16>(0x1234)), 0xBEEFu);
-}
-
-TEST(i386, reservation_that_cannot_commit)
-{
-    struct refusing_memory_t : i386_memory_interface_t {
-        bool* destroyed;
-        explicit refusing_memory_t(bool* destroyed) : destroyed(destroyed) {}
-        ~refusing_memory_t() override { *destroyed = true; }
-        uint64_t page_size(uint64_t, uint64_t) override { return 4096; }
-        uint8_t* commit(uint64_t, uint64_t, bool) override { return nullptr; }
-        bool decommit(uint64_t, uint64_t) override { return false; }
-    };
-    struct machine_t : test_machine_t {
-        bool destroyed = false;
-        i386_memory_interface_t* create_memory_interface(uint64_t) override { return new refusing_memory_t(&destroyed); }
-    } machine;
-    try {
-        i386_t::create(&machine, 0, true);
-        FAIL() << "no exception";
-    } catch (const zul::string_exception_t& error) {
-        EXPECT_STREQ(error.what(), "Failed to map memory for the i386 object");
-    }
-    EXPECT_TRUE(machine.destroyed);
-}
-
 TEST(i386, interface_base_behaviours)
 {
     i386_interface_t base;
