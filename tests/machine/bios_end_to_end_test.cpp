@@ -90,15 +90,20 @@ TEST_F(bios_end_to_end_test, services_timer_and_keys_of_a_bare_program)
         GTEST_SKIP() << "needs the real-mode families: " << missing;
 
     load(programs::bios_end_to_end);
-    // Shift+A, then A, typed before the program starts.
-    for (const auto& [code, down] : {std::pair{0x2A, true}, {0x1E, true}, {0x1E, false}, {0x2A, false},
-                                     {0x1E, true}, {0x1E, false}}) {
-        if (down)
-            machine->keyboard->key_down(uint8_t(code));
-        else
-            machine->keyboard->key_up(uint8_t(code));
-    }
+    // Shift+A is typed before the program starts; A comes long after the
+    // program has begun to wait for it in INT 16h.
+    keyboard_t& keyboard = *machine->keyboard;
+    keyboard.key_down(0x2A);
+    keyboard.key_down(0x1E);
+    keyboard.key_up(0x1E);
+    keyboard.key_up(0x2A);
     const uint64_t begin = host.time;
+    const uint64_t second_key_at = begin + 250'000'000;
+    const auto typist = machine->timers.add_timer("typist", [&keyboard](timers_t::id_t, uint64_t) {
+        keyboard.key_down(0x1E);
+        keyboard.key_up(0x1E);
+    });
+    machine->timers.set_timer(typist, second_key_at, 0);
     machine->run();
 
     ASSERT_EQ(host.fatal, "");
@@ -114,11 +119,15 @@ TEST_F(bios_end_to_end_test, services_timer_and_keys_of_a_bare_program)
     EXPECT_EQ(marks[0].value, 1);
     EXPECT_EQ(marks[1].value, 2);
     EXPECT_EQ(marks[2].value, stop_mark);
-    // 100 periods of 1193 clocks at 1,193,181 Hz: 99.98 ms.
+    // The old 18.2 Hz period runs out first (55 ms); then 100 periods of
+    // 1193 clocks at 1,193,181 Hz: 99.98 ms.
+    EXPECT_NEAR(double(marks[0].time - begin), 54.925e6, 0.5e6);
     EXPECT_NEAR(double(marks[1].time - marks[0].time), 99.984e6, 0.5e6);
-    // The old 18.2 Hz period runs out first (55 ms); the keys are waiting
-    // by then.
-    EXPECT_LT(marks[2].time - begin, 200'000'000u);
+    // INT 16h waited for the second key, asleep between timers, and took
+    // it within one keyboard delivery period of the key press.
+    EXPECT_GT(marks[2].time, second_key_at);
+    EXPECT_LT(marks[2].time, second_key_at + fake_host_t::tps / 60);
+    EXPECT_FALSE(host.sleeps.empty());
     EXPECT_EQ(machine->state.load(), 2u);
 }
 
