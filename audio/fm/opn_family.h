@@ -26,7 +26,8 @@ inline opn_output_config opn_output_config_for(uint32_t prescale) {
     }
 }
 
-// The YMF288 and YM2610, which have no prescaler and output at input clock / 16.
+// The YMF288 and YM2610 have no prescaler: frames at input clock / 16, one FM
+// sample every 9, the SSG at 2:1.
 inline constexpr opn_output_config opn_fixed_output_config = {9, 2, 1};
 
 // What the four chips have in common: an FM engine on the OPN map (the OPNA
