@@ -6,12 +6,15 @@
 #include "audio/fm/ym2612.h"
 #include "audio/fm/ym3812.h"
 #include "audio/fm/ymf262.h"
+#include "tests/audio/fm/chip_helpers.h"
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 namespace {
+
+using vorn_test::write_register;
 
 class null_host : public vorn::vorn_interface {
 public:
@@ -26,23 +29,6 @@ public:
 };
 
 enum class load_t { idle, all_channels, write_storm };
-
-template <class chip_t>
-void write_register(chip_t& chip, uint16_t reg, uint8_t value) {
-    if constexpr (std::is_same_v<chip_t, vorn::ym3812>) {
-        chip.write_address(uint8_t(reg));
-        chip.write_data(value);
-    } else if (reg & 0x100) {
-        chip.write_address_hi(uint8_t(reg));
-        if constexpr (std::is_same_v<chip_t, vorn::ym2612>)
-            chip.write_data_hi(value);
-        else
-            chip.write_data(value);
-    } else {
-        chip.write_address(uint8_t(reg));
-        chip.write_data(value);
-    }
-}
 
 template <class chip_t>
 void key_every_channel(chip_t& chip) {
