@@ -61,9 +61,13 @@ int32_t vga_memory_t::window_offset(uint32_t address)
     return (address & ~m.mask) == m.base ? int32_t(address & m.mask) : -1;
 }
 
+// Guest writes come in floods: once the request is up, looking at it is
+// far cheaper than another locked exchange. Only the emulation thread, which
+// makes these writes, takes the request down.
 void vga_memory_t::request_redraw()
 {
-    video.frame.redraw_requested.exchange(true);
+    if (!video.frame.redraw_requested.load(std::memory_order_relaxed))
+        video.frame.redraw_requested.exchange(true);
 }
 
 uint8_t vga_memory_t::map_mask()

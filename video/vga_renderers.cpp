@@ -4,6 +4,8 @@
 #include "video/video_rom_font.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -12,6 +14,20 @@ constexpr uint32_t ega_colours[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
+
+// The renderers store eight one-byte pixels at once, leftmost in the
+// lowest address.
+static_assert(std::endian::native == std::endian::little);
+
+// Byte k of entry v is bit 7 - k of v: the eight pixels of one plane byte,
+// leftmost first.
+constexpr std::array<uint64_t, 256> bit_spread = [] {
+    std::array<uint64_t, 256> table{};
+    for (unsigned v = 0; v < 256; v++)
+        for (unsigned k = 0; k < 8; k++)
+            table[v] |= uint64_t((v >> (7 - k)) & 1) << (8 * k);
+    return table;
+}();
 
 // First picture element of row y.
 template <class T = uint8_t>
@@ -156,16 +172,22 @@ void vga_hardware_t::render_text(video_frame_t& frame, unsigned columns, unsigne
             const uint32_t cell = memory.cell((row_cell + c) & 0xFFFF);
             const uint8_t character = uint8_t(cell), attr = uint8_t(cell >> 8);
             const uint8_t fg = attr & 0x0F, bg = attr >> 4;
+            const uint64_t fg8 = fg * 0x0101010101010101u, bg8 = bg * 0x0101010101010101u;
             const bool ninth = dots == 9 && line_graphics && character >= 0xC0 && character <= 0xDF;
             const unsigned x0 = c * dots, x_count = std::min(dots, width - x0);
             for (unsigned l = 0; l < char_height && r * char_height + l < height; l++) {
                 const uint32_t offset = font + character * glyph_size + l;
                 const uint8_t bits = offset < video_rom_font_area_size ? rom[offset] : 0xFF;
                 uint8_t* out = frame_row(frame, r * char_height + l) + x0;
-                for (unsigned x = 0; x < x_count; x++) {
-                    const bool on = x < 8 ? bits & (0x80 >> x) : ninth && (bits & 1);
-                    out[x] = on ? fg : bg;
+                const uint64_t lit = bit_spread[bits] * 0xFF;
+                const uint64_t eight = (fg8 & lit) | (bg8 & ~lit);
+                if (x_count < 8) {
+                    std::memcpy(out, &eight, x_count);
+                    continue;
                 }
+                std::memcpy(out, &eight, 8);
+                if (x_count == 9)
+                    out[8] = ninth && (bits & 1) ? fg : bg;
             }
         }
     }
@@ -181,11 +203,9 @@ void vga_hardware_t::render_planar16(video_frame_t& frame, unsigned width, unsig
         uint8_t* out = frame_row(frame, y);
         for (unsigned x = 0; x < width; x += 8, i = (i + step) & 0xFFFF) {
             const uint32_t c = memory.cell(i);
-            for (unsigned b = 0; b < 8; b++) {
-                const unsigned bit = 7 - b;
-                out[x + b] = uint8_t(((c >> bit) & 1) | ((c >> (bit + 7)) & 2) | ((c >> (bit + 14)) & 4) |
-                                     ((c >> (bit + 21)) & 8));
-            }
+            const uint64_t eight = bit_spread[c & 0xFF] | bit_spread[(c >> 8) & 0xFF] << 1 |
+                                   bit_spread[(c >> 16) & 0xFF] << 2 | bit_spread[c >> 24] << 3;
+            std::memcpy(out + x, &eight, 8);
         }
     }
 }
@@ -230,9 +250,7 @@ void vga_hardware_t::render_cga2(video_frame_t& frame, unsigned width, unsigned 
         uint32_t i = ((y % 2) * 0x2000 + (y / 2) * (width / 8) + start_address_extended()) & 0xFFFF;
         uint8_t* out = frame_row(frame, y);
         for (unsigned x = 0; x < width; x += 8, i = (i + 1) & 0xFFFF) {
-            const uint8_t bits = uint8_t(memory.cell(i));
-            for (unsigned b = 0; b < 8; b++)
-                out[x + b] = (bits >> (7 - b)) & 1;
+            std::memcpy(out + x, &bit_spread[uint8_t(memory.cell(i))], 8);
         }
     }
 }
@@ -253,12 +271,12 @@ void vga_hardware_t::copy_linear(uint8_t* destination, uint32_t offset, uint32_t
 void vga_hardware_t::render_svga4(video_frame_t& frame, unsigned width, unsigned height)
 {
     update_palette(frame, 16);
-    const uint32_t size = uint32_t(memory.video_memory.size());
+    const uint32_t mask = uint32_t(memory.video_memory.size()) - 1;  // a power of two
     for (unsigned y = 0; y < height; y++) {
         const uint32_t row = start_address_extended() + svga_line_length * y / 2;
         uint8_t* out = frame_row(frame, y);
         for (unsigned x = 0; x < width; x += 2) {
-            const uint8_t pair = memory.video_memory[(row + x / 2) % size];
+            const uint8_t pair = memory.video_memory[(row + x / 2) & mask];
             out[x] = pair >> 4;
             out[x + 1] = pair & 0x0F;
         }
@@ -291,14 +309,20 @@ void vga_hardware_t::render_svga16(video_frame_t& frame, unsigned width, unsigne
 
 void vga_hardware_t::render_svga24(video_frame_t& frame, unsigned width, unsigned height)
 {
-    const uint32_t size = uint32_t(memory.video_memory.size());
+    const uint8_t* bytes = memory.video_memory.data();
+    const uint32_t mask = uint32_t(memory.video_memory.size()) - 1;  // a power of two
     for (unsigned y = 0; y < height; y++) {
-        const uint32_t row = start_address_extended() + 3 * svga_line_length * y;
+        const uint32_t row = (start_address_extended() + 3 * svga_line_length * y) & mask;
         uint32_t* out = frame_row<uint32_t>(frame, y);
+        if (row + 3 * width <= mask + 1) {
+            const uint8_t* in = bytes + row;
+            for (unsigned x = 0; x < width; x++, in += 3)
+                out[x] = uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+            continue;
+        }
         for (unsigned x = 0; x < width; x++) {
             const uint32_t o = row + 3 * x;
-            out[x] = uint32_t(memory.video_memory[o % size]) << 16 | uint32_t(memory.video_memory[(o + 1) % size]) << 8 |
-                     memory.video_memory[(o + 2) % size];
+            out[x] = uint32_t(bytes[o & mask]) << 16 | uint32_t(bytes[(o + 1) & mask]) << 8 | bytes[(o + 2) & mask];
         }
     }
 }

@@ -1,0 +1,197 @@
+// The VGA's two hot paths: drawing a whole frame from display memory, and
+// guest byte writes into the A0000h window through each access path.
+
+#include "cpu/i386.h"
+#include "video/vga_hardware.h"
+#include "video/video_system.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct cpu_deleter_t {
+    void operator()(i386::i386_t* cpu) const { i386::i386_t::destroy(cpu); }
+};
+
+// The video BIOS's register sets: sequencer 01h-04h, CRTC 00h-18h,
+// attribute 00h-13h, graphics 00h-08h.
+struct register_set_t {
+    uint8_t sequencer[4];
+    uint8_t crtc[25];
+    uint8_t attribute[20];
+    uint8_t graphics[9];
+};
+
+const register_set_t mode_03h = {
+    {0x01, 0x03, 0x00, 0x02},
+    {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4D, 0x0B, 0x0C, 0x00,
+     0x00, 0x00, 0x00, 0x83, 0x85, 0x5D, 0x28, 0x1F, 0x63, 0xBA, 0xA3, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x08, 0x00, 0x0F, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF},
+};
+const register_set_t mode_12h = {
+    {0x01, 0x0F, 0x00, 0x06},
+    {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x28, 0x00, 0xE7, 0x04, 0xE3, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x01, 0x00, 0x0F, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF},
+};
+const register_set_t mode_13h = {
+    {0x01, 0x0F, 0x00, 0x0E},
+    {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF},
+};
+
+// An adapter on a bare CPU, its ports and window mapped.
+struct bench_vga_t {
+    explicit bench_vga_t(uint32_t type)
+        : cpu(i386::i386_t::create(&machine, 1u << 20, false)),
+          vga(video, nullptr, nullptr, nullptr, nullptr, nullptr, type)
+    {
+        vga.install_io(*cpu);
+    }
+    void program(const register_set_t& set)
+    {
+        cpu->port_write<16>(0x3C4, 0x0100);
+        for (unsigned i = 0; i < 4; i++)
+            cpu->port_write<16>(0x3C4, (i + 1) | set.sequencer[i] << 8);
+        cpu->port_write<16>(0x3C4, 0x0300);
+        cpu->port_write<16>(0x3D4, 0x0011);
+        for (unsigned i = 0; i < 25; i++)
+            cpu->port_write<16>(0x3D4, i | set.crtc[i] << 8);
+        for (unsigned i = 0; i < 20; i++)
+            cpu->port_write<16>(0x3C0, i | set.attribute[i] << 8);
+        for (unsigned i = 0; i < 9; i++)
+            cpu->port_write<16>(0x3CE, i | set.graphics[i] << 8);
+    }
+    // Every byte of display memory differs from its neighbours.
+    void fill()
+    {
+        auto& bytes = vga.memory.video_memory;
+        for (size_t i = 0; i < bytes.size(); i++)
+            bytes[i] = uint8_t(i * 37 + (i >> 7));
+    }
+
+    i386::i386_interface_t machine;
+    video_system_t video;
+    std::unique_ptr<i386::i386_t, cpu_deleter_t> cpu;
+    vga_hardware_t vga;
+};
+
+void run_render(benchmark::State& state, bench_vga_t& card)
+{
+    video_frame_t& frame = card.video.frame;
+    card.vga.render(frame);  // the format change and its allocation happen once
+    for (auto _ : state) {
+        card.vga.render(frame);
+        benchmark::DoNotOptimize(frame.pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{frame.width} * frame.height);
+    state.counters["w"] = frame.width;
+    state.counters["h"] = frame.height;
+}
+
+// Frames per second are 1 / time; 60 of them must fit in a small part of
+// the emulation thread's second.
+void render_text_80x25(benchmark::State& state)
+{
+    bench_vga_t card(1);
+    card.program(mode_03h);
+    card.fill();
+    run_render(state, card);
+}
+
+void render_planar_640x480(benchmark::State& state)
+{
+    bench_vga_t card(1);
+    card.program(mode_12h);
+    card.fill();
+    run_render(state, card);
+}
+
+void render_256_320x200(benchmark::State& state)
+{
+    bench_vga_t card(1);
+    card.program(mode_13h);
+    card.fill();
+    run_render(state, card);
+}
+
+void render_svga_1280x1024(benchmark::State& state)
+{
+    bench_vga_t card(3);
+    card.program(mode_13h);
+    card.vga.set_svga_mode(1280, 1024, uint8_t(state.range(0)), true);
+    card.fill();
+    run_render(state, card);
+}
+
+BENCHMARK(render_text_80x25);
+BENCHMARK(render_planar_640x480);
+BENCHMARK(render_256_320x200);
+BENCHMARK(render_svga_1280x1024)->ArgName("bpp")->Arg(8)->Arg(24);
+
+// Bytes stored per second by guest writes sweeping 64 KiB of the window.
+void sweep_writes(benchmark::State& state, bench_vga_t& card, uint32_t base)
+{
+    i386::i386_t& cpu = *card.cpu;
+    uint8_t value = 0;
+    for (auto _ : state) {
+        for (uint32_t offset = 0; offset < 0x10000; offset++)
+            cpu.memory_write<0u, 8>(base + offset, value++);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{0x10000});
+}
+
+void write_chain4(benchmark::State& state)
+{
+    bench_vga_t card(1);
+    card.program(mode_13h);
+    sweep_writes(state, card, 0xA0000);
+}
+
+void write_odd_even(benchmark::State& state)
+{
+    bench_vga_t card(1);
+    card.program(mode_03h);
+    // Mode 03h shows B8000h; open the whole window so 64 KiB land.
+    card.cpu->port_write<16>(0x3CE, 0x0206);
+    sweep_writes(state, card, 0xA0000);
+}
+
+// Write mode 0 with rotation, set/reset and bit mask in play, or write
+// mode 2's colour expansion.
+void write_sequential(benchmark::State& state)
+{
+    bench_vga_t card(1);
+    card.program(mode_12h);
+    if (state.range(0) == 0) {
+        card.cpu->port_write<16>(0x3CE, 0x0300);  // set/reset planes 0 and 1
+        card.cpu->port_write<16>(0x3CE, 0x0301);
+        card.cpu->port_write<16>(0x3CE, 0x0A03);  // rotate by 2, AND with the latch
+        card.cpu->port_write<16>(0x3CE, 0x5A08);
+    } else {
+        card.cpu->port_write<16>(0x3CE, 0x0205);
+    }
+    sweep_writes(state, card, 0xA0000);
+}
+
+void write_svga(benchmark::State& state)
+{
+    bench_vga_t card(3);
+    card.vga.set_svga_mode(640, 480, 8, true);
+    sweep_writes(state, card, 0xA0000);
+}
+
+BENCHMARK(write_chain4);
+BENCHMARK(write_odd_even);
+BENCHMARK(write_sequential)->ArgName("write_mode")->Arg(0)->Arg(2);
+BENCHMARK(write_svga);
+
+} // namespace
