@@ -260,10 +260,10 @@ void vga_hardware_t::copy_linear(uint8_t* destination, uint32_t offset, uint32_t
     const uint32_t size = uint32_t(memory.video_memory.size());
     offset %= size;
     while (count) {
-        const uint32_t piece = std::min(count, size - offset);
-        std::memcpy(destination, &memory.video_memory[offset], piece);
-        destination += piece;
-        count -= piece;
+        const uint32_t chunk = std::min(count, size - offset);
+        std::memcpy(destination, &memory.video_memory[offset], chunk);
+        destination += chunk;
+        count -= chunk;
         offset = 0;
     }
 }
