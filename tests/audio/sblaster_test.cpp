@@ -130,6 +130,18 @@ TEST_F(sblaster_test, the_timer_paces_chunks_at_the_sample_rate)
     run_dma();
     EXPECT_EQ(host.time, start + 4 * (256ull * machine_test::fake_host_t::tps / 44100));
 
+    // A guest polling the count mid-chunk sees it run down with the timer:
+    // 767 units not yet handed out plus half of the 256 in play.
+    program_dma(1, single_read, 0, 0, 1024);
+    const uint64_t polled = host.time;
+    dsp({0x14, 0xFF, 0x03});
+    host.time = polled + (dma_expiry() - polled) / 2;
+    out(0x0C, 0);
+    const uint8_t low = in(0x03);
+    const uint8_t high = in(0x03);
+    EXPECT_EQ(low | high << 8, 767 + 128);
+    run_dma();
+
     out(0x224, 0x0E);
     out(0x225, 0x02);  // the stereo bit
     digital_events().clear();
