@@ -8,6 +8,7 @@
 cga_t::cga_t(video_system_t& video_system, uint32_t)
     : video_device_t(video_system), crtc(video_system, video_system.logger("crtc")), memory(0x4000)
 {
+    bios = make_adapter_bios(video_system, video_bios_kind::cga);
 }
 
 void cga_t::install_io(i386::i386_t& cpu)
@@ -32,6 +33,8 @@ void cga_t::install_io(i386::i386_t& cpu)
     cpu.map_io(0x3DA, 1, status);
     // No monochrome CRTC: those ports answer like absent hardware.
     cpu.map_io(0x3B4, 2, &cpu.handlers[i386::record_open_bus]);
+    if (bios)
+        bios->start_text_mode(cpu);
 }
 
 void cga_t::mmio_write(uint32_t address, uint8_t value)

@@ -12,7 +12,7 @@ class cga_t : public video_device_t {
 public:
     cga_t(video_system_t& video_system, uint32_t mode_argument);
 
-    // Binds the memory window and ports.
+    // Binds the memory window and ports, then sets mode 03h.
     void install_io(i386::i386_t& cpu);
 
     bool render(video_frame_t& frame) override;

@@ -26,6 +26,8 @@ hercules_t::hercules_t(video_system_t& video_system, uint32_t)
       timing(video_system.system ? video_system.system->ticks_per_second : 0),
       crtc(video_system, video_system.logger("crtc")), memory(0x10000)
 {
+    // Sets no mode at start-up: the card comes up showing text.
+    bios = make_adapter_bios(video_system, video_bios_kind::hercules);
     if (config_file_t* settings = settings_of(video_system.system)) {
         const config_section_t section(*settings, video_system.system->config->definition.configid.c_str());
         monitor = read_monitor_setting(section);

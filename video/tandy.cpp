@@ -9,6 +9,7 @@ tandy_t::tandy_t(video_system_t& video_system, uint32_t)
     : video_device_t(video_system), crtc(video_system, video_system.logger("crtc")),
       gate_array(video_system, logger), memory(0x8000)
 {
+    bios = make_adapter_bios(video_system, video_bios_kind::tandy);
 }
 
 void tandy_t::install_io(i386::i386_t& cpu)
@@ -36,6 +37,8 @@ void tandy_t::install_io(i386::i386_t& cpu)
     status->set_read8_all<tandy_t, &tandy_t::read_status>()->set_write8_all<tandy_t, &tandy_t::write_gate_index>();
     cpu.map_io(0x3DA, 1, status);
     cpu.map_io(0x3B4, 2, &cpu.handlers[i386::record_open_bus]);
+    if (bios)
+        bios->start_text_mode(cpu);
 }
 
 void tandy_t::mmio_write(uint32_t address, uint8_t value)

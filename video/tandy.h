@@ -13,6 +13,7 @@ class tandy_t : public video_device_t {
 public:
     tandy_t(video_system_t& video_system, uint32_t mode_argument);
 
+    // Binds the window and ports, then sets mode 03h.
     void install_io(i386::i386_t& cpu);
 
     bool render(video_frame_t& frame) override;

@@ -12,8 +12,8 @@ public:
     // Type 0 EGA, 1 VGA or MCGA, 3 Super VGA.
     vga_t(video_system_t& video_system, uint32_t type);
 
-    // Maps the ports and the A0000h-BFFFFh window and fills in the BIOS data
-    // area's display bytes.
+    // Maps the ports and the A0000h-BFFFFh window, fills in the BIOS data
+    // area's display bytes and sets mode 03h.
     void install_io(i386::i386_t& cpu);
 
     bool render(video_frame_t& frame) override { return hardware.render(frame); }

@@ -7,7 +7,10 @@ video_device_t::video_device_t(video_system_t& video_system) : video(video_syste
     video_system.current = this;
 }
 
-void video_device_t::int10(i386::i386_t&)
+void video_device_t::int10(i386::i386_t& cpu)
 {
-    std::puts("INT 10h called");
+    if (bios)
+        bios->int10(cpu);
+    else
+        std::puts("INT 10h called");
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "video/video_bios.h"
 #include "video/video_system.h"
+
+#include <memory>
 
 namespace i386 {
 class i386_t;
@@ -15,8 +18,8 @@ public:
     video_device_t& operator=(const video_device_t&) = delete;
     virtual ~video_device_t() = default;
 
-    // INT 10h from the guest, on the CPU's registers. Displays without a
-    // BIOS of their own keep this one, which only reports the call.
+    // INT 10h from the guest, on the CPU's registers: the display's own
+    // BIOS serves it; without one the call is only reported.
     virtual void int10(i386::i386_t& cpu);
     // Draws the emulated screen into the frame (format and palette
     // included); true when the frame's content changed.
@@ -26,4 +29,6 @@ public:
 
     video_system_t& video;
     zul::logger_t* const logger;
+    // Given by the adapters of a machine with a PC BIOS.
+    std::unique_ptr<video_bios_t> bios;
 };

@@ -6,11 +6,13 @@
 #include "tests/machine/machine_fixture.h"
 
 #include "machine/bios.h"
-#include "video/vga_hardware.h"
+#include "video/cga.h"
+#include "video/hercules.h"
+#include "video/tandy.h"
+#include "video/vga.h"
 #include "video/video_bios.h"
 #include "video/video_system.h"
 
-#include <memory>
 #include <string>
 
 namespace video_bios_test {
@@ -36,19 +38,23 @@ struct registers_t {
 
 class video_bios_fixture_t : public machine_test::machine_fixture_t {
 protected:
+    // Starts the machine, whose adapter sets mode 03h (Hercules: none).
     void boot(const adapter_kind_t& adapter)
     {
         config.videohw = adapter.videohw;
         config.tandy = adapter.tandy;
-        start(osenv_t::bios);
-        system_t& m = *machine;
-        if (adapter.kind >= video_bios_kind::ega) {
-            const uint32_t type = adapter.kind == video_bios_kind::ega ? 0 : adapter.kind == video_bios_kind::vga ? 1 : 3;
-            zul::logger_t* channel = m.logger("vga");
-            hardware = std::make_unique<vga_hardware_t>(*m.video, channel, channel, channel, channel, channel, type);
-            hardware->install_io(*m.cpu);
+        system_t& m = start(osenv_t::bios);
+        if (m.vga) {
+            hardware = &m.vga->hardware;
+            bios = m.vga->bios.get();
+        } else if (m.cga) {
+            bios = m.cga->bios.get();
+        } else if (m.tandy) {
+            bios = m.tandy->bios.get();
+        } else {
+            bios = m.hercules->bios.get();
         }
-        bios = std::make_unique<video_bios_t>(m, adapter.kind, hardware.get());
+        ASSERT_EQ(bios->kind, adapter.kind);
     }
 
     i386::i386_t& cpu() { return *machine->cpu; }
@@ -81,8 +87,8 @@ protected:
     }
     std::string fatal_message() const { return host.reports.empty() ? std::string() : host.reports.back(); }
 
-    std::unique_ptr<vga_hardware_t> hardware;
-    std::unique_ptr<video_bios_t> bios;
+    vga_hardware_t* hardware = nullptr;
+    video_bios_t* bios = nullptr;
 };
 
 } // namespace video_bios_test
