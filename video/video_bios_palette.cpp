@@ -60,8 +60,14 @@ void video_bios_t::palette(i386::i386_t& cpu)
         return;
     case 0x03:
         if (ega) {
-            cpu.port_write<8>(0x3C0, 0x10);
-            const uint8_t mode_control = uint8_t(cpu.port_read<8>(0x3C1));
+            // The EGA's attribute registers are write-only and its one port
+            // takes index and data in turn: start from the mode's own value
+            // rather than read back, and leave the flip-flop at the index.
+            uint8_t mode_control = (*parameters)[mode_parameter::attribute + 0x10];
+            if (vga) {
+                cpu.port_write<8>(0x3C0, 0x10);
+                mode_control = uint8_t(cpu.port_read<8>(0x3C1));
+            }
             attribute_register(cpu, 0x10, uint8_t((mode_control & 0xF7) + (bl & 1) * 8));
         }
         return;

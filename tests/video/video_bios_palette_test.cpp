@@ -63,6 +63,22 @@ TEST_F(video_bios_palette_t, palette_registers_and_border)
     EXPECT_EQ(hardware->attribute.read(0x10), 0x01);
 }
 
+// The EGA's registers cannot be read back and its attribute port takes index
+// and data through one flip-flop: blink or intensity starts from the mode's
+// own mode-control value and leaves the flip-flop where it found it.
+TEST_F(video_bios_palette_t, ega_blink_toggle_keeps_the_mode_and_the_flip_flop)
+{
+    boot(ega);
+    call({.ax = 0x0003});
+    call({.ax = 0x1003, .bx = 0x0000});
+    EXPECT_EQ(hardware->attribute.read(0x10), 0x00);
+    call({.ax = 0x1003, .bx = 0x0001});
+    EXPECT_EQ(hardware->attribute.read(0x10), 0x08);
+    call({.ax = 0x1000, .bx = 0x2A05});
+    EXPECT_EQ(hardware->attribute.read(0x05), 0x2A);
+    EXPECT_EQ(hardware->attribute.read(0x10), 0x08);
+}
+
 TEST_F(video_bios_palette_t, dac_registers)
 {
     boot(vga);
