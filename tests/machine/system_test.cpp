@@ -114,9 +114,14 @@ TEST_F(system_test, start_installs_ports_exit_timer_and_idle_records)
     EXPECT_TRUE(m.idle_records[1].minimal);
     EXPECT_EQ(host.warnings, std::vector<std::string>{"Invalid character in idle match string: (7G)\n"});
 
-    // The ports without a device read FFh; the game port answers.
+    // The ports without a device read FFh; the game port answers, and so
+    // does each device (what it answers is its own tests' business).
     EXPECT_EQ(m.cpu->port_read<8>(0x92), 0xFFu);
     EXPECT_EQ(m.cpu->port_read<8>(0x201), 0xF0u);
+    EXPECT_NE(m.cpu->port_read<8>(0x3DA), 0xFFu) << "VGA input status 1";
+    EXPECT_NE(m.cpu->port_read<8>(0x22E), 0xFFu) << "Sound Blaster read status";
+    EXPECT_NE(m.cpu->port_read<8>(0x388), 0xFFu) << "AdLib status";
+    EXPECT_EQ(m.cpu->port_read<8>(0x331), 0x80u) << "MPU-401 status, nothing to read";
 }
 
 TEST_F(system_test, every_environment_runs_and_stops)
