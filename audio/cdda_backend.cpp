@@ -120,10 +120,10 @@ void cdda_backend_t::decode_ahead()
             uint32_t s;
             {
                 std::lock_guard guard(lock);
+                if (next_sector == end_sector)
+                    break;
                 s = next_sector;
             }
-            if (s == end_sector)
-                break;
             track_t entry;
             bool sound = false;
             {
@@ -143,6 +143,10 @@ void cdda_backend_t::decode_ahead()
             if (!sound)
                 std::memset(record.samples, 0, sector_size);
             std::lock_guard guard(lock);
+            // A play command during the read restarted the range: the
+            // sector belongs to the old one.
+            if (next_sector != s)
+                break;
             record.sector = next_sector++;
             sectors.push_back(record);
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,10 @@ public:
     {
         const uint32_t absolute = entry.start + sector;
         ++reads;
+        if (static_cast<int>(absolute) == held_sector) {
+            held.set_value();
+            release.wait();
+        }
         if (static_cast<int>(absolute) == failing_sector)
             throw zul::string_exception_t("damaged sector");
         const int16_t file = entry.path == "a" ? 1 : 2;
@@ -37,6 +42,10 @@ public:
         return true;
     }
     std::atomic<int> reads{0};
+    // A read of this sector waits for `release` once it has set `held`.
+    int held_sector = -1;
+    std::promise<void> held;
+    std::shared_future<void> release;
 
 protected:
     void load_track_list() override
@@ -140,6 +149,23 @@ TEST(cdda_backend, read_ahead_stops_at_75_and_beyond_lead_out_is_silence)
         EXPECT_EQ(source.sectors.size(), 75u);
     }
     EXPECT_EQ(source.reads, 5);  // 15-19; from the lead-out on, silence
+}
+
+TEST(cdda_backend, a_play_during_a_read_drops_the_old_sector)
+{
+    memory_backend_t source;
+    std::promise<void> release;
+    source.held_sector = 5;
+    source.release = release.get_future().share();
+    std::future<void> held = source.held.get_future();
+    source.process_event(cdda_backend_t::play_word(5, 8));
+    ASSERT_EQ(held.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    // The audio thread starts another range while sector 5 is being read.
+    source.process_event(cdda_backend_t::play_word(12, 14));
+    release.set_value();
+    ASSERT_TRUE(wait_for_sectors(source, 2));
+    const std::vector<std::pair<int, int>> expected = {{12, 2}, {13, 2}};
+    EXPECT_EQ(render_sectors(source, 2), expected);
 }
 
 TEST(cdda_backend, throwing_read_leaves_the_worker_alive)
