@@ -62,6 +62,7 @@ game_preparation_t::game_preparation_t(os_interface_t& os, const user_folders_t&
     : game_preparation_t(os, folders.settings, ref, game_install_path(folders, ref).string(),
                          game_data_path(folders, *ref.desc).string())
 {
+    resources = &folders.resources;
 }
 
 void game_preparation_t::prepare()

@@ -36,6 +36,9 @@ struct system_config_t {
     os_interface_t* host = nullptr;
     // The game's drives.
     filesystem_collection_t* filesystems = nullptr;
+    // The program's resource drive; sound data is also looked for in its
+    // "sounddata" folder. Null when the launch has none.
+    filesystem_collection_t* resources = nullptr;
     // The user's settings document.
     config_file_t* settings = nullptr;
     uint32_t videohw = 0;

@@ -39,6 +39,7 @@ machine_sound_data_t::machine_sound_data_t(const system_t& machine)
     const system_config_t& config = *machine.config;
     if (!machine.host || !config.settings || machine.host->user_path().empty())
         return;
+    filesystem_collection_t& resources = config.resources ? *config.resources : no_resources;
     const user_folders_t folders{machine.host->user_path(), machine.host->program_path(), *config.settings,
                                  resources};
     mount_sound_data(drive, folders);

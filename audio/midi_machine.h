@@ -17,13 +17,13 @@ class system_t;
 zul::string_t<char> machine_midi_config(const system_t& machine, bool mt32);
 void store_machine_midi_config(const system_t& machine, bool mt32, const char* name);
 // The sound-data places of a launch on C:\ of `drive`: the user's sound
-// data, the program's and the program folder. The machine does not reach the
-// program's resource drive, so its "sounddata" stays empty.
+// data, the resource drive's, the program folder and its "../Resources".
 struct machine_sound_data_t {
     explicit machine_sound_data_t(const system_t& machine);
 
-    // Outlives `drive`, which reads through it.
-    filesystem_collection_t resources;
+    // Stands in for the resource drive of a launch without one; outlives
+    // `drive`, which reads through it.
+    filesystem_collection_t no_resources;
     filesystem_collection_t drive;
 };
 

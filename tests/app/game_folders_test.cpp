@@ -53,6 +53,7 @@ TEST_F(game_folders_test_t, preparation_starts_from_the_game_folders)
     game_preparation_t game(host, folders, variant_ref_t{desc.get(), &desc->variants[0], 0});
     EXPECT_EQ(game.install_path, (folder / "user/install/game1/cd").string());
     EXPECT_EQ(game.data_path, (folder / "user/gamedata/game1").string());
+    EXPECT_EQ(game.resources, &resources);
 }
 
 TEST_F(game_folders_test_t, midi_settings_by_device_bits)

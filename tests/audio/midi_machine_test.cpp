@@ -192,6 +192,26 @@ TEST_F(midi_launch_test, an_empty_configuration_takes_a_soundfont_among_the_soun
     EXPECT_TRUE(host.synth_errors.empty());
 }
 
+TEST_F(midi_launch_test, the_resource_drive_offers_its_sound_data_behind_the_users)
+{
+    const sf2_test::bytes_t font = sf2_test::sine_font().bytes();
+    temp_folder_t resource_folder;
+    write_host_file(resource_folder / "sounddata/shipped.sf2", std::string(font.begin(), font.end()));
+    filesystem_collection_t resources;
+    resources.mount("I:\\", resource_folder.root, "", filesystem_collection_t::MOUNT_READ_ONLY, true);
+    config.resources = &resources;
+    {
+        system_t machine(config);
+        EXPECT_EQ(machine.midi->generator.backend->name, "shipped.sf2");
+    }
+    EXPECT_EQ(stored(), "shipped.sf2");
+    // The same name among the user's sound data hides the shipped font.
+    write_host_file(user / "sounddata/shipped.sf2", "");
+    system_t machine(config);
+    EXPECT_EQ(machine.midi->generator.backend->name, "oplmidi");
+    EXPECT_EQ(host.warnings.size(), 1u);
+}
+
 TEST_F(midi_launch_test, without_a_font_the_host_synthesiser_fails_and_oplmidi_plays)
 {
     system_t machine(config);
