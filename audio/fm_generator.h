@@ -41,8 +41,11 @@ public:
     void generate_frames(float* out, uint32_t frames, float gain) override
     {
         constexpr uint32_t outputs = chip_t::OUTPUTS;
-        const uint32_t n = static_cast<uint32_t>((step * frames + static_cast<uint32_t>(phase)) >> FRAC_BITS);
-        samples.resize(n + 1);
+        // In 64 bits: a request of some 200,000 frames would wrap 32 and
+        // leave the chip's samples short of the frames that read them.
+        uint64_t position = static_cast<uint32_t>(phase);
+        const uint32_t n = static_cast<uint32_t>((uint64_t{step} * frames + position) >> FRAC_BITS);
+        samples.resize(size_t{n} + 1);
         for (uint32_t k = 1; k <= n; ++k)
             samples[k].clear();
         if (n)
@@ -50,18 +53,18 @@ public:
         last_request = n;
         const float factor = gain / 32768.0f;
         for (uint32_t frame = 0; frame < frames; ++frame, out += 2) {
-            const uint32_t i = static_cast<uint32_t>(phase) >> FRAC_BITS;
-            const int32_t f = phase & FRAC_MASK;
+            const size_t i = static_cast<size_t>(position >> FRAC_BITS);
+            const int32_t f = static_cast<int32_t>(position & FRAC_MASK);
             const int32_t left = interpolate(samples[i].data[0], samples[i + 1].data[0], f);
             int32_t right = left;
             if constexpr (outputs > 1)
                 right = interpolate(samples[i].data[1], samples[i + 1].data[1], f);
             out[0] += static_cast<float>(left) * factor;
             out[1] += static_cast<float>(right) * factor;
-            phase += static_cast<int32_t>(step);
+            position += step;
         }
         samples[0] = samples[n];
-        phase &= FRAC_MASK;
+        phase = static_cast<int32_t>(position & FRAC_MASK);
     }
 
     // The chip's host side: mode writes and interrupt checks go straight to

@@ -87,6 +87,18 @@ TEST_F(fm_fixture, phase_keeps_only_its_fraction)
     EXPECT_GT(requests[1], 0u);
 }
 
+// 240,000 frames need more native samples than 32 bits of phase can count.
+TEST_F(fm_fixture, a_long_request_asks_for_all_its_samples)
+{
+    adlib_t card{mixer};
+    constexpr uint32_t frames = 240000;
+    std::vector<float> out(2 * frames);
+    card.generator.generate_frames(out.data(), frames, 1.0f);
+    const uint64_t span = uint64_t{18472} * frames;
+    EXPECT_EQ(card.generator.last_request, span >> 14);
+    EXPECT_EQ(card.generator.phase, static_cast<int32_t>(span & 0x3FFF));
+}
+
 // Energy at `frequency` in the left channel, relative to the neighbours.
 double goertzel(const std::vector<float>& out, double frequency)
 {
@@ -127,8 +139,13 @@ TEST_F(fm_fixture, towns_bank_bit_and_saturation)
 {
     fmtowns_generator_t towns{mixer};
     std::vector<uint8_t> none;
-    towns.process_event(0x0001B4C0, none);
-    towns.process_event(0x0000B4C0, none);
+    // Reset leaves both speakers on (C0h) in register B4h of each bank.
+    towns.process_event(0x0001B445, none);
+    EXPECT_EQ(towns.chip.engine().regs().read(0x1B4), 0x45);
+    EXPECT_EQ(towns.chip.engine().regs().read(0x0B4), 0xC0);
+    towns.process_event(0x0000B480, none);
+    EXPECT_EQ(towns.chip.engine().regs().read(0x0B4), 0x80);
+    EXPECT_EQ(towns.chip.engine().regs().read(0x1B4), 0x45);
     // A chip sample at full positive scale stays positive.
     towns.samples[0].data[0] = 32768;
     towns.samples[0].data[1] = -40000;
