@@ -102,8 +102,6 @@ public:
     std::deque<uint8_t> dma_write_fifo;
     std::deque<uint8_t> command_queue;
     uint8_t mixer[256] = {};
-    // The period the "dma" timer was last armed with.
-    uint64_t dma_period = 0;
 
 private:
     bool timer_armed() const;

@@ -101,7 +101,7 @@ void sblaster_t::write_dsp_command(uint32_t, uint8_t value)
     }
     if (command_queue.size() < length)
         return;
-    uint8_t bytes[4];
+    uint8_t bytes[4] = {};
     std::copy_n(command_queue.begin(), length, bytes);
     command_queue.erase(command_queue.begin(), command_queue.begin() + length);
     execute_dsp_command(bytes);
@@ -285,12 +285,11 @@ void sblaster_t::output_chunk(uint64_t now, dma_t::channel_t& channel, bool is16
     const uint64_t units_per_second = uint64_t{sample_rate} << (format & format_stereo);
     const uint64_t period = ticks * chunk / units_per_second;
     // Full chunks at an unchanged pace leave the running timer alone.
-    if (timer_armed() && take == chunk && period == dma_period)
+    if (timer_armed() && take == chunk && period == system.timers.period_of(dma_timer))
         return;
     channel.ticks_per_unit = std::max<uint64_t>(ticks / units_per_second, 1);
     if (dma_timer != timers_t::none)
         system.timers.set_timer(dma_timer, now + ticks * take / units_per_second, period);
-    dma_period = period;
 }
 
 // The identification bytes of E2h: byte addresses on either channel.

@@ -32,6 +32,7 @@ public:
     bool fire(uint64_t now);
 
     uint64_t expiry_of(id_t id) const { return slots[id].expiry; }
+    uint64_t period_of(id_t id) const { return slots[id].period; }
     const char* name_of(id_t id) const { return slots[id].name; }
 
     id_t soonest = none;

@@ -126,6 +126,7 @@ TEST_F(sblaster_test, the_timer_paces_chunks_at_the_sample_rate)
     const uint64_t start = host.time;
     dsp({0x14, 0xFF, 0x03});  // 1,024 units: chunks of 256
     EXPECT_EQ(dma_expiry(), start + 256ull * machine_test::fake_host_t::tps / 44100);
+    EXPECT_EQ(machine->timers.period_of(sb->dma_timer), 256ull * machine_test::fake_host_t::tps / 44100);
     EXPECT_EQ(machine->dma->channels[1].ticks_per_unit, machine_test::fake_host_t::tps / 44100);
     run_dma();
     EXPECT_EQ(host.time, start + 4 * (256ull * machine_test::fake_host_t::tps / 44100));
@@ -336,6 +337,15 @@ TEST_F(sblaster_test, e2_identification_is_written_by_dma)
     EXPECT_EQ(in(0x22C), 0x00);
     EXPECT_FALSE(sb->dma_active);
     EXPECT_EQ(dma_expiry(), timers_t::never);
+
+    // A masked channel keeps the byte waiting until the guest unmasks it.
+    out(0x0A, 0x05);
+    dsp({0xE2, 0x00});
+    EXPECT_EQ(in(0x22C), 0x80);
+    EXPECT_EQ(machine->cpu->ram[0x4005], 0x00);
+    out(0x0A, 0x01);
+    EXPECT_EQ(in(0x22C), 0x00);
+    EXPECT_EQ(machine->cpu->ram[0x4005], static_cast<uint8_t>((0x00 ^ keys[1]) + accumulator));
 }
 
 TEST_F(sblaster_test, pause_resume_reset_and_an_empty_auto_block)
