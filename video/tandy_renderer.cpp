@@ -35,6 +35,9 @@ void draw_text(video_frame_t& frame, unsigned columns, uint32_t start_words, con
 // `depth` bits per pixel, high bits first.
 void draw_graphics(video_frame_t& frame, unsigned line_bytes, unsigned depth, uint32_t start, const uint8_t* memory)
 {
+    // A zero-width picture (R1 = 0) has no lines to place, and no banks.
+    if (line_bytes == 0)
+        return;
     const unsigned banks = (height * line_bytes + 8191) / 8192;
     const unsigned per_byte = 8 / depth, mask = (1u << depth) - 1;
     for (unsigned y = 0; y < height; y++) {

@@ -88,6 +88,22 @@ TEST_F(tandy_fixture_t, four_and_two_colours)
     EXPECT_EQ(pixel(0, 0), 2);
 }
 
+TEST_F(tandy_fixture_t, zero_columns_draw_nothing)
+{
+    // The guest sets R1; with 0 every mode gives an empty picture.
+    crtc.write(1, 0);
+    const struct {
+        uint8_t mode_select, register3;
+    } modes[] = {{0x08, 0x00}, {0x0A, 0x10}, {0x1A, 0x00}, {0x0A, 0x00}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(m.mode_select) << " " << int(m.register3));
+        gate_array.write(3, m.register3);
+        render_tandy(frame, crtc, gate_array, m.mode_select, 0, memory.data());
+        EXPECT_EQ(frame.width, 0);
+        EXPECT_EQ(frame.height, 200);
+    }
+}
+
 TEST_F(tandy_fixture_t, gate_array_port_on_3dah)
 {
     i386::testing::test_machine_t machine;
