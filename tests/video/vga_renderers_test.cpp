@@ -197,6 +197,36 @@ TEST_F(vga_renderers_fixture_t, text_stays_inside_the_frame)
     }
 }
 
+// The BIOS programs a page at byte offset P as start address P / 2 (bytes
+// in mode 06h); the guest's bytes of that page must be the ones shown.
+TEST_F(vga_renderers_fixture_t, start_address_shows_the_page_the_bios_selects)
+{
+    struct {
+        const char* name;
+        const register_set_t& set;
+        uint16_t start;
+        uint32_t address;  // first byte of the page
+        uint8_t bytes[2];
+        uint8_t pixels[8];  // line 0, pixels 0-7
+    } cases[] = {
+        {"03h, page 1", mode_03h, 0x0800, 0xB9000, {0xDB, 0x1E}, {14, 14, 14, 14, 14, 14, 14, 14}},
+        {"04h, odd/even cells", mode_04h, 0x0080, 0xB8100, {0x1B, 0xE4}, {0, 1, 2, 3, 3, 2, 1, 0}},
+        {"06h, one byte per cell", mode_06h, 0x0100, 0xB8100, {0xA5, 0x00}, {1, 0, 1, 0, 0, 1, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vga = make(1);
+        program(c.set);
+        cpu->port_write<16>(0x3D4, 0x0C | (c.start & 0xFF00));
+        cpu->port_write<16>(0x3D4, 0x0D | (c.start & 0xFF) << 8);
+        cpu->memory_write<0u, 8>(c.address, c.bytes[0]);
+        cpu->memory_write<0u, 8>(c.address + 1, c.bytes[1]);
+        vga->render(frame);
+        for (unsigned x = 0; x < 8; x++)
+            EXPECT_EQ(pixel(x, 0), c.pixels[x]) << x;
+    }
+}
+
 TEST_F(vga_renderers_fixture_t, graphics_modes)
 {
     {
