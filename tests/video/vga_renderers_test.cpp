@@ -227,6 +227,28 @@ TEST_F(vga_renderers_fixture_t, start_address_shows_the_page_the_bios_selects)
     }
 }
 
+TEST_F(vga_renderers_fixture_t, cga4_rows_start_within_256k_cells)
+{
+    // Start address bits 16-21 on the Super VGA: 4 Mi bytes hold cells that
+    // the 256 KiB cards fold onto cell 0.
+    struct {
+        uint32_t type;
+        uint8_t cr69;
+        uint32_t cell;
+    } cases[] = {{1, 0x00, 0x00000}, {3, 0x01, 0x10000}, {3, 0x05, 0x10000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " CR69 " << int(c.cr69));
+        auto vga = make(c.type);
+        program(mode_04h);
+        if (c.type == 3)
+            vga->crtc.registers[0x69].value = c.cr69;
+        vga->memory.video_memory[4 * c.cell] = 0x1B;
+        vga->render(frame);
+        for (unsigned x = 0; x < 4; x++)
+            EXPECT_EQ(pixel(x, 0), x) << x;
+    }
+}
+
 TEST_F(vga_renderers_fixture_t, graphics_modes)
 {
     {
