@@ -117,7 +117,12 @@ midi_osi_backend_t::midi_osi_backend_t(system_t* machine, bool mt32, const char*
 
 midi_osi_backend_t::~midi_osi_backend_t()
 {
-    all_notes_off();
+    // A port that fails now (unplugged, its sequencer gone) must not end the
+    // process from a destructor; the port is closed either way.
+    try {
+        all_notes_off();
+    } catch (const std::exception&) {
+    }
 }
 
 void midi_osi_backend_t::generate(float*, uint32_t, float gain)

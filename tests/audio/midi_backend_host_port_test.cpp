@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "audio/audio_event.h"
@@ -15,6 +16,7 @@ struct fake_ports_t {
     std::vector<std::optional<std::string>> names;
     std::optional<uint32_t> opened;
     bool refuse_open = false;
+    bool fail_send = false;
     std::vector<bytes_t> sent;
 };
 
@@ -35,7 +37,12 @@ struct fake_client_t : midi_osi_backend_t::port_client_t {
         ports.opened = index;
         return !ports.refuse_open;
     }
-    void send(const uint8_t* bytes, size_t count) override { ports.sent.emplace_back(bytes, bytes + count); }
+    void send(const uint8_t* bytes, size_t count) override
+    {
+        if (ports.fail_send)
+            throw std::runtime_error("port gone");
+        ports.sent.emplace_back(bytes, bytes + count);
+    }
     fake_ports_t& ports;
 };
 
@@ -155,6 +162,12 @@ TEST(midi_osi_backend, messages)
     ASSERT_EQ(ports.sent.size(), 32u);
     EXPECT_EQ(ports.sent[0], (bytes_t{0xB0, 0x7B, 0x01}));
     EXPECT_EQ(ports.sent[31], (bytes_t{0xBF, 0x78, 0x01}));
+
+    // A send that fails while playing reaches the caller; on destruction it
+    // is swallowed, so the port still closes.
+    ports.fail_send = true;
+    EXPECT_THROW(backend->immediate(note), std::runtime_error);
+    backend.reset();
 }
 
 TEST(midi_osi_backend, concurrent_senders)
