@@ -10,6 +10,7 @@ struct midi_stream_t {
     std::deque<uint8_t> bytes;
     uint8_t running_status = 0;  // 0: none
     // Bytes of an unfinished System Exclusive message already searched for
-    // its F7h, so that a message arriving byte by byte is scanned once.
+    // its F7h, so that a message arriving byte by byte is scanned once. A
+    // caller that empties `bytes` resets this too.
     size_t sysex_scanned = 0;
 };
