@@ -73,11 +73,13 @@ void cdda_generator_t::update_status()
     }
     if (!is_playing())
         return;
+    const int32_t p = static_cast<int32_t>(play_position());
+    // A disc change replaces the list on the emulation thread.
+    std::lock_guard guard(backend->lock);
     const std::vector<cdda_backend_t::track_t>& tracks = backend->tracks;
     // A list left empty by a failed reload has no track to show.
     if (tracks.empty())
         return;
-    const int32_t p = static_cast<int32_t>(play_position());
     size_t n = 1;
     if (tracks.size() >= 2) {
         n = tracks.size();

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -29,6 +32,32 @@ protected:
         for (uint32_t start : {0u, 22500u, 30000u, 50000u})
             tracks.push_back({.start = start, .offset = 0, .sector_bytes = sector_size, .path = {}});
     }
+};
+
+// A disc change that takes its time over the new list, holding the lock
+// as every source does while its list is replaced.
+class slow_reload_backend_t : public cdda_backend_t {
+public:
+    slow_reload_backend_t() : cdda_backend_t(nullptr) { load_track_list(); }
+    ~slow_reload_backend_t() override { stop_worker(); }
+    bool read_sector(uint8_t*, const track_t&, uint32_t) override { return false; }
+    std::promise<void> replacing;
+
+protected:
+    void load_track_list() override
+    {
+        std::lock_guard guard(lock);
+        tracks.clear();
+        if (loads++) {
+            replacing.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        for (uint32_t start : {0u, 22500u, 30000u})
+            tracks.push_back({.start = start, .offset = 0, .sector_bytes = sector_size, .path = {}});
+    }
+
+private:
+    int loads = 0;
 };
 
 struct cdda_generator_fixture : ::testing::Test {
@@ -77,6 +106,22 @@ TEST_F(cdda_generator_fixture, status_names_track_and_times)
     cdda.backend->playing = false;
     cdda.generate_frames(out, 1, 1.0f);
     EXPECT_EQ(cdda.name, "CDDA/CDImage");
+}
+
+TEST_F(cdda_generator_fixture, status_waits_for_a_disc_change)
+{
+    auto source = std::make_unique<slow_reload_backend_t>();
+    std::future<void> replacing = source->replacing.get_future();
+    cdda_generator_t cdda(mixer, std::move(source), "CDImage");
+    // The emulation thread changes the disc while the audio thread renders.
+    std::thread changer([&] { cdda.backend->reload(); });
+    replacing.wait();
+    // Playing once the queued event is applied; the source has nothing to mix.
+    cdda.queue_event(cdda_backend_t::play_word(22500, 23000));
+    float out[2] = {};
+    cdda.generate_frames(out, 1, 1.0f);
+    changer.join();
+    EXPECT_EQ(cdda.name, "CDDA/CDImage - 02 0:00, abs 5:02");
 }
 
 // The container header of one track at 22,500.
