@@ -41,9 +41,12 @@ TEST(video_bios_modes, entries_spot_checks)
 
     const mode_parameters_t& ega10 = ega_mode_parameters()[0x10];
     EXPECT_EQ(ega10[character_height], 14);
-    EXPECT_EQ(slice(ega10, sequencer, 5), (std::vector<uint8_t>{0x05, 0x0F, 0x00, 0x00, 0xA7}));
+    // The sequential planar form of a card with more than 64 KiB.
+    EXPECT_EQ(slice(ega10, sequencer, 5), (std::vector<uint8_t>{0x01, 0x0F, 0x00, 0x06, 0xA7}));
+    EXPECT_EQ(ega10[crtc + 0x13], 0x28);
+    EXPECT_EQ(ega10[crtc + 0x17], 0xE3);
     EXPECT_EQ(ega10[crtc + 0x18], 0xFF);
-    EXPECT_EQ(slice(ega10, graphics, 9), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0x10, 0x07, 0x0F, 0xFF}));
+    EXPECT_EQ(slice(ega10, graphics, 9), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0x00, 0x05, 0x0F, 0xFF}));
 
     const mode_parameters_t& vga3 = vga_mode_parameters()[3];
     EXPECT_EQ(vga3[crtc + 0x0A], 0x0B);
