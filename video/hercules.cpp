@@ -73,12 +73,14 @@ void hercules_t::install_io(i386::i386_t& target)
     config->owner = this;
     config->set_write8_all<hercules_t, &hercules_t::write_configuration_switch>();
     target.map_io(0x3BF, 1, config);
-    // No colour CRTC on this card.
+    // No colour CRTC on this card. Its light-pen strobe at 3B9h does nothing
+    // here either; the BIOS's mode set writes the colour select there.
     i386::i386_handler_t* absent = target.alloc_handler();
     absent->owner = this;
     absent->set_read8_const<0xFF>()->set_read16_const<0xFFFF>()->set_read32_const<0xFFFFFFFF>();
     absent->set_write8_nop()->set_write16_nop()->set_write32_nop();
     target.map_io(0x3D4, 2, absent);
+    target.map_io(0x3B9, 1, absent);
     display_mode = 0x08;
 }
 

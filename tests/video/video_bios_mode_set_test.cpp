@@ -149,7 +149,9 @@ TEST_F(video_bios_mode_set_t, hercules_always_sets_mode_07h_on_the_monochrome_po
     boot(hercules);
     for (uint8_t al : {0x13, 0x03, 0x07}) {
         poke16(0xB0000, 0x1234);
+        testing::internal::CaptureStderr();
         call({.ax = al});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the colour select at 3B9h is the card's own port";
         EXPECT_EQ(bda8(0x49), 0x07);
         EXPECT_EQ(bda16(0x63), 0x3B4);
         EXPECT_EQ(bda8(0x65), 0x29);
@@ -225,6 +227,39 @@ TEST_F(video_bios_mode_set_t, ega_loads_no_palette)
     EXPECT_EQ(hardware->dac.palette[3 * 7], 0x01);
     call({.ax = 0x0013});
     EXPECT_EQ(bda8(0x49), 0x00);
+}
+
+// The emulated EGA carries 256 KiB, so its 640 x 350 modes are planar: a
+// pixel drawn through INT 10h shows where it was drawn, in its own colour.
+TEST_F(video_bios_mode_set_t, ega_640_by_350_modes_show_the_pixels_drawn_through_int10)
+{
+    boot(ega);
+    struct dot_t {
+        uint16_t x, y;
+        uint8_t colour;
+    };
+    const dot_t dots[] = {{0, 0, 0x01}, {9, 0, 0x0A}, {320, 100, 0x06}, {8, 349, 0x0F}, {639, 349, 0x0C}};
+    for (uint8_t mode : {uint8_t{0x10}, uint8_t{0x0F}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(mode));
+        call({.ax = mode});
+        for (const dot_t& d : dots)
+            call({.ax = uint16_t(0x0C00 | d.colour), .cx = d.x, .dx = d.y});
+        video_frame_t& frame = machine->video->frame;
+        hardware->render(frame);
+        ASSERT_EQ(frame.width, 640);
+        ASSERT_EQ(frame.height, 350);
+        const auto pixel = [&](unsigned x, unsigned y) { return frame.pixels[(y + 8) * frame.pitch + x + 8]; };
+        for (const dot_t& d : dots) {
+            EXPECT_EQ(pixel(d.x, d.y), d.colour) << d.x << "," << d.y;
+            call({.ax = 0x0D00, .cx = d.x, .dx = d.y});
+            EXPECT_EQ(ax() & 0xFF, d.colour) << d.x << "," << d.y;
+        }
+        unsigned lit = 0;
+        for (unsigned y = 0; y < 350; ++y)
+            for (unsigned x = 0; x < 640; ++x)
+                lit += pixel(x, y) != 0;
+        EXPECT_EQ(lit, std::size(dots)) << "nothing else shows";
+    }
 }
 
 TEST_F(video_bios_mode_set_t, the_mode_set_holds_the_frame_lock)
