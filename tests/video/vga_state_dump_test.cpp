@@ -73,4 +73,24 @@ TEST_F(vga_state_dump_fixture_t, ega_fields_and_wrapped_ends)
     EXPECT_NE(dump(*vga).find(" bend=130 "), std::string::npos);
 }
 
+TEST_F(vga_state_dump_fixture_t, super_vga_extension_bits)
+{
+    auto svga = make(3);
+    auto set = [&](uint8_t index, uint8_t value) { svga->crtc.registers[index].value = value; };
+    for (auto [index, value] : {std::pair{0x00, 0x5F}, {0x01, 0x4F}, {0x02, 0x50}, {0x03, 0x02}, {0x04, 0x55},
+                                {0x05, 0x01}, {0x06, 0xBF}, {0x13, 0x28}, {0x5D, 0x3F}, {0x5E, 0x17}})
+        set(uint8_t(index), uint8_t(value));
+    const std::string text = dump(*svga);
+    EXPECT_NE(text.find("htotal=356 end=336 bstart=336 bend=450 rstart=341 rend=353 rskew=  0\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("vtotal=1217 end=1025 bstart=1024 bend=1280 rstart=1024 rend=1040 enskew=  0\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" offset=40 "), std::string::npos);
+    set(0x43, 0x04);
+    EXPECT_NE(dump(*svga).find(" offset=296 "), std::string::npos) << "CR43 bit 2";
+    set(0x51, 0x30);
+    EXPECT_NE(dump(*svga).find(" offset=808 "), std::string::npos) << "CR51 bits 4-5 win over CR43";
+}
+
 } // namespace
