@@ -81,6 +81,7 @@ uint32_t vbe_line_limit(uint32_t height, uint32_t depth)
 vbe_line_reply_t vbe_line_reply(uint32_t line_pixels, uint32_t depth)
 {
     const uint32_t bytes = vesa_storage_depth(depth) * line_pixels / 8;
-    return {static_cast<uint16_t>(bytes), static_cast<uint16_t>(line_pixels),
-            static_cast<uint16_t>(bytes ? vesa_memory_size / bytes : 0)};
+    // Lines of fewer than 64 bytes would give more lines than DX holds.
+    const uint32_t lines = bytes ? std::min<uint32_t>(vesa_memory_size / bytes, 0xFFFF) : 0;
+    return {static_cast<uint16_t>(bytes), static_cast<uint16_t>(line_pixels), static_cast<uint16_t>(lines)};
 }

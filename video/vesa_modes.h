@@ -34,6 +34,6 @@ uint32_t vbe_line_limit(uint32_t height, uint32_t depth);
 struct vbe_line_reply_t {
     uint16_t bytes_per_line; // BX
     uint16_t pixels;         // CX
-    uint16_t lines;          // DX, 0 when a line holds no bytes
+    uint16_t lines;          // DX, 0 when a line holds no bytes, at most FFFFh
 };
 vbe_line_reply_t vbe_line_reply(uint32_t line_pixels, uint32_t depth);

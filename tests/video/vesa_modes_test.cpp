@@ -64,6 +64,10 @@ TEST(vesa_modes, logical_line_limits_and_replies)
     EXPECT_EQ(reply.pixels, 1024);
     EXPECT_EQ(reply.lines, 4096);
     EXPECT_EQ(vbe_line_reply(1024, 15).bytes_per_line, 2048);
+    // Short lines: the line count stops at what DX holds instead of wrapping.
+    EXPECT_EQ(vbe_line_reply(128, 8).lines, 32768);
+    EXPECT_EQ(vbe_line_reply(64, 8).lines, 0xFFFF);
+    EXPECT_EQ(vbe_line_reply(48, 8).lines, 0xFFFF);
     // After a standard mode set the line is 0 pixels: no division by zero.
     EXPECT_EQ(vbe_line_reply(0, 0).lines, 0);
 }
