@@ -12,6 +12,7 @@
 #include "tests/audio/cdda_playback.h"
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 namespace {
@@ -98,6 +99,28 @@ TEST(cdda_cdimage_backend, plays_across_files_and_back) {
     EXPECT_NEAR(cdda_test::frequency(cdda_test::channel_of(out, 0, 20, 20)), 2205.0, 5.0);
     const std::vector<float> back = cdda_test::play(source, second - 30, second - 20);
     EXPECT_NEAR(cdda_test::frequency(cdda_test::channel_of(back, 0, 0, 10)), 441.0, 5.0);
+}
+
+TEST(cdda_cdimage_backend, sectors_past_four_gigabytes) {
+    temp_folder_t folder;
+    filesystem_cuebin_t disc(mixed_disc(folder), "");
+    cdda_cdimage_backend_t source(nullptr, disc);
+    // A sparse image file whose track starts just below 2^32: its sector 10
+    // lies past it.
+    const stdfs::path big = folder / "big.bin";
+    const uint64_t track_offset = 0xFFFFF000u, at = track_offset + 10 * 2352;
+    write_host_file(big, "");
+    stdfs::resize_file(big, at + 2352);
+    {
+        std::fstream file(big, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(at));
+        file << std::string(2352, '\x5A');
+    }
+    const cdda_backend_t::track_t entry{.start = 0, .offset = track_offset, .sector_bytes = 2352, .path = big};
+    uint8_t sector[2352] = {};
+    ASSERT_TRUE(source.read_sector(sector, entry, 10));
+    EXPECT_EQ(sector[0], 0x5A);
+    EXPECT_EQ(sector[2351], 0x5A);
 }
 
 class make_cdda_backend_test : public ::testing::Test {

@@ -99,4 +99,43 @@ TEST(cdda_sou_backend, packed_frames_expand_by_their_shifts)
     }
 }
 
+// A container of 8 GiB: the header, then each byte is the low byte of its
+// position shifted down by 32 bits, so a read shows where it landed.
+class huge_container_t : public zul::file_interface_t {
+public:
+    explicit huge_container_t(std::vector<uint8_t> head) : header(std::move(head)) {}
+    uint64_t size() override { return uint64_t{8} << 30; }
+    uint32_t read(uint8_t* buffer, uint32_t count) override
+    {
+        for (uint32_t k = 0; k < count; ++k, ++position)
+            buffer[k] = position < header.size() ? header[position] : static_cast<uint8_t>(position >> 32);
+        return count;
+    }
+    uint32_t write(const uint8_t*, uint32_t) override { return 0; }
+    uint64_t seek(uint64_t to) override { return position = to; }
+    uint64_t tell() override { return position; }
+
+private:
+    std::vector<uint8_t> header;
+    uint64_t position = 0;
+};
+
+TEST(cdda_sou_backend, sectors_past_four_gigabytes)
+{
+    // Track 2 stored from FFFF0000h on; its sector 100 lies past 2^32 in
+    // both forms.
+    for (uint32_t version : {1u, 2u}) {
+        std::vector<uint8_t> head = container(0x5A554C20, version, {100, 1000});
+        put32(head, 16, 0xFFFF0000);
+        cdda_sou_backend_t source(nullptr, [head] { return std::make_unique<huge_container_t>(head); }, "D:\\CDDA.SOU");
+        uint8_t buffer[2352];
+        ASSERT_TRUE(source.read_sector(buffer, source.tracks[1], 100));
+        // Raw: every byte 01h. Packed: shifts 01h and samples 01h, so left
+        // 0001h and right 0002h.
+        const uint16_t left = buffer[2348] | buffer[2349] << 8, right = buffer[2350] | buffer[2351] << 8;
+        EXPECT_EQ(left, version == 1 ? 0x0101 : 0x0001) << version;
+        EXPECT_EQ(right, version == 1 ? 0x0101 : 0x0002) << version;
+    }
+}
+
 } // namespace
