@@ -177,19 +177,40 @@ TEST_F(sound_capture_test, the_adlib_tone_and_the_sound_blaster_ramp_reach_the_a
     const double frequency = sox_frequency(tone + rate / 10, rate * 3 / 10);
     EXPECT_NEAR(frequency, 440.0, 5.0);
 
-    // The ramp begins on its first byte, 00h, at full negative scale.
+    // The ramp begins on its first byte, 00h, at full negative scale. The
+    // device is fed in real time, so a busy machine may hold or skip a frame
+    // where the audio clock resynchronises (the sample-exact check runs on
+    // the fake clock in the card's own tests). Here every frame must carry a
+    // ramp byte on both sides, and the bytes must climb in order, each held
+    // for the two frames of its 22,050 Hz period almost everywhere.
     size_t ramp = tone + rate / 2;
     while (ramp < frames && samples[2 * ramp] > -0.999f * gain)
         ++ramp;
     constexpr size_t checked = 8192;
     ASSERT_LT(ramp + checked, frames);
-    const uint64_t step = (uint64_t{ramp_rate} << 24) / rate;
-    for (size_t k = 0; k < checked; ++k) {
-        const uint8_t byte = static_cast<uint8_t>((k * step) >> 24);
-        const float expected = gain * static_cast<float>(static_cast<int16_t>((byte ^ 0x80) << 8)) / 32768.0f;
-        ASSERT_NEAR(samples[2 * (ramp + k)], expected, 1e-3) << k;
-        ASSERT_NEAR(samples[2 * (ramp + k) + 1], expected, 1e-3) << k;
+    auto ramp_byte = [&](float sample) {
+        const float level = sample / gain * 128.0f + 128.0f;
+        const long byte = std::lround(level);
+        EXPECT_NEAR(level, static_cast<float>(byte), 1e-2f);
+        return static_cast<uint8_t>(byte);
+    };
+    size_t climbs = 0, irregular = 0;
+    uint8_t previous = ramp_byte(samples[2 * ramp]);
+    size_t held = 1;
+    for (size_t k = 1; k < checked; ++k) {
+        const uint8_t byte = ramp_byte(samples[2 * (ramp + k)]);
+        ASSERT_EQ(ramp_byte(samples[2 * (ramp + k) + 1]), byte) << k;
+        if (byte == previous) {
+            ++held;
+            continue;
+        }
+        irregular += byte != static_cast<uint8_t>(previous + 1) || held != rate / ramp_rate;
+        ++climbs;
+        previous = byte;
+        held = 1;
     }
+    EXPECT_GE(climbs, checked * ramp_rate / rate - 16);
+    EXPECT_LE(irregular, climbs / 100);
 }
 
 } // namespace
