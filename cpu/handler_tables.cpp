@@ -2,17 +2,9 @@
 
 #include "cpu/block_map.h"
 #include "cpu/handlers/families.h"
+#include "cpu/stubs.h"
 
 namespace i386 {
-
-namespace run {
-template <bool bits32, bool flat>
-result_t step_stub(VX_PARAMS);
-template <bool bits32, bool flat>
-result_t visited_stub(VX_PARAMS);
-template <bool bits32, bool flat>
-result_t history_stub(VX_PARAMS);
-} // namespace run
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "cpu/block_map.h"
 #include "cpu/handlers/families.h"
 #include "cpu/host_fault.h"
+#include "cpu/stubs.h"
 
 namespace i386 {
 

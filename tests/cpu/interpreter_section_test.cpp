@@ -6,17 +6,9 @@
 
 #include "cpu/handlers/families.h"
 #include "cpu/host_fault.h"
+#include "cpu/stubs.h"
 
 namespace i386 {
-namespace run {
-template <bool bits32, bool flat>
-result_t step_stub(VX_PARAMS);
-template <bool bits32, bool flat>
-result_t visited_stub(VX_PARAMS);
-template <bool bits32, bool flat>
-result_t history_stub(VX_PARAMS);
-} // namespace run
-
 namespace {
 
 TEST(interpreter_section, holds_the_stubs_of_the_flat_tables)
