@@ -2,7 +2,7 @@
 
 #include "host/os_interface.h"
 #include "machine/system.h"
-#include "video/frame_convert.h"
+#include "video/screen_text_dump.h"
 #include "video/video_device.h"
 
 #include <mutex>
@@ -17,14 +17,6 @@ uint64_t video_system_t::native_size()
     std::lock_guard hold(frame.lock);
     return frame.width | static_cast<uint64_t>(frame.height) << 32;
 }
-
-namespace {
-
-// The four-times scratch picture and the row buffers, kept from one
-// conversion to the next on the thread that presents frames.
-thread_local scale_buffers_t scale_buffers;
-
-} // namespace
 
 uint64_t video_system_t::output_size(uint32_t mode, bool stretch)
 {
@@ -49,3 +41,5 @@ bool video_system_t::convert(uint32_t mode, bool stretch, uint32_t* destination,
                   dest_pitch, scale_buffers);
     return true;
 }
+
+void video_system_t::dump_screen_text() { ::dump_screen_text(frame); }

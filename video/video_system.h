@@ -1,5 +1,6 @@
 #pragma once
 
+#include "video/frame_convert.h"
 #include "video/video_frame.h"
 
 #include <atomic>
@@ -34,6 +35,9 @@ public:
     // destination keeps one spare row below the picture. False when nothing
     // was done.
     bool convert(uint32_t mode, bool stretch, uint32_t* destination, uint32_t pitch, bool force);
+    // Writes the picture as hexadecimal text into the first free
+    // screenNNN.txt of the current folder, for diagnosis.
+    void dump_screen_text();
 
     // Renders when a redraw is pending (with `force`, always) and the host
     // does not hold the frame; otherwise retries 1 ms later unless the next
@@ -56,6 +60,8 @@ public:
     bool retrace_edge = false;
 
     video_frame_t frame;
+    // The converters' working memory, touched only under the frame lock.
+    scale_buffers_t scale_buffers;
 
     // Figures for the statistics, written here and read and reset by the
     // host without a lock.

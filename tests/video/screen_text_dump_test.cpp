@@ -1,4 +1,5 @@
 #include "video/screen_text_dump.h"
+#include "video/video_system.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,17 @@ TEST_F(screen_text_dump_test, wide_pixels_and_the_first_free_name)
     std::memcpy(&frame.pixels[(8 * frame.pitch + 9) * 4], &colour, 4);
     dump_screen_text(frame, folder);
     EXPECT_EQ(read("screen003.txt"), "  0: 0000000000AB12CD\n\n");
+}
+
+TEST_F(screen_text_dump_test, the_video_system_dumps_into_the_current_folder)
+{
+    video_system_t video;
+    video.frame.set_format(1, 1, 8);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    video.dump_screen_text();
+    fs::current_path(before);
+    EXPECT_EQ(read("screen000.txt"), "  0: 00\n\n");
 }
 
 TEST_F(screen_text_dump_test, an_uncreatable_file_writes_nothing)
