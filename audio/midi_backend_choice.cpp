@@ -1,14 +1,26 @@
 #include "audio/midi_backend_choice.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "lib/exception.h"
 #include "lib/string.h"
 
 namespace {
 
-bool ends_with(const std::string& text, const char* suffix)
+// A font's name is stored as its file is named, and files named "*.SF2" are
+// common: an upper-case extension must not send the stored font behind the
+// host's synthesiser on the next launch.
+bool names_soundfont(const std::string& text)
 {
-    const size_t length = std::char_traits<char>::length(suffix);
-    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+    constexpr std::string_view extension = ".sf2";
+    if (text.size() < extension.size())
+        return false;
+    const std::string_view tail = std::string_view(text).substr(text.size() - extension.size());
+    for (size_t i = 0; i < extension.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(tail[i])) != extension[i])
+            return false;
+    return true;
 }
 
 struct attempt_t {
@@ -43,7 +55,7 @@ midi_backend_choice_t choose_midi_backend(bool mt32, const std::string& configur
     };
 
     const bool empty = configured.empty();
-    const bool soundfont_path = configured.size() >= 4 && ends_with(configured, ".sf2");
+    const bool soundfont_path = names_soundfont(configured);
     if (mt32 && (empty || configured == "mt32emu") && !attempt(mt32emu) && configured == "mt32emu")
         detail = mt32emu.error;
     if ((empty || soundfont_path) && !attempt(soundfont) && soundfont_path)
