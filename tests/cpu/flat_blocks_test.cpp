@@ -21,10 +21,7 @@ protected:
 
     void SetUp() override
     {
-        // 10000h-11FFFh read-write, 12000h read-only, 13000h freed again.
-        ASSERT_NE(cpu.allocate_linear_memory(0x10000, 0x4000), nullptr);
-        ASSERT_TRUE(cpu.free_linear_memory(0x13000, 0x1000));
-        ASSERT_NE(cpu.mem_iface->commit(i386_t::object_part_size() + 0x12000, 0x1000, true), nullptr);
+        ASSERT_TRUE(map_pages_with_holes(cpu));
         for (uint32_t i = 0; i < 0x2000; i++)
             cpu.guest_space()[0x10000 + i] = uint8_t(i * 7);
     }
