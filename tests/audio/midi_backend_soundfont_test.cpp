@@ -68,6 +68,10 @@ TEST_F(sfont_backend_test, font_choice)
     midi_sfont_backend_t listed(nullptr, false, drives, "GONE.SF2");
     EXPECT_STRCASEEQ(listed.name.c_str(), "A.SF2");
     EXPECT_FALSE(listed.font_data.empty());
+
+    // A stored host port name (colons and all) is no font either.
+    midi_sfont_backend_t port_named(nullptr, false, drives, "Midi Through:Midi Through Port-0 14:0");
+    EXPECT_STRCASEEQ(port_named.name.c_str(), "A.SF2");
 }
 
 TEST_F(sfont_backend_test, errors)
