@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/filesystem_load_file.h"
 #include "fs/filesystem_base.h"
 #include "lib/dospath.h"
 #include "lib/exception.h"
@@ -34,25 +35,6 @@ dospath_t on_sound_drive(const char* name)
     return dospath_t(text.c_str());
 }
 
-std::vector<uint8_t> load_whole_file(filesystem_base_t& files, const dospath_t& path)
-{
-    std::vector<uint8_t> bytes;
-    const std::unique_ptr<zul::file_interface_t> file = files.open(path, 0);
-    if (!file)
-        return bytes;
-    bytes.resize(size_t(std::min<uint64_t>(file->size(), max_font_size)));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const uint32_t count = uint32_t(std::min<size_t>(bytes.size() - done, UINT32_MAX));
-        const uint32_t got = file->read(bytes.data() + done, count);
-        done += got;
-        if (got < count)
-            break;
-    }
-    bytes.resize(done);
-    return bytes;
-}
-
 } // namespace
 
 midi_sfont_backend_t::midi_sfont_backend_t(system_t* machine, bool mt32, filesystem_base_t& sound_data,
@@ -72,7 +54,7 @@ midi_sfont_backend_t::midi_sfont_backend_t(system_t* machine, bool mt32, filesys
     const dospath_t location = on_sound_drive(path.c_str());
     const std::string shown = dospath_t(path.c_str()).c_str();
 
-    font_data = load_whole_file(sound_data, location);
+    font_data = filesystem_load_file(sound_data, location, max_font_size);
     if (font_data.empty())
         throw zul::string_exception_t("Error loading soundfont '%s'", shown.c_str());
     zul::safe_buffer_t view(font_data.data(), font_data.size());
