@@ -31,9 +31,14 @@ uint64_t pit_t::host_time_of(uint64_t tick) const
     return uint64_t((unsigned __int128)tick * system.ticks_per_second / clock_hz) + origin;
 }
 
+// An expiry is armed at the host time of its tick rounded down, so the
+// callback, and a guest that latches or reloads in the same host tick, can
+// see the tick before the new `start`: that counts as no time gone.
 uint16_t pit_t::current_count(const channel_t& channel) const
 {
-    const uint64_t e = (current_tick() - channel.start) * (channel.mode == 3 ? 2 : 1);
+    const uint64_t now = current_tick();
+    const uint64_t elapsed = now > channel.start ? now - channel.start : 0;
+    const uint64_t e = elapsed * (channel.mode == 3 ? 2 : 1);
     const uint64_t c = full(channel.count);
     if (e <= c)
         return uint16_t(c - e);

@@ -64,6 +64,22 @@ TEST_F(pit_test, NewReloadAppliesFromTheNextPeriod)
     EXPECT_EQ(expiry(), armed);
 }
 
+// The expiry's host time is its tick rounded down, so the interrupt can be
+// taken while the clock still reads the tick before the new start.
+TEST_F(pit_test, AtTheExpiryNoTimeHasGoneInTheNewPeriod)
+{
+    system_t& m = boot();
+    out(0x43, 0x36);
+    advance(expiry() - host.time);
+    ASSERT_EQ(m.pit->channels[0].start, 65536u);
+    ASSERT_LT(m.pit->current_tick(), 65536u);
+    EXPECT_EQ(latch(0x00, 0x40), 0);  // the full 65536
+    // A handler that reprograms the rate keeps the whole running period.
+    out(0x40, 0x9C);
+    out(0x40, 0x2E);
+    EXPECT_EQ(expiry(), at_tick(m.pit->current_tick() + 65536));
+}
+
 TEST_F(pit_test, ModeZeroInterruptsOnce)
 {
     system_t& m = boot();
