@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -25,7 +26,17 @@ using i386::ESI;
 constexpr uint8_t irq_stub[17] = {0x50, 0x53, 0x51, 0x52, 0x56, 0x57, 0x0F, 0x0B, 0x0C,
                                   0x00, 0x5F, 0x5E, 0x5A, 0x59, 0x5B, 0x58, 0xCF};
 
-int32_t scaled(int32_t maximum, float fraction) { return int32_t(std::floor(maximum * double(fraction) + 0.5)); }
+// Rounded to the nearest and held within 32 bits: the guest's ratios and a
+// long capture can take the product beyond them.
+int32_t rounded(double value)
+{
+    const double nearest = std::floor(value + 0.5);
+    if (!(nearest > INT32_MIN))
+        return INT32_MIN;
+    return nearest < INT32_MAX ? int32_t(nearest) : INT32_MAX;
+}
+
+int32_t scaled(int32_t maximum, float fraction) { return rounded(maximum * double(fraction)); }
 
 } // namespace
 
@@ -88,13 +99,13 @@ void mouse_t::update_position(bool relative, int32_t& pair_x, int32_t& pair_y)
         system.host->mouse_read(&state, true);
         const uint64_t size = system.video->native_size();
         const double width = double(uint32_t(size)), height = double(size >> 32);
-        const int32_t mx = int32_t(std::floor(horizontal_ratio * width * state.axes[0] / 8 + 0.5));
-        const int32_t my = int32_t(std::floor(vertical_ratio * height * state.axes[1] / 8 + 0.5));
+        const int32_t mx = rounded(horizontal_ratio * width * state.axes[0] / 8);
+        const int32_t my = rounded(vertical_ratio * height * state.axes[1] / 8);
         // The position follows the mickeys at the guest's ratio.
         if (horizontal_ratio)
-            x = std::clamp(int32_t(x + int64_t(mx - mickeys_x) * 8 / horizontal_ratio), min_x, max_x);
+            x = int32_t(std::clamp<int64_t>(x + (int64_t(mx) - mickeys_x) * 8 / horizontal_ratio, min_x, max_x));
         if (vertical_ratio)
-            y = std::clamp(int32_t(y + int64_t(my - mickeys_y) * 8 / vertical_ratio), min_y, max_y);
+            y = int32_t(std::clamp<int64_t>(y + (int64_t(my) - mickeys_y) * 8 / vertical_ratio, min_y, max_y));
         mickeys_x = mx;
         mickeys_y = my;
         pair_x = mx;
@@ -112,8 +123,8 @@ void mouse_t::read_motion()
         cpu.set_step_count(true, trace_count);
     uint32_t* regs = cpu.regs;
     if (!absolute) {
-        regs[ECX] = (regs[ECX] & 0xFFFF0000) | uint16_t(pair_x - base_x);
-        regs[EDX] = (regs[EDX] & 0xFFFF0000) | uint16_t(pair_y - base_y);
+        regs[ECX] = (regs[ECX] & 0xFFFF0000) | uint16_t(uint32_t(pair_x) - uint32_t(base_x));
+        regs[EDX] = (regs[EDX] & 0xFFFF0000) | uint16_t(uint32_t(pair_y) - uint32_t(base_y));
         base_x = pair_x;
         base_y = pair_y;
         return;

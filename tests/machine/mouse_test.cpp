@@ -187,6 +187,22 @@ TEST_F(mouse_test, CaptureMotionCountersAreDifferences)
     EXPECT_EQ(reg(EDX), 0);
 }
 
+// The guest's largest ratios with a long capture take the mickey totals
+// beyond 32 bits; the position still stops at the range.
+TEST_F(mouse_test, HugeCaptureMotionStaysInTheRange)
+{
+    system_t& m = boot_mouse();
+    int33(0x000F, 0, 0xFFFF, 0xFFFF);
+    pointer.motion_x = 1e6f;
+    pointer.motion_y = -1e6f;
+    int33(0x000B);
+    EXPECT_EQ(m.mouse->x, 639);
+    EXPECT_EQ(m.mouse->y, 0);
+    pointer.motion_x = -1e6f;
+    int33(0x000B);
+    EXPECT_EQ(m.mouse->x, 0);
+}
+
 TEST_F(mouse_test, PatchesWriteTheGameCoordinates)
 {
     boot_mouse("0x1000:2,0x1002:2");
