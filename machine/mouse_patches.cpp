@@ -82,10 +82,15 @@ mouse_t::patch_t parse_patch(std::string_view text)
         throw zul::string_exception_t("Expected 2 or 4 for mouse coordinate size");
     patch.size = uint16_t(fields[1][0] - '0');
     if (fields.size() >= 3) {
-        double scale;
-        if (!parse_number(fields[2], scale, false))
+        // An unsigned number whose 8.8 form fits 16 bits: a sign, or a scale
+        // of 256 or more, would be stored as some other scale.
+        double number;
+        if (fields[2].starts_with('-') || !parse_number(fields[2], number, false))
             throw zul::string_exception_t("Expected number for scale factor");
-        patch.scale = uint16_t(int64_t(std::trunc(scale * 256)));
+        const float scale = float(number);
+        if (!(scale < 256.0f))
+            throw zul::string_exception_t("Expected number for scale factor");
+        patch.scale = uint16_t(std::trunc(scale * 256.0f));
     }
     return patch;
 }

@@ -242,6 +242,8 @@ TEST_F(mouse_test, SettingsAreParsed)
     mouse.apply_setting("6700:4:0.5,6704:4");
     EXPECT_EQ(mouse.patch_x.address, 6700u);
     EXPECT_EQ(mouse.patch_x.scale, 0x0080);
+    mouse.apply_setting("6700:4:255.99,6704:4");
+    EXPECT_EQ(mouse.patch_x.scale, 0xFFFD);
 
     const struct {
         const char* setting;
@@ -252,6 +254,9 @@ TEST_F(mouse_test, SettingsAreParsed)
         {"12,14:2", "Expected 2 or 3 parameters for each mouse coordinate"},
         {"zz:2,14:2", "Expected integer for mouse coordinate address"},
         {"12:2:abc,14:2", "Expected number for scale factor"},
+        {"12:2:-0.5,14:2", "Expected number for scale factor"},
+        {"12:2:256,14:2", "Expected number for scale factor"},
+        {"12:2:1e40,14:2", "Expected number for scale factor"},
     };
     for (const auto& fault : faults) {
         try {
