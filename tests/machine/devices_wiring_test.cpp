@@ -1,5 +1,7 @@
 #include "tests/machine/devices_fixture.h"
 
+#include <functional>
+
 namespace machine_test {
 namespace {
 
@@ -49,6 +51,65 @@ TEST_F(devices_wiring_test, HooksReachTheBiosAndTheMouse)
 
     EXPECT_THROW(m.custom_op(0x26), std::exception);
     EXPECT_EQ(fatal_message(), "Unimplemented: custom 26h");
+}
+
+// Each BIOS vector's operand reaches its service, which answers in the
+// registers and in the FLAGS word of a real-mode frame at SS:SP.
+TEST_F(devices_wiring_test, BiosOperandsReachTheirServices)
+{
+    using i386::EAX;
+    using i386::EBX;
+    using i386::ECX;
+    using i386::EDX;
+    constexpr uint32_t frame_flags = 0x3FFF4;  // SS 3000h, SP FFF0h
+    const struct {
+        const char* name;
+        uint16_t operand;
+        std::function<void(system_t&)> set_up;
+        std::function<void(system_t&)> check;
+    } cases[] = {
+        {"tick", 0x08, [](system_t& m) { m.cpu->memory_write<0, 16>(0x46C, 0x0041); },
+         [](system_t& m) { EXPECT_EQ((m.cpu->memory_read<0, 16>(0x46C)), 0x0042u); }},
+        {"keyboard", 0x09, [](system_t& m) { m.ppi->port_a = 0x1E; },
+         [](system_t& m) { EXPECT_EQ(m.bios->key_read(false), 0x1E61); }},
+        {"configuration", 0x15, [](system_t& m) { m.cpu->regs[EAX] = 0xC000; },
+         [&](system_t& m) {
+             EXPECT_EQ(m.cpu->regs[EBX], 0xF000u);
+             EXPECT_EQ((m.cpu->memory_read<0, 16>(frame_flags)), 0x0202u);
+         }},
+        {"check key", 0x16, [](system_t& m) { m.cpu->regs[EAX] = 0x0100; },
+         [&](system_t& m) { EXPECT_EQ((m.cpu->memory_read<0, 16>(frame_flags)), 0x0243u); }},
+        {"time of day", 0x1A,
+         [](system_t& m) {
+             m.cpu->regs[EAX] = 0x0000;
+             m.cpu->memory_write<0, 16>(0x46C, 0x1234);
+         },
+         [](system_t& m) { EXPECT_EQ(m.cpu->regs[EDX], 0x1234u); }},
+        {"absent drive", 0x25, [](system_t& m) { m.cpu->regs[EAX] = 0x0005; },
+         [](system_t& m) {
+             EXPECT_EQ(m.cpu->regs[EAX], 0x8002u);
+             EXPECT_EQ(m.cpu->flags_arith & 1, 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        system_t& m = boot(osenv_t::bios);
+        place(0xF000, uint16_t(c.operand * 0x10 + 4));
+        m.cpu->regs[i386::ESP] = 0xFFF0;
+        m.cpu->memory_write<0, 16>(frame_flags, 0x0203);
+        m.cpu->flags_arith &= ~1;
+        m.cpu->regs[ECX] = 0;
+        c.set_up(m);
+        m.custom_op(c.operand);
+        c.check(m);
+        EXPECT_TRUE(fatal_message().empty());
+    }
+
+    // The mouse interrupt's stub ends line 4 before anything else.
+    system_t& m = boot(osenv_t::dos);
+    m.pic->master.isr = 0x10;
+    m.custom_op(0x0C);
+    EXPECT_EQ(m.pic->master.isr, 0);
 }
 
 TEST_F(devices_wiring_test, AcknowledgeAndReturnFollowTheControllers)

@@ -37,6 +37,12 @@ TEST_F(keyboard_test, PortsAtPowerOn)
     EXPECT_EQ(in(0x61), 0x00);
     EXPECT_EQ(in(0x64), 0x00);
     EXPECT_EQ(in16(0x64), 0x0000);
+    // Controller commands (output port write, pulsed reset) do nothing.
+    out(0x64, 0xD1);
+    out(0x64, 0xFE);
+    EXPECT_EQ(in(0x64), 0x00);
+    EXPECT_EQ(in(0x60), 0xFF);
+    EXPECT_TRUE(fatal_message().empty());
 }
 
 TEST_F(keyboard_test, PortBReachesTheSpeakerAndKeepsItsBits)
