@@ -142,7 +142,9 @@ void mouse_t::irq()
     i386::i386_t& cpu = *system.cpu;
     uint32_t* regs = cpu.regs;
     auto set16 = [regs](unsigned r, uint32_t value) { regs[r] = (regs[r] & 0xFFFF0000) | uint16_t(value); };
-    if (absolute && handler_counter) {
+    // A mask of 0 asks for no calls at all: games remove their handler with
+    // it, often passing 0000:0000, which the calibration must not call.
+    if (absolute && handler_counter && event_mask) {
         const int32_t cx = handler_counter & 1 ? min_x : max_x;
         const int32_t dx = handler_counter & 2 ? min_y : max_y;
         set16(EAX, 1);

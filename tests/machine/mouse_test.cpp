@@ -153,6 +153,18 @@ TEST_F(mouse_test, AbsoluteModesCalibrateWithTheRangeCorners)
     EXPECT_EQ(reg(EAX), 0x02);  // the first event after the sweep
 }
 
+TEST_F(mouse_test, AHandlerRemovedWithAZeroMaskIsNeverCalled)
+{
+    system_t& m = boot_mouse("detect");
+    m.cpu->seg[i386::ES].load_real(0x0000);
+    int33(0x000C, 0, 0x00, 0x0000);
+    pointer.buttons = 1;
+    for (int call = 0; call < 17; ++call) {
+        m.mouse->irq();
+        EXPECT_EQ(take_call().first, 0x1000) << call;
+    }
+}
+
 TEST_F(mouse_test, InterruptRatesAndSensitivity)
 {
     boot_mouse();
