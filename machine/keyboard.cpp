@@ -122,7 +122,12 @@ void keyboard_t::reschedule(bool acknowledge)
         system.ppi->port_a = 0xFF;
         arm_keyboard(scan_code_waiting ? 240 : 60);
     } else {
-        arm_keyboard(240);
+        // Only ever sooner: a guest that polls port 60h in a loop would
+        // otherwise push the next step out on every read and never receive
+        // another byte.
+        const uint64_t step = system.host->now() + system.ticks_per_second / 240;
+        if (system.timers.expiry_of(keyboard_timer) > step)
+            system.timers.set_timer(keyboard_timer, step, 0);
     }
 }
 

@@ -96,6 +96,24 @@ TEST_F(keyboard_test, DeliveryIsPacedByTheGuestsReads)
     EXPECT_EQ(queued(), (std::vector<uint8_t>{0x1F}));
 }
 
+// A read starts the step to the next byte; further reads do not put it off.
+TEST_F(keyboard_test, APollingGuestStillReceivesTheNextByte)
+{
+    boot_running();
+    machine->keyboard->key_down(0x1E);
+    machine->keyboard->key_up(0x1E);
+    advance(tps / 60);
+    ASSERT_EQ(in(0x60), 0x1E);
+    std::vector<uint8_t> seen;
+    for (int poll = 0; poll < 12; ++poll) {
+        advance(tps / 1000);
+        const uint8_t byte = in(0x60);
+        if (seen.empty() || seen.back() != byte)
+            seen.push_back(byte);
+    }
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x1E, 0xFF, 0x9E}));
+}
+
 TEST_F(keyboard_test, AcknowledgeEmptiesTheLatchOnTheRisingEdge)
 {
     system_t& m = boot_running();
