@@ -369,6 +369,18 @@ TEST_F(mouse_test, WithoutDosThereIsNoDriver)
     EXPECT_TRUE(pointer.reports.empty());
 }
 
+TEST_F(mouse_test, NoMemoryForTheStubFailsTheInstallation)
+{
+    system_t& m = boot_mouse();
+    const uint32_t vector = read32(0x30);
+    const uint8_t low_memory = m.cpu->ram[0];
+    while (m.dos->allocate_memory(1, nullptr)) {
+    }
+    EXPECT_THROW(mouse_t{m}, std::exception);
+    EXPECT_EQ(read32(0x30), vector);
+    EXPECT_EQ(m.cpu->ram[0], low_memory);
+}
+
 TEST_F(mouse_test, ShowCursorIsFatal)
 {
     boot_mouse();
