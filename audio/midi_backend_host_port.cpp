@@ -128,12 +128,10 @@ midi_osi_backend_t::~midi_osi_backend_t()
 void midi_osi_backend_t::generate(float*, uint32_t, float gain)
 {
     std::lock_guard guard(send_lock);
-    if (gain == last_volume)
+    if (!volumes.follow(gain))
         return;
-    last_volume = gain;
-    volume_scale = midi_volume_scale(gain);
     for (uint32_t channel = 0; channel < 16; ++channel) {
-        const uint8_t bytes[3] = {uint8_t(0xB0 | channel), 0x07, scale_midi_volume(channel_volume[channel], volume_scale)};
+        const uint8_t bytes[3] = {uint8_t(0xB0 | channel), 0x07, volumes.scaled(channel)};
         port->send(bytes, 3);
     }
 }
@@ -151,11 +149,8 @@ void midi_osi_backend_t::message(uint32_t word, std::vector<uint8_t>& payload)
 
 void midi_osi_backend_t::send_short(uint32_t word)
 {
-    uint8_t bytes[3] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16)};
-    if ((word & 0xFFF0) == 0x07B0) {
-        channel_volume[bytes[0] & 0x0F] = bytes[2];
-        bytes[2] = scale_midi_volume(bytes[2], volume_scale);
-    }
+    word = volumes.outgoing(word);
+    const uint8_t bytes[3] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16)};
     port->send(bytes, (bytes[0] & 0xE0) == 0xC0 ? 2 : 3);
 }
 
@@ -170,8 +165,5 @@ void midi_osi_backend_t::all_notes_off()
     std::lock_guard guard(send_lock);
     if (!port)
         return;
-    for (uint32_t channel = 0; channel < 16; ++channel) {
-        send_short(0x017BB0 | channel);
-        send_short(0x0178B0 | channel);
-    }
+    send_all_notes_off([this](uint32_t word) { send_short(word); });
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "audio/midi_backend.h"
+#include "audio/midi_volume.h"
 
 class midi_osi_backend_t : public midi_backend_t {
 public:
@@ -42,9 +43,7 @@ public:
     bool immediate(audio_event_t& event) override;
     void all_notes_off();
 
-    float last_volume = -1.0f;
-    float volume_scale = 1.0f;
-    uint8_t channel_volume[16] = {127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127};
+    midi_channel_volumes_t volumes;
 
 private:
     void send_short(uint32_t word);

@@ -41,13 +41,10 @@ midi_osi_macos_backend_t::~midi_osi_macos_backend_t()
 void midi_osi_macos_backend_t::generate(float*, uint32_t, float gain)
 {
     std::lock_guard guard(send_lock);
-    if (gain == last_volume)
+    if (!volumes.follow(gain))
         return;
-    last_volume = gain;
-    volume_scale = midi_volume_scale(gain);
     for (uint32_t channel = 0; channel < 16; ++channel)
-        host->midi_event(synthesiser, 0xB0 | channel, 0x07, scale_midi_volume(channel_volume[channel], volume_scale),
-                         0);
+        host->midi_event(synthesiser, 0xB0 | channel, 0x07, volumes.scaled(channel), 0);
 }
 
 void midi_osi_macos_backend_t::message(uint32_t word, std::vector<uint8_t>& payload)
@@ -61,13 +58,8 @@ void midi_osi_macos_backend_t::message(uint32_t word, std::vector<uint8_t>& payl
 
 void midi_osi_macos_backend_t::send_short(uint32_t word)
 {
-    const uint8_t status = uint8_t(word), data1 = uint8_t(word >> 8);
-    uint8_t data2 = uint8_t(word >> 16);
-    if ((word & 0xFFF0) == 0x07B0) {
-        channel_volume[status & 0x0F] = data2;
-        data2 = scale_midi_volume(data2, volume_scale);
-    }
-    host->midi_event(synthesiser, status, data1, data2, 0);
+    word = volumes.outgoing(word);
+    host->midi_event(synthesiser, uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), 0);
 }
 
 bool midi_osi_macos_backend_t::immediate(audio_event_t& event)
@@ -79,8 +71,5 @@ bool midi_osi_macos_backend_t::immediate(audio_event_t& event)
 void midi_osi_macos_backend_t::all_notes_off()
 {
     std::lock_guard guard(send_lock);
-    for (uint32_t channel = 0; channel < 16; ++channel) {
-        send_short(0x017BB0 | channel);
-        send_short(0x0178B0 | channel);
-    }
+    send_all_notes_off([this](uint32_t word) { send_short(word); });
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "audio/midi_backend.h"
+#include "audio/midi_volume.h"
 #include "audio/midi_synth_host.h"
 
 class midi_osi_macos_backend_t : public midi_backend_t {
@@ -28,9 +29,7 @@ public:
     bool immediate(audio_event_t& event) override;
     void all_notes_off();
 
-    float last_volume = -1.0f;
-    float volume_scale = 1.0f;
-    uint8_t channel_volume[16] = {127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127};
+    midi_channel_volumes_t volumes;
 
 private:
     void send_short(uint32_t word);

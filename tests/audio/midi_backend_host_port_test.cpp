@@ -120,8 +120,8 @@ TEST(midi_osi_backend, volume_scale)
         uint8_t sent;
     } cases[] = {{1.0f, 127, 126}, {1.0f, 100, 99}, {0.0625f, 100, 49}, {0.0f, 100, 0}, {4.0f, 100, 127}};
     for (const case_t& c : cases) {
-        backend->channel_volume[3] = c.channel_volume;
-        backend->last_volume = -1.0f;
+        backend->volumes.channel_volume[3] = c.channel_volume;
+        backend->volumes.last_volume = -1.0f;
         ports.sent.clear();
         backend->generate(out, 1, c.gain);
         ASSERT_EQ(ports.sent.size(), 16u);
@@ -138,7 +138,7 @@ TEST(midi_osi_backend, volume_scale)
     std::vector<uint8_t> none;
     backend->message(0x6407B5, none);
     EXPECT_EQ(ports.sent, (std::vector<bytes_t>{{0xB5, 0x07, 99}}));
-    EXPECT_EQ(backend->channel_volume[5], 100);
+    EXPECT_EQ(backend->volumes.channel_volume[5], 100);
 }
 
 TEST(midi_osi_backend, messages)
