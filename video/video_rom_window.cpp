@@ -40,11 +40,3 @@ uint8_t video_rom_byte(uint32_t address)
         return vesa_area[offset - video_rom_oem_string];
     return 0xFF;
 }
-
-uint32_t video_rom_read(uint32_t address, unsigned size)
-{
-    uint32_t value = 0;
-    for (unsigned i = 0; i < size; ++i)
-        value |= uint32_t{video_rom_byte(address + i)} << 8 * i;
-    return value;
-}

@@ -11,6 +11,3 @@ inline constexpr uint16_t video_rom_mode_list = 0x4010;
 
 // The ROM byte at `address` AND FFFFh.
 uint8_t video_rom_byte(uint32_t address);
-// `size` bytes (1, 2 or 4) from `address`, low byte first, each offset
-// wrapping within the ROM.
-uint32_t video_rom_read(uint32_t address, unsigned size);

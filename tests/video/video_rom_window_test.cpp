@@ -6,6 +6,16 @@
 
 namespace {
 
+// `size` bytes from `address`, low byte first, each offset wrapping within
+// the ROM, as the CPU's wide reads split them.
+uint32_t video_rom_read(uint32_t address, unsigned size)
+{
+    uint32_t value = 0;
+    for (unsigned i = 0; i < size; ++i)
+        value |= uint32_t{video_rom_byte(address + i)} << 8 * i;
+    return value;
+}
+
 TEST(video_rom_window, fonts_vesa_strings_and_filler)
 {
     struct case_t {
