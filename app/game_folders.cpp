@@ -2,7 +2,8 @@
 
 #include <system_error>
 
-#include "app/game_preparation.h"
+#include "app/system_config.h"
+#include "app/system_desc.h"
 #include "fs/filesystem_collection.h"
 #include "lib/config_file.h"
 

@@ -15,7 +15,6 @@
 class config_file_t;
 class config_section_t;
 class filesystem_collection_t;
-struct game_preparation_t;
 struct system_config_t;
 
 // Where start-up put the user folder, the program and the resource drive.
