@@ -88,25 +88,20 @@ public:
 
     bool ok() const { return cpu.pending_vector == 0; }
 
+    // The low bits / 8 bytes of the value, as the guest's little-endian
+    // field holds them.
     template <unsigned bits>
     void write(uint32_t linear, uint64_t value)
     {
-        if constexpr (bits == 64)
-            write_guarded(cpu, linear, &value, 8);
-        else
-            write_guarded<bits>(cpu, linear, uint32_t(value));
+        write_guarded(cpu, linear, &value, bits / 8);
     }
 
     template <unsigned bits>
     uint64_t read(uint32_t linear)
     {
-        if constexpr (bits == 64) {
-            uint64_t value = 0;
-            read_guarded(cpu, linear, &value, 8);
-            return value;
-        } else {
-            return read_guarded<bits>(cpu, linear);
-        }
+        uint64_t value = 0;
+        read_guarded(cpu, linear, &value, bits / 8);
+        return value;
     }
 
 private:
