@@ -15,8 +15,18 @@ namespace {
 
 // Detection reports a motion, then expects the game's variables to move by
 // half of it: one pair of motions for the snapshot, one for the scan.
-constexpr int16_t snapshot_motion_x = 34, snapshot_motion_y = 38;
-constexpr int16_t scan_motion_x = 26, scan_motion_y = 22;
+struct motion_t {
+    int16_t x, y;
+};
+constexpr motion_t snapshot_motion{34, 38}, scan_motion{26, 22};
+
+// Bits 0 and 1 of the phase negate the x and y motions.
+motion_t in_phase(motion_t motion, uint8_t phase)
+{
+    return {int16_t(phase & 1 ? -motion.x : motion.x), int16_t(phase & 2 ? -motion.y : motion.y)};
+}
+
+motion_t halved(motion_t motion) { return {int16_t(motion.x / 2), int16_t(motion.y / 2)}; }
 
 uint16_t word_at(const std::vector<uint8_t>& bytes, uint32_t offset)
 {
@@ -168,8 +178,8 @@ void mouse_t::detect_step()
 
 void mouse_t::detect_snapshot(uint32_t base, uint32_t size)
 {
-    report_motion(detect_phase & 1 ? -snapshot_motion_x : snapshot_motion_x,
-                  detect_phase & 2 ? -snapshot_motion_y : snapshot_motion_y);
+    const motion_t motion = in_phase(snapshot_motion, detect_phase);
+    report_motion(motion.x, motion.y);
     snapshot_a.resize(size);
     snapshot_b.resize(size);
     system.cpu->memory_read_block(snapshot_a.data(), base, size, true);
@@ -185,18 +195,18 @@ void mouse_t::detect_scan(uint32_t base, uint32_t size)
     system.cpu->memory_read_block(snapshot_b.data(), base, size, true);
     candidates_x.clear();
     candidates_y.clear();
-    const int16_t want_x = detect_phase & 1 ? -snapshot_motion_x / 2 : snapshot_motion_x / 2;
-    const int16_t want_y = detect_phase & 2 ? -snapshot_motion_y / 2 : snapshot_motion_y / 2;
+    const motion_t want = halved(in_phase(snapshot_motion, detect_phase));
     for (uint32_t i = 0; i + 1 < size; ++i) {
         if (snapshot_a[i] == snapshot_b[i] && snapshot_a[i + 1] == snapshot_b[i + 1])
             continue;
         const int16_t d = int16_t(word_at(snapshot_b, i) - word_at(snapshot_a, i));
-        if (d == want_x)
+        if (d == want.x)
             candidates_x.push_back(i);
-        else if (d == want_y)
+        else if (d == want.y)
             candidates_y.push_back(i);
     }
-    report_motion(detect_phase & 1 ? -scan_motion_x : scan_motion_x, detect_phase & 2 ? -scan_motion_y : scan_motion_y);
+    const motion_t motion = in_phase(scan_motion, detect_phase);
+    report_motion(motion.x, motion.y);
     detect_state = 2;
 }
 
@@ -213,8 +223,9 @@ void mouse_t::detect_verify(uint32_t base, uint32_t size)
             snapshot_b[i + 1] = uint8_t(v >> 8);
         }
     };
-    keep_followers(candidates_x, detect_phase & 1 ? -scan_motion_x / 2 : scan_motion_x / 2);
-    keep_followers(candidates_y, detect_phase & 2 ? -scan_motion_y / 2 : scan_motion_y / 2);
+    const motion_t want = halved(in_phase(scan_motion, detect_phase));
+    keep_followers(candidates_x, want.x);
+    keep_followers(candidates_y, want.y);
     if (candidates_x.size() == 1 && candidates_y.size() == 1) {
         patch_x = {base + candidates_x[0], 2, 0x0100};
         patch_y = {base + candidates_y[0], 2, 0x0100};
