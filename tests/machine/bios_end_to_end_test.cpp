@@ -36,11 +36,9 @@ protected:
         make(osenv_t::bios);
         i386::i386_t& cpu = *machine->cpu;
         std::memcpy(cpu.ram + 0x7C00, program.data(), program.size());
-        cpu.seg[i386::CS].load_real(0);
+        place(0x0000, 0x7C00);
         cpu.seg[i386::SS].load_real(0);
         cpu.regs[i386::ESP] = 0x7C00;
-        cpu.eip = 0x7C00;
-        cpu.select_handler_table();
         machine->start();
 
         i386::i386_handler_t* report = cpu.alloc_handler();
