@@ -8,15 +8,21 @@
 #include "machine/system.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
+// Indexed by `hercules_t::monitor`: the values stored under "hercmonitor".
 const char* const monitor_names[3] = {"green", "amber", "cyan"};
 
-// The settings document of the machine's launch, when it has one.
-config_file_t* settings_of(const system_t* machine)
+// The running game's section of the launch's settings, when the machine
+// has settings. The section holds the document's lock while it lives.
+std::optional<config_section_t> game_settings(const system_t* machine)
 {
-    return machine && machine->config ? machine->config->settings : nullptr;
+    if (!machine || !machine->config || !machine->config->settings)
+        return std::nullopt;
+    return std::optional<config_section_t>(std::in_place, *machine->config->settings,
+                                           machine->config->definition.configid.c_str());
 }
 
 } // namespace
@@ -28,16 +34,17 @@ hercules_t::hercules_t(video_system_t& video_system, uint32_t)
 {
     // Sets no mode at start-up: the card comes up showing text.
     bios = make_adapter_bios(video_system, video_bios_kind::hercules);
-    if (config_file_t* settings = settings_of(video_system.system)) {
-        const config_section_t section(*settings, video_system.system->config->definition.configid.c_str());
-        monitor = read_monitor_setting(section);
-    }
+    if (const auto section = game_settings(video_system.system))
+        monitor = read_monitor_setting(*section);
 }
 
 uint8_t hercules_t::read_monitor_setting(const config_section_t& section)
 {
-    const char* name = section.get_string("hercmonitor", "green");
-    return std::strcmp(name, "cyan") == 0 ? 2 : std::strcmp(name, "amber") == 0 ? 1 : 0;
+    const char* name = section.get_string("hercmonitor", monitor_names[0]);
+    for (uint8_t index = 1; index < 3; ++index)
+        if (std::strcmp(name, monitor_names[index]) == 0)
+            return index;
+    return 0;
 }
 
 void hercules_t::set_monitor(uint32_t index)
@@ -45,10 +52,8 @@ void hercules_t::set_monitor(uint32_t index)
     if (index >= 3 || index == monitor.load())
         return;
     monitor = static_cast<uint8_t>(index);
-    if (config_file_t* settings = settings_of(video.system)) {
-        config_section_t section(*settings, video.system->config->definition.configid.c_str());
-        section.set_string("hercmonitor", monitor_names[index]);
-    }
+    if (auto section = game_settings(video.system))
+        section->set_string("hercmonitor", monitor_names[index]);
     video.frame.redraw_requested.exchange(true);
 }
 
