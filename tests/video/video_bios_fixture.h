@@ -6,11 +6,9 @@
 #include "tests/machine/machine_fixture.h"
 
 #include "machine/bios.h"
-#include "video/cga.h"
-#include "video/hercules.h"
-#include "video/tandy.h"
 #include "video/vga.h"
 #include "video/video_bios.h"
+#include "video/video_device.h"
 #include "video/video_system.h"
 
 #include <string>
@@ -44,16 +42,9 @@ protected:
         config.videohw = adapter.videohw;
         config.tandy = adapter.tandy;
         system_t& m = start(osenv_t::bios);
-        if (m.vga) {
-            hardware = &m.vga->hardware;
-            bios = m.vga->bios.get();
-        } else if (m.cga) {
-            bios = m.cga->bios.get();
-        } else if (m.tandy) {
-            bios = m.tandy->bios.get();
-        } else {
-            bios = m.hercules->bios.get();
-        }
+        hardware = m.vga ? &m.vga->hardware : nullptr;
+        bios = m.video->current->bios.get();
+        ASSERT_NE(bios, nullptr);
         ASSERT_EQ(bios->kind, adapter.kind);
     }
 

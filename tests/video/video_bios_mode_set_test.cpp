@@ -18,12 +18,7 @@ protected:
     std::pair<unsigned, unsigned> frame_size()
     {
         video_frame_t& frame = machine->video->frame;
-        if (hardware)
-            hardware->render(frame);
-        else if (machine->cga)
-            machine->cga->render(frame);
-        else if (machine->tandy)
-            machine->tandy->render(frame);
+        machine->video->current->render(frame);
         return {frame.width, frame.height};
     }
     void expect_cleared(uint32_t base, bool text, uint32_t size)
