@@ -12,6 +12,7 @@
 #include "video/video_system.h"
 
 #include <string>
+#include <vector>
 
 namespace video_bios_test {
 
@@ -75,6 +76,12 @@ protected:
     {
         out(index_port, index);
         return in(index_port + 1);
+    }
+    // The red, green and blue bytes of a DAC entry.
+    std::vector<uint8_t> dac(unsigned entry) const
+    {
+        const uint8_t* c = hardware->dac.palette + 3 * entry;
+        return {c[0], c[1], c[2]};
     }
     std::string fatal_message() const { return host.reports.empty() ? std::string() : host.reports.back(); }
 

@@ -186,31 +186,29 @@ TEST_F(video_bios_mode_set_t, tandy_modes_program_the_gate_array)
 TEST_F(video_bios_mode_set_t, vga_loads_the_default_palette_unless_the_control_byte_forbids_it)
 {
     boot(vga);
-    const uint8_t* dac = hardware->dac.palette;
-    const auto entry = [&](unsigned i) { return std::vector<uint8_t>(dac + 3 * i, dac + 3 * i + 3); };
     using rgb = std::vector<uint8_t>;
 
     call({.ax = 0x0003});
-    EXPECT_EQ(entry(7), (rgb{0x2A, 0x2A, 0x2A}));
-    EXPECT_EQ(entry(56), (rgb{0x15, 0x15, 0x15}));
+    EXPECT_EQ(dac(7), (rgb{0x2A, 0x2A, 0x2A}));
+    EXPECT_EQ(dac(56), (rgb{0x15, 0x15, 0x15}));
 
     hardware->dac.palette[3 * 248] = 0x11;
     call({.ax = 0x0013});
-    EXPECT_EQ(entry(32), (rgb{0x00, 0x00, 0x3F}));
-    EXPECT_EQ(entry(248), (rgb{0x11, 0x00, 0x00}));
+    EXPECT_EQ(dac(32), (rgb{0x00, 0x00, 0x3F}));
+    EXPECT_EQ(dac(248), (rgb{0x11, 0x00, 0x00}));
 
     std::fill(std::begin(hardware->dac.palette), std::end(hardware->dac.palette), 0x01);
     machine->bios->bda_write8(0x89, 0x09);
     call({.ax = 0x0003});
-    EXPECT_EQ(entry(0), (rgb{0x01, 0x01, 0x01}));
-    EXPECT_EQ(entry(7), (rgb{0x01, 0x01, 0x01}));
+    EXPECT_EQ(dac(0), (rgb{0x01, 0x01, 0x01}));
+    EXPECT_EQ(dac(7), (rgb{0x01, 0x01, 0x01}));
 
     machine->bios->bda_write8(0x89, 0x02);
     call({.ax = 0x0012});
-    EXPECT_EQ(entry(1), (rgb{0x05, 0x05, 0x05}));
-    EXPECT_EQ(entry(8), (rgb{0x00, 0x00, 0x00}));
-    EXPECT_EQ(entry(15), (rgb{0x28, 0x28, 0x28}));
-    EXPECT_EQ(entry(16), (rgb{0x01, 0x01, 0x01}));
+    EXPECT_EQ(dac(1), (rgb{0x05, 0x05, 0x05}));
+    EXPECT_EQ(dac(8), (rgb{0x00, 0x00, 0x00}));
+    EXPECT_EQ(dac(15), (rgb{0x28, 0x28, 0x28}));
+    EXPECT_EQ(dac(16), (rgb{0x01, 0x01, 0x01}));
 }
 
 TEST_F(video_bios_mode_set_t, ega_loads_no_palette)

@@ -10,11 +10,6 @@ using namespace video_bios_test;
 
 class video_bios_palette_t : public video_bios_fixture_t {
 protected:
-    std::vector<uint8_t> dac(unsigned entry)
-    {
-        const uint8_t* c = hardware->dac.palette + 3 * entry;
-        return {c[0], c[1], c[2]};
-    }
     // Guest bytes at 2000:0100, where ES:DX points.
     void buffer(std::initializer_list<uint8_t> bytes)
     {
