@@ -121,17 +121,21 @@ void mouse_t::read_motion()
     update_position(!absolute, pair_x, pair_y);
     if (trace_count)
         cpu.set_step_count(true, trace_count);
-    uint32_t* regs = cpu.regs;
     if (!absolute) {
-        regs[ECX] = (regs[ECX] & 0xFFFF0000) | uint16_t(uint32_t(pair_x) - uint32_t(base_x));
-        regs[EDX] = (regs[EDX] & 0xFFFF0000) | uint16_t(uint32_t(pair_y) - uint32_t(base_y));
+        report_motion(int16_t(uint32_t(pair_x) - uint32_t(base_x)), int16_t(uint32_t(pair_y) - uint32_t(base_y)));
         base_x = pair_x;
         base_y = pair_y;
         return;
     }
-    regs[ECX] &= 0xFFFF0000;
-    regs[EDX] &= 0xFFFF0000;
+    report_motion(0, 0);
     write_patches();
+}
+
+void mouse_t::report_motion(int16_t dx, int16_t dy)
+{
+    uint32_t* regs = system.cpu->regs;
+    regs[ECX] = (regs[ECX] & 0xFFFF0000) | uint16_t(dx);
+    regs[EDX] = (regs[EDX] & 0xFFFF0000) | uint16_t(dy);
 }
 
 void mouse_t::call_handler() { system.cpu->far_call_o16a16(handler_segment, handler_offset); }

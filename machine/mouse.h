@@ -77,11 +77,12 @@ private:
     void arm(uint32_t rate);
     void record_presses(uint32_t host_buttons);
     void call_handler();
+    // What the motion read answers in CX and DX.
+    void report_motion(int16_t dx, int16_t dy);
     void write_patches();
     void write_patch(const patch_t& patch, int32_t value);
     void detect_step();
     void detect_snapshot(uint32_t base, uint32_t size);
     void detect_scan(uint32_t base, uint32_t size);
     void detect_verify(uint32_t base, uint32_t size);
-    void report_motion(int16_t dx, int16_t dy);
 };

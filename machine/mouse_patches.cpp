@@ -149,13 +149,6 @@ void mouse_t::write_patches()
     write_patch(patch_y, int32_t(yv));
 }
 
-void mouse_t::report_motion(int16_t dx, int16_t dy)
-{
-    uint32_t* regs = system.cpu->regs;
-    regs[i386::ECX] = (regs[i386::ECX] & 0xFFFF0000) | uint16_t(dx);
-    regs[i386::EDX] = (regs[i386::EDX] & 0xFFFF0000) | uint16_t(dy);
-}
-
 // One step a call: the game is fed a motion, then another, and the words of
 // its memory that moved by half of each are its coordinates. The search
 // covers the program segment to the end of RAM; with nothing there it
