@@ -2,6 +2,7 @@
 // guest byte writes into the A0000h window through each access path.
 
 #include "cpu/i386.h"
+#include "tests/video/memory_pattern.h"
 #include "tests/video/vga_register_sets.h"
 #include "video/vga_hardware.h"
 #include "video/video_system.h"
@@ -31,8 +32,8 @@ struct bench_vga_t {
     void fill()
     {
         auto& bytes = vga.memory.video_memory;
-        for (size_t i = 0; i < bytes.size(); i++)
-            bytes[i] = uint8_t(i * 37 + (i >> 7));
+        for (uint32_t i = 0; i < bytes.size(); i++)
+            bytes[i] = video_test::pattern(i);
     }
 
     i386::i386_interface_t machine;

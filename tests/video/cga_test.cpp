@@ -93,17 +93,13 @@ TEST_F(cga_fixture_t, graphics)
 } // namespace
 
 #include "tests/cpu/test_machine.h"
+#include "tests/video/memory_pattern.h"
 #include "video/cga.h"
 #include "video/tandy.h"
 
 namespace {
 
-// Bytes that differ from their neighbours in every bit pair, so that a
-// misplaced line or byte shows.
-uint8_t pattern(uint32_t offset)
-{
-    return uint8_t(offset * 37 + (offset >> 7));
-}
+using video_test::pattern;
 
 struct adapter_fixture_t : ::testing::Test {
     i386::testing::test_machine_t machine;

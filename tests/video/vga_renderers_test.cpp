@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/cpu/test_machine.h"
+#include "tests/video/memory_pattern.h"
 #include "tests/video/vga_register_sets.h"
 #include "video/vga_hardware.h"
 #include "video/video_rom_font.h"
@@ -46,12 +47,7 @@ const register_set_t ega_mode_10h = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x07, 0x0F, 0xFF},
 };
 
-// Bytes that differ from their neighbours in every bit pair, so that a
-// misplaced line or byte shows.
-uint8_t pattern(uint32_t offset)
-{
-    return uint8_t(offset * 37 + (offset >> 7));
-}
+using video_test::pattern;
 
 struct vga_renderers_fixture_t : ::testing::Test {
     test_machine_t machine;
