@@ -2,6 +2,7 @@
 // display and answers on its own window and ports.
 
 #include "tests/machine/machine_fixture.h"
+#include "tests/video/video_bios_fixture.h"
 
 #include "app/system_config.h"
 #include "cpu/i386.h"
@@ -24,19 +25,18 @@ class video_adapters_test : public machine_test::machine_fixture_t {};
 
 TEST_F(video_adapters_test, each_video_choice_starts_its_own_adapter)
 {
+    using namespace video_bios_test;
     struct {
-        uint32_t videohw;
-        bool tandy;
+        const adapter_kind_t& adapter;
         uint32_t window;
     } rows[] = {
-        {cfg::video_hercules, false, 0xB0000}, {cfg::video_cga, false, 0xB8000}, {cfg::video_cga, true, 0xB8000},
-        {cfg::video_ega, false, 0xB8000},      {cfg::video_vga, false, 0xB8000}, {cfg::video_mcga, false, 0xB8000},
-        {cfg::video_svga, false, 0xB8000},
+        {hercules, 0xB0000}, {cga, 0xB8000}, {tandy, 0xB8000}, {ega, 0xB8000},
+        {vga, 0xB8000},      {mcga, 0xB8000}, {svga, 0xB8000},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE("video " + std::to_string(row.videohw) + (row.tandy ? " tandy" : ""));
-        config.videohw = row.videohw;
-        config.tandy = row.tandy;
+        SCOPED_TRACE(row.adapter.name);
+        config.videohw = row.adapter.videohw;
+        config.tandy = row.adapter.tandy;
         system_t& m = start();
         i386::i386_t& cpu = *m.cpu;
         video_device_t* adapter = nullptr;
@@ -51,7 +51,7 @@ TEST_F(video_adapters_test, each_video_choice_starts_its_own_adapter)
             adapter = m.vga, memory = &m.vga->hardware.memory.video_memory;
         ASSERT_NE(adapter, nullptr);
         EXPECT_EQ(m.video->current, adapter);
-        EXPECT_EQ(!!m.tandy, row.tandy);
+        EXPECT_EQ(!!m.tandy, row.adapter.tandy);
 
         if (m.vga)
             cpu.port_write<16>(0x3C4, 0x0F02);  // all planes in the map mask

@@ -11,6 +11,7 @@
 #include "video/video_device.h"
 #include "video/video_system.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ inline constexpr adapter_kind_t ega{"ega", system_config_t::video_ega, false, vi
 inline constexpr adapter_kind_t vga{"vga", system_config_t::video_vga, false, video_bios_kind::vga};
 inline constexpr adapter_kind_t mcga{"mcga", system_config_t::video_mcga, false, video_bios_kind::vga};
 inline constexpr adapter_kind_t svga{"svga", system_config_t::video_svga, false, video_bios_kind::svga};
+inline void PrintTo(const adapter_kind_t& adapter, std::ostream* out) { *out << adapter.name; }
 
 struct registers_t {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0;

@@ -2,6 +2,7 @@
 // its own BIOS, and the guest's INT 10h reaches that BIOS.
 
 #include "tests/machine/machine_fixture.h"
+#include "tests/video/video_bios_fixture.h"
 
 #include "machine/bios.h"
 #include "video/video_device.h"
@@ -9,13 +10,9 @@
 
 namespace {
 
-struct startup_row_t {
-    const char* name;
-    uint32_t videohw;
-    bool tandy;
-};
+using video_bios_test::adapter_kind_t;
 
-class video_startup_t : public machine_test::machine_fixture_t, public testing::WithParamInterface<startup_row_t> {
+class video_startup_t : public machine_test::machine_fixture_t, public testing::WithParamInterface<adapter_kind_t> {
 protected:
     system_t& boot()
     {
@@ -51,13 +48,9 @@ TEST_P(video_startup_t, starts_in_80_by_25_text)
 }
 
 INSTANTIATE_TEST_SUITE_P(videohw, video_startup_t,
-                         testing::Values(startup_row_t{"hercules", system_config_t::video_hercules, false},
-                                         startup_row_t{"cga", system_config_t::video_cga, false},
-                                         startup_row_t{"tandy", system_config_t::video_cga, true},
-                                         startup_row_t{"ega", system_config_t::video_ega, false},
-                                         startup_row_t{"vga", system_config_t::video_vga, false},
-                                         startup_row_t{"mcga", system_config_t::video_mcga, false},
-                                         startup_row_t{"svga", system_config_t::video_svga, false}),
+                         testing::Values(video_bios_test::hercules, video_bios_test::cga, video_bios_test::tandy,
+                                         video_bios_test::ega, video_bios_test::vga, video_bios_test::mcga,
+                                         video_bios_test::svga),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class video_startup_frame_t : public machine_test::machine_fixture_t {};
