@@ -103,6 +103,19 @@ private:
     uint32_t banks() const;
     void scroll_planar_window(i386::i386_t& cpu, uint32_t start, uint32_t line_bytes, uint32_t window_bytes,
                               uint32_t char_height, uint8_t top, uint8_t bottom, int lines);
+    // Calls visit(row, source, copy) for the rows top..bottom of a window
+    // moved by `lines` (up when negative): bottom up for a move down, so that
+    // every source row is read before it is overwritten. `copy` is false for
+    // a row left vacated, whose source lies outside the window.
+    template <class visit_t>
+    static void for_each_scrolled_row(int top, int bottom, int lines, visit_t visit)
+    {
+        const int step = lines > 0 ? -1 : 1;
+        for (int row = lines > 0 ? bottom : top; row >= top && row <= bottom; row += step) {
+            const int source = row - lines;
+            visit(row, source, lines != 0 && source >= top && source <= bottom);
+        }
+    }
 };
 
 // The BIOS of an adapter of a machine with a PC BIOS; none for a video

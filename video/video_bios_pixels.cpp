@@ -107,10 +107,7 @@ void video_bios_t::scroll_graphics(i386::i386_t& cpu, uint8_t left, uint8_t top,
     const uint32_t window_bytes = cells * cell_bytes;
     const uint32_t start = start_page + cell_bytes * left;
     const auto scan_line = [&](uint32_t y) { return start + (y % bank_count) * 0x2000 + (y / bank_count) * line_bytes; };
-    const int step = lines > 0 ? -1 : 1;
-    for (int row = lines > 0 ? last : top; row >= top && row <= last; row += step) {
-        const int source = row - lines;
-        const bool copy = lines != 0 && source >= top && source <= last;
+    for_each_scrolled_row(top, last, lines, [&](int row, int source, bool copy) {
         for (uint32_t k = 0; k == 0 || k < char_height; ++k) {
             const uint32_t destination = scan_line(row * char_height + k);
             const uint32_t from = copy ? scan_line(source * char_height + k) : 0;
@@ -120,7 +117,7 @@ void video_bios_t::scroll_graphics(i386::i386_t& cpu, uint8_t left, uint8_t top,
             for (; i < window_bytes; ++i)
                 write<8>(cpu, destination + i, copy ? read<8>(cpu, from + i) : 0);
         }
-    }
+    });
 }
 
 // A copy moves all four planes through the latches (read the source, write
@@ -142,10 +139,7 @@ void video_bios_t::scroll_planar_window(i386::i386_t& cpu, uint32_t start, uint3
             graphics_register(cpu, 0x08, 0xFF);
         }
     };
-    const int step = lines > 0 ? -1 : 1;
-    for (int row = lines > 0 ? bottom : top; row >= top && row <= bottom; row += step) {
-        const int source = row - lines;
-        const bool copy = lines != 0 && source >= top && source <= bottom;
+    for_each_scrolled_row(top, bottom, lines, [&](int row, int source, bool copy) {
         select(copy ? 0x01 : 0x00);
         for (uint32_t k = 0; k == 0 || k < char_height; ++k) {
             const uint32_t destination = start + (row * char_height + k) * line_bytes;
@@ -156,5 +150,5 @@ void video_bios_t::scroll_planar_window(i386::i386_t& cpu, uint32_t start, uint3
                 write<8>(cpu, destination + i, 0x00);
             }
         }
-    }
+    });
 }

@@ -68,11 +68,9 @@ void video_bios_t::scroll_text(i386::i386_t& cpu, uint8_t left, uint8_t top, uin
     const uint32_t page = info.base + bios.bda_read16(0x4E);
     const auto row_address = [&](int row) { return page + 2 * (row * columns() + left); };
     const uint16_t blank = uint16_t(attribute << 8 | 0x20);
-    const int step = lines > 0 ? -1 : 1;
-    for (int row = lines > 0 ? last : top; row >= top && row <= last; row += step) {
-        const int source = row - lines;
+    for_each_scrolled_row(top, last, lines, [&](int row, int source, bool copy) {
         const uint32_t destination = row_address(row);
-        if (lines != 0 && source >= top && source <= last) {
+        if (copy) {
             const uint32_t from = row_address(source);
             for (uint32_t i = 0; i < count; ++i)
                 write<16>(cpu, destination + 2 * i, read<16>(cpu, from + 2 * i));
@@ -80,7 +78,7 @@ void video_bios_t::scroll_text(i386::i386_t& cpu, uint8_t left, uint8_t top, uin
             for (uint32_t i = 0; i < count; ++i)
                 write<16>(cpu, destination + 2 * i, blank);
         }
-    }
+    });
 }
 
 void video_bios_t::read_character(i386::i386_t& cpu)
