@@ -58,26 +58,10 @@ void run_render(benchmark::State& state, bench_vga_t& card)
 
 // Frames per second are 1 / time; 60 of them must fit in a small part of
 // the emulation thread's second.
-void render_text_80x25(benchmark::State& state)
+void render_vga(benchmark::State& state, const register_set_t& set)
 {
     bench_vga_t card(1);
-    card.program(mode_03h);
-    card.fill();
-    run_render(state, card);
-}
-
-void render_planar_640x480(benchmark::State& state)
-{
-    bench_vga_t card(1);
-    card.program(mode_12h);
-    card.fill();
-    run_render(state, card);
-}
-
-void render_256_320x200(benchmark::State& state)
-{
-    bench_vga_t card(1);
-    card.program(mode_13h);
+    card.program(set);
     card.fill();
     run_render(state, card);
 }
@@ -91,9 +75,9 @@ void render_svga_1280x1024(benchmark::State& state)
     run_render(state, card);
 }
 
-BENCHMARK(render_text_80x25);
-BENCHMARK(render_planar_640x480);
-BENCHMARK(render_256_320x200);
+BENCHMARK_CAPTURE(render_vga, text_80x25, mode_03h);
+BENCHMARK_CAPTURE(render_vga, planar_640x480, mode_12h);
+BENCHMARK_CAPTURE(render_vga, 256_320x200, mode_13h);
 BENCHMARK(render_svga_1280x1024)->ArgName("bpp")->Arg(8)->Arg(24);
 
 // Bytes stored per second by guest writes sweeping 64 KiB of the window.
