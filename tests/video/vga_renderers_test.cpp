@@ -354,6 +354,10 @@ TEST_F(vga_renderers_fixture_t, bios_graphics_modes_pixel_by_pixel)
     auto cga_byte = [](unsigned x, unsigned y, unsigned pixels_per_byte) {
         return pattern((y % 2) * 0x2000 + (y / 2) * 80 + x / pixels_per_byte);
     };
+    auto fill_cga_window = [&] {
+        for (uint32_t a = 0; a < 0x4000; a++)
+            cpu->memory_write<0u, 8>(0xB8000 + a, pattern(a));
+    };
     struct {
         const char* name;
         const register_set_t& set;
@@ -363,16 +367,10 @@ TEST_F(vga_renderers_fixture_t, bios_graphics_modes_pixel_by_pixel)
         unsigned dac_entries[4];  // frame palette 0-3 come from these
     } modes[] = {
         {"04h, cga4", mode_04h, 320, 200, 2,
-         [&] {
-             for (uint32_t a = 0; a < 0x4000; a++)
-                 cpu->memory_write<0u, 8>(0xB8000 + a, pattern(a));
-         },
+         fill_cga_window,
          [&](unsigned x, unsigned y) { return (cga_byte(x, y, 4) >> (6 - 2 * (x % 4))) & 3u; }, {0x00, 0x13, 0x15, 0x17}},
         {"06h, cga2", mode_06h, 640, 200, 1,
-         [&] {
-             for (uint32_t a = 0; a < 0x4000; a++)
-                 cpu->memory_write<0u, 8>(0xB8000 + a, pattern(a));
-         },
+         fill_cga_window,
          [&](unsigned x, unsigned y) { return (cga_byte(x, y, 8) >> (7 - x % 8)) & 1u; }, {0x00, 0x17}},
         {"0Dh, planar", mode_0dh, 320, 200, 4,
          [&] {
