@@ -184,7 +184,7 @@ void sblaster_t::execute_dsp_command(const uint8_t* bytes)
         break;
     case 0xF2:
         irq_status |= irq_8bit;
-        system.pic->set_irq(irq_line, 1);
+        update_irq();
         break;
     default:
         unhandled(bytes[0]);
@@ -317,7 +317,7 @@ void sblaster_t::block_done()
 {
     if (dma_active) {
         irq_status |= format & format_16bit ? irq_16bit : irq_8bit;
-        system.pic->set_irq(irq_line, 1);
+        update_irq();
         if (auto_length) {
             block_length = block_remaining = auto_length;
         } else {
