@@ -117,9 +117,7 @@ cdda_ogg_vorbis_backend_t::decoder_t cdda_ogg_vorbis_backend_t::open_decoder(std
 void cdda_ogg_vorbis_backend_t::load_track_list()
 {
     // A reload may find other files under the same names.
-    decoder.reset();
-    current_file.clear();
-    last_sector = none_decoded;
+    close_track();
 
     std::vector<filesystem_base_t::dirent_t> entries;
     dospath_t pattern = folder;
@@ -189,14 +187,19 @@ void cdda_ogg_vorbis_backend_t::load_track_list()
     tracks = std::move(list);
 }
 
+void cdda_ogg_vorbis_backend_t::close_track()
+{
+    decoder.reset();
+    current_file.clear();
+    last_sector = none_decoded;
+}
+
 bool cdda_ogg_vorbis_backend_t::read_sector(uint8_t* buffer, const track_t& entry, uint32_t sector)
 {
     if (entry.path != current_file) {
         // With the old decoder gone no file is open, whatever happens next:
         // a later sector of the old file opens it again.
-        decoder.reset();
-        current_file.clear();
-        last_sector = none_decoded;
+        close_track();
         std::unique_ptr<zul::file_interface_t> file = drives.open(dospath_t(entry.path.c_str()), 0);
         if (!file) {
             std::fprintf(stderr, "Warning: error opening file %s\n", entry.path.c_str());

@@ -45,13 +45,14 @@ private:
 
     // The decoder owns the file from then on.
     static decoder_t open_decoder(std::unique_ptr<zul::file_interface_t> file);
+    void close_track();
 
     filesystem_collection_t& drives;
     dospath_t folder;
     // The sector within the open file decoded last; consecutive sectors are
     // decoded on without a seek.
     static constexpr uint32_t none_decoded = 0x80000000;
-    uint32_t last_sector = 0xFFFFFFFF;
+    uint32_t last_sector = none_decoded;
     // The worker's open track file and its decoder; empty when none is open.
     std::filesystem::path current_file;
     decoder_t decoder;
