@@ -6,6 +6,7 @@
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_ramfiles.h"
 #include "tests/audio/cdda_ogg_writer.h"
+#include "tests/audio/cdda_sou_writer.h"
 #include "tests/fs/fake_host.h"
 #include "tests/fs/fs_test_support.h"
 #include "tests/fs/iso_builder.h"
@@ -66,17 +67,6 @@ struct setup_t {
     }
 };
 
-// An installer's container header: track 2 at 22,500 and the lead-out.
-std::vector<uint8_t> container()
-{
-    std::vector<uint8_t> bytes(800, 0);
-    const uint32_t fields[] = {0x5A554C20, 1, 0, 0, 800, 22650, 0, 22750};
-    for (size_t k = 0; k < std::size(fields); ++k)
-        for (int b = 0; b < 4; ++b)
-            bytes[4 * k + b] = static_cast<uint8_t>(fields[k] >> (8 * b));
-    return bytes;
-}
-
 TEST(cdda_backend_factory, sources_are_tried_in_order)
 {
     const std::vector<uint8_t> track = cdda_test::write_ogg({.seconds = 0.5});
@@ -89,7 +79,9 @@ TEST(cdda_backend_factory, sources_are_tried_in_order)
     };
     const case_t cases[] = {
         {"container before the Ogg folder", 'D',
-         [&](setup_t& s) { s.tree("D:\\", {{"CDDA.SOU", container()}, {"~OGGMUSIC", {}}, {"~OGGMUSIC\\T02.OGG", track}}); },
+         [&](setup_t& s) {
+             s.tree("D:\\", {{"CDDA.SOU", cdda_test::sou_one_track()}, {"~OGGMUSIC", {}}, {"~OGGMUSIC\\T02.OGG", track}});
+         },
          "CDDA/CDDA.SOU", 0},
         {"a damaged container is passed over", 'D',
          [&](setup_t& s) {

@@ -3,6 +3,7 @@
 #include "audio/audio_system.h"
 #include "audio/cdda_fake_backend.h"
 #include "fs/filesystem_ramfiles.h"
+#include "tests/audio/cdda_sou_writer.h"
 #include "tests/machine/machine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -124,23 +125,12 @@ TEST_F(cdda_generator_fixture, status_waits_for_a_disc_change)
     EXPECT_EQ(cdda.name, "CDDA/CDImage - 02 0:00, abs 5:02");
 }
 
-// The container header of one track at 22,500.
-std::vector<uint8_t> container()
-{
-    std::vector<uint8_t> bytes(800, 0);
-    const uint32_t fields[] = {0x5A554C20, 1, 0, 0, 800, 22650, 0, 22750};
-    for (size_t k = 0; k < std::size(fields); ++k)
-        for (int b = 0; b < 4; ++b)
-            bytes[4 * k + b] = static_cast<uint8_t>(fields[k] >> (8 * b));
-    return bytes;
-}
-
 struct cdda_generator_machine : machine_test::machine_fixture_t {};
 
 TEST_F(cdda_generator_machine, plays_the_drive_of_the_machine)
 {
     auto tree = std::make_unique<filesystem_ramfiles_t>("disc");
-    tree->add_file("CDDA.SOU", 0, 0, container());
+    tree->add_file("CDDA.SOU", 0, 0, cdda_test::sou_one_track());
     drives.add_mount("D:\\", std::move(tree), 0, true);
     system_t& machine = make();
     const auto count = [&] {

@@ -2,6 +2,7 @@
 
 #include "fs/ram_file.h"
 #include "lib/exception.h"
+#include "tests/audio/cdda_sou_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +11,8 @@
 
 namespace {
 
-void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
-{
-    for (int k = 0; k < 4; ++k)
-        bytes[at + k] = static_cast<uint8_t>(value >> (8 * k));
-}
-
-// A header with `starts` (sector numbers) for tracks 2 and up, the last one
-// being the lead-out; track t's data at the offset 800 + 1000 * (t - 2).
-std::vector<uint8_t> container(uint32_t magic, uint32_t version, std::vector<uint32_t> starts)
-{
-    std::vector<uint8_t> bytes(cdda_sou_backend_t::header_bytes, 0);
-    put32(bytes, 0, magic);
-    put32(bytes, 4, version);
-    for (size_t k = 0; k < starts.size(); ++k) {
-        const size_t t = k + 2;
-        put32(bytes, 8 * t, static_cast<uint32_t>(800 + 1000 * k));
-        put32(bytes, 8 * t + 4, starts[k] + 150);
-    }
-    return bytes;
-}
+using cdda_test::put32;
+using cdda_test::sou_container;
 
 std::unique_ptr<cdda_sou_backend_t> open(std::shared_ptr<std::vector<uint8_t>> bytes)
 {
@@ -42,7 +25,7 @@ TEST(cdda_sou_backend, table_of_contents)
     std::vector<uint32_t> starts;
     for (uint32_t t = 2; t <= 12; ++t)
         starts.push_back(1000 * t);
-    auto source = open(std::make_shared<std::vector<uint8_t>>(container(0x5A554C20, 1, starts)));
+    auto source = open(std::make_shared<std::vector<uint8_t>>(sou_container(0x5A554C20, 1, starts)));
     ASSERT_EQ(source->tracks.size(), 12u);
     EXPECT_EQ(source->frame_bytes, 2352u);
     EXPECT_TRUE(source->tracks[0].path.empty());
@@ -56,8 +39,8 @@ TEST(cdda_sou_backend, table_of_contents)
     std::vector<uint32_t> full(98);
     for (uint32_t k = 0; k < 98; ++k)
         full[k] = 100 * (k + 1);
-    EXPECT_EQ(open(std::make_shared<std::vector<uint8_t>>(container(0, 0, full)))->tracks.size(), 99u);
-    EXPECT_EQ(open(std::make_shared<std::vector<uint8_t>>(container(0x5A554C20, 1, {})))->tracks.size(), 1u);
+    EXPECT_EQ(open(std::make_shared<std::vector<uint8_t>>(sou_container(0, 0, full)))->tracks.size(), 99u);
+    EXPECT_EQ(open(std::make_shared<std::vector<uint8_t>>(sou_container(0x5A554C20, 1, {})))->tracks.size(), 1u);
 }
 
 TEST(cdda_sou_backend, failures_are_string_exceptions)
@@ -67,7 +50,7 @@ TEST(cdda_sou_backend, failures_are_string_exceptions)
     auto short_header = std::make_shared<std::vector<uint8_t>>(799, 0);
     EXPECT_THROW(open(short_header), zul::string_exception_t);
     // A start before the first sector would wrap.
-    auto wrapping = std::make_shared<std::vector<uint8_t>>(container(0, 0, {0, 100}));
+    auto wrapping = std::make_shared<std::vector<uint8_t>>(sou_container(0, 0, {0, 100}));
     put32(*wrapping, 20, 10);
     EXPECT_THROW(open(wrapping), zul::string_exception_t);
 }
@@ -81,7 +64,7 @@ TEST(cdda_sou_backend, packed_frames_expand_by_their_shifts)
     const case_t cases[] = {{0x00, 0xFF, 0x01, 0xFFFF, 0x0001}, {0x8F, 0x7F, 0x01, 0x7F00, 0x8000}};
     for (const case_t& c : cases) {
         // Version 2: packed frames even though the magic matches.
-        auto bytes = std::make_shared<std::vector<uint8_t>>(container(0x5A554C20, 2, {100, 200}));
+        auto bytes = std::make_shared<std::vector<uint8_t>>(sou_container(0x5A554C20, 2, {100, 200}));
         bytes->resize(800 + 2 * 1177, 0);
         uint8_t* frame = bytes->data() + 800 + 1177;  // sector 1 of track 2
         frame[0] = c.shifts;
@@ -125,7 +108,7 @@ TEST(cdda_sou_backend, sectors_past_four_gigabytes)
     // Track 2 stored from FFFF0000h on; its sector 100 lies past 2^32 in
     // both forms.
     for (uint32_t version : {1u, 2u}) {
-        std::vector<uint8_t> head = container(0x5A554C20, version, {100, 1000});
+        std::vector<uint8_t> head = sou_container(0x5A554C20, version, {100, 1000});
         put32(head, 16, 0xFFFF0000);
         cdda_sou_backend_t source(nullptr, [head] { return std::make_unique<huge_container_t>(head); }, "D:\\CDDA.SOU");
         uint8_t buffer[2352];
