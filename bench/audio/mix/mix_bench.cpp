@@ -8,18 +8,16 @@
 // its own: p50, p99 and max are reported in milliseconds beside the budget
 // of one buffer, and `max_of_budget` is the worst pull's share of it.
 
-#include "audio/audio_clock.h"
 #include "audio/audio_system.h"
 #include "audio/cdda_generator.h"
 #include "audio/cdda_ogg_vorbis_backend.h"
 #include "audio/digital_generator.h"
-#include "audio/saa1099.h"
 #include "audio/sblaster_generator.h"
-#include "audio/speaker.h"
-#include "audio/tandy_sound.h"
+#include "bench/audio/psg/psg_programs.h"
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_ramfiles.h"
 #include "tests/audio/cdda_ogg_writer.h"
+#include "tests/audio/wave_probe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,12 +39,6 @@ constexpr uint32_t dsp_rate = 22050;
 // One DMA chunk: 256 units of 16 bits, 128 stereo frames.
 constexpr uint32_t chunk_bytes = 512;
 constexpr uint8_t dsp_format = pcm_block_t::stereo | pcm_block_t::sixteen_bit | pcm_block_t::is_signed;
-
-// Stands at 0: every pull renders from frame 0 and applies what was queued.
-struct still_clock_t final : audio_clock_t {
-    uint64_t now() override { return 0; }
-    uint64_t ticks_per_second() override { return 44100000; }
-};
 
 void opl3(sblaster_generator_t& card, bool bank1, uint8_t reg, uint8_t data)
 {
@@ -82,16 +74,10 @@ void queue_chunk(digital_generator_t& digital, std::vector<uint8_t>& ramp)
 void play_psg(speaker_generator_t& speaker, tandy_generator_t& tandy, saa1099_generator_t& chip0,
               saa1099_generator_t& chip1)
 {
-    speaker.queue_event(speaker_generator_t::event_word(1193, true));
-    for (uint8_t b : {0x90, 0x81, 0x11, 0xB2, 0xA7, 0x0C, 0xD4, 0xCD, 0x05, 0xF0, 0xE4})
-        tandy.queue_event(b);
-    const std::pair<uint8_t, uint8_t> writes[] = {
-        {0x1C, 0x01}, {0x00, 0xFF}, {0x01, 0xEE}, {0x02, 0xDD}, {0x03, 0xCC}, {0x04, 0xBB}, {0x05, 0xAA},
-        {0x08, 0x10}, {0x09, 0x40}, {0x0A, 0x80}, {0x0B, 0xC0}, {0x0C, 0xE0}, {0x0D, 0xF0}, {0x10, 0x32},
-        {0x11, 0x43}, {0x12, 0x54}, {0x14, 0x3F}, {0x15, 0x2D}, {0x16, 0x31}, {0x18, 0x8A}, {0x19, 0x86}};
-    for (saa1099_generator_t* chip : {&chip0, &chip1})
-        for (auto [reg, data] : writes)
-            chip->queue_event(saa1099_generator_t::event_word(reg, data));
+    psg_programs::play_tone(speaker);
+    psg_programs::play_chord(tandy);
+    psg_programs::play_everything(chip0);
+    psg_programs::play_everything(chip1);
 }
 
 // Ten seconds of a two-tone track as the disc's track 2.
@@ -135,7 +121,7 @@ double percentile(std::vector<double>& sorted, double fraction)
 
 void worst_case(benchmark::State& state)
 {
-    still_clock_t clock;
+    wave_probe::still_clock_t clock;
     audio_system_t mixer(clock);
     sblaster_generator_t card(mixer);
     speaker_generator_t speaker(mixer);
@@ -162,10 +148,7 @@ void worst_case(benchmark::State& state)
         for (int i = 0; i < 4; ++i)
             queue_chunk(card.digital, ramp);
         opl3(card, note & 1, 0xA0 + note % 9, note);
-        speaker.queue_event(speaker_generator_t::event_word(1000u + note, true));
-        tandy.queue_event(0x80 | (note & 0x0F));
-        chip0.queue_event(saa1099_generator_t::event_word(0x08, note));
-        chip1.queue_event(saa1099_generator_t::event_word(0x0B, note));
+        psg_programs::change_notes(speaker, tandy, chip0, chip1, note);
         ++note;
         state.PauseTiming();
         wait_for_cd(cd);

@@ -4,45 +4,21 @@
 // envelopes running, and all of them mixed together with a few register
 // writes per buffer, as a game's music driver makes them.
 
-#include "audio/audio_clock.h"
 #include "audio/audio_system.h"
-#include "audio/saa1099.h"
-#include "audio/speaker.h"
-#include "audio/tandy_sound.h"
+#include "bench/audio/psg/psg_programs.h"
+#include "tests/audio/wave_probe.h"
 
 #include <benchmark/benchmark.h>
 
-#include <initializer_list>
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
+using namespace psg_programs;
+using wave_probe::still_clock_t;
+
 constexpr uint32_t buffer_frames = 1024;
-
-// Stands at 0: every pull renders from frame 0 and applies what was queued.
-struct still_clock_t final : audio_clock_t {
-    uint64_t now() override { return 0; }
-    uint64_t ticks_per_second() override { return 44100000; }
-};
-
-void play_tone(speaker_generator_t& speaker) { speaker.queue_event(speaker_generator_t::event_word(1193, true)); }
-
-void play_chord(tandy_generator_t& tandy)
-{
-    for (uint8_t b : {0x90, 0x81, 0x11, 0xB2, 0xA7, 0x0C, 0xD4, 0xCD, 0x05, 0xF0, 0xE4})
-        tandy.queue_event(b);
-}
-
-void play_everything(saa1099_generator_t& chip)
-{
-    const std::pair<uint8_t, uint8_t> writes[] = {
-        {0x1C, 0x01}, {0x00, 0xFF}, {0x01, 0xEE}, {0x02, 0xDD}, {0x03, 0xCC}, {0x04, 0xBB}, {0x05, 0xAA},
-        {0x08, 0x10}, {0x09, 0x40}, {0x0A, 0x80}, {0x0B, 0xC0}, {0x0C, 0xE0}, {0x0D, 0xF0}, {0x10, 0x32},
-        {0x11, 0x43}, {0x12, 0x54}, {0x14, 0x3F}, {0x15, 0x2D}, {0x16, 0x31}, {0x18, 0x8A}, {0x19, 0x86}};
-    for (auto [reg, data] : writes)
-        chip.queue_event(saa1099_generator_t::event_word(reg, data));
-}
 
 template <class generator_t, void (*program)(generator_t&)>
 void render_one(benchmark::State& state)
@@ -73,12 +49,7 @@ void all_together(benchmark::State& state)
     std::vector<float> out(2 * buffer_frames);
     uint8_t note = 0;
     for (auto _ : state) {
-        // A note change on each device between buffers.
-        speaker.queue_event(speaker_generator_t::event_word(1000u + note, true));
-        tandy.queue_event(0x80 | (note & 0x0F));
-        chip0.queue_event(saa1099_generator_t::event_word(0x08, note));
-        chip1.queue_event(saa1099_generator_t::event_word(0x0B, note));
-        ++note;
+        change_notes(speaker, tandy, chip0, chip1, note++);
         mixer.pull(out.data(), buffer_frames);
         benchmark::DoNotOptimize(out.data());
     }
