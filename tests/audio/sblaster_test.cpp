@@ -2,6 +2,7 @@
 
 #include "audio/audio_system.h"
 #include "lib/logger.h"
+#include "tests/audio/wave_probe.h"
 #include "tests/machine/devices_fixture.h"
 
 #include <gtest/gtest.h>
@@ -501,15 +502,10 @@ TEST_F(sblaster_test, rate_zero_plays_at_the_slowest_rate)
     EXPECT_EQ(dma_expiry() - host.time, 4 * machine_test::fake_host_t::tps / 5000);
 }
 
-struct still_clock_t final : audio_clock_t {
-    uint64_t now() override { return 0; }
-    uint64_t ticks_per_second() override { return 44100000; }
-};
-
 // Two sources in the mix, Digital first; both leave with the card.
 TEST(sblaster_generator, registers_digital_then_the_opl3_and_removes_both)
 {
-    still_clock_t clock;
+    wave_probe::still_clock_t clock;
     audio_system_t mixer(clock);
     {
         sblaster_generator_t card(mixer);
