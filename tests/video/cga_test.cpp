@@ -96,6 +96,7 @@ TEST_F(cga_fixture_t, graphics)
 #include "tests/video/memory_pattern.h"
 #include "video/cga.h"
 #include "video/tandy.h"
+#include "video/video_bios_modes.h"
 
 namespace {
 
@@ -107,10 +108,12 @@ struct adapter_fixture_t : ::testing::Test {
     video_system_t video;
     video_frame_t& frame = video.frame;
 
-    void program_crtc(const uint8_t (&registers)[12])
+    // R0-R11 of the BIOS's CGA entry for `mode`.
+    void program_crtc(uint8_t mode)
     {
+        const mode_parameters_t& entry = cga_mode_parameters()[mode];
         for (uint32_t i = 0; i < 12; i++)
-            cpu->port_write<16>(0x3D4, i | registers[i] << 8);
+            cpu->port_write<16>(0x3D4, i | entry[mode_parameter::crtc + i] << 8);
     }
     // Word start address through R12/R13.
     void set_start(uint16_t words)
@@ -163,15 +166,11 @@ TEST_F(adapter_fixture_t, cga_window_and_ports)
     EXPECT_EQ(cpu->port_read<16>(0x3DA), 0x0909u);
 }
 
-// The BIOS's CRTC sets of modes 04h and 03h.
-const uint8_t cga_mode_04h[12] = {0x38, 0x28, 0x2D, 0x0A, 0x7F, 0x06, 0x64, 0x70, 0x02, 0x01, 0x06, 0x07};
-const uint8_t cga_mode_03h[12] = {0x71, 0x50, 0x5A, 0x0A, 0x1F, 0x06, 0x19, 0x1C, 0x02, 0x07, 0x06, 0x07};
-
 TEST_F(adapter_fixture_t, cga_draws_what_the_guest_wrote)
 {
     cga_t cga(video, 0);
     cga.install_io(*cpu);
-    program_crtc(cga_mode_04h);
+    program_crtc(0x04);
     set_start(0x0FF0);
     fill_window(0x4000);
     const uint32_t start = 2 * 0x0FF0;
@@ -204,7 +203,7 @@ TEST_F(adapter_fixture_t, cga_draws_what_the_guest_wrote)
     }
 
     SCOPED_TRACE("80x25 text");
-    program_crtc(cga_mode_03h);
+    program_crtc(0x03);
     set_start(0x0FF0);
     cpu->port_write<8>(0x3D8, 0x29);
     cga.render(frame);
@@ -224,7 +223,7 @@ TEST_F(adapter_fixture_t, tandy_draws_sixteen_colours_through_the_gate_array)
 {
     tandy_t tandy(video, 0);
     tandy.install_io(*cpu);
-    program_crtc(cga_mode_04h);
+    program_crtc(0x04);
     // Line 0 starts 16 bytes before the end of the 32 KiB.
     set_start(0x3FF8);
     auto gate = [&](uint8_t index, uint8_t value) {
