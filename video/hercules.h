@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+class config_section_t;
+
 // Hercules monochrome graphics card: a 6845 at 3B4h/3B5h, display mode and
 // configuration switch, 64 KiB at B0000h and a status port with its own sync
 // timing.
-class config_section_t;
-
 class hercules_t : public video_device_t {
 public:
     hercules_t(video_system_t& video_system, uint32_t mode_argument);
