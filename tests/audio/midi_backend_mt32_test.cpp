@@ -2,34 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include "fs/filesystem_collection.h"
 #include "lib/exception.h"
+#include "tests/audio/mt32emu_stub_library.h"
 #include "tests/fs/fs_test_support.h"
 
 namespace {
 
 using fs_test::temp_folder_t;
 using fs_test::write_host_file;
-
-// The stand-in library, loaded as the host loads the real one.
-struct stub_library_t {
-    stub_library_t() : handle(dlopen(MT32EMU_STUB, RTLD_NOW | RTLD_LOCAL))
-    {
-        if (!handle)
-            throw std::runtime_error(dlerror());
-        service = reinterpret_cast<const mt32emu_service_t* (*)()>(dlsym(handle, "mt32emu_get_service_i"))();
-        answer = reinterpret_cast<void (*)(bool, int, int, int)>(dlsym(handle, "stub_answer"));
-        take_calls = reinterpret_cast<const char* (*)()>(dlsym(handle, "stub_take_calls"));
-    }
-    ~stub_library_t() { dlclose(handle); }
-
-    void* handle;
-    const mt32emu_service_t* service;
-    void (*answer)(bool null_context, int pcm, int control, int open);
-    const char* (*take_calls)();
-};
 
 struct mt32_backend_test : ::testing::Test {
     stub_library_t library;

@@ -9,6 +9,7 @@
 #include "audio/midi_synth_host_linux.h"
 #include "fs/filesystem_collection.h"
 #include "lib/config_file.h"
+#include "tests/audio/mt32emu_stub_library.h"
 #include "tests/audio/soundfont/sf2_writer.h"
 #include "tests/fs/fs_test_support.h"
 #include "tests/machine/devices_fixture.h"
@@ -16,8 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-
-#include <dlfcn.h>
 
 namespace machine_test {
 namespace {
@@ -262,10 +261,8 @@ TEST_F(midi_launch_test, pausing_silences_the_host_synthesiser)
 
 TEST_F(midi_launch_test, mt32_music_plays_on_the_library_with_the_users_roms)
 {
-    void* library = dlopen(MT32EMU_STUB, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    host.mt32emu = reinterpret_cast<const mt32emu_service_t* (*)()>(dlsym(library, "mt32emu_get_service_i"))();
-    auto take_calls = reinterpret_cast<const char* (*)()>(dlsym(library, "stub_take_calls"));
+    stub_library_t library;
+    host.mt32emu = library.service;
     write_host_file(user / "sounddata/mt32_pcm.rom", "PCM");
     write_host_file(user / "sounddata/mt32_control.rom", "CONTROL");
     config.audiohw = system_config_t::audio_mt32;
@@ -274,14 +271,13 @@ TEST_F(midi_launch_test, mt32_music_plays_on_the_library_with_the_users_roms)
         EXPECT_EQ(machine.midi->generator.name, "MT-32/mt32emu");
         EXPECT_EQ(stored("mt32config"), "mt32emu");
         EXPECT_TRUE(host.warnings.empty());
-        take_calls();
+        library.take_calls();
         for (uint8_t byte : {0x91, 0x3C, 0x40})
             machine.midi->write_data(midi_t::data_port, byte);
         std::vector<float> out(2 * 64);
         machine.audio->pull(out.data(), 64);
-        EXPECT_NE(std::string(take_calls()).find("short 403C91\n"), std::string::npos);
+        EXPECT_NE(std::string(library.take_calls()).find("short 403C91\n"), std::string::npos);
     }
-    dlclose(library);
 }
 
 } // namespace
