@@ -39,7 +39,7 @@ void cga_t::install_io(i386::i386_t& cpu)
 
 void cga_t::mmio_write(uint32_t address, uint8_t value)
 {
-    video.frame.redraw_requested.exchange(true);
+    video.frame.request_redraw();
     memory[address & 0x3FFF] = value;
 }
 

@@ -91,7 +91,7 @@ void hercules_t::install_io(i386::i386_t& target)
 
 void hercules_t::mmio_write(uint32_t address, uint8_t value)
 {
-    video.frame.redraw_requested.exchange(true);
+    video.frame.request_redraw();
     memory[address & window_mask()] = value;
 }
 

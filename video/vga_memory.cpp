@@ -61,15 +61,6 @@ int32_t vga_memory_t::window_offset(uint32_t address)
     return (address & ~m.mask) == m.base ? int32_t(address & m.mask) : -1;
 }
 
-// Guest writes come in floods: once the request is up, looking at it is
-// far cheaper than another locked exchange. Only the emulation thread, which
-// makes these writes, takes the request down.
-void vga_memory_t::request_redraw()
-{
-    if (!video.frame.redraw_requested.load(std::memory_order_relaxed))
-        video.frame.redraw_requested.exchange(true);
-}
-
 uint8_t vga_memory_t::map_mask()
 {
     return sequencer.read(2) & 0x0F;
@@ -89,7 +80,7 @@ void vga_memory_t::chain4_write(uint32_t address, uint8_t value)
     const int32_t o = window_offset(address);
     if (o < 0)
         return;
-    request_redraw();
+    video.frame.request_redraw();
     const unsigned plane = unsigned(o) & 3;
     if (map_mask() & (1u << plane))
         video_memory[4 * (unsigned(o) & 0xFFFC) + plane] = value;
@@ -110,7 +101,7 @@ void vga_memory_t::odd_even_write(uint32_t address, uint8_t value)
     const int32_t o = window_offset(address);
     if (o < 0)
         return;
-    request_redraw();
+    video.frame.request_redraw();
     const uint32_t i = (unsigned(o) & 0xFFFE) / 2;
     const uint32_t planes = expand(uint8_t(map_mask() & (0x5u << (o & 1))));
     store_cell(i, (cell(i) & ~planes) | (replicate(value) & planes));
@@ -135,7 +126,7 @@ void vga_memory_t::sequential_write(uint32_t address, uint8_t value)
     if (o < 0)
         return;
     const uint32_t i = unsigned(o) & 0xFFFF;
-    request_redraw();
+    video.frame.request_redraw();
     const uint8_t rotate = graphics.read(3);
     const unsigned count = rotate & 7, function = (rotate >> 3) & 3;
     const uint32_t set_reset = expand(graphics.read(0));
@@ -185,7 +176,7 @@ uint8_t vga_memory_t::svga_read(uint32_t address)
 
 void vga_memory_t::svga_write(uint32_t address, uint8_t value)
 {
-    request_redraw();
+    video.frame.request_redraw();
     video_memory[svga_index(address)] = value;
 }
 

@@ -47,7 +47,6 @@ private:
     // The offset inside the window GR06 selects, or -1 outside it.
     int32_t window_offset(uint32_t address);
     uint32_t svga_index(uint32_t address) const;
-    void request_redraw();
     uint8_t map_mask();
     void store_cell(uint32_t i, uint32_t value);
 

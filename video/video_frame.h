@@ -20,6 +20,14 @@ struct video_frame_t {
     // Entries first, first + 1, ... wrapping at 256, with their dimmed copies.
     void set_palette(uint8_t first, const uint32_t* colours, uint16_t count);
     // Each channel v becomes (2v + 3) / 5 with its lowest bit cleared.
+    // A redraw request from the emulation thread. Guest writes come in
+    // floods: once the request is up, looking at it is far cheaper than
+    // another locked exchange, and only that thread takes it down.
+    void request_redraw()
+    {
+        if (!redraw_requested.load(std::memory_order_relaxed))
+            redraw_requested.exchange(true);
+    }
     static uint32_t dimmed(uint32_t colour)
     {
         uint32_t result = 0;
