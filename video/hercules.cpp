@@ -98,14 +98,14 @@ void hercules_t::mmio_write(uint32_t address, uint8_t value)
 void hercules_t::write_display_mode(uint32_t, uint8_t value)
 {
     if (value != display_mode)
-        video.frame.redraw_requested.exchange(true);
+        video.frame.request_redraw();
     display_mode = value;
 }
 
 void hercules_t::write_configuration_switch(uint32_t, uint8_t value)
 {
     if ((value ^ configuration_switch) & 1)
-        video.frame.redraw_requested.exchange(true);
+        video.frame.request_redraw();
     configuration_switch = value;
 }
 

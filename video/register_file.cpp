@@ -12,7 +12,7 @@ indexed_registers_t::indexed_registers_t(video_system_t& video_system, int count
 
 void indexed_registers_t::on_write(uint8_t)
 {
-    video.frame.redraw_requested.exchange(true);
+    video.frame.request_redraw();
 }
 
 uint8_t indexed_registers_t::on_read(uint8_t, uint8_t)

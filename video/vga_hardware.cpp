@@ -84,7 +84,7 @@ void vga_hardware_t::set_svga_mode(uint16_t width, uint16_t height, uint8_t bpp,
 void vga_hardware_t::set_line_length(uint32_t pixels)
 {
     svga_line_length = pixels;
-    video.frame.redraw_requested.exchange(true);
+    video.frame.request_redraw();
 }
 
 void vga_hardware_t::select_memory_handler(bool mode_set)

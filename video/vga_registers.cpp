@@ -4,15 +4,6 @@
 #include "cpu/i386.h"
 #include "video/video_system.h"
 
-namespace {
-
-void request_redraw(video_system_t& video)
-{
-    video.frame.redraw_requested.exchange(true);
-}
-
-} // namespace
-
 vga_crtc_t::vga_crtc_t(video_system_t& video_system, zul::logger_t* channel, uint32_t adapter_type)
     : indexed_registers_t(video_system, adapter_type == 3 ? 112 : 25, "VGA.CRTC", channel), type(adapter_type)
 {
@@ -138,7 +129,7 @@ void vga_dac_t::write_data(uint32_t, uint8_t value)
 {
     if (write_position < 768 && palette[write_position] != value) {
         palette[write_position] = value;
-        request_redraw(video);
+        video.frame.request_redraw();
     }
     write_position = uint16_t((write_position + 1) % 768);
 }
@@ -155,7 +146,7 @@ void vga_dac_t::set_colour(uint8_t index, uint32_t colour)
     palette[3 * index] = uint8_t((colour >> 18) & 0x3F);
     palette[3 * index + 1] = uint8_t((colour >> 10) & 0x3F);
     palette[3 * index + 2] = uint8_t((colour & 0xFF) >> 2);
-    request_redraw(video);
+    video.frame.request_redraw();
 }
 
 void vga_dac_t::install_io(i386::i386_t& cpu)
