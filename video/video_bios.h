@@ -106,7 +106,8 @@ private:
     // Calls visit(row, source, copy) for the rows top..bottom of a window
     // moved by `lines` (up when negative): bottom up for a move down, so that
     // every source row is read before it is overwritten. `copy` is false for
-    // a row left vacated, whose source lies outside the window.
+    // a row that is cleared: its source lies outside the window, or `lines`
+    // is 0.
     template <class visit_t>
     static void for_each_scrolled_row(int top, int bottom, int lines, visit_t visit)
     {
