@@ -232,11 +232,11 @@ void vga_hardware_t::render_cga4(video_frame_t& frame, unsigned width, unsigned 
     const uint32_t half_stride = (crtc_offset() << (addressing_shift() + 1)) / 2;
     // Rows start within 256 Ki cells, as far as the adapter has them (64 Ki
     // on the 256 KiB cards, a million on the Super VGA).
-    const uint32_t cells = uint32_t(memory.video_memory.size() / 4) - 1, row_mask = std::min(cells, 0x3FFFFu);
+    const uint32_t cell_mask = uint32_t(memory.video_memory.size() / 4) - 1, row_mask = std::min(cell_mask, 0x3FFFFu);
     for (unsigned y = 0; y < height; y++) {
         uint32_t i = ((y / banks) * half_stride + (y % banks) * 4096 + start_address_extended()) & row_mask;
         uint8_t* out = frame_row(frame, y);
-        for (unsigned x = 0; x < width; x += 8, i = (i + 1) & cells) {
+        for (unsigned x = 0; x < width; x += 8, i = (i + 1) & cell_mask) {
             const uint32_t c = memory.cell(i);
             for (unsigned b = 0; b < 4; b++) {
                 out[x + b] = uint8_t((c >> (6 - 2 * b)) & 3);
