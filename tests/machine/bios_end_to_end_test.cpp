@@ -10,7 +10,6 @@
 #include "machine/keyboard.h"
 #include "programs/bios_end_to_end.h"
 
-#include <cstring>
 #include <span>
 #include <vector>
 
@@ -28,42 +27,17 @@ protected:
         uint64_t time;
     };
 
-    // Builds the bare BIOS machine and loads the program as a boot sector
-    // would be: at 0000:7C00, with CS:IP there and the stack just below it.
+    // The bare BIOS machine with the program at its boot address and the
+    // two ports it reports on.
     void load(std::span<const uint8_t> program)
     {
-        config.mips = 8;
-        make(osenv_t::bios);
-        i386::i386_t& cpu = *machine->cpu;
-        std::memcpy(cpu.ram + 0x7C00, program.data(), program.size());
-        place(0x0000, 0x7C00);
-        cpu.seg[i386::SS].load_real(0);
-        cpu.regs[i386::ESP] = 0x7C00;
-        machine->start();
-
-        i386::i386_handler_t* report = cpu.alloc_handler();
-        report->owner = this;
-        report->set_read8_const<0xFF>()->set_write8_all<bios_end_to_end_test, &bios_end_to_end_test::write_report>();
-        cpu.map_io(report_port, 1, report);
-        i386::i386_handler_t* mark = cpu.alloc_handler();
-        mark->owner = this;
-        mark->set_read8_const<0xFF>()->set_write8_all<bios_end_to_end_test, &bios_end_to_end_test::write_mark>();
-        cpu.map_io(mark_port, 1, mark);
-
-        // A program that never reaches its stop mark ends here instead of
-        // running for ever.
-        const auto deadline = machine->timers.add_timer("deadline", [this](timers_t::id_t, uint64_t) {
-            machine->state = 2;
+        boot(osenv_t::bios, program);
+        map_test_port(report_port, [this](uint8_t value) { report.push_back(value); });
+        map_test_port(mark_port, [this](uint8_t value) {
+            marks.push_back({value, host.time});
+            if (value == stop_mark)
+                machine->request_stop(2);
         });
-        machine->timers.set_timer(deadline, host.time + 2 * fake_host_t::tps, 0);
-    }
-
-    void write_report(uint32_t, uint8_t value) { report.push_back(value); }
-    void write_mark(uint32_t, uint8_t value)
-    {
-        marks.push_back({value, host.time});
-        if (value == stop_mark)
-            machine->request_stop(2);
     }
 
     std::vector<uint8_t> report;

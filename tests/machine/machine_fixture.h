@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace machine_test {
 
@@ -77,7 +80,44 @@ protected:
             machine->cpu->ram[linear++] = b;
     }
 
+    // Builds and starts an 8 MIPS machine and loads `program` as a boot
+    // sector would be: at 0000:7C00, with CS:IP there and the stack just
+    // below it. A program that never stops itself ends after two seconds of
+    // fake time instead of running for ever.
+    void boot(osenv_t osenv, std::span<const uint8_t> program)
+    {
+        config.mips = 8;
+        make(osenv);
+        i386::i386_t& cpu = *machine->cpu;
+        std::memcpy(cpu.ram + 0x7C00, program.data(), program.size());
+        machine->start();
+        place(0x0000, 0x7C00);
+        cpu.seg[i386::SS].load_real(0);
+        cpu.regs[i386::ESP] = 0x7C00;
+        const auto deadline = machine->timers.add_timer("deadline", [this](timers_t::id_t, uint64_t) {
+            machine->state = 2;
+        });
+        machine->timers.set_timer(deadline, host.time + 2 * fake_host_t::tps, 0);
+    }
+
+    // A port only the test maps: bytes written go to `write`, reads give FFh.
+    void map_test_port(uint32_t port, std::function<void(uint8_t)> write)
+    {
+        test_ports.push_back(std::make_unique<test_port_t>(std::move(write)));
+        i386::i386_handler_t* record = machine->cpu->alloc_handler();
+        record->owner = test_ports.back().get();
+        record->set_read8_const<0xFF>()->set_write8_all<test_port_t, &test_port_t::write8>();
+        machine->cpu->map_io(port, 1, record);
+    }
+
+    struct test_port_t {
+        explicit test_port_t(std::function<void(uint8_t)> target) : write(std::move(target)) {}
+        void write8(uint32_t, uint8_t value) { write(value); }
+        std::function<void(uint8_t)> write;
+    };
+
     fake_host_t host;
+    std::vector<std::unique_ptr<test_port_t>> test_ports;
     filesystem_collection_t drives;
     system_desc_t desc;
     system_config_t config;

@@ -9,7 +9,6 @@
 #include "video/video_bios_dac.h"
 #include "video/video_system.h"
 
-#include <cstring>
 
 namespace {
 
@@ -19,29 +18,12 @@ protected:
 
     void load()
     {
-        config.mips = 8;
         config.videohw = system_config_t::video_vga;
-        make(osenv_t::bios);
-        i386::i386_t& cpu = *machine->cpu;
-        std::memcpy(cpu.ram + 0x7C00, programs::palette_bar, sizeof programs::palette_bar);
-        machine->start();
-        place(0x0000, 0x7C00);
-        cpu.seg[i386::SS].load_real(0);
-        cpu.regs[i386::ESP] = 0x7C00;
-
-        i386::i386_handler_t* mark = cpu.alloc_handler();
-        mark->owner = this;
-        mark->set_read8_const<0xFF>()->set_write8_all<video_bios_end_to_end_t, &video_bios_end_to_end_t::write_mark>();
-        cpu.map_io(mark_port, 1, mark);
-        const auto deadline = machine->timers.add_timer("deadline", [this](timers_t::id_t, uint64_t) {
-            machine->state = 2;
+        boot(osenv_t::bios, programs::palette_bar);
+        map_test_port(mark_port, [this](uint8_t) {
+            finished = true;
+            machine->request_stop(2);
         });
-        machine->timers.set_timer(deadline, host.time + 2 * machine_test::fake_host_t::tps, 0);
-    }
-    void write_mark(uint32_t, uint8_t)
-    {
-        finished = true;
-        machine->request_stop(2);
     }
 
     bool finished = false;
