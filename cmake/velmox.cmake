@@ -10,10 +10,18 @@ function(velmox_library target)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# GoogleTest's summary when every case of a program skipped: nothing passed,
+# and the list of skipped cases ends the output. A program that failed a case
+# or printed anything after the list (a sanitizer report) does not match, so
+# ctest never reports a failure as a skip.
+set(VELMOX_ALL_SKIPPED
+    "\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)*$")
+
 # velmox_tests(<prefix> [DEPS <targets>...])
 # One GoogleTest program and one ctest test for each *_test.cpp file in the
 # calling folder; foo_test.cpp becomes the test "<prefix>.foo", so
-# ctest -R '^<prefix>\.' runs one subsystem.
+# ctest -R '^<prefix>\.' runs one subsystem. A program whose cases all
+# skipped shows as skipped.
 function(velmox_tests prefix)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -28,7 +36,7 @@ function(velmox_tests prefix)
             VELMOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
             VELMOX_TEST_INPUTS="${CMAKE_CURRENT_SOURCE_DIR}/inputs")
         add_test(NAME ${prefix}.${name} COMMAND ${target})
-        set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600)
+        set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600 SKIP_REGULAR_EXPRESSION "${VELMOX_ALL_SKIPPED}")
     endforeach()
 endfunction()
 

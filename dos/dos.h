@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-// The DOS kernel: program loading, INT 21h, 2Fh and 67h. Memory blocks come
-// from one fixed region of conventional memory.
+// A stand-in for the DOS kernel, until the real one lands: it records its
+// calls and reports success, but loads no program, so a launch into a DOS
+// machine stops with an error naming the kernel (`stand_in_for`). Memory
+// blocks come from one fixed region of conventional memory.
 class dos_t {
 public:
     using environment_t = std::map<zul::string_t<char>, zul::string_t<char>>;
@@ -58,4 +60,7 @@ public:
     // The PSP segment of the program loaded or run last; tests set it.
     uint16_t current_psp = first_free_segment;
     std::vector<std::string> calls;
+    // What this stands in for; tests of the launch text clear it to start
+    // programs through the recording.
+    const char* stand_in_for = "the DOS kernel";
 };

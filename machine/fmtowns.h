@@ -12,8 +12,10 @@ namespace i386 {
 class i386_t;
 }
 
-// The FM Towns machine: its own program start and BIOS at hook operands
-// 0E00h-0FFFh.
+// A stand-in for the FM Towns machine (its own program start and BIOS at hook
+// operands 0E00h-0FFFh), until the real one lands: it records its calls but
+// loads no program, so a launch into an FM Towns machine stops with an error
+// naming the machine (`stand_in_for`).
 class fmtowns_t {
 public:
     using environment_t = std::map<zul::string_t<char>, zul::string_t<char>>;
@@ -29,4 +31,7 @@ public:
     void bios_dispatch(uint16_t operation) { calls.push_back("bios " + std::to_string(operation)); }
 
     std::vector<std::string> calls;
+    // What this stands in for; tests of the launch text clear it to start
+    // programs through the recording.
+    const char* stand_in_for = "the FM Towns machine";
 };

@@ -9,6 +9,7 @@
 #include "dos/dos.h"
 #include "fs/filesystem_collection.h"
 #include "lib/dospath.h"
+#include "lib/exception.h"
 #include "lib/utf.h"
 #include "machine/fmtowns.h"
 #include "windows/core/windows.h"
@@ -53,6 +54,15 @@ std::vector<zul::string_t<char>> cut_words(const char* text)
         words.push_back(std::move(word));
     }
     return words;
+}
+
+// A stand-in component records a launch but loads nothing, and running it
+// would show an empty machine: the launch stops here, naming what is missing.
+void refuse_stand_in(const dospath_t& program, const char* stand_in_for)
+{
+    if (stand_in_for)
+        throw zul::string_exception_t("%s needs %s, which is not part of this build yet.", program.c_str(),
+                                      stand_in_for);
 }
 
 } // namespace
@@ -139,9 +149,11 @@ bool system_t::launch(const dospath_t& program, const zul::string_t<char>& argum
     const dospath_t directory = config->filesystems->current_directory();
     switch (desc->osenv) {
     case osenv_t::fmtowns:
+        refuse_stand_in(program, fmtowns->stand_in_for);
         fmtowns->launch_program(program, arguments, directory, environment);
         return true;
     case osenv_t::win32: {
+        refuse_stand_in(program, windows->stand_in_for);
         zul::string_t<char16_t> wide;
         zul::utf8_to_utf16(wide, arguments.c_str());
         return windows->create_process(program, wide, directory, environment, 0) != 0;
@@ -150,6 +162,7 @@ bool system_t::launch(const dospath_t& program, const zul::string_t<char>& argum
         // A bare BIOS machine has no kernel to load a program.
         if (!dos)
             return false;
+        refuse_stand_in(program, dos->stand_in_for);
         dos->launch(program, arguments, directory, environment);
         return true;
     }

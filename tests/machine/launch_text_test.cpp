@@ -45,11 +45,17 @@ protected:
         const std::vector<uint8_t> bytes = filesystem_load_file(drives, path, 1u << 30);
         return std::string(bytes.begin(), bytes.end());
     }
-    // A machine whose programs end after a millisecond of host time.
+    // A machine whose programs end after a millisecond of host time, started
+    // through the recording of its environment's stand-in.
     system_t& ready(osenv_t osenv = osenv_t::dos)
     {
         config.mips = 8;
         start(osenv);
+        for (const char** stand_in : {machine->dos ? &machine->dos->stand_in_for : nullptr,
+                                      machine->windows ? &machine->windows->stand_in_for : nullptr,
+                                      machine->fmtowns ? &machine->fmtowns->stand_in_for : nullptr})
+            if (stand_in)
+                *stand_in = nullptr;
         if (osenv == osenv_t::win32) {
             // The process's code: NOPs in the flat space.
             uint8_t* code = machine->cpu->allocate_linear_memory(0x400000, 0x10000);
@@ -176,6 +182,30 @@ TEST_F(launch_text_test, a_refused_start_is_reported_and_the_text_goes_on)
     ::testing::internal::CaptureStderr();
     b.execute("GAME.EXE");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to launch GAME.EXE\n");
+}
+
+TEST_F(launch_text_test, a_launch_into_a_stand_in_stops_naming_what_is_missing)
+{
+    put("C:\\GAME.EXE", "MZ");
+    const std::pair<osenv_t, const char*> rows[] = {
+        {osenv_t::dos, "GAME.EXE needs the DOS kernel, which is not part of this build yet."},
+        {osenv_t::win32, "GAME.EXE needs the Windows environment, which is not part of this build yet."},
+        {osenv_t::fmtowns, "GAME.EXE needs the FM Towns machine, which is not part of this build yet."},
+    };
+    for (const auto& [osenv, text] : rows) {
+        SCOPED_TRACE(osenv_name(osenv));
+        start(osenv);
+        try {
+            machine->execute("GAME.EXE && MD \\AFTER");
+            ADD_FAILURE() << "the stand-in was started";
+        } catch (const zul::string_exception_t& refused) {
+            EXPECT_STREQ(refused.what(), text);
+        }
+        EXPECT_FALSE(drives.is_directory("C:\\AFTER"));
+        EXPECT_TRUE(machine->dos == nullptr || machine->dos->calls.empty());
+        EXPECT_TRUE(machine->windows == nullptr || machine->windows->calls.empty());
+        EXPECT_TRUE(machine->fmtowns == nullptr || machine->fmtowns->calls.size() <= 1);  // its I/O install
+    }
 }
 
 TEST_F(launch_text_test, a_program_end_lets_the_next_start_and_a_stop_does_not)

@@ -12,7 +12,10 @@
 
 namespace windows {
 
-// The Windows environment: the emulated process and its hook dispatch.
+// A stand-in for the Windows environment, until the real one lands: it
+// records its calls and reports success, but creates no process, so a launch
+// into a Windows machine stops with an error naming the environment
+// (`stand_in_for`).
 class windows_t {
 public:
     using environment_t = std::map<zul::string_t<char>, zul::string_t<char>>;
@@ -66,6 +69,9 @@ public:
     uint32_t idle_ticks = 0;
     uint32_t switch_checks = 0;
     std::vector<std::string> calls;
+    // What this stands in for; tests of the launch text clear it to start
+    // programs through the recording.
+    const char* stand_in_for = "the Windows environment";
 };
 
 } // namespace windows
