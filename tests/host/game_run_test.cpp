@@ -22,13 +22,30 @@ public:
     int ticks = 0;
 };
 
+// A host whose pause wait ignores the resume: only a stop releases the
+// machine.
+class resume_ignoring_host_t : public hooked_host_t {
+public:
+    using hooked_host_t::hooked_host_t;
+    int64_t sleep_until(uint64_t target) override
+    {
+        if (target != ~uint64_t{0})
+            return hooked_host_t::sleep_until(target);
+        return clock.pause_wait([this] {
+            system_t* machine = system.load();
+            return machine && machine->state.load() == 0;
+        });
+    }
+};
+
 class game_run_test : public host_fixture_t {
 protected:
     game_run_test() { sdl.real_time = true; }
 
-    hooked_host_t& started_host()
+    template <typename host_t = hooked_host_t>
+    host_t& started_host()
     {
-        hooked_host_t& h = make_host<hooked_host_t>();
+        host_t& h = make_host<host_t>();
         video.frame.set_format(320, 200, 8);
         EXPECT_TRUE(h.start_system(&machine));
         return h;
@@ -43,6 +60,7 @@ protected:
         m.running = 1;
         uint8_t colour = 0;
         while (m.state.load() <= 1) {
+            ++machine_turns;
             if (m.state.load() == 1) {
                 m.state = 2;
                 break;
@@ -62,6 +80,40 @@ protected:
         }
         m.running = 0;
     }
+
+    // Pauses the machine, resumes it and stops it once it has run on after the
+    // resume, or two seconds after; true when it ran on before the stop.
+    template <typename host_t>
+    bool runs_on_after_the_resume()
+    {
+        host_t& h = started_host<host_t>();
+        stand_in_execute = [](system_t& m, const char*) { run_machine(m); };
+        uint64_t turns_at_resume = 0;
+        bool ran_on = false;
+        h.on_tick = [&](int tick) {
+            if (tick == 2) {
+                h.user_paused = true;
+                h.update_pause();
+            } else if (tick == 20) {
+                turns_at_resume = machine_turns.load();
+                h.user_paused = false;
+                h.update_pause();
+            } else if (tick > 20) {
+                ran_on = machine_turns.load() > turns_at_resume;
+                if (ran_on || tick == 140)
+                    h.exit_game(false);
+            }
+        };
+        run_result_t result = h.run("");
+        EXPECT_FALSE(result.restart);
+        std::vector<std::string> calls = stand_in_log.take();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "pause wait"), calls.end());
+        EXPECT_FALSE(h.paused.load());
+        return ran_on;
+    }
+
+    // Turns of `run_machine`'s loop, counted from the machine thread.
+    static inline std::atomic<uint64_t> machine_turns{0};
 };
 
 TEST_F(game_run_test, a_machine_that_ends_before_the_start_wait_returns_at_once)
@@ -95,26 +147,14 @@ TEST_F(game_run_test, restart_from_the_game_returns_restart_and_no_error)
 
 TEST_F(game_run_test, a_paused_machine_waits_in_the_host_and_resumes)
 {
-    hooked_host_t& h = started_host();
-    std::atomic<uint64_t> before_pause{0};
-    stand_in_execute = [](system_t& m, const char*) { run_machine(m); };
-    h.on_tick = [&](int tick) {
-        if (tick == 2) {
-            h.user_paused = true;
-            h.update_pause();
-        } else if (tick == 20) {
-            before_pause = h.now();
-            h.user_paused = false;
-            h.update_pause();
-        } else if (tick == 24) {
-            h.exit_game(false);
-        }
-    };
-    run_result_t result = h.run("");
-    EXPECT_FALSE(result.restart);
-    std::vector<std::string> calls = stand_in_log.take();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "pause wait"), calls.end());
-    EXPECT_FALSE(h.paused.load());
+    EXPECT_TRUE(runs_on_after_the_resume<hooked_host_t>());
+}
+
+// The stop also ends the pause wait, so only the machine's turns between the
+// resume and the stop tell a resume that released it.
+TEST_F(game_run_test, a_resume_that_does_not_release_the_machine_is_caught)
+{
+    EXPECT_FALSE(runs_on_after_the_resume<resume_ignoring_host_t>());
 }
 
 TEST_F(game_run_test, the_end_of_the_loop_stops_the_machine_through_its_request)
