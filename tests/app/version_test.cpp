@@ -17,23 +17,25 @@ TEST(version, keys_order_and_format)
         uint64_t key;
         const char* formatted;
     };
+    // Keys written out: major, minor, patch, type letter, type number.
     const case_t cases[] = {
-        {"2.1.1", version_key(2, 1, 1, 'r', 0), "2.1.1"},
-        {"2.1", version_key(2, 1, 0, 'r', 0), "2.1"},
-        {"2.1.0", version_key(2, 1, 0, 'r', 0), "2.1"},
-        {"2.2b1", version_key(2, 2, 0, 'b', 1), "2.2b1"},
-        {"2.1.1a9 beta", version_key(2, 1, 1, 'a', 9), "2.1.1a9"},
-        {"258.1", version_key(2, 1, 0, 'r', 0), "2.1"},
-        {" 2.3", version_zero, "0.0"},
-        {".5", version_key(0, 5, 0, 'r', 0), "0.5"},
-        {"3\xC3" "b2", version_key(3, 0, 0, 'r', 0), "3.0"},
-        {"", version_zero, "0.0"},
+        {"2.1.1", 0x02'01'01'72'00000000u, "2.1.1"},
+        {"2.1", 0x02'01'00'72'00000000u, "2.1"},
+        {"2.1.0", 0x02'01'00'72'00000000u, "2.1"},
+        {"2.2b1", 0x02'02'00'62'00000001u, "2.2b1"},
+        {"2.1.1a9 beta", 0x02'01'01'61'00000009u, "2.1.1a9"},
+        {"258.1", 0x02'01'00'72'00000000u, "2.1"},
+        {" 2.3", 0x00'00'00'72'00000000u, "0.0"},
+        {".5", 0x00'05'00'72'00000000u, "0.5"},
+        {"3\xC3" "b2", 0x03'00'00'72'00000000u, "3.0"},
+        {"", 0x00'00'00'72'00000000u, "0.0"},
     };
     for (const case_t& c : cases) {
         EXPECT_EQ(parse_version(c.text), c.key) << c.text;
         EXPECT_EQ(format_version(c.key), c.formatted) << c.text;
     }
     EXPECT_EQ(version_zero, 0x7200000000u);
+    EXPECT_EQ(version_key(2, 2, 0, 'b', 1), 0x02'02'00'62'00000001u);
     EXPECT_LT(parse_version("2.1.1a9"), parse_version("2.1.1b3"));
     EXPECT_LT(parse_version("2.1.1b3"), parse_version("2.1.1"));
     EXPECT_LT(parse_version("2.1.255"), parse_version("2.2a0"));

@@ -115,11 +115,21 @@ TEST_F(frame_presentation_test, reuse_converts_nothing_and_a_failed_texture_is_r
     fill_bands(320, 200);
     os_interface_sdl_base_t& h = bound_host(640, 480);
     h.present_game(false);
-    stand_in_log.take();
+    // The first picture element of the texture, after the frame's first pixel
+    // changed: a reuse keeps the old colour, a new conversion shows the new.
+    const auto first_element = [&h] {
+        const fake_sdl_t::texture_t& t = fake_sdl_t::texture(h.frame_texture);
+        return t.pixels[4 * static_cast<size_t>(t.width) + 4];
+    };
+    const uint32_t before = first_element();
+    video.frame.pixels[8 * video.frame.pitch + 8] = 7;
     h.present_game(true);
     h.present_game(true);
-    EXPECT_TRUE(stand_in_log.take().empty());
+    EXPECT_EQ(first_element(), before);
     EXPECT_EQ(sdl.hints["SDL_RENDER_SCALE_QUALITY"], "linear");
+    h.present_game(false);
+    EXPECT_EQ(first_element(), video.frame.palette[7]);
+    EXPECT_NE(video.frame.palette[7], before);
 
     sdl.destroy_texture(h.frame_texture);
     h.frame_texture = nullptr;

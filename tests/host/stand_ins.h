@@ -1,8 +1,9 @@
 #pragma once
 
-// Stand-in bodies for the machine, video and audio members the host calls,
+// Stand-in bodies for the machine and audio members the host calls,
 // for one test program each (include from exactly one file). They record
-// their calls; `execute` runs whatever the test gives it.
+// their calls; `execute` runs whatever the test gives it. The frame and its
+// converters are the video system's own.
 
 #include "app/system_config.h"
 #include "audio/audio_system.h"
@@ -121,60 +122,4 @@ bool windows::windows_t::close_main_window()
 {
     stand_in_log.add("close_main_window");
     return stand_in_windows_takes_close;
-}
-
-// The frame: bytes of palette indices, the 32-bit colour of index i being
-// `palette[i]`. The converter replicates and stretches by 6:5 the way the
-// video system does: any correct converter gives the same result on pictures
-// made of 5-row bands.
-video_frame_t::video_frame_t() { set_format(320, 200, 8); }
-void video_frame_t::set_format(uint16_t new_width, uint16_t new_height, uint8_t new_bpp)
-{
-    width = new_width;
-    height = new_height;
-    bpp = format_bpp = new_bpp;
-    pitch = width + 16u;
-    pixels.assign(static_cast<size_t>(pitch) * (height + 16u), 0);
-    palette.assign(512, 0);
-}
-void video_frame_t::set_palette(uint8_t first, const uint32_t* colours, uint16_t count)
-{
-    for (uint16_t k = 0; k < count; ++k)
-        palette[static_cast<uint8_t>(first + k)] = colours[k];
-}
-
-uint64_t video_system_t::native_size()
-{
-    std::lock_guard hold(frame.lock);
-    return frame.width | static_cast<uint64_t>(frame.height) << 32;
-}
-inline uint32_t stand_in_scale(uint32_t mode) { return mode == 0 ? 1 : mode <= 2 ? 2 : mode <= 4 ? 3 : 4; }
-uint64_t video_system_t::output_size(uint32_t mode, bool stretch)
-{
-    std::lock_guard hold(frame.lock);
-    uint64_t s = stand_in_scale(mode);
-    uint64_t h = frame.height * s;
-    if (stretch)
-        h = h * 6 / 5;
-    return frame.width * s | h << 32;
-}
-bool video_system_t::convert(uint32_t mode, bool stretch, uint32_t* destination, uint32_t dest_pitch, bool force)
-{
-    if (!frame.frame_ready.exchange(false) && !force)
-        return false;
-    std::lock_guard hold(frame.lock);
-    stand_in_log.add("convert " + std::to_string(mode) + (stretch ? " A" : ""));
-    const uint32_t s = stand_in_scale(mode);
-    // With the stretch a converter may write one row past the picture.
-    const uint32_t out_h = static_cast<uint32_t>(output_size(mode, stretch) >> 32) + (stretch ? 1 : 0);
-    for (uint32_t y = 0; y < out_h; ++y) {
-        // Nearest source row: exact on 5-row bands.
-        uint32_t scaled = stretch ? y * 5 / 6 : y;
-        uint32_t sy = std::min<uint32_t>(scaled / s, frame.height - 1u);
-        for (uint32_t x = 0; x < frame.width * s; ++x) {
-            uint8_t value = frame.pixels[(sy + 8) * frame.pitch + x / s + 8];
-            destination[y * dest_pitch + x] = frame.palette[value];
-        }
-    }
-    return true;
 }

@@ -10,8 +10,9 @@ constexpr uint64_t tps = fake_host_t::tps;
 class pit_test : public devices_fixture_t {
 protected:
     uint64_t expiry() { return machine->timers.expiry_of(machine->pit->channels[0].timer_id); }
-    // Host time of a timer tick, as the machine's conversion must give it.
-    uint64_t at_tick(uint64_t tick) { return uint64_t((unsigned __int128)tick * tps / pit_t::clock_hz) + machine->pit->origin; }
+    // Host time of a timer tick: the machine's own conversion, which
+    // TicksAndHostTimeConvertRoundingDown pins to written-out values.
+    uint64_t at_tick(uint64_t tick) { return machine->pit->host_time_of(tick); }
     // Runs to each channel-0 expiry until `until`, taking every interrupt.
     int interrupts_until(uint64_t until)
     {
@@ -35,12 +36,37 @@ protected:
     }
 };
 
+// Host times in nanoseconds from the origin, at 1,193,181 ticks a second.
+TEST_F(pit_test, TicksAndHostTimeConvertRoundingDown)
+{
+    system_t& m = boot();
+    const std::pair<uint64_t, uint64_t> host_times_of_ticks[] = {
+        {1, 838},
+        {65536, 54925447},
+        {1193181, 1000000000},
+        {1193182, 1000000838},
+        {uint64_t{1} << 40, 921496091352443},  // the product needs more than 64 bits
+    };
+    for (const auto& [tick, nanoseconds] : host_times_of_ticks)
+        EXPECT_EQ(m.pit->host_time_of(tick), m.pit->origin + nanoseconds) << tick;
+    const std::pair<uint64_t, uint64_t> ticks_at_host_times[] = {
+        {838, 0},
+        {839, 1},
+        {54925447, 65535},
+        {1000000000, 1193181},
+    };
+    for (const auto& [nanoseconds, tick] : ticks_at_host_times) {
+        host.time = m.pit->origin + nanoseconds;
+        EXPECT_EQ(m.pit->current_tick(), tick) << nanoseconds;
+    }
+}
+
 TEST_F(pit_test, StartsAtEighteenPointTwoHertz)
 {
     system_t& m = boot();
-    EXPECT_EQ(expiry(), at_tick(65536));
+    EXPECT_EQ(expiry(), m.pit->origin + 54925447);
     EXPECT_EQ(interrupts_until(m.pit->origin + tps), 18);
-    EXPECT_EQ(expiry(), at_tick(19 * 65536));
+    EXPECT_EQ(expiry(), m.pit->origin + 1043583496);
     EXPECT_EQ(m.speaker->divisor, 65536u);
 }
 
