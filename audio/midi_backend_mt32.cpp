@@ -15,13 +15,25 @@ midi_mt32emu_backend_t::midi_mt32emu_backend_t(system_t* machine, const mt32emu_
                                                filesystem_base_t& sound_data)
     : midi_backend_t(machine, mode_mt32), service(service)
 {
-    if (!service)
+    // A table older than the first version lacks entries the back end calls.
+    if (!service || service->get_version_id(service) < mt32emu_service_version_needed)
         throw zul::string_exception_t("Error loading mt32emu library");
     report_handler.get_version_id = report_version;
     report_handler.print_debug = ignore_debug;
     context = service->create_context(&report_handler, this);
     if (!context)
         throw zul::string_exception_t("Error creating mt32emu context");
+    try {
+        open_synth(sound_data);
+    } catch (...) {
+        service->free_context(context);
+        throw;
+    }
+    name = "mt32emu";
+}
+
+void midi_mt32emu_backend_t::open_synth(filesystem_base_t& sound_data)
+{
     const std::vector<uint8_t> pcm = filesystem_load_file(sound_data, dospath_t("C:\\mt32_pcm.rom"), max_rom_size);
     if (pcm.empty())
         throw zul::string_exception_t("PCM ROM file mt32_pcm.rom not found");
@@ -38,10 +50,13 @@ midi_mt32emu_backend_t::midi_mt32emu_backend_t(system_t* machine, const mt32emu_
     service->select_renderer_type(context, 1);  // floating point
     if (int code = service->open_synth(context); code != 0)
         throw zul::string_exception_t("Error %d opening synth", code);
-    name = "mt32emu";
 }
 
-midi_mt32emu_backend_t::~midi_mt32emu_backend_t() { service->close_synth(context); }
+midi_mt32emu_backend_t::~midi_mt32emu_backend_t()
+{
+    service->close_synth(context);
+    service->free_context(context);
+}
 
 void midi_mt32emu_backend_t::generate(float* out, uint32_t frames, float gain)
 {

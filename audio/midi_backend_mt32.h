@@ -28,4 +28,8 @@ public:
     mt32emu_report_handler_table_t report_handler{};
     mt32emu_context_t* context = nullptr;
     std::vector<float> buffer;
+
+private:
+    // Adds both ROM images to the context and opens the synthesiser.
+    void open_synth(filesystem_base_t& sound_data);
 };

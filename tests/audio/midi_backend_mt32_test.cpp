@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/midi_mt32emu_service.h"
 #include "fs/filesystem_collection.h"
 #include "lib/exception.h"
 #include "tests/audio/mt32emu_stub_library.h"
@@ -20,7 +21,7 @@ struct mt32_backend_test : ::testing::Test {
     mt32_backend_test()
     {
         drives.mount("C:\\", sound.root, "", 0, true);
-        library.answer(false, 0, 0, 0);
+        library.answer(1, false, 0, 0, 0);
         library.take_calls();
     }
     void write_roms()
@@ -39,6 +40,28 @@ struct mt32_backend_test : ::testing::Test {
     }
 };
 
+// The library's published slot of each entry the back end calls.
+TEST(mt32emu_service, entries_sit_at_their_published_slots)
+{
+    const std::pair<size_t, size_t> slots[] = {
+        {offsetof(mt32emu_service_t, get_version_id), 0},
+        {offsetof(mt32emu_service_t, create_context), 6},
+        {offsetof(mt32emu_service_t, free_context), 7},
+        {offsetof(mt32emu_service_t, add_rom_data), 8},
+        {offsetof(mt32emu_service_t, open_synth), 13},
+        {offsetof(mt32emu_service_t, close_synth), 14},
+        {offsetof(mt32emu_service_t, play_short_message), 22},
+        {offsetof(mt32emu_service_t, play_sysex), 25},
+        {offsetof(mt32emu_service_t, render_float), 50},
+        {offsetof(mt32emu_service_t, set_stereo_output_samplerate), 62},
+        {offsetof(mt32emu_service_t, set_samplerate_conversion_quality), 63},
+        {offsetof(mt32emu_service_t, select_renderer_type), 64},
+    };
+    for (const auto& [offset, slot] : slots)
+        EXPECT_EQ(offset, slot * sizeof(void*)) << slot;
+    EXPECT_EQ(offsetof(mt32emu_report_handler_table_t, print_debug), sizeof(void*));
+}
+
 TEST_F(mt32_backend_test, opens_the_synthesiser_with_both_roms)
 {
     write_roms();
@@ -55,31 +78,57 @@ TEST_F(mt32_backend_test, opens_the_synthesiser_with_both_roms)
                                        "quality 1\n"
                                        "renderer 1\n"
                                        "open\n"
-                                       "close\n");
+                                       "close\n"
+                                       "free\n");
+    // Codes 1 and 2 report which ROM was added: both are success.
+    library.answer(1, false, 2, 1, 0);
+    midi_mt32emu_backend_t backend(nullptr, library.service, drives);
+    EXPECT_EQ(backend.name, "mt32emu");
 }
 
 TEST_F(mt32_backend_test, each_failure_has_its_message)
 {
     EXPECT_EQ(error_of(nullptr), "Error loading mt32emu library");
-    library.answer(true, 0, 0, 0);
+    // A table of version 0 lacks the sample-rate and renderer entries.
+    library.answer(0, false, 0, 0, 0);
+    EXPECT_EQ(error_of(library.service), "Error loading mt32emu library");
+    EXPECT_STREQ(library.take_calls(), "");
+    library.answer(1, true, 0, 0, 0);
     EXPECT_EQ(error_of(library.service), "Error creating mt32emu context");
-    library.answer(false, 0, 0, 0);
-    // Only the control image: the PCM image is looked for first.
-    write_host_file(sound / "mt32_control.rom", "CTL");
-    EXPECT_EQ(error_of(library.service), "PCM ROM file mt32_pcm.rom not found");
-    // A file of no bytes counts as missing.
-    write_host_file(sound / "mt32_pcm.rom", "PCMROM");
-    write_host_file(sound / "mt32_control.rom", "");
-    EXPECT_EQ(error_of(library.service), "Control ROM file mt32_control.rom not found");
-    write_roms();
-    library.answer(false, -2, 0, 0);
-    EXPECT_EQ(error_of(library.service), "Error -2 adding PCM ROM");
-    library.answer(false, 0, -3, 0);
-    EXPECT_EQ(error_of(library.service), "Error -3 adding control ROM");
-    library.answer(false, 0, 0, 5);
-    EXPECT_EQ(error_of(library.service), "Error 5 opening synth");
-    // A synthesiser that never opened is not closed.
-    EXPECT_EQ(std::string(library.take_calls()).find("close"), std::string::npos);
+    EXPECT_EQ(std::string(library.take_calls()).find("free"), std::string::npos);
+}
+
+// After the context exists, a failure releases it once and never closes a
+// synthesiser that did not open.
+TEST_F(mt32_backend_test, a_failure_after_the_context_frees_it)
+{
+    struct case_t {
+        const char* pcm;
+        const char* control;
+        int pcm_result, control_result, open_result;
+        const char* error;
+    } const cases[] = {
+        // Only the control image: the PCM image is looked for first.
+        {nullptr, "CTL", 0, 0, 0, "PCM ROM file mt32_pcm.rom not found"},
+        // A file of no bytes counts as missing.
+        {"PCMROM", "", 0, 0, 0, "Control ROM file mt32_control.rom not found"},
+        {"PCMROM", "CTL", -2, 0, 0, "Error -2 adding PCM ROM"},
+        {"PCMROM", "CTL", 0, -3, 0, "Error -3 adding control ROM"},
+        {"PCMROM", "CTL", 0, 0, 5, "Error 5 opening synth"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::filesystem::remove(sound / "mt32_pcm.rom");
+        if (c.pcm)
+            write_host_file(sound / "mt32_pcm.rom", c.pcm);
+        write_host_file(sound / "mt32_control.rom", c.control);
+        library.answer(1, false, c.pcm_result, c.control_result, c.open_result);
+        EXPECT_EQ(error_of(library.service), c.error);
+        const std::string calls = library.take_calls();
+        EXPECT_EQ(calls.substr(calls.rfind('\n', calls.size() - 2) + 1), "free\n");
+        EXPECT_EQ(calls.find("free"), calls.rfind("free"));
+        EXPECT_EQ(calls.find("close"), std::string::npos);
+    }
 }
 
 TEST_F(mt32_backend_test, forwards_short_messages_and_roland_exclusives)

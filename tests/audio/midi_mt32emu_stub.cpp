@@ -1,8 +1,12 @@
 // A stand-in for the MT-32 emulation library: its service table records
 // every call as a line of text, and the test chooses what the calls answer.
-// Rendering writes sample i of each call as (i + 1) / 8.
+// Rendering writes sample i of each call as (i + 1) / 8. The table is laid
+// out by the library's published slot numbers, written here on their own, so
+// that a back end reading the wrong slot fails against it.
 
 #include "audio/midi_mt32emu_service.h"
+
+#include <array>
 
 #include <cstdio>
 #include <string>
@@ -16,12 +20,13 @@ namespace {
 mt32emu_context_t the_context;
 std::string calls;
 bool context_fails = false;
+int service_version = 6;
 int pcm_result = 0, control_result = 0, open_result = 0;
 int rom_count = 0;
 
 void record(const std::string& line) { calls += line + "\n"; }
 
-int version(const mt32emu_service_t*) { return 6; }
+int version(const mt32emu_service_t*) { return service_version; }
 
 mt32emu_context_t* create_context(const mt32emu_report_handler_table_t* handler, void* instance)
 {
@@ -29,7 +34,9 @@ mt32emu_context_t* create_context(const mt32emu_report_handler_table_t* handler,
     return context_fails ? nullptr : &the_context;
 }
 
-int add_rom_data(mt32emu_context_t*, const uint8_t* data, size_t size, const char* digest)
+void free_context(mt32emu_context_t*) { record("free"); }
+
+int add_rom_data(mt32emu_context_t*, const uint8_t* data, size_t size, const void* digest)
 {
     record("add_rom " + std::to_string(size) + " " + std::to_string(data[0]) + (digest ? " digest" : ""));
     return rom_count++ == 0 ? pcm_result : control_result;
@@ -74,18 +81,43 @@ int play_sysex(mt32emu_context_t*, const uint8_t* message, uint32_t length)
 
 void close_synth(mt32emu_context_t*) { record("close"); }
 
-const mt32emu_service_t service{version,      create_context, add_rom_data, set_rate,   set_quality, set_renderer,
-                                open_synth,   render_float,   play_short,   play_sysex, close_synth};
+using entry_t = void (*)();
+
+template <typename function_t>
+entry_t entry(function_t* function)
+{
+    return reinterpret_cast<entry_t>(function);
+}
+
+// Slots the library does not fill here stay null.
+const std::array<entry_t, 65> service = [] {
+    std::array<entry_t, 65> table{};
+    table[0] = entry(version);
+    table[6] = entry(create_context);
+    table[7] = entry(free_context);
+    table[8] = entry(add_rom_data);
+    table[13] = entry(open_synth);
+    table[14] = entry(close_synth);
+    table[22] = entry(play_short);
+    table[25] = entry(play_sysex);
+    table[50] = entry(render_float);
+    table[62] = entry(set_rate);
+    table[63] = entry(set_quality);
+    table[64] = entry(set_renderer);
+    return table;
+}();
 
 } // namespace
 
 #define STUB_EXPORT extern "C" __attribute__((visibility("default")))
 
-STUB_EXPORT const mt32emu_service_t* mt32emu_get_service_i() { return &service; }
+STUB_EXPORT const void* mt32emu_get_service_i() { return service.data(); }
 
-// The next answers: a null context, the two ROM results, the open result.
-STUB_EXPORT void stub_answer(bool null_context, int pcm, int control, int open)
+// The next answers: the table's version, a null context, the two ROM
+// results, the open result.
+STUB_EXPORT void stub_answer(int version, bool null_context, int pcm, int control, int open)
 {
+    service_version = version;
     context_fails = null_context;
     pcm_result = pcm;
     control_result = control;

@@ -15,8 +15,9 @@ struct stub_library_t {
     {
         if (!handle)
             throw std::runtime_error(dlerror());
-        service = reinterpret_cast<const mt32emu_service_t* (*)()>(dlsym(handle, "mt32emu_get_service_i"))();
-        answer = reinterpret_cast<void (*)(bool, int, int, int)>(dlsym(handle, "stub_answer"));
+        service = static_cast<const mt32emu_service_t*>(
+            reinterpret_cast<const void* (*)()>(dlsym(handle, "mt32emu_get_service_i"))());
+        answer = reinterpret_cast<void (*)(int, bool, int, int, int)>(dlsym(handle, "stub_answer"));
         take_calls = reinterpret_cast<const char* (*)()>(dlsym(handle, "stub_take_calls"));
     }
     ~stub_library_t() { dlclose(handle); }
@@ -25,6 +26,6 @@ struct stub_library_t {
 
     void* handle;
     const mt32emu_service_t* service;
-    void (*answer)(bool null_context, int pcm, int control, int open);
+    void (*answer)(int version, bool null_context, int pcm, int control, int open);
     const char* (*take_calls)();
 };
