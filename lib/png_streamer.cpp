@@ -151,17 +151,19 @@ void png_chunk_t::write_to(streamer_t& out) const
     out.append_u32_be(crc32(bytes.data(), bytes.size()));
 }
 
-png_streamer_t::png_streamer_t(const char* path, const bitmap_t<unsigned int>& image) : streamer_t(path)
+png_streamer_t::png_streamer_t(const char* path, const bitmap_t<unsigned int>& image, png_alpha_t alpha)
+    : streamer_t(path)
 {
     // An empty table would make a PLTE chunk that PNG forbids.
     const std::vector<uint32_t>* table = image.color_table();
     bool indexed = table && !table->empty() && table->size() <= 256;
+    bool with_alpha = !indexed && alpha == png_alpha_t::kept;
 
     append(png_signature, sizeof png_signature);
 
     png_chunk_t header("IHDR");
     header.append_u32_be(image.width).append_u32_be(image.height);
-    const uint8_t format[5] = {8, uint8_t(indexed ? 3 : 2), 0, 0, 0};
+    const uint8_t format[5] = {8, uint8_t(indexed ? 3 : with_alpha ? 6 : 2), 0, 0, 0};
     header.append(format, sizeof format);
     header.write_to(*this);
 
@@ -176,7 +178,7 @@ png_streamer_t::png_streamer_t(const char* path, const bitmap_t<unsigned int>& i
 
     png_chunk_t data("IDAT");
     deflate_state_t deflater;
-    size_t pixel_bytes = indexed ? 1 : 3;
+    size_t pixel_bytes = indexed ? 1 : with_alpha ? 4 : 3;
     row.resize(1 + size_t{image.width} * pixel_bytes);
     row[0] = 0; // filter type: none
     for (uint32_t y = 0; y < image.height; ++y) {
@@ -186,11 +188,13 @@ png_streamer_t::png_streamer_t(const char* path, const bitmap_t<unsigned int>& i
             for (uint32_t x = 0; x < image.width; ++x)
                 out[x] = static_cast<uint8_t>(pixels[x]);
         } else {
-            for (uint32_t x = 0; x < image.width; ++x, out += 3) {
+            for (uint32_t x = 0; x < image.width; ++x, out += pixel_bytes) {
                 uint32_t color = image.raw_to_color(pixels[x]);
                 out[0] = static_cast<uint8_t>(color >> 16);
                 out[1] = static_cast<uint8_t>(color >> 8);
                 out[2] = static_cast<uint8_t>(color);
+                if (with_alpha)
+                    out[3] = static_cast<uint8_t>(color >> 24);
             }
         }
         deflater.feed(row.data(), row.size(), y + 1 == image.height, data);

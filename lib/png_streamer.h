@@ -62,14 +62,18 @@ public:
     void write_to(streamer_t& out) const;
 };
 
-// Writes `image` to `path` as a PNG file: 8-bit truecolour without alpha,
-// or indexed when the image has a colour table of at most 256 entries.
-// The file is complete when the constructor returns; a failure raises
-// (`streamer_error_t` for the file, `string_exception_t` for zlib) and
-// leaves what was written on disk.
+// What a truecolour PNG keeps of each pixel: screenshots drop the alpha,
+// the UI's images need it.
+enum class png_alpha_t { dropped, kept };
+
+// Writes `image` to `path` as a PNG file: 8-bit truecolour, with alpha
+// when asked, or indexed when the image has a colour table of at most 256
+// entries. The file is complete when the constructor returns; a failure
+// raises (`streamer_error_t` for the file, `string_exception_t` for zlib)
+// and leaves what was written on disk.
 class png_streamer_t : public streamer_t {
 public:
-    png_streamer_t(const char* path, const bitmap_t<unsigned int>& image);
+    png_streamer_t(const char* path, const bitmap_t<unsigned int>& image, png_alpha_t alpha = png_alpha_t::dropped);
 
 private:
     std::vector<uint8_t> row;

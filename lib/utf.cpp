@@ -11,6 +11,33 @@ bool is_low_surrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; 
 
 } // namespace
 
+uint32_t decode_utf8(const char*& text)
+{
+    uint32_t lead = static_cast<unsigned char>(*text++);
+    if (lead < 0x80)
+        return lead;
+    int follow;
+    if ((lead & 0xE0) == 0xC0)
+        follow = 1;
+    else if ((lead & 0xF0) == 0xE0)
+        follow = 2;
+    else if ((lead & 0xF8) == 0xF0)
+        follow = 3;
+    else
+        return 0xFFFFFFFF;
+    uint32_t c = lead & (0x3Fu >> follow);
+    for (int i = 0; i < follow; ++i) {
+        uint32_t next = static_cast<unsigned char>(*text);
+        if (next == 0)
+            return 0;
+        ++text;
+        if ((next & 0xC0) != 0x80)
+            return 0xFFFFFFFF;
+        c = c << 6 | (next & 0x3F);
+    }
+    return c;
+}
+
 void append_utf8(string_t<char>& text, uint32_t code_point)
 {
     uint32_t c = code_point > 0x10FFFF ? replacement : code_point;

@@ -6,6 +6,13 @@
 
 namespace zul {
 
+// Decodes the UTF-8 character at `text` and moves `text` past the bytes it
+// examined. A bad lead or continuation byte gives FFFFFFFFh; a NUL where a
+// continuation byte belongs gives 0 and leaves `text` on the NUL, so no
+// caller steps past the end of its text. Over-long forms and surrogates
+// decode as they stand.
+uint32_t decode_utf8(const char*& text);
+
 // Appends the code point as UTF-8. Values above 10FFFFh have no encoding
 // and become FFFDh.
 void append_utf8(string_t<char>& text, uint32_t code_point);

@@ -319,6 +319,27 @@ TEST(png_streamer, truecolour_and_indexed_images_decode_in_libpng)
     }
 }
 
+TEST(png_streamer, keeps_alpha_when_asked)
+{
+    std::mt19937 random(11);
+    test_bitmap_t image(37, 5);
+    for (uint32_t& pixel : image.pixels)
+        pixel = random();
+    auto path = temp_file("alpha.png");
+    { zul::png_streamer_t png(path.c_str(), image, zul::png_alpha_t::kept); }
+    bytes_t file = read_file(path);
+    if (std::system("command -v pngcheck > /dev/null 2>&1") == 0)
+        EXPECT_EQ(std::system(("pngcheck -q " + path.string() + " > /dev/null 2>&1").c_str()), 0);
+    std::filesystem::remove(path);
+
+    EXPECT_EQ(parse_chunks(file)[0].data[9], 6); // truecolour with alpha
+    libpng_image_t decoded = libpng_decode(file);
+    ASSERT_EQ(decoded.width, image.width);
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            ASSERT_EQ(decoded.argb[y * image.width + x], image.row(y)[x]) << x << "," << y;
+}
+
 TEST(png_streamer, reports_file_errors)
 {
     zul::argb_bitmap_t image(2, 2);

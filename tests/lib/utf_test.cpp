@@ -90,3 +90,31 @@ TEST(utf, round_trip_keeps_valid_text)
     zul::utf16_to_utf8(back, units);
     EXPECT_EQ(back, text);
 }
+
+TEST(utf, decode_utf8)
+{
+    struct row_t {
+        std::string bytes;
+        uint32_t code_point;
+        size_t consumed;
+    } rows[] = {
+        {"A", 0x41, 1},
+        {"\xC3\xA9", 0xE9, 2},
+        {"\xE2\x98\x91", 0x2611, 3},
+        {"\xF0\x9F\x98\x80", 0x1F600, 4},
+        {"\xC0\x80", 0, 2},                // over-long forms are not refused
+        {"\xED\xA0\x80", 0xD800, 3},       // nor are surrogates
+        {"\xC3", 0, 1},                    // cut short: stays on the NUL
+        {std::string("\xE2\x98\0x", 4), 0, 2},
+        {"\xFF", 0xFFFFFFFF, 1},
+        {"\xF8\x80", 0xFFFFFFFF, 1},
+        {"\x80", 0xFFFFFFFF, 1},           // a lone continuation byte
+        {"\xC3" "A", 0xFFFFFFFF, 2},       // a broken continuation is examined
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.bytes));
+        const char* at = row.bytes.c_str();
+        EXPECT_EQ(zul::decode_utf8(at), row.code_point);
+        EXPECT_EQ(static_cast<size_t>(at - row.bytes.c_str()), row.consumed);
+    }
+}
