@@ -385,6 +385,11 @@ void ui_text_element_t::draw_lines(uint32_t* pixels, uint32_t pitch, int32_t w, 
                 if (left == -1)
                     left = x;
                 right = x + a - letter_spacing;
+            } else if (left != -1) {
+                // Each run gets its own area, so that two links on one line
+                // answer for themselves.
+                link_areas.push_back({left, y, right, y + line.height, link});
+                left = -1;
             }
             previous_link = e & link_bit;
             if (!is_line_feed(e)) {
