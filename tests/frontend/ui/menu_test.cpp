@@ -1,6 +1,10 @@
 #include "frontend/ui/ui_menu.h"
 
+#include "frontend/ui/ui_images.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "tests/frontend/ui/ui_test_support.h"
 
@@ -127,6 +131,52 @@ TEST(ui_menu, focus_and_hover_draw_the_row_states)
     EXPECT_EQ(row.label.colour, 0xFFFFFF00u);
     menu.update_hover(-10000, -10000);
     EXPECT_EQ(row.label.colour, 0xFFFFFFFFu);
+}
+
+// The menu as a user sees it; menu.png stays in the test's folder.
+TEST(ui_menu, composed_picture)
+{
+    // A level image in the slot of level 7: seven lit columns of ten.
+    zul::argb_bitmap_t level(110, 24);
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 0; x < 110; ++x)
+            level.row(y)[x] = x % 11 < 9 ? (x / 11 < 7 ? 0xFFFFFFFF : 0xFF404040) : 0;
+    std::vector<uint8_t> png = png_bytes(level);
+    ui_images[8] = std::make_unique<zul::png_bitmap_t>(zul::safe_buffer_t(png.data(), png.size()));
+    ui_menu_t menu;
+    menu.add_title("OPTIONS");
+    menu.add_item("*_R_*esume Game", 1);
+    menu.add_toggle("*_F_*ull Screen", 2, true);
+    menu.add_toggle("*_S_*can Lines", 3, false);
+    menu.add_separator();
+    menu.add_checkbox("*_V_*GA", 4, true);
+    menu.add_checkbox("*_E_*GA", 5, false);
+    menu.add_level("*_M_*usic Volume", 6, 7);
+    menu.add_item("*_B_*ack", 999);
+    menu.set_focus(2);
+    menu.update_hover(menu.width / 2, menu.items[1]->y + 20);
+    ASSERT_TRUE(menu.refresh());
+    keep_picture(menu, "menu");
+
+    EXPECT_EQ(pixel_at(menu, 2, 2), 0xFF4040FFu); // the heading band
+    const ui_menu_item_t& focused = *menu.items[2];
+    EXPECT_EQ(pixel_at(menu, 2, uint32_t(focused.y + 2)), 0xFF20207Fu);
+    const ui_menu_item_t& separator = *menu.items[4];
+    EXPECT_EQ(pixel_at(menu, 10, uint32_t(separator.y + 7)), 0xFF181860u);
+    // The hovered row's label is yellow; the others are white.
+    std::set<uint32_t> resume, back;
+    for (const auto& [row, found] : {std::pair{menu.items[1].get(), &resume}, std::pair{menu.items[8].get(), &back}})
+        for (int32_t y = row->label.y; y < row->label.y + row->label.height; ++y)
+            for (int32_t x = row->label.x; x < row->label.x + row->label.width; ++x)
+                if (uint32_t p = pixel_at(menu, uint32_t(x), uint32_t(row->y + y)); p >> 24 == 0xFF)
+                    found->insert(p & 0xFFFFFF);
+    EXPECT_TRUE(resume.count(0xFFFF00));
+    EXPECT_FALSE(resume.count(0xFFFFFF));
+    EXPECT_TRUE(back.count(0xFFFFFF));
+    const ui_menu_item_t& volume = *menu.items[7];
+    EXPECT_EQ(volume.mark.width, 110);
+    EXPECT_EQ(pixel_at(menu, uint32_t(volume.mark.x + 1), uint32_t(volume.y + volume.mark.y + 12)), 0xFFFFFFFFu);
+    ui_images[8].reset();
 }
 
 } // namespace

@@ -94,4 +94,30 @@ TEST(ui_messagebox, preferred_width)
     EXPECT_EQ(box.preferred_width(), 0);
 }
 
+// The box as a user sees it; box.png stays in the test's folder.
+TEST(ui_messagebox, composed_picture)
+{
+    ui_messagebox_t box;
+    box.set_title("Delete Installed Game");
+    box.set_text("Do you really want to remove this copy of the game? Saved games stay in the user folder, see "
+                 "*[the help page~https://example.org/help]* for more.");
+    box.buttons[0].set_text("*_D_*elete");
+    box.buttons[1].set_text("*_C_*ancel");
+    box.set_button_count(2);
+    box.set_focus(box.buttons[0].id);
+    ASSERT_TRUE(box.refresh());
+    keep_picture(box, "box");
+
+    EXPECT_EQ(pixel_at(box, 4, 4), 0xFF4040FFu); // the title band
+    ASSERT_EQ(box.body.link_areas.size(), 1u);
+    const auto& link = box.body.link_areas[0];
+    EXPECT_EQ(pixel_at(box, uint32_t(box.body.x + link.left + 2), uint32_t(box.body.y + link.top + 39)), 0xFFFFFFFFu);
+    const ui_button_t& chosen = box.buttons[0];
+    EXPECT_EQ(pixel_at(box, uint32_t(chosen.x + chosen.width / 2), uint32_t(chosen.y + 1)), 0xFF4040FFu);
+    EXPECT_EQ(pixel_at(box, uint32_t(chosen.x + 8), uint32_t(chosen.y + 32)), 0xFF20207Fu); // focused
+    const ui_button_t& other = box.buttons[1];
+    EXPECT_EQ(pixel_at(box, uint32_t(other.x + 8), uint32_t(other.y + 32)), 0xFF000040u);
+    EXPECT_LT(other.x + other.width, chosen.x);
+}
+
 } // namespace

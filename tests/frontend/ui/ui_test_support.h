@@ -66,18 +66,23 @@ inline uint32_t pixel_at(ui_element_t& element, uint32_t x, uint32_t y)
     return pixels_of(element).row(y)[x];
 }
 
-// Writes the element's memory texture beside the test program when the
-// running test has failed, for a person to look at.
-inline void keep_picture_on_failure(ui_element_t& element, const std::string& name)
+// Writes the element's memory texture into the test's working folder, for
+// a person to look at.
+inline void keep_picture(ui_element_t& element, const std::string& name)
 {
-    if (!::testing::Test::HasFailure())
-        return;
     const auto* texture = dynamic_cast<ui_bitmap_texture_t*>(element.texture.get());
     if (!texture || texture->bitmap.pixels.empty())
         return;
     std::string path = name + ".png";
     zul::png_streamer_t png(path.c_str(), texture->bitmap, zul::png_alpha_t::kept);
     std::printf("picture written to %s\n", path.c_str());
+}
+
+// The same, only when the running test has failed.
+inline void keep_picture_on_failure(ui_element_t& element, const std::string& name)
+{
+    if (::testing::Test::HasFailure())
+        keep_picture(element, name);
 }
 
 // Composes elements on a transparent canvas of the given size.
