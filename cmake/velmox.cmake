@@ -37,6 +37,11 @@ function(velmox_tests prefix)
             VELMOX_TEST_INPUTS="${CMAKE_CURRENT_SOURCE_DIR}/inputs")
         add_test(NAME ${prefix}.${name} COMMAND ${target})
         set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600 SKIP_REGULAR_EXPRESSION "${VELMOX_ALL_SKIPPED}")
+        # tests_<prefix> builds a subsystem's tests alone.
+        if(NOT TARGET tests_${prefix})
+            add_custom_target(tests_${prefix})
+        endif()
+        add_dependencies(tests_${prefix} ${target})
     endforeach()
 endfunction()
 

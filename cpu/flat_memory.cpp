@@ -43,12 +43,12 @@ void unregister_flat_cpu(i386_t* cpu)
         }
 }
 
-i386_t* find_flat_cpu(uintptr_t host_address, uint32_t* linear)
+i386_t* find_flat_cpu(uintptr_t host_address, uint32_t* linear, uint64_t past_top)
 {
     std::lock_guard lock(flat_cpu_registry_mutex);
     for (const auto& [start, cpu] : registry()) {
         const uint64_t offset = host_address - reinterpret_cast<uintptr_t>(start);
-        if (host_address >= reinterpret_cast<uintptr_t>(start) && offset < (1ull << 32)) {
+        if (host_address >= reinterpret_cast<uintptr_t>(start) && offset < (1ull << 32) + past_top) {
             *linear = uint32_t(offset);
             return cpu;
         }
@@ -60,7 +60,9 @@ i386_t* i386_t::create(i386_interface_t* iface, uint32_t ram_size, bool flat)
 {
     if (flat) {
         // The object's own part, then 4 GiB of guest space, then the paged
-        // tables' length: an access running past 4 GiB meets reserved pages.
+        // tables' length: an access running past 4 GiB meets reserved pages,
+        // the first of which the fault handler claims (flat_guest_tail).
+        static_assert(sizeof(i386_t::tlb) + sizeof(i386_t::phys_map) >= flat_guest_tail);
         if (i386_memory_interface_t* reservation = iface->create_memory_interface((1ull << 32) + sizeof(i386_t))) {
             uint8_t* memory = reservation->commit(0, object_part_size(), false);
             if (!memory) {

@@ -201,7 +201,7 @@ void set_crash_hook(crash_hook_t hook) { crash_hook = hook; }
 bool i386_t::handle_access_violation(void* fault_address, bool is_write, const void* host_pc, const uint64_t*)
 {
     uint32_t linear = 0;
-    i386_t* cpu = find_flat_cpu(reinterpret_cast<uintptr_t>(fault_address), &linear);
+    i386_t* cpu = find_flat_cpu(reinterpret_cast<uintptr_t>(fault_address), &linear, flat_guest_tail);
     if (cpu && cpu->in_execute) {
         line_t().text("Access violation in linear memory at ").hex(linear, 8, true).text("\n").write();
         // Only the thread running the CPU may change it, and only where

@@ -25,9 +25,16 @@ extern std::recursive_mutex flat_cpu_registry_mutex;
 void register_flat_cpu(i386_t* cpu);
 // Removes the first entry of `cpu`.
 void unregister_flat_cpu(i386_t* cpu);
-// The first flat CPU whose 4 GiB guest space holds `host_address`, with the
-// guest linear address; null when none does.
-i386_t* find_flat_cpu(uintptr_t host_address, uint32_t* linear);
+// The stretch of the reservation past the top of a flat guest space that a
+// fault claims: an access running past FFFFFFFFh (a dword at FFFFFFFEh, a
+// token at FFFFFFFFh) faults there, never committed, and becomes the
+// guest's #PF at the first byte past the top, wrapped to 32 bits.
+inline constexpr uint64_t flat_guest_tail = 0x10000;
+
+// The first flat CPU whose 4 GiB guest space, or `past_top` bytes after it,
+// holds `host_address`, with the guest linear address (wrapped to 32 bits
+// past the top); null when none does.
+i386_t* find_flat_cpu(uintptr_t host_address, uint32_t* linear, uint64_t past_top = 0);
 
 // The flat CPU whose run this thread is inside, or null.
 extern thread_local i386_t* running_flat_cpu;

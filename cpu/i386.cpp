@@ -44,7 +44,7 @@ i386_t::~i386_t() = default;
 
 void i386_t::report_exception(const i386_exception_t& fault)
 {
-    pending_vector = fault.vector;
+    pending_vector = pending_code(fault.vector);
     pending_error = fault.error_code;
 }
 

@@ -29,6 +29,21 @@ inline constexpr uint64_t tlb_empty = 0x801;        // record 1, the TLB-miss re
 inline constexpr uint64_t page_unmapped = 0xC03;    // record 3, unmapped memory
 
 inline constexpr uint32_t tlb_ring_size = 1024;
+
+// The pending-fault word holds the vector to deliver, non-zero whenever a
+// fault is pending; #DE, whose vector is 0, is recorded as this value, and
+// the vector is always the word's low byte.
+inline constexpr uint32_t pending_divide_error = 0x100;
+inline constexpr uint32_t pending_code(unsigned vector) { return vector ? vector : pending_divide_error; }
+
+// Where a data access that is no plain RAM-page access goes: a handler
+// entry's record with the address it takes (the whole access, whatever its
+// page offset), or record 0 with the linear address for a RAM-page access
+// that crosses into the next page.
+struct data_route_t {
+    const i386_handler_t* record;
+    uint32_t address;
+};
 inline constexpr uint32_t page_count = 1u << 20;
 
 // Fixed handler records, owned by the CPU itself.
@@ -82,10 +97,32 @@ public:
     uint8_t* guest_space() { return reinterpret_cast<uint8_t*>(tlb_ring); }
 
     // --- Guest memory; mode 0 paged, 4 flat; bits 8, 16 or 32. ---
+    // The flat form is one direct host access in the guest space, for
+    // handler code in the interpreter section only, where a host fault
+    // becomes the guest's #PF; out-of-line routines use the guarded
+    // accessors (cpu/guarded_access.h), which throw the guest fault. The
+    // paged form hands a crossing access to record 0 before it looks at the
+    // handler bit: handlers use cpu/data_access.h instead.
     template <unsigned mode, unsigned bits>
     uint32_t memory_read(uint32_t address);
     template <unsigned mode, unsigned bits>
     void memory_write(uint32_t address, uint32_t value);
+
+    // The record side of the handlers' data path (cpu/data_access.h): the
+    // route of a linear address whose TLB entry has the handler bit, or
+    // whose access crosses a RAM page, and the calls through it. A fault
+    // is left pending; the caller tests `pending_vector` after each call.
+    data_route_t data_route(uint32_t linear) const
+    {
+        const uint64_t entry = tlb[linear >> 12];
+        if (!(entry & page_handler_bit))
+            return {&handlers[record_page_cross], linear};
+        return {entry_record(entry), entry_address(entry, linear)};
+    }
+    template <unsigned bits>
+    static uint32_t route_read(data_route_t route, uint32_t offset = 0);
+    template <unsigned bits>
+    static void route_write(data_route_t route, uint32_t value, uint32_t offset = 0);
 
     bool page_walk(uint32_t linear);
     void flush_tlb();
@@ -494,6 +531,32 @@ template <unsigned bits>
 {
     const guest_word_t<bits> word = guest_word_t<bits>(value);
     std::memcpy(at, &word, sizeof word);
+}
+
+template <unsigned bits>
+inline uint32_t i386_t::route_read(data_route_t route, uint32_t offset)
+{
+    const i386_handler_t* record = route.record;
+    const uint32_t address = route.address + offset;
+    if constexpr (bits == 8)
+        return record->read8(record, address);
+    else if constexpr (bits == 16)
+        return record->read16(record, address);
+    else
+        return record->read32(record, address);
+}
+
+template <unsigned bits>
+inline void i386_t::route_write(data_route_t route, uint32_t value, uint32_t offset)
+{
+    const i386_handler_t* record = route.record;
+    const uint32_t address = route.address + offset;
+    if constexpr (bits == 8)
+        record->write8(record, address, uint8_t(value));
+    else if constexpr (bits == 16)
+        record->write16(record, address, uint16_t(value));
+    else
+        record->write32(record, address, value);
 }
 
 template <unsigned bits>

@@ -267,31 +267,70 @@ result_t flat_dispatch_at_eip(VX_PARAMS)
     VX_FLAT_ADVANCE();
 }
 
+// Records the fault and ends the instruction at its first prefix.
+#define VX_RAISE(vector, error_code)           \
+    do {                                       \
+        cpu->pending_vector = (vector);        \
+        cpu->pending_error = (error_code);     \
+        if constexpr (flat)                    \
+            VX_JUMP(flat_fault_exit);          \
+        else                                   \
+            VX_JUMP(fault_exit);               \
+    } while (0)
+
+template <bool flat>
+result_t raise_divide_error(VX_PARAMS)
+{
+    VX_RAISE(pending_divide_error, 0);
+}
+
+template <bool flat>
+result_t raise_bound(VX_PARAMS)
+{
+    VX_RAISE(5, 0);
+}
+
 template <bool flat>
 result_t raise_invalid_opcode(VX_PARAMS)
 {
-    cpu->pending_vector = 6;
-    if constexpr (flat)
-        VX_JUMP(flat_fault_exit);
-    else
-        VX_JUMP(fault_exit);
+    VX_RAISE(6, 0);
 }
 
 template <bool flat>
 result_t raise_gp0(VX_PARAMS)
 {
-    cpu->pending_vector = 13;
-    cpu->pending_error = 0;
-    if constexpr (flat)
-        VX_JUMP(flat_fault_exit);
-    else
-        VX_JUMP(fault_exit);
+    VX_RAISE(13, 0);
 }
 
-template result_t raise_invalid_opcode<false>(VX_PARAMS);
-template result_t raise_invalid_opcode<true>(VX_PARAMS);
-template result_t raise_gp0<false>(VX_PARAMS);
-template result_t raise_gp0<true>(VX_PARAMS);
+template <bool flat>
+result_t raise_fpu_error(VX_PARAMS)
+{
+    VX_RAISE(16, 0);
+}
+
+template <bool flat, unsigned segment>
+result_t raise_segment_fault(VX_PARAMS)
+{
+    VX_RAISE(segment == SS ? 12 : 13, cpu->seg[segment].selector);
+}
+
+#undef VX_RAISE
+
+#define VELMOX_RAISERS(flat)                                   \
+    template result_t raise_divide_error<flat>(VX_PARAMS);     \
+    template result_t raise_bound<flat>(VX_PARAMS);            \
+    template result_t raise_invalid_opcode<flat>(VX_PARAMS);   \
+    template result_t raise_gp0<flat>(VX_PARAMS);              \
+    template result_t raise_fpu_error<flat>(VX_PARAMS);        \
+    template result_t raise_segment_fault<flat, ES>(VX_PARAMS); \
+    template result_t raise_segment_fault<flat, CS>(VX_PARAMS); \
+    template result_t raise_segment_fault<flat, SS>(VX_PARAMS); \
+    template result_t raise_segment_fault<flat, DS>(VX_PARAMS); \
+    template result_t raise_segment_fault<flat, FS>(VX_PARAMS); \
+    template result_t raise_segment_fault<flat, GS>(VX_PARAMS);
+VELMOX_RAISERS(false)
+VELMOX_RAISERS(true)
+#undef VELMOX_RAISERS
 
 fetched_t fetch_slow(i386_t* cpu, const uint8_t* code, const uint8_t* start, unsigned bytes)
 {
@@ -318,15 +357,16 @@ fetched_t fetch_slow(i386_t* cpu, const uint8_t* code, const uint8_t* start, uns
 bool stack_write_slow(i386_t* cpu, uint32_t linear, uint32_t value, unsigned bits)
 {
     if (bits == 16)
-        cpu->memory_write<0, 16>(linear, value);
+        i386_t::route_write<16>(cpu->data_route(linear), value);
     else
-        cpu->memory_write<0, 32>(linear, value);
+        i386_t::route_write<32>(cpu->data_route(linear), value);
     return cpu->pending_vector == 0;
 }
 
 bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bits)
 {
-    value = bits == 16 ? cpu->memory_read<0, 16>(linear) : cpu->memory_read<0, 32>(linear);
+    const data_route_t route = cpu->data_route(linear);
+    value = bits == 16 ? i386_t::route_read<16>(route) : i386_t::route_read<32>(route);
     return cpu->pending_vector == 0;
 }
 
@@ -430,7 +470,7 @@ void i386_t::execute_inner(uint32_t budget_units)
         if (result != 1) {
             fatal("Unknown return %Xh from i386_execute\n", result);
         }
-        const uint32_t vector = pending_vector, error_code = pending_error;
+        const uint32_t vector = pending_vector & 0xFF, error_code = pending_error;
         pending_vector = pending_error = 0;
         if (vector == 0)
             std::fprintf(stderr, "Exit code exception (DE) @ %08X\n", eip);

@@ -94,11 +94,24 @@ result_t flat_fault_exit(VX_PARAMS);
 result_t flat_dispatch_at_eip(VX_PARAMS);
 result_t flat_advance_shadowed(VX_PARAMS);
 
-// Fault raisers: record the fault, leave through the block's fault exit.
+// Fault raisers: record the fault, leave through the block's fault exit
+// with EIP on the instruction's first prefix. A handler ends in one with
+// VX_JUMP; a valid token must never map to one directly (the censuses of
+// the dispatch tables tell invalid tokens by it), so a handler that only
+// raises is its own function that jumps there.
 template <bool flat>
-result_t raise_invalid_opcode(VX_PARAMS);
+result_t raise_divide_error(VX_PARAMS);  // #DE, vector 0
 template <bool flat>
-result_t raise_gp0(VX_PARAMS);
+result_t raise_bound(VX_PARAMS);         // #BR, vector 5
+template <bool flat>
+result_t raise_invalid_opcode(VX_PARAMS);  // #UD, vector 6
+template <bool flat>
+result_t raise_gp0(VX_PARAMS);           // #GP(0)
+template <bool flat>
+result_t raise_fpu_error(VX_PARAMS);     // #MF, vector 16
+// #SS for SS, else #GP, with the segment's selector as the error code.
+template <bool flat, unsigned segment>
+result_t raise_segment_fault(VX_PARAMS);
 
 [[gnu::always_inline]] inline uint16_t load16(const uint8_t* at)
 {
@@ -326,7 +339,8 @@ template <class B, unsigned bytes>
 
 // --- Stack. ---
 
-// Record path of a stack access: page-crossing, TLB miss or device page.
+// Record path of a stack access: page-crossing, TLB miss or device page,
+// through the same route as every other data access (cpu/data_access.h).
 bool stack_write_slow(i386_t* cpu, uint32_t linear, uint32_t value, unsigned bits);
 bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bits);
 

@@ -1,5 +1,6 @@
 // Entries that stand in the dispatch tables besides the handlers: the hook
-// stub, the stub of tokens no family builds yet, and the debugging stubs.
+// stub, the stubs of tokens no family builds yet and of unsupported ones,
+// and the debugging stubs.
 
 #include "cpu/block_map.h"
 #include "cpu/handlers/families.h"
@@ -27,6 +28,19 @@ run::result_t unimplemented_token(VX_PARAMS)
 
 template run::result_t unimplemented_token<false>(VX_PARAMS);
 template run::result_t unimplemented_token<true>(VX_PARAMS);
+
+template <bool flat>
+run::result_t unsupported_token(VX_PARAMS)
+{
+    cpu->op_unsupported(uint16_t(token));
+    if constexpr (flat)
+        VX_JUMP(run::flat_fault_exit);
+    else
+        VX_JUMP(run::fault_exit);
+}
+
+template run::result_t unsupported_token<false>(VX_PARAMS);
+template run::result_t unsupported_token<true>(VX_PARAMS);
 
 template <class B>
 run::result_t hook_stub(VX_PARAMS)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "cpu/i386.h"
@@ -28,7 +29,10 @@ struct test_state_t {
 
 struct test_t {
     std::string name;
+    uint32_t idx = 0xFFFFFFFF;
     test_state_t initial, final;
+    // Where a recorded exception pushed FLAGS; the form's mask holds there too.
+    std::optional<uint32_t> flag_address;
 };
 
 // --- Reading. ---
@@ -89,6 +93,20 @@ void read_state(json_reader_t& reader, test_state_t& state)
     }
 }
 
+void read_exception(json_reader_t& reader, test_t& test)
+{
+    for (json_item_t item = step(reader); item != json_item_t::object_end; item = step(reader)) {
+        if (reader.name == "flag_address" && item == json_item_t::number) {
+            const uint32_t address = read_number(reader);
+            if (address >= ram_size - 1)
+                damaged(reader, "Bad flag address");
+            test.flag_address = address;
+        } else {
+            skip_value(reader);
+        }
+    }
+}
+
 std::vector<test_t> read_tests(const std::string& text)
 {
     const std::string document = "{\"tests\":" + text + "}";
@@ -103,6 +121,10 @@ std::vector<test_t> read_tests(const std::string& text)
         for (item = step(reader); item != json_item_t::object_end; item = step(reader)) {
             if (reader.name == "name" && item == json_item_t::string)
                 test.name = reader.text;
+            else if (reader.name == "idx" && item == json_item_t::number)
+                test.idx = read_number(reader);
+            else if (reader.name == "exception" && item == json_item_t::object_begin)
+                read_exception(reader, test);
             else if (reader.name == "initial")
                 read_state(reader, test.initial);
             else if (reader.name == "final")
@@ -230,8 +252,17 @@ file_result_t runner_t::run_text(const std::string& form, const std::string& tex
     }
     const auto mask_entry = options.form_masks.find(form);
     const uint32_t flags_mask = mask_entry != options.form_masks.end() ? mask_entry->second : options.default_mask;
+    const auto skip_entry = options.skips.find(form);
 
+    result.tests = unsigned(tests.size());
     for (const test_t& test : tests) {
+        if (skip_entry != options.skips.end()) {
+            const auto reason = skip_entry->second.find(test.idx);
+            if (reason != skip_entry->second.end()) {
+                result.skipped.push_back(test.name + " [" + std::to_string(test.idx) + "]: " + reason->second);
+                continue;
+            }
+        }
         if (options.fresh)
             machine->make_cpu();
         i386_t& cpu = *machine->cpu;
@@ -276,10 +307,15 @@ file_result_t runner_t::run_text(const std::string& form, const std::string& tex
                 if ((actual ^ value) & mask)
                     problems.push_back(name + " " + hex(actual) + ", expected " + hex(value));
             }
-            for (const auto& [address, value] : test.final.ram)
-                if (cpu.ram[address] != value)
+            for (const auto& [address, value] : test.final.ram) {
+                // The pushed FLAGS word is compared under the form's mask.
+                uint8_t mask = 0xFF;
+                if (test.flag_address && address - *test.flag_address < 2)
+                    mask = uint8_t(~flags_mask >> (8 * (address - *test.flag_address)));
+                if ((cpu.ram[address] ^ value) & mask)
                     problems.push_back("RAM " + hex(address) + " " + hex(cpu.ram[address]) + ", expected " +
                                        hex(value));
+            }
         }
         // The next test finds zeroed RAM wherever this one wrote.
         for (const auto& [address, value] : test.initial.ram)
@@ -332,6 +368,20 @@ bool read_mask_file(const std::string& path, options_t& options, std::string& er
         if (!(fields >> form))
             continue;
         char* end = nullptr;
+        if ((fields >> mask) && mask == "skip") {
+            std::string idx, reason;
+            const unsigned long value = (fields >> idx) ? std::strtoul(idx.c_str(), &end, 10) : 0;
+            std::getline(fields >> std::ws, reason);
+            if (!end || *end || value > 0xFFFFFFFF || reason.empty()) {
+                error = path + ":" + std::to_string(number) + ": expected FORM skip IDX reason";
+                return false;
+            }
+            options.skips[form][uint32_t(value)] = reason;
+            continue;
+        }
+        fields.clear();
+        fields.str(line);
+        fields >> form;
         const unsigned long value = (fields >> mask) ? std::strtoul(mask.c_str(), &end, 16) : 0;
         if (!end || *end || value > 0xFFFFFFFF) {
             error = path + ":" + std::to_string(number) + ": expected FORM HEX reason";
@@ -384,6 +434,9 @@ int run_command_line(int argc, char** argv)
         std::fprintf(stderr, "usage: velmox-vectors [--fresh] [-v] [--mask [FORM=]HEX] [--mask-file PATH] FILE|FOLDER...\n");
         return 2;
     }
+    // A file or folder that holds no test ran nothing: that is a failure
+    // too, so that a wrong path or an emptied file cannot pass.
+    bool empty = false;
     std::vector<std::string> files;
     for (const std::string& path : paths) {
         std::error_code error;
@@ -392,6 +445,10 @@ int run_command_line(int argc, char** argv)
             for (const auto& entry : std::filesystem::directory_iterator(path, error))
                 if (entry.path().extension() == ".json")
                     found.push_back(entry.path().string());
+            if (found.empty()) {
+                std::printf("no tests in %s\n", path.c_str());
+                empty = true;
+            }
             std::sort(found.begin(), found.end());
             files.insert(files.end(), found.begin(), found.end());
         } else {
@@ -404,14 +461,25 @@ int run_command_line(int argc, char** argv)
         const file_result_t result = runner.run_file(file);
         passed += result.passed;
         failed += result.failed;
-        std::printf("%s: %u passed, %u failed\n", std::filesystem::path(file).filename().c_str(), result.passed,
-                    result.failed);
+        const std::string name = std::filesystem::path(file).filename().string();
+        if (result.tests == 0 && result.failed == 0) {
+            std::printf("no tests in %s\n", file.c_str());
+            empty = true;
+            continue;
+        }
+        std::printf("%s: %u passed, %u failed", name.c_str(), result.passed, result.failed);
+        if (!result.skipped.empty()) {
+            std::printf(", %zu skipped\n  skipped:", result.skipped.size());
+            for (size_t i = 0; i < result.skipped.size(); i++)
+                std::printf("%s %s", i ? ";" : "", result.skipped[i].c_str());
+        }
+        std::printf("\n");
         const size_t shown = options.verbose ? result.mismatches.size() : std::min<size_t>(3, result.mismatches.size());
         for (size_t i = 0; i < shown; i++)
             std::printf("  %s\n", result.mismatches[i].c_str());
     }
     std::printf("%u passed, %u failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return failed == 0 && !empty ? 0 : 1;
 }
 
 } // namespace velmox_vectors

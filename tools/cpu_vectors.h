@@ -15,6 +15,8 @@ namespace velmox_vectors {
 struct options_t {
     uint32_t default_mask = 0xF000;           // FLAGS bits not compared
     std::map<std::string, uint32_t> form_masks;  // by file stem ("80.4")
+    // Tests not run, by file stem and then by the test's "idx", with why.
+    std::map<std::string, std::map<uint32_t, std::string>> skips;
     bool fresh = false;                       // a new CPU for every test
     bool verbose = false;                     // every mismatch, not the first few
 };
@@ -22,7 +24,9 @@ struct options_t {
 struct file_result_t {
     unsigned passed = 0;
     unsigned failed = 0;
+    unsigned tests = 0;                   // in the file, skipped ones included
     std::vector<std::string> mismatches;  // "name: what differs"
+    std::vector<std::string> skipped;     // "name [idx]: reason"
 };
 
 class runner_t {
@@ -41,12 +45,15 @@ private:
     std::unique_ptr<machine_t> machine;
 };
 
-// Reads "FORM HEX reason" lines ('#' starts a comment) into the options.
+// Reads "FORM HEX reason" and "FORM skip IDX reason" lines ('#' starts a
+// comment) into the options: a FLAGS mask for a form, or one of its tests
+// left out.
 bool read_mask_file(const std::string& path, options_t& options, std::string& error);
 
 // The command line: paths of files or folders, --fresh, -v, --mask HEX,
-// --mask FORM=HEX, --mask-file PATH. Prints per-file lines and the total;
-// returns 0 only when nothing failed.
+// --mask FORM=HEX, --mask-file PATH. Prints per-file lines and the total
+// ("N passed, M failed" last); returns 0 only when nothing failed and every
+// file and folder held tests.
 int run_command_line(int argc, char** argv);
 
 } // namespace velmox_vectors

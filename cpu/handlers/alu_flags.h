@@ -24,8 +24,23 @@ inline uint8_t result_flags(uint32_t r)
                    (i386_registers_t::parity(uint8_t(r)) ? 0x04 : 0) | 0x02);
 }
 
+// A result with the flags it gives, not yet stored: the form a
+// read-modify-write rule returns (cpu/data_access.h), so that the flags are
+// stored only once the write has gone through.
+struct arith_result_t {
+    uint32_t value;
+    uint8_t arith;  // the flag byte
+    uint8_t of;
+};
+
+inline void store_flags(i386_t* cpu, const arith_result_t& result)
+{
+    cpu->flags_arith = result.arith;
+    cpu->flags_of = result.of;
+}
+
 template <op_t op, unsigned bits>
-inline uint32_t arith(i386_t* cpu, uint32_t a, uint32_t b)
+inline arith_result_t arith_image(uint32_t a, uint32_t b)
 {
 #if defined(__x86_64__)
     uint16_t image;
@@ -45,9 +60,7 @@ inline uint32_t arith(i386_t* cpu, uint32_t a, uint32_t b)
         else VX_ALU("subb", "b");
     }
 #undef VX_ALU
-    cpu->flags_arith = uint8_t(image >> 8);
-    cpu->flags_of = overflow;
-    return a & width_mask<bits>;
+    return {a & width_mask<bits>, uint8_t(image >> 8), overflow};
 #else
     constexpr uint32_t mask = width_mask<bits>;
     a &= mask;
@@ -55,10 +68,17 @@ inline uint32_t arith(i386_t* cpu, uint32_t a, uint32_t b)
     const uint32_t r = (op == op_t::add ? a + b : a - b) & mask;
     const bool carry = op == op_t::add ? r < a : a < b;
     const uint32_t sign_flip = op == op_t::add ? (a ^ r) & (b ^ r) : (a ^ b) & (a ^ r);
-    cpu->flags_arith = uint8_t(result_flags<bits>(r) | ((a ^ b ^ r) & 0x10) | (carry ? 1 : 0));
-    cpu->flags_of = uint8_t((sign_flip >> (bits - 1)) & 1);
-    return r;
+    return {r, uint8_t(result_flags<bits>(r) | ((a ^ b ^ r) & 0x10) | (carry ? 1 : 0)),
+            uint8_t((sign_flip >> (bits - 1)) & 1)};
 #endif
+}
+
+template <op_t op, unsigned bits>
+inline uint32_t arith(i386_t* cpu, uint32_t a, uint32_t b)
+{
+    const arith_result_t result = arith_image<op, bits>(a, b);
+    store_flags(cpu, result);
+    return result.value;
 }
 
 // INC and DEC keep CF.

@@ -41,6 +41,23 @@ constexpr run::handler_t segment_override()
         return prefix<B, B::slot, prefix_override(segment), override_bits>;
 }
 
+// Flat accesses never look at an override, so the flat blocks give 64h and
+// 65h no prefix handler: the FS forms that compilers emit (64h before 3Bh,
+// 89h, 8Bh, 8Fh, FFh, A1h and A3h) have handlers of their own, which add
+// the FS base themselves; every other FS or GS token is unsupported rather
+// than silently skipping the segment base.
+inline constexpr bool flat_fs_form(unsigned second)
+{
+    return second == 0x3B || second == 0x89 || second == 0x8B || second == 0x8F || second == 0xFF ||
+           second == 0xA1 || second == 0xA3;
+}
+
+// The flat blocks know no 16-bit addresses.
+inline run::result_t flat_address_size(VX_PARAMS)
+{
+    VX_JUMP(run::raise_invalid_opcode<true>);
+}
+
 } // namespace prefixes
 
 template <class B>
@@ -50,11 +67,18 @@ void fill_prefixes(token_map_t& map)
     map.set_first_byte(0x2E, prefixes::segment_override<B, CS>());
     map.set_first_byte(0x36, prefixes::segment_override<B, SS>());
     map.set_first_byte(0x3E, prefixes::segment_override<B, DS>());
-    map.set_first_byte(0x64, prefixes::segment_override<B, FS>());
-    map.set_first_byte(0x65, prefixes::segment_override<B, GS>());
+    if constexpr (B::flat) {
+        for (unsigned second = 0; second < 256; second++)
+            if (!prefixes::flat_fs_form(second))
+                map.set(uint16_t(0x64 | second << 8), unsupported_token<true>);
+        map.set_first_byte(0x65, unsupported_token<true>);
+    } else {
+        map.set_first_byte(0x64, prefixes::segment_override<B, FS>());
+        map.set_first_byte(0x65, prefixes::segment_override<B, GS>());
+    }
     map.set_first_byte(0x66, prefixes::prefix<B, B::slot_after_66, 0, 0>);
     if constexpr (B::flat)
-        map.set_first_byte(0x67, run::raise_invalid_opcode<true>);
+        map.set_first_byte(0x67, prefixes::flat_address_size);
     else
         map.set_first_byte(0x67, prefixes::prefix<B, B::slot_after_67, 0, 0>);
     map.set_first_byte(0xF0, prefixes::prefix<B, B::slot, prefix_lock, 0>);

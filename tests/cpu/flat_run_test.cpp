@@ -88,8 +88,10 @@ TEST_F(flat_run_test, address_size_prefix_is_invalid)
     EXPECT_EQ(cpu->run(5), 1u);
     EXPECT_EQ(cpu->pending_vector, 6u);
     EXPECT_EQ(cpu->eip, 0x400000u);
-    for (unsigned second = 0; second < 256; second++)
-        EXPECT_EQ(cpu->tables[0][0x67 | second << 8], run::as_address(&run::raise_invalid_opcode<true>));
+    write(0x400000, {0x66, 0x67, 0x8B, 0x00});
+    EXPECT_EQ(cpu->run(5), 1u);
+    EXPECT_EQ(cpu->pending_vector, 6u);
+    EXPECT_EQ(cpu->eip, 0x400000u);
 }
 
 TEST_F(flat_run_test, flat_blocks_reject_the_tokens_the_paged_blocks_reject)
@@ -105,6 +107,33 @@ TEST_F(flat_run_test, flat_blocks_reject_the_tokens_the_paged_blocks_reject)
                 mismatches += (cpu->tables[slot][t] == flat_raiser) != (paged->tables[slot][t] == paged_raiser);
         EXPECT_EQ(mismatches, 0u) << "slot " << slot;
     }
+}
+
+// No flat access reads an override, so FS and GS forms that skipped the
+// segment base would go wrong quietly: they are unsupported, but for the
+// FS forms that have handlers of their own.
+TEST_F(flat_run_test, fs_and_gs_forms_are_unsupported)
+{
+    const struct {
+        std::initializer_list<uint8_t> code;
+        const char* text;
+    } rows[] = {
+        {{0x64, 0x01, 0xC0}, "Unsupported opcode 164h"},
+        {{0x66, 0x64, 0x01, 0xC0}, "Unsupported opcode 164h"},
+        {{0x65, 0x8B, 0x45, 0x08}, "Unsupported opcode 8B65h"},
+        {{0x65, 0xA1, 0, 0, 0, 0}, "Unsupported opcode A165h"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        write(0x400000, row.code);
+        cpu->eip = 0x400000;
+        cpu->error_text.clear();
+        EXPECT_EQ(cpu->run(1), 1u);
+        EXPECT_EQ(cpu->error_text, row.text);
+        EXPECT_EQ(cpu->eip, 0x400000u);
+    }
+    for (uint8_t fs_form : {0x3B, 0x89, 0x8B, 0x8F, 0xFF, 0xA1, 0xA3})
+        EXPECT_NE(cpu->tables[0][0x64 | fs_form << 8], cpu->tables[0][0x64 | 0x01 << 8]) << int(fs_form);
 }
 
 TEST_F(flat_run_test, operand_size_prefix_runs_in_the_16_bit_block)

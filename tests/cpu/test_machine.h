@@ -179,6 +179,12 @@ private:
     uint8_t* base;
 };
 
+// A machine whose flat CPUs get a committed space.
+class committed_machine_t : public test_machine_t {
+public:
+    i386_memory_interface_t* create_memory_interface(uint64_t size) override { return new committed_space_t(size); }
+};
+
 struct cpu_deleter_t {
     void operator()(i386_t* cpu) const { i386_t::destroy(cpu); }
 };

@@ -1,5 +1,6 @@
 // The vector runner over files the tests write: passes, register and RAM
-// mismatches, the FLAGS mask, a missing HLT and damaged JSON.
+// mismatches, the FLAGS mask (on a pushed FLAGS word too), skipped tests, a
+// missing HLT and damaged JSON.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,52 @@ TEST(cpu_vectors, flags_mask_per_form)
     runner_t runner(options);
     EXPECT_EQ(runner.run_text("40", text).passed, 1u);
     EXPECT_EQ(runner.run_text("41", text).failed, 1u);
+}
+
+TEST(cpu_vectors, the_mask_applies_to_the_flags_an_exception_pushed)
+{
+    // D6h raises #UD at 1000h:0010h; vector 6 leads to HLT at 3000h:0000h.
+    // The recorded processor pushed FLAGS F002h; this one pushes 0002h.
+    const std::string test = R"([{"idx": 7, "name": "#ud", "initial": {"regs": {"cs": 4096, "ip": 16, "ss": 8192,
+        "sp": 256, "flags": 61442}, "ram": [[65552, 214], [24, 0], [25, 0], [26, 0], [27, 48], [196608, 244]]},
+        "final": {"regs": {"cs": 12288, "ip": 1, "sp": 250, "flags": 2},
+                  "ram": [[131322, 16], [131323, 0], [131324, 0], [131325, 16], [131326, 2], [131327, 240]]},
+        "exception": {"number": 6, "flag_address": 131326}}])";
+    options_t options;
+    runner_t runner(options);
+    EXPECT_EQ(runner.run_text("D6", test).passed, 1u);
+    options.form_masks["D6"] = 0;
+    runner_t exact(options);
+    const file_result_t result = exact.run_text("D6", test);
+    ASSERT_EQ(result.failed, 1u);
+    EXPECT_EQ(result.mismatches[0], "#ud: RAM 200FFh 0h, expected F0h");
+}
+
+TEST(cpu_vectors, skipped_tests_are_named_and_not_run)
+{
+    const std::string path = ::testing::TempDir() + "skips.txt";
+    {
+        std::ofstream file(path);
+        file << "40 skip 5 needs a protected-mode set-up\n";
+    }
+    options_t options;
+    std::string error;
+    ASSERT_TRUE(read_mask_file(path, options, error)) << error;
+    runner_t runner(options);
+    // The skipped test would fail; the other one runs.
+    std::string skipped = inc_ax_test(R"("ax": 99)");
+    skipped.insert(1, R"("idx": 5, )");
+    const file_result_t result =
+        runner.run_text("40", "[" + skipped + ", " + inc_ax_test(R"("ax": 42, "ip": 18, "flags": 2)") + "]");
+    EXPECT_EQ(result.passed, 1u);
+    EXPECT_EQ(result.failed, 0u);
+    EXPECT_EQ(result.skipped, std::vector<std::string>{"inc ax [5]: needs a protected-mode set-up"});
+
+    for (const char* bad : {"40 skip\n", "40 skip x reason\n", "40 skip 5\n"}) {
+        std::ofstream(path) << bad;
+        EXPECT_FALSE(read_mask_file(path, options, error)) << bad;
+    }
+    std::remove(path.c_str());
 }
 
 TEST(cpu_vectors, missing_hlt_and_stopped_runs_fail)
