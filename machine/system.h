@@ -92,6 +92,10 @@ public:
     void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Forwards to the host's status lines; a null format clears the line.
     void show_status(int line, uint64_t duration, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    // Diagnostics: saves the current video frame, at its own size, as
+    // "<configid>-NNNN.png" in the current folder unless it repeats the last
+    // frame saved in this process.
+    void dump_frame();
     // The CPU's interface.
     i386::i386_memory_interface_t* create_memory_interface(uint64_t size) override;
     // Reports, dumps the CPU's recent history and ends the run by the host's
