@@ -1,7 +1,5 @@
 #include "frontend/ui/ui_compositor.h"
 
-#include <algorithm>
-
 namespace {
 
 ui_compositor_t* as_compositor(ui_element_t* element)
@@ -29,6 +27,20 @@ void copy_texture(const ui_element_t& child, const ui_bitmap_texture_t& texture,
                 out[k] = s;
         }
     }
+}
+
+// Clips a span (start, size) to 0 .. limit; `skip` is how much of it was
+// cut at the start. False when nothing is left.
+bool clip(int32_t& start, int32_t& size, int32_t& skip, int32_t limit)
+{
+    if (start < 0) {
+        size += start;
+        skip = -start;
+        start = 0;
+    }
+    if (start + size > limit)
+        size = limit - start;
+    return size > 0;
 }
 
 } // namespace
@@ -192,10 +204,7 @@ bool ui_compositor_t::refresh()
         return false;
     changed = false;
 
-    for (int32_t row = 0; row < height; ++row) {
-        uint32_t* out = lock.pixels + size_t(row) * lock.pitch;
-        std::fill(out, out + width, colour);
-    }
+    fill_pixels(lock.pixels, lock.pitch, width, height, colour);
 
     for (ui_element_t* child : children) {
         if (!child->visible)
@@ -203,28 +212,11 @@ bool ui_compositor_t::refresh()
         // Clip the child's box to ours; (sx, sy) is where the visible part
         // starts inside the child.
         int32_t cx = child->x, cy = child->y, cw = child->width, ch = child->height, sx = 0, sy = 0;
-        if (cx < 0) {
-            cw += cx;
-            sx = -cx;
-            cx = 0;
-        }
-        if (cx + cw > width)
-            cw = width - cx;
-        if (cy < 0) {
-            ch += cy;
-            sy = -cy;
-            cy = 0;
-        }
-        if (cy + ch > height)
-            ch = height - cy;
-        if (cw <= 0 || ch <= 0)
+        if (!clip(cx, cw, sx, width) || !clip(cy, ch, sy, height))
             continue;
 
         if (child->kind == ui_kind_fill) {
-            for (int32_t r = 0; r < ch; ++r) {
-                uint32_t* out = lock.pixels + size_t(cy + r) * lock.pitch + cx;
-                std::fill(out, out + cw, child->colour);
-            }
+            fill_pixels(lock.pixels + size_t(cy) * lock.pitch + cx, lock.pitch, cw, ch, child->colour);
             continue;
         }
         // Only memory textures can be read back; a renderer texture adds nothing.

@@ -34,28 +34,29 @@ ui_messagebox_t::ui_messagebox_t() : ui_compositor_t(100, 100)
 
 ui_messagebox_t& ui_messagebox_t::set_title(const char* title_text)
 {
-    if (title_text == title.text.c_str())
-        return *this;
-    title.wrap_mode = ui_text_element_t::wrap_ellipsis;
-    title.wrap_width = uint32_t(max_width);
-    title.layout_pending = true;
-    title.changed = true;
-    title.set_text(title_text);
-    update();
+    if (set_member_text(title, title_text, ui_text_element_t::wrap_ellipsis))
+        update();
     return *this;
 }
 
 ui_messagebox_t& ui_messagebox_t::set_text(const char* body_text)
 {
-    if (body_text == body.text.c_str())
-        return *this;
-    body.wrap_mode = ui_text_element_t::wrap_balanced;
-    body.wrap_width = uint32_t(max_width);
-    body.layout_pending = true;
-    body.changed = true;
-    body.set_text(body_text);
-    update();
+    if (set_member_text(body, body_text, ui_text_element_t::wrap_balanced))
+        update();
     return *this;
+}
+
+bool ui_messagebox_t::set_member_text(ui_text_element_t& member, const char* text, uint32_t wrap_mode)
+{
+    // Given its own text back, the box stays as it is.
+    if (text == member.text.c_str())
+        return false;
+    member.wrap_mode = wrap_mode;
+    member.wrap_width = uint32_t(max_width);
+    member.layout_pending = true;
+    member.changed = true;
+    member.set_text(text);
+    return true;
 }
 
 ui_messagebox_t& ui_messagebox_t::set_button_count(int32_t count)

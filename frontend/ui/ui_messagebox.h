@@ -34,4 +34,9 @@ public:
     ui_button_t buttons[3]{ui_button_t(first_button_id), ui_button_t(first_button_id + 1),
                            ui_button_t(first_button_id + 2)};
     ui_gradient_element_t background{0xFF000040, 0xFF101060, ui_gradient_element_t::open_top};
+
+private:
+    // Sets the title's or the body's text for wrapping at `max_width`;
+    // false when it was given its own text.
+    bool set_member_text(ui_text_element_t& member, const char* text, uint32_t wrap_mode);
 };

@@ -338,10 +338,7 @@ bool ui_text_element_t::refresh()
     if (!lock.pixels)
         return false;
     changed = false;
-    for (int32_t row = 0; row < h; ++row) {
-        uint32_t* out = lock.pixels + size_t(row) * lock.pitch;
-        std::fill(out, out + w, background);
-    }
+    fill_pixels(lock.pixels, lock.pitch, w, h, background);
     if (border_colour && border_width) {
         if (corner_radius)
             draw_rounded_frame(lock.pixels, lock.pitch, w, h);

@@ -44,6 +44,14 @@ public:
     uint32_t height = 0;
 };
 
+// Sets every pixel of a width × height rectangle of locked pixels.
+inline void fill_pixels(uint32_t* pixels, uint32_t pitch, int32_t width, int32_t height, uint32_t colour)
+{
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column)
+            pixels[size_t(row) * pitch + size_t(column)] = colour;
+}
+
 // A texture in memory: what elements draw into until the host gives them a
 // renderer texture, and what compositions read back.
 class ui_bitmap_texture_t : public ui_texture_t {
