@@ -405,14 +405,18 @@ void ui_text_element_t::draw_lines(uint32_t* pixels, uint32_t pitch, int32_t w, 
                     const uint8_t* data = ui_font.coverage + record.data_offset;
                     int32_t columns = std::clamp(record.width, 0, int32_t(sizeof coverage));
                     int32_t line_end = x + std::max(record.x_offset, 0) + (next_underlined ? a : gw);
+                    // The glyph's columns that fall inside the texture.
+                    int32_t ink_left = x + record.x_offset;
+                    int32_t first = std::max(0, -ink_left), stop = std::min(columns, w - ink_left);
                     for (int32_t r = 0; r < record.height; ++r) {
                         data = decode_ui_font_row(data, columns, coverage);
                         int32_t py = top + r;
                         if (py < 0 || py >= h)
                             continue;
-                        for (int32_t column = 0; column < columns; ++column)
+                        uint32_t* out = pixels + size_t(py) * pitch + ink_left;
+                        for (int32_t column = first; column < stop; ++column)
                             if (coverage[column])
-                                put(x + record.x_offset + column, py, uint32_t(coverage[column]) << 25 | rgb);
+                                out[column] = uint32_t(coverage[column]) << 25 | rgb;
                         if ((e & underline_bit) && (r == gh - 5 || r == gh - 4))
                             for (int32_t px = x; px < line_end; ++px)
                                 put(px, py, c | 0xFF000000);
