@@ -1,5 +1,7 @@
 #include "frontend/ui/ui_compositor.h"
 
+#include <algorithm>
+
 namespace {
 
 ui_compositor_t* as_compositor(ui_element_t* element)
@@ -199,7 +201,8 @@ bool ui_compositor_t::refresh()
     if (!redraw)
         return false;
 
-    ui_texture_t::lock_t lock(*get_texture(), uint32_t(width), uint32_t(height));
+    // A box of negative size has no pixels, like an empty one.
+    ui_texture_t::lock_t lock(*get_texture(), uint32_t(std::max(width, 0)), uint32_t(std::max(height, 0)));
     if (!lock.pixels)
         return false;
     changed = false;

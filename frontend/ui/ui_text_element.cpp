@@ -368,11 +368,12 @@ void ui_text_element_t::draw_lines(uint32_t* pixels, uint32_t pitch, int32_t w, 
     for (const text_line_t& line : lines) {
         int32_t x = h_align == align_centre ? (w - line.width) / 2 : h_align == align_right ? w - line.width : 0;
         int32_t left = -1, right = 0;
-        int64_t stop = int64_t(line.last) + (line.ellipsis ? 1 : 0);
-        for (int64_t k = line.first; k <= stop; ++k) {
-            bool extra = k > int64_t(line.last);
-            uint32_t e = extra ? ellipsis_code_point : code_points[size_t(k)];
-            bool next_underlined = !extra && k < int64_t(line.last) && (code_points[size_t(k) + 1] & underline_bit);
+        // An empty line has `last` one below `first`, which may wrap.
+        size_t end = line.first + size_t(uint32_t(line.last + 1 - line.first));
+        for (size_t k = line.first; k < end + (line.ellipsis ? 1 : 0); ++k) {
+            bool extra = k == end;
+            uint32_t e = extra ? ellipsis_code_point : code_points[k];
+            bool next_underlined = k + 1 < end && (code_points[k + 1] & underline_bit);
             glyph_t glyph = resolve(e);
             int32_t a = glyph.advance() + letter_spacing;
             int32_t gw = glyph.width(), gh = glyph.height();

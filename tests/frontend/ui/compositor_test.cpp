@@ -41,6 +41,8 @@ TEST(ui_compositor, redraws_only_when_it_or_a_visible_child_changed)
     ui_compositor_t empty(0, 0);
     EXPECT_FALSE(empty.refresh());
     EXPECT_FALSE(empty.refresh());
+    ui_compositor_t negative(-5, 10); // stored as given, drawn as empty
+    EXPECT_FALSE(negative.refresh());
 
     ui_fill_element_t child(0xFF00FF00);
     child.set_size(2, 2);

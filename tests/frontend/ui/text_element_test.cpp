@@ -32,8 +32,8 @@ std::vector<std::string> line_texts(text_t& text)
     std::vector<std::string> out;
     for (const text_t::text_line_t& line : text.lines) {
         std::string s;
-        for (int64_t k = line.first; k <= int64_t(line.last); ++k)
-            s.push_back(char(code(text, size_t(k))));
+        for (uint32_t k = line.first; k != line.last + 1; ++k)
+            s.push_back(char(code(text, k)));
         out.push_back(line.ellipsis ? s + "…" : s);
     }
     return out;
@@ -204,6 +204,12 @@ TEST(ui_text_element, ellipsis_mode)
     EXPECT_TRUE(lines[0].ends_with("…"));
     EXPECT_LE(cut.lines[0].width, 100);
     EXPECT_EQ(cut.lines[0].width, advance_of(lines[0].substr(0, lines[0].size() - 3)) + 34);
+
+    // Not even the first glyph fits: the ellipsis stands alone.
+    boxed_text_t alone(10, 44, text_t::wrap_ellipsis);
+    alone.set_text("WWW");
+    EXPECT_EQ(line_texts(alone), std::vector<std::string>{"…"});
+    EXPECT_TRUE(alone.refresh());
 
     boxed_text_t hidden(400, 44, text_t::wrap_ellipsis);
     hidden.set_text("first\nsecond");
