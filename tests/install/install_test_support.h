@@ -1,0 +1,54 @@
+#pragma once
+
+// What the installer's tests share: a host, user folders with a resource
+// drive I: on a temporary folder (its json\ and recon\ hold what a case
+// writes), and waiting for a task to end.
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/game_folders.h"
+#include "app/system_desc_collection.h"
+#include "fs/filesystem_collection.h"
+#include "install/asynchronous_task.h"
+#include "lib/config_file.h"
+#include "lib/logger.h"
+#include "tests/fs/fake_host.h"
+#include "tests/fs/fs_test_support.h"
+
+namespace install_test {
+
+struct environment_t {
+    environment_t()
+    {
+        std::filesystem::create_directories(folder / "ifs/json");
+        std::filesystem::create_directories(folder / "ifs/recon");
+        resources.mount("I:\\", folder / "ifs", "", filesystem_collection_t::MOUNT_READ_ONLY, true);
+    }
+
+    // Writes one definition into I:\json and reloads the catalogue from all.
+    void add_definition(const std::string& file_name, const std::string& json)
+    {
+        fs_test::write_host_file(folder / "ifs/json" / file_name, json);
+        catalogue = system_desc_collection_t();
+        catalogue.load(resources, "I:\\json\\*.json");
+    }
+    void add_recon_file(const std::string& name) { fs_test::write_host_file(folder / "ifs/recon" / name, "data"); }
+
+    fs_test::temp_folder_t folder;
+    fs_test::fake_host_t host;
+    config_file_t settings;
+    filesystem_collection_t resources;
+    user_folders_t folders{folder / "user", folder / "bin", settings, resources};
+    zul::logger_t log;
+    system_desc_collection_t catalogue;
+};
+
+inline void wait_until_done(asynchronous_task_t& task)
+{
+    while (task.state == asynchronous_task_t::running)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+} // namespace install_test
