@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "fs/filesystem_diskpath.h"
@@ -60,6 +61,26 @@ bool has_listed_descriptor(const std::vector<std::filesystem::path>& paths, size
     return false;
 }
 
+// The descriptor of the same name beside a BIN or MDF. Host names may be
+// case-sensitive, so the companion extension is also tried upper-cased
+// (GAME.BIN beside GAME.CUE), in the case of the data file's first.
+std::optional<std::filesystem::path> descriptor_beside(const std::filesystem::path& path, const std::string& companion)
+{
+    std::string upper_companion = companion;
+    for (char& c : upper_companion)
+        c = char(std::toupper(uint8_t(c)));
+    const std::string extension = path.extension().string();
+    const bool upper_first = extension != lower(extension);
+    for (const std::string& candidate : upper_first ? std::vector{upper_companion, companion}
+                                                    : std::vector{companion, upper_companion}) {
+        std::filesystem::path beside = path;
+        beside.replace_extension(candidate);
+        if (host_path_exists(beside))
+            return beside;
+    }
+    return std::nullopt;
+}
+
 // A BIN or MDF goes through its descriptor: dropped with it, or lying beside it.
 void pair_with_descriptors(std::vector<std::filesystem::path>& paths)
 {
@@ -74,10 +95,8 @@ void pair_with_descriptors(std::vector<std::filesystem::path>& paths)
             paths.erase(paths.begin() + std::ptrdiff_t(i));
             continue;
         }
-        std::filesystem::path beside = paths[i];
-        beside.replace_extension(companion);
-        if (host_path_exists(beside))
-            paths[i] = beside;
+        if (std::optional<std::filesystem::path> beside = descriptor_beside(paths[i], companion))
+            paths[i] = *beside;
         ++i;
     }
 }
