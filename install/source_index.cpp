@@ -126,65 +126,69 @@ const source_index_t::dir_entry_t* source_index_t::subtree_for(const dospath_t& 
     return folder && name.ends_with("CDDA.SOU") ? &dir_records[0] : folder;
 }
 
-template <typename range_t, typename keep_t>
-std::vector<source_index_t::file_entry_t*> source_index_t::collect(range_t range, const dir_entry_t* folder,
+template <typename key_t, typename keep_t>
+std::vector<source_index_t::file_entry_t*> source_index_t::collect(const std::set<std::pair<key_t, uint32_t>>& keys,
+                                                                   const key_t& key, const dir_entry_t* folder,
                                                                    keep_t&& keep, bool first_only)
 {
     std::vector<file_entry_t*> found;
-    for (auto it = range.first; it != range.second; ++it) {
-        const uint32_t i = it->second;
-        if (folder && (i < folder->first_file || i >= folder->end_file))
+    const uint32_t end = folder ? folder->end_file : UINT32_MAX;
+    for (auto it = keys.lower_bound({key, folder ? folder->first_file : 0});
+         it != keys.end() && it->first == key && it->second < end; ++it) {
+        file_entry_t& file = file_records[it->second];
+        if (!keep(file))
             continue;
-        if (!keep(file_records[i]))
-            continue;
-        found.push_back(&file_records[i]);
+        found.push_back(&file);
         if (first_only)
             break;
     }
     return found;
 }
 
+namespace {
+
+constexpr auto any_file = [](source_index_t::file_entry_t&) { return true; };
+
+} // namespace
+
 std::vector<source_index_t::file_entry_t*> source_index_t::find_by_name(const dospath_t& name,
                                                                        const dir_entry_t* folder)
 {
-    return collect(by_name.equal_range(index_name_key(name)), subtree_for(name, folder),
-                   [](file_entry_t&) { return true; }, false);
+    return collect(by_name, index_name_key(name), subtree_for(name, folder), any_file, false);
 }
 
 bool source_index_t::has_name(const dospath_t& name, const dir_entry_t* folder)
 {
-    return !collect(by_name.equal_range(index_name_key(name)), subtree_for(name, folder),
-                    [](file_entry_t&) { return true; }, true)
-                .empty();
+    return !collect(by_name, index_name_key(name), subtree_for(name, folder), any_file, true).empty();
 }
 
 std::vector<source_index_t::file_entry_t*> source_index_t::find_by_size(uint32_t size, const dir_entry_t* folder)
 {
-    return collect(by_size.equal_range(size), folder, [](file_entry_t&) { return true; }, false);
+    return collect(by_size, size, folder, any_file, false);
 }
 
 bool source_index_t::has_size(uint32_t size, const dir_entry_t* folder)
 {
-    return !collect(by_size.equal_range(size), folder, [](file_entry_t&) { return true; }, true).empty();
+    return !collect(by_size, size, folder, any_file, true).empty();
 }
 
 std::vector<source_index_t::file_entry_t*> source_index_t::find_by_size_crc(uint32_t size, uint32_t crc,
                                                                            const dir_entry_t* folder)
 {
-    return collect(by_size.equal_range(size), folder, [&](file_entry_t& file) { return file_crc(file) == crc; },
-                   false);
+    return collect(by_size, size, folder, [&](file_entry_t& file) { return file_crc(file) == crc; }, false);
 }
 
 bool source_index_t::has_size_crc(uint32_t size, uint32_t crc, const dir_entry_t* folder)
 {
-    return !collect(by_size.equal_range(size), folder, [&](file_entry_t& file) { return file_crc(file) == crc; },
-                    true)
-                .empty();
+    return !collect(by_size, size, folder, [&](file_entry_t& file) { return file_crc(file) == crc; }, true).empty();
 }
 
 std::vector<source_index_t::file_entry_t*> source_index_t::find_by_path(const dospath_t& path)
 {
-    return collect(by_path.equal_range(path), nullptr, [](file_entry_t&) { return true; }, false);
+    std::vector<file_entry_t*> found;
+    for (auto [it, end] = by_path.equal_range(path); it != end; ++it)
+        found.push_back(&file_records[it->second]);
+    return found;
 }
 
 bool source_index_t::has_path(const dospath_t& path)

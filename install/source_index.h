@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,16 +79,19 @@ public:
     std::vector<dir_entry_t> dir_records;
     std::vector<file_entry_t> file_records;
     std::map<dospath_t, uint32_t, path_less> visited;
-    std::multimap<std::string, uint32_t> by_name;
+    // Name and size keys pair with the file's index, so that equal keys stay
+    // in index order and a subtree's records are one ordered run of them.
+    std::set<std::pair<std::string, uint32_t>> by_name;
     std::multimap<dospath_t, uint32_t, path_less> by_path;
-    std::multimap<uint32_t, uint32_t> by_size;
+    std::set<std::pair<uint32_t, uint32_t>> by_size;
 
 private:
     void add_file(uint32_t directory, const dospath_t& full_path, uint16_t fsid, uint32_t listed_size);
     void add_record(file_entry_t record, const dospath_t& full_path, bool sized);
     const dir_entry_t* subtree_for(const dospath_t& name, const dir_entry_t* folder) const;
-    template <typename range_t, typename keep_t>
-    std::vector<file_entry_t*> collect(range_t range, const dir_entry_t* folder, keep_t&& keep, bool first_only);
+    template <typename key_t, typename keep_t>
+    std::vector<file_entry_t*> collect(const std::set<std::pair<key_t, uint32_t>>& keys, const key_t& key,
+                                       const dir_entry_t* folder, keep_t&& keep, bool first_only);
 };
 
 // The upper-cased last component, as the index files names (C toupper).
