@@ -142,6 +142,34 @@ TEST_F(source_index_test, a_disc_whose_track_starts_descend_has_no_cd_audio)
     EXPECT_FALSE(index.has_name("CDDA.SOU", nullptr));
 }
 
+// The container holds 98 tracks and the lead-out, and its offsets are 32-bit.
+TEST_F(source_index_test, discs_beyond_what_a_container_holds_have_no_cd_audio)
+{
+    struct case_t {
+        const char* what;
+        size_t audio_tracks;
+        uint64_t bin_size;  // 0: as written
+        bool record;
+    };
+    const case_t cases[] = {
+        {"98 audio tracks", 97, 0, true},
+        {"99 audio tracks", 98, 0, false},
+        {"audio beyond 4 GiB", 1, 5ull << 30, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs_test::temp_folder_t drop;
+        write_cue_bin(drop.root, "GAME", {iso_file("GAME.EXE", "MZ")},
+                      std::vector<std::string>(c.audio_tracks, fs_test::audio_sectors(4, 1)));
+        if (c.bin_size)
+            stdfs::resize_file(drop / "GAME.BIN", c.bin_size);  // sparse
+        source_index_t& index = index_of({drop / "GAME.CUE"});
+        EXPECT_TRUE(messages().empty());
+        EXPECT_TRUE(index.has_name("GAME.EXE", nullptr));
+        EXPECT_EQ(scanner.sources.back()->cd_audio.size(), c.record ? 1u : 0u);
+    }
+}
+
 TEST_F(source_index_test, names_paths_roots_and_subtrees)
 {
     write_host_file(folder / "DROP/GAME/Setup.Exe", "setup");
