@@ -134,6 +134,8 @@ TEST(variant_matching, location_and_assembly)
     const std::vector<std::string> plain_copies = {"Z:\\GAME.EXE -> GAME.EXE", "Z:\\DATA.DAT -> DATA.DAT",
                                                    "Z:\\OPT.TXT -> OPT.TXT"};
 
+    const std::vector<uint8_t> two_tracks = sample_games::cdda_container({62, 185});
+    const std::string container(two_tracks.begin(), two_tracks.end());
     const std::vector<case_t> cases = {
         row("everything present", {{"GAME.EXE", exe}, {"DATA.DAT", dat}, {"OPT.TXT", opt}}, {plain},
          {{.root = "Z:\\", .located = 3, .copies = plain_copies}}),
@@ -205,13 +207,11 @@ TEST(variant_matching, location_and_assembly)
            .missing_exe = "SETUP.EXE", .differing_json = line_crc("DATA.DAT", other),
            .copies = {"Z:\\GAME.EXE -> GAME.EXE", "Z:\\DATA.DAT -> DATA.DAT"}}}),
         row("a CD-audio container with another signature",
-         {{"GAME.EXE", exe}, {"CDDA.SOU", std::string(sample_games::cdda_container({62, 185}).begin(),
-                                                     sample_games::cdda_container({62, 185}).end())}},
+         {{"GAME.EXE", exe}, {"CDDA.SOU", container}},
          {{.anchors = {"GAME.EXE"},
            .files = {file_json("GAME.EXE", exe), "{ \"name\": \"CDDA.SOU\", \"cdda\": \"62/185/7\", \"size\": 0 }"}}},
          {{.root = "Z:\\", .status = filesystem_scanner_t::differing, .located = 1,
-           .copy_tag = crc_of(std::string(sample_games::cdda_container({62, 185}).begin(),
-                                          sample_games::cdda_container({62, 185}).end())),
+           .copy_tag = crc_of(container),
            .differing_json = "                { \"name\": \"CDDA.SOU\", \"size\": 0, \"cdda\": \"62/185\" },\n",
            .copies = {"Z:\\GAME.EXE -> GAME.EXE", "Z:\\CDDA.SOU -> CDDA.SOU"}}}),
         row("a damaged SZDD file and a short container beside the game",
