@@ -2,6 +2,7 @@
 
 #include "audio/cdda_backend_factory.h"
 
+// Last to first, and all of them before the mounted images they read.
 extended_fscollection_t::~extended_fscollection_t()
 {
     while (!cd_audio.empty())

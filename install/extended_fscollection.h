@@ -34,7 +34,6 @@ public:
     };
 
     explicit extended_fscollection_t(os_interface_t& osi) : osi(&osi) {}
-    // The back ends read from the mounted images, so they go first.
     ~extended_fscollection_t() override;
 
     // `mount`, then a CD-audio record when the new file system is a disc

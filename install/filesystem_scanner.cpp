@@ -7,12 +7,6 @@
 #include "app/game_folders.h"
 #include "lib/variables.h"
 
-filesystem_scanner_t::~filesystem_scanner_t()
-{
-    index.reset();
-    sources.clear();
-}
-
 void filesystem_scanner_t::begin_scan(const std::vector<std::filesystem::path>& paths,
                                       const system_desc_collection_t& scan_catalogue)
 {

@@ -59,8 +59,9 @@ public:
         : asynchronous_task_t(os, folders, log)
     {
     }
-    // Only while the task is not running.
-    ~filesystem_scanner_t();
+    // Only while the task is not running. The index goes first, then the
+    // sources, then the results that point into them.
+    ~filesystem_scanner_t() = default;
 
     void begin_scan(const std::vector<std::filesystem::path>& paths, const system_desc_collection_t& catalogue);
 
