@@ -112,7 +112,7 @@ bool os_interface_sdl_base_t::process_event(SDL_Event& event)
                 if (ui_client)
                     exit_game(false);
             } else if (event.window.data1 == exit_command_close || !machine->windows ||
-                       !machine->windows->close_main_window()) {
+                       !machine->windows->host_close_request()) {
                 exit_game(false);
             }
             ignore_next_quit = true;

@@ -168,9 +168,13 @@ const char16_t* buffer_read_ustring(const safe_buffer_t& buffer, uint64_t offset
                                     uint32_t count)
 {
     safe_buffer_t units = buffer.subset(offset, 2 * uint64_t(count));
-    text.resize(count);
-    for (uint32_t i = 0; i < count; ++i)
-        text[i] = char16_t(units.get<uint16_t>(2 * uint64_t(i)));
+    text.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        const char16_t unit = char16_t(units.get<uint16_t>(2 * uint64_t(i)));
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
     return text.c_str();
 }
 

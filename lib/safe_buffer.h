@@ -136,8 +136,9 @@ private:
     std::vector<uint8_t> storage;
 };
 
-// `count` UTF-16 units at the byte `offset`, in the buffer's byte order, as
-// they stand (a 0 unit is kept); the whole range must fit. Returns the units.
+// Up to `count` UTF-16 units at the byte `offset`, in the buffer's byte
+// order, ending early at a 0 unit, which is not stored. The whole range must
+// fit, and `text` is left alone when it does not. Returns the units.
 const char16_t* buffer_read_ustring(const safe_buffer_t& buffer, uint64_t offset, string_t<char16_t>& text,
                                     uint32_t count);
 

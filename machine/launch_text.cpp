@@ -153,7 +153,6 @@ bool system_t::launch(const dospath_t& program, const zul::string_t<char>& argum
         fmtowns->launch_program(program, arguments, directory, environment);
         return true;
     case osenv_t::win32: {
-        refuse_stand_in(program, windows->stand_in_for);
         zul::string_t<char16_t> wide;
         zul::utf8_to_utf16(wide, arguments.c_str());
         return windows->create_process(program, wide, directory, environment, 0) != 0;

@@ -131,7 +131,7 @@ void system_t::run()
 void system_t::handle_idle_request(uint64_t cps)
 {
     const uint32_t request = idle_request.exchange(0);
-    if (windows && windows->switch_pending_thread() && request != 4)
+    if (windows && windows->run_pending_switch() && request != 4)
         return;
     if (request == 1)
         return;

@@ -74,7 +74,7 @@ system_t::system_t(system_config_t& configuration)
             fmtowns = new fmtowns_t();
             cdrom = new cdrom_t();
         } else if (osenv == osenv_t::win32) {
-            windows = new windows::windows_t(*this, *cpu);
+            windows = new windows::windows_t(*this);
             cdrom = new cdrom_t();
             if (wants_midi)
                 midi = new midi_t(*this, mt32);

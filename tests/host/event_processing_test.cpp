@@ -130,7 +130,8 @@ TEST_F(event_processing_test, the_quit_after_a_close_is_ignored_once)
 TEST_F(event_processing_test, a_windows_game_takes_its_own_close)
 {
     os_interface_sdl_base_t& h = bound_host();
-    windows::windows_t windows;
+    machine.host = &h;
+    windows::windows_t windows(machine);
     machine.windows = &windows;
     stand_in_windows_takes_close = true;
     SDL_Event close{};
@@ -138,7 +139,7 @@ TEST_F(event_processing_test, a_windows_game_takes_its_own_close)
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     h.process_event(close);
     EXPECT_EQ(machine.state.load(), 0u);
-    EXPECT_EQ(stand_in_log.take(), (std::vector<std::string>{"close_main_window"}));
+    EXPECT_EQ(stand_in_log.take(), (std::vector<std::string>{"host_close_request"}));
     EXPECT_TRUE(h.ignore_next_quit);
 }
 

@@ -118,8 +118,10 @@ void audio_system_t::pull(float* output, uint32_t frames)
 }
 
 void cdrom_t::set_cdda_volume(float gain) { stand_in_log.add("cdda " + std::to_string(gain)); }
-bool windows::windows_t::close_main_window()
+// The Windows environment is the real one, apart from its answer to the
+// close button.
+bool windows::windows_t::host_close_request()
 {
-    stand_in_log.add("close_main_window");
+    stand_in_log.add("host_close_request");
     return stand_in_windows_takes_close;
 }

@@ -26,7 +26,8 @@ TEST_F(window_geometry_test, display_size_follows_height_width_and_aspect_rules)
         {0, 0, true, false, 1, 1},           // an empty frame still divides
     };
     os_interface_sdl_base_t& h = make_host();
-    windows::windows_t windows;
+    machine.host = &h;
+    windows::windows_t windows(machine);
     machine.windows = &windows;
     h.system = &machine;
     for (const row_t& row : rows) {

@@ -198,9 +198,13 @@ TEST(safe_buffer, strings_at_the_position_and_raw_units)
     const uint8_t units[] = {0x41, 0x00, 0x00, 0x00, 0x42, 0x00};
     safe_buffer_t little(units, sizeof units);
     zul::string_t<char16_t> wide;
-    EXPECT_EQ(std::u16string_view(zul::buffer_read_ustring(little, 0, wide, 3), 3), std::u16string_view(u"A\0B", 3));
+    // A 0 unit ends the text; a range past the end leaves it as it was.
+    EXPECT_EQ(std::u16string_view(zul::buffer_read_ustring(little, 0, wide, 3)), u"A");
+    EXPECT_EQ(wide, u"A");
+    EXPECT_EQ(std::u16string_view(zul::buffer_read_ustring(little, 4, wide, 1)), u"B");
     EXPECT_EQ(error_of([&] { zul::buffer_read_ustring(little, 2, wide, 3); }),
               "Out of bounds subsetting size 6 from offset 2/6");
+    EXPECT_EQ(wide, u"B");
 }
 
 TEST(safe_buffer, load_chunk_ranges)

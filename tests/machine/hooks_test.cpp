@@ -26,8 +26,8 @@ struct int10_recorder_t : video_device_t {
 
 class hooks_test : public machine_fixture_t {
 protected:
-    // What the hook did: "int10", "int21", "fmtowns 3589", "windows 291",
-    // "park", "fatal <text>" or "".
+    // What the hook did: "int10", "int21", "fmtowns 3589", "park",
+    // "fatal <text>" or "".
     std::string serve(osenv_t osenv, uint16_t operation)
     {
         system_t& m = start(osenv);
@@ -51,8 +51,6 @@ protected:
             return m.dos->calls.back();
         if (m.fmtowns && m.fmtowns->calls.size() > 1)
             return "fmtowns " + m.fmtowns->calls.back().substr(5);
-        if (m.windows && !m.windows->calls.empty())
-            return "windows " + m.windows->calls.back().substr(10);
         return "";
     }
 };
@@ -67,7 +65,7 @@ TEST_F(hooks_test, operands_reach_their_services)
     const row_t rows[] = {
         {0x0002, osenv_t::dos, "park"},
         {0x0010, osenv_t::dos, "int10"},
-        {0x0010, osenv_t::win32, "fatal Unimplemented: custom 10h"},
+        {0x0010, osenv_t::win32, "int10"},  // the Windows screen is the display
         {0x0021, osenv_t::dos, "int21"},
         {0x002F, osenv_t::dos, "int2f"},
         {0x0067, osenv_t::dos, "int67"},
@@ -76,9 +74,9 @@ TEST_F(hooks_test, operands_reach_their_services)
         {0x0026, osenv_t::dos, "fatal Unimplemented: custom 26h"},
         {0x0E05, osenv_t::dos, ""},
         {0x0E05, osenv_t::fmtowns, "fmtowns 3589"},
-        {0x0E05, osenv_t::win32, "windows 3589"},
+        {0x0E05, osenv_t::win32, "fatal Unexpected custom op 0x0e05\n"},
         {0x0123, osenv_t::dos, ""},
-        {0x0123, osenv_t::win32, "windows 291"},
+        {0x0123, osenv_t::win32, "fatal Unexpected custom op 0x0123\n"},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(std::to_string(row.operation) + " on " + osenv_name(row.osenv));
@@ -150,7 +148,6 @@ TEST_F(hooks_test, every_interrupt_return_ends_the_slice_on_windows)
     m.cpu->keep_running = 1;
     m.interrupt_return();
     EXPECT_EQ(m.cpu->keep_running.load(), 0);
-    EXPECT_EQ(m.windows->idle_ticks, 1u);
 }
 
 TEST_F(hooks_test, divide_overflow_saturates_with_fixdiv0)

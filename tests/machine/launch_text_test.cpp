@@ -52,7 +52,6 @@ protected:
         config.mips = 8;
         start(osenv);
         for (const char** stand_in : {machine->dos ? &machine->dos->stand_in_for : nullptr,
-                                      machine->windows ? &machine->windows->stand_in_for : nullptr,
                                       machine->fmtowns ? &machine->fmtowns->stand_in_for : nullptr})
             if (stand_in)
                 *stand_in = nullptr;
@@ -159,10 +158,6 @@ TEST_F(launch_text_test, the_environment_follows_the_operating_environment)
     EXPECT_EQ(m.dos->calls[0], "launch GAME.EXE||C:\\|BLASTER=A240|COMSPEC=C:\\COMMAND.COM|blaster=x");
 
     desc.environment.clear();
-    system_t& w = ready(osenv_t::win32);
-    w.execute("GAME.EXE A");
-    EXPECT_EQ(w.windows->calls, std::vector<std::string>{"create_process GAME.EXE|1|C:\\|5|0"});
-
     system_t& f = ready(osenv_t::fmtowns);
     f.execute("GAME.EXP");
     EXPECT_EQ(f.fmtowns->calls.back(), "launch_program GAME.EXP||C:\\|1");
@@ -170,18 +165,26 @@ TEST_F(launch_text_test, the_environment_follows_the_operating_environment)
 
 TEST_F(launch_text_test, a_refused_start_is_reported_and_the_text_goes_on)
 {
-    system_t& w = ready(osenv_t::win32);
-    w.windows->create_result = 0;
-    ::testing::internal::CaptureStderr();
-    w.execute("GAME.EXE && MD \\AFTER");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to launch GAME.EXE\n");
-    EXPECT_TRUE(drives.is_directory("C:\\AFTER"));
-
     // A bare BIOS has nothing to load a program with.
     system_t& b = ready(osenv_t::bios);
     ::testing::internal::CaptureStderr();
-    b.execute("GAME.EXE");
+    b.execute("GAME.EXE && MD \\AFTER");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to launch GAME.EXE\n");
+    EXPECT_TRUE(drives.is_directory("C:\\AFTER"));
+}
+
+TEST_F(launch_text_test, a_windows_program_cannot_start_yet)
+{
+    put("C:\\GAME.EXE", "MZ");
+    system_t& w = ready(osenv_t::win32);
+    try {
+        w.execute("GAME.EXE A && MD \\AFTER");
+        ADD_FAILURE() << "the launch went on";
+    } catch (const zul::string_exception_t& error) {
+        EXPECT_STREQ(error.what(), "Windows process creation is not built yet (GAME.EXE)");
+    }
+    EXPECT_FALSE(drives.is_directory("C:\\AFTER"));
+    EXPECT_TRUE(w.windows->processes.empty());
 }
 
 TEST_F(launch_text_test, a_launch_into_a_stand_in_stops_naming_what_is_missing)
@@ -189,7 +192,6 @@ TEST_F(launch_text_test, a_launch_into_a_stand_in_stops_naming_what_is_missing)
     put("C:\\GAME.EXE", "MZ");
     const std::pair<osenv_t, const char*> rows[] = {
         {osenv_t::dos, "GAME.EXE needs the DOS kernel, which is not part of this build yet."},
-        {osenv_t::win32, "GAME.EXE needs the Windows environment, which is not part of this build yet."},
         {osenv_t::fmtowns, "GAME.EXE needs the FM Towns machine, which is not part of this build yet."},
     };
     for (const auto& [osenv, text] : rows) {
@@ -203,7 +205,6 @@ TEST_F(launch_text_test, a_launch_into_a_stand_in_stops_naming_what_is_missing)
         }
         EXPECT_FALSE(drives.is_directory("C:\\AFTER"));
         EXPECT_TRUE(machine->dos == nullptr || machine->dos->calls.empty());
-        EXPECT_TRUE(machine->windows == nullptr || machine->windows->calls.empty());
         EXPECT_TRUE(machine->fmtowns == nullptr || machine->fmtowns->calls.size() <= 1);  // its I/O install
     }
 }

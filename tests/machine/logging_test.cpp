@@ -133,7 +133,6 @@ TEST_F(logging_test, a_fatal_error_before_the_first_instruction_dumps_nothing)
 TEST_F(logging_test, windows_reaches_the_fatal_error_through_the_cpu_interface)
 {
     system_t& m = start(osenv_t::win32);
-    m.windows->operations_unknown = true;
     EXPECT_THROW(m.custom_op(0x0123), zul::string_exception_t);
     EXPECT_EQ(host.fatal, "FATAL ERROR: Unexpected custom op 0x0123\n");
 }

@@ -1,7 +1,129 @@
 #include "windows/core/windows.h"
 
-bool windows::windows_t::close_main_window()
+#include "cpu/i386.h"
+#include "host/os_interface.h"
+#include "lib/exception.h"
+#include "machine/system.h"
+#include "windows/core/process.h"
+#include "windows/core/windows_process.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace windows {
+
+windows_t::windows_t(system_t& machine)
+    : video_device_t(*machine.video), system(&machine), handle_table(std::make_unique<handle_table_t>())
 {
-    calls.push_back("close_main_window");
-    return false;
+    start_unix_time = uint64_t(std::time(nullptr));
+    start_time = machine.host->now();
+    log = machine.logger("win32");
+    log_msg = machine.logger("win32-msg");
+    log_memory = machine.logger("win32-memory");
+    log_sound = machine.logger("win32-sound");
+    log_longcall = machine.logger("win32-longcall");
+    log_rendertiming = machine.logger("win32-rendertiming");
+    log_patches = machine.logger("win32-patches");
 }
+
+windows_t::~windows_t()
+{
+    shutting_down = 1;
+    running_process.reset();
+    // Nothing runs now, so no end is postponed.
+    while (!processes.empty()) {
+        const live_handle_t<process_t> last = processes.back();
+        terminate_process(last);
+    }
+    while (!exit_queue.empty()) {
+        const live_handle_t<process_t> first = exit_queue.front();
+        exit_queue.pop_front();
+        terminate_process(first);
+    }
+    running_process.reset();
+    handle_table->clear();
+}
+
+bool windows_t::render(video_frame_t&) { return false; }
+
+void windows_t::vsync(int on) { in_vertical_blank = on ? 1 : 0; }
+
+uint32_t windows_t::create_process(const dospath_t& program, const zul::string_t<char16_t>&, const dospath_t&,
+                                   const environment_t&, uint32_t)
+{
+    throw zul::string_exception_t("Windows process creation is not built yet (%s)", program.text().c_str());
+}
+
+void windows_t::handle_custom_op(uint16_t operation)
+{
+    // No process has an export table yet, so no operand names a row.
+    system->fatal_error("Unexpected custom op 0x%04x\n", operation);
+}
+
+void windows_t::on_idle_tick() { system->cpu->keep_running = 0; }
+
+bool windows_t::run_pending_switch() { return false; }
+
+bool windows_t::terminate_process(const live_handle_t<process_t>& process)
+{
+    if (!process)
+        return false;
+    auto entry = std::find_if(processes.begin(), processes.end(), [&process](const live_handle_t<process_t>& p) {
+        return p.object() == process.object();
+    });
+    if (entry != processes.end())
+        processes.erase(entry);
+    // Its own thread asked: the scheduler ends it once another process runs.
+    if (process.object() == running_process.object()) {
+        exit_queue.push_back(process);
+        return false;
+    }
+    process->end();
+    process->release(process.handle());
+    if (processes.size() == 1)
+        system->request_stop(3);
+    return true;
+}
+
+live_handle_t<process_t> windows_t::set_running_process(const live_handle_t<process_t>& process)
+{
+    live_handle_t<process_t> previous = std::exchange(running_process, process);
+    if (!process) {
+        handle_table->base = 0;
+        return previous;
+    }
+    if (process->process) {
+        i386::i386_t* const next = process->process->cpu;
+        cycle_high_water = std::max(cycle_high_water, system->cpu->instruction_count);
+        system->cpu = next;
+        // The current slice ends and the run loop goes on with this CPU.
+        if (next->instruction_count < cycle_high_water) {
+            next->instruction_count = cycle_high_water;
+            next->keep_running = 0;
+        }
+    }
+    handle_table->base = uint32_t(process->id) << 20;
+    return previous;
+}
+
+uint16_t windows_t::take_process_id()
+{
+    for (uint16_t tries = 0; tries < last_process_id; ++tries) {
+        const uint16_t id = next_process_id;
+        next_process_id = id == last_process_id ? 1 : id + 1;
+        const bool in_use = std::any_of(handle_table->objects.begin(), handle_table->objects.end(),
+                                        [id](const std::unique_ptr<handle_base_t>& object) {
+                                            return object->type == process_t::handle_type &&
+                                                   static_cast<const process_t&>(*object).id == id;
+                                        });
+        if (!in_use)
+            return id;
+    }
+    return 0;
+}
+
+uint64_t windows_t::host_ticks_since_start() const { return system->host->now() - start_time; }
+
+uint64_t windows_t::elapsed_ms() const { return host_ticks_since_start() * 1000 / system->ticks_per_second; }
+
+} // namespace windows

@@ -1,77 +1,98 @@
 #pragma once
 
-#include "cpu/i386.h"
-#include "cpu/interface.h"
 #include "lib/dospath.h"
 #include "lib/string.h"
+#include "video/video_device.h"
+#include "windows/core/handle_base.h"
+#include "windows/core/handle_table.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
-#include <string>
+#include <memory>
 #include <vector>
+
+class system_t;
+namespace zul {
+struct logger_t;
+}
 
 namespace windows {
 
-// A stand-in for the Windows environment, until the real one lands: it
-// records its calls and reports success, but creates no process, so a launch
-// into a Windows machine stops with an error naming the environment
-// (`stand_in_for`).
-class windows_t {
+class process_t;
+
+// The Windows environment of a machine that runs a Windows game: what every
+// emulated process shares (the handle table, the process list) and, while
+// the game runs, the machine's display adapter.
+//
+// Not built yet, and answered as an environment without processes: process
+// creation (it throws), thread switches and the host's close request (both
+// false), the dispatch of hook operands (every operand is fatal) and the
+// Windows screen (`render` draws nothing).
+class windows_t : public video_device_t {
 public:
     using environment_t = std::map<zul::string_t<char>, zul::string_t<char>>;
 
-    windows_t() = default;
-    explicit windows_t(i386::i386_interface_t& machine_interface, i386::i386_t& processor)
-        : machine(&machine_interface), cpu(&processor)
-    {
-    }
+    // Process ids are 1-4095: a handle value keeps 12 bits of one.
+    static constexpr uint16_t last_process_id = 0xFFF;
 
-    // Passes the host window's close request to the game's main window; true
-    // when the game takes it that way.
-    bool close_main_window();
+    explicit windows_t(system_t& machine);
+    ~windows_t() override;
 
-    // Non-zero when the process was created.
+    bool render(video_frame_t& frame) override;
+    void vsync(int on) override;
+
+    // Starts a Windows program; the handle of its process object.
     uint32_t create_process(const dospath_t& program, const zul::string_t<char16_t>& arguments,
-                            const dospath_t& directory, const environment_t& environment, uint32_t flags)
-    {
-        std::string call = "create_process " + std::string(program.text()) + "|" + std::to_string(arguments.size()) +
-                           "|" + std::string(directory.text()) + "|" + std::to_string(environment.size()) + "|" +
-                           std::to_string(flags);
-        calls.push_back(call);
-        return create_result;
-    }
-    // Hook operands from 0100h: FF00h-FFFFh to the interrupt hooks, the rest
-    // to the process's dispatcher; an operand it does not know is fatal.
-    void handle_custom_op(uint16_t operation)
-    {
-        calls.push_back("custom_op " + std::to_string(operation));
-        if (operations_unknown)
-            machine->fatal_error("Unexpected custom op 0x%04x\n", operation);
-    }
+                            const dospath_t& directory, const environment_t& environment, uint32_t flags);
+    // A hook operand of 0100h or above that the machine does not serve.
+    void handle_custom_op(uint16_t operation);
     // Every interrupt return ends the slice on a Windows machine.
-    void on_idle_tick()
-    {
-        ++idle_ticks;
-        cpu->keep_running = 0;
-    }
-    // Switches to an emulated thread that has become ready; true when it did.
-    bool switch_pending_thread()
-    {
-        ++switch_checks;
-        return thread_switch_ready;
-    }
+    void on_idle_tick();
+    // The machine's event processing: true when a deferred thread switch
+    // was made.
+    bool run_pending_switch();
+    // The host window's close button, on the host thread: true when the game
+    // takes the request itself.
+    bool host_close_request();
 
-    i386::i386_interface_t* machine = nullptr;
-    i386::i386_t* cpu = nullptr;
-    uint32_t create_result = 1;
-    bool operations_unknown = false;
-    bool thread_switch_ready = false;
-    uint32_t idle_ticks = 0;
-    uint32_t switch_checks = 0;
-    std::vector<std::string> calls;
-    // What this stands in for; tests of the launch text clear it to start
-    // programs through the recording.
-    const char* stand_in_for = "the Windows environment";
+    // Ends a process; false for an empty holder, and when the process is the
+    // running one, which is queued and ended once another process runs.
+    bool terminate_process(const live_handle_t<process_t>& process);
+    // Makes the process current: its CPU becomes the machine's and its id
+    // the handle base. The previous running process.
+    live_handle_t<process_t> set_running_process(const live_handle_t<process_t>& process);
+    // The next free process id, wrapping after 4095 and skipping ids whose
+    // process object is still in the table; 0 when none is free.
+    uint16_t take_process_id();
+
+    // Host time since construction, in milliseconds whatever the CPU speed.
+    uint64_t elapsed_ms() const;
+    uint64_t host_ticks_since_start() const;
+
+    system_t* const system;
+    uint8_t shutting_down = 0;
+    const std::unique_ptr<handle_table_t> handle_table;
+    std::vector<live_handle_t<process_t>> processes;
+    uint16_t next_process_id = 1;
+    std::deque<live_handle_t<process_t>> exit_queue;
+    live_handle_t<process_t> running_process;
+    uint8_t in_vertical_blank = 0;
+    // Seconds since 1970 at construction; the emulated calendar adds the
+    // elapsed time to it.
+    uint64_t start_unix_time = 0;
+    uint64_t start_time = 0;
+    // The highest instruction count a process's CPU showed when it was
+    // switched out: counts never go backwards across processes.
+    uint64_t cycle_high_water = 0;
+
+    zul::logger_t* log = nullptr;
+    zul::logger_t* log_msg = nullptr;
+    zul::logger_t* log_memory = nullptr;
+    zul::logger_t* log_sound = nullptr;
+    zul::logger_t* log_longcall = nullptr;
+    zul::logger_t* log_rendertiming = nullptr;
+    zul::logger_t* log_patches = nullptr;
 };
 
 } // namespace windows

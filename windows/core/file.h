@@ -1,0 +1,29 @@
+#pragma once
+
+#include "lib/file.h"
+#include "windows/core/syncobj.h"
+
+#include <memory>
+
+namespace windows {
+
+// An open file of the emulated drives, or a console stream. No operation
+// sets `busy`, so a wait on a file handle is satisfied at once.
+class file_t : public syncobj_t {
+public:
+    static constexpr uint8_t handle_type = 4;
+
+    file_t(handle_table_t& owner, std::unique_ptr<zul::file_interface_t> opened)
+        : syncobj_t(owner, handle_type, kernel), stream(std::move(opened))
+    {
+    }
+
+    zul::string_t<char> describe(uint32_t handle_value) const override;
+    bool is_signaled() const override { return !busy; }
+    bool acquire(const live_handle_t<thread_t>&) override { return is_signaled(); }
+
+    std::unique_ptr<zul::file_interface_t> stream;
+    uint8_t busy = 0;
+};
+
+} // namespace windows

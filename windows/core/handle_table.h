@@ -1,0 +1,150 @@
+#pragma once
+
+#include "lib/string.h"
+#include "windows/core/handle_base.h"
+
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace windows {
+
+class gdiobj_t;
+class wnd_t;
+class bitmap_t;
+class thread_t;
+class font_t;
+
+// The environment's one table of 4,096 slots, shared by every process, and
+// the owner of every object behind a guest handle.
+//
+// Handle values: bits 0-15 are 0C00h + 4 x slot index (so 0C00h-4BFCh),
+// bits 20-31 the id of the process that was current when the handle was
+// made. Lookups use the low 16 bits only (bits 0-1 ignored); `close`,
+// `find_next` and `handle_of` also compare the process bits.
+//
+// Freed indices go to the back of the queue, so a handle value comes back
+// only after every other free index has been used. Destruction is kept
+// non-recursive by `pending_frees`: an object whose destructor releases
+// other objects only queues them, and they are freed after it.
+class handle_table_t {
+public:
+    static constexpr uint32_t slot_count = 4096;
+    static constexpr uint32_t first_value = 0x0C00;
+    static constexpr uint32_t end_value = first_value + 4 * slot_count;
+    // Slot flags.
+    static constexpr uint16_t duplicated = 1;
+    static constexpr uint16_t named = 2;
+
+    struct slot_t {
+        handle_base_t* object = nullptr;
+        uint32_t base = 0;
+        uint16_t open_count = 0;
+        uint16_t flags = 0;
+    };
+
+    handle_table_t();
+    handle_table_t(const handle_table_t&) = delete;
+    handle_table_t& operator=(const handle_table_t&) = delete;
+    ~handle_table_t();
+
+    // The slot index of a handle value, or -1 outside the table's range.
+    static int32_t index_of(uint32_t handle_value)
+    {
+        const uint32_t low = handle_value & 0xFFFF;
+        return low >= first_value && low < end_value ? int32_t((low - first_value) >> 2) : -1;
+    }
+    // No type and no process check: callers test the type themselves.
+    handle_base_t* lookup(uint32_t handle_value) const
+    {
+        const int32_t index = index_of(handle_value);
+        return index < 0 ? nullptr : slots[index].object;
+    }
+
+    // Takes the object and gives its handle, which owns the object's first
+    // reference; 0 (the object deleted) when every slot is in use. A name
+    // already present moves to the new handle.
+    uint32_t allocate(std::unique_ptr<handle_base_t> object, const char16_t* name = nullptr);
+    // 1 when the handle was accepted (also for a permanent object, which
+    // stays), 0 for a bad handle, the wrong type (0 takes any) or a handle
+    // made under another process.
+    uint32_t close(uint32_t handle_value, uint8_t handle_type = 0);
+    // As `close`, for an object whose category shares a bit with the mask.
+    uint32_t close_category(uint32_t handle_value, uint8_t mask);
+    // A further handle of the same object, or 0.
+    uint32_t duplicate(uint32_t handle_value);
+    // The next handle of that type after `after` (0 from the start) of the
+    // current process, or of any process; 0 when there is none.
+    uint32_t find_next(uint8_t handle_type, uint32_t after, bool any_process) const;
+    uint32_t find_next_category(uint8_t mask, uint32_t after, bool any_process) const;
+    // The lowest slot of the current process holding the object, or 0.
+    uint32_t handle_of(const handle_base_t* object) const;
+
+    live_handle_t<gdiobj_t> stock_object(uint32_t index) const;
+    template <class T>
+    void set_stock_object(uint32_t index, const live_handle_t<T>& object)
+    {
+        static_assert(std::derived_from<T, gdiobj_t>, "stock objects are GDI objects");
+        if (stock_objects.size() <= index)
+            stock_objects.resize(index + 1);
+        make_permanent(stock_objects[index], object);
+    }
+    void set_desktop_window(const live_handle_t<wnd_t>& object) { make_permanent(desktop_window, object); }
+    void set_desktop_bitmap(const live_handle_t<bitmap_t>& object) { make_permanent(desktop_bitmap, object); }
+    void set_desktop_thread(const live_handle_t<thread_t>& object) { make_permanent(desktop_thread, object); }
+    void set_idle_thread(const live_handle_t<thread_t>& object) { make_permanent(idle_thread, object); }
+    void set_ui_font_bold(const live_handle_t<font_t>& object) { make_permanent(ui_font_bold, object); }
+    void set_ui_font(const live_handle_t<font_t>& object) { make_permanent(ui_font, object); }
+
+    // Frees the slot (and the object's other slots) and deletes the object,
+    // now or after the free already in progress.
+    void free_slot(uint32_t handle_value);
+    // Empties the handle's slot and its duplicates; the object it held.
+    handle_base_t* release_slot(uint32_t handle_value);
+    // The next free index, or -1 when every slot is in use.
+    int32_t pop_free_index();
+
+    // Closes every handle made under the process (0: every process), newest
+    // object first, and frees its objects. An object that a holder still
+    // holds is closed and keeps its slot: its last holder frees it.
+    void close_process_handles(uint32_t process_id);
+    // Teardown: stock and well-known objects, then each process's handles.
+    void clear();
+    // Prints "<describe> - ref R, live L" for each object of the process
+    // (0: every process), to find leaks.
+    void dump(uint32_t process_id) const;
+
+    // The current process's id << 20; new handles carry it.
+    uint32_t base = 0;
+    uint64_t serial_counter = 0;
+    std::deque<uint32_t> free_indices;
+    std::vector<std::unique_ptr<handle_base_t>> objects;
+    std::map<zul::string_t<char16_t>, uint32_t> names;
+    std::deque<uint32_t> pending_frees;
+    std::array<slot_t, slot_count> slots;
+    std::vector<live_handle_t<gdiobj_t>> stock_objects;
+    live_handle_t<wnd_t> desktop_window;
+    live_handle_t<bitmap_t> desktop_bitmap;
+    live_handle_t<thread_t> desktop_thread;
+    live_handle_t<thread_t> idle_thread;
+    live_handle_t<font_t> ui_font_bold;
+    live_handle_t<font_t> ui_font;
+
+private:
+    static uint32_t value_of(uint32_t slot_base, uint32_t index) { return slot_base + first_value + 4 * index; }
+    uint32_t close_slot(int32_t index, uint32_t handle_value);
+    template <class Match>
+    uint32_t find_next_matching(uint32_t after, bool any_process, Match match) const;
+    // Stores a holder and makes its object permanent; the member's old
+    // object loses its holder unit.
+    void make_permanent(live_reference_t& member, const live_reference_t& object);
+    // Releases the objects of the process that no holder keeps, newest
+    // first; true when it changed something and the walk must start again.
+    bool free_one_unheld(uint32_t process_id);
+};
+
+} // namespace windows
