@@ -14,6 +14,7 @@
 #include "dos/cdrom.h"
 #include "machine/keyboard.h"
 #include "machine/system.h"
+#include "video/video_device.h"
 #include "video/video_system.h"
 #include "windows/core/windows.h"
 
@@ -119,9 +120,15 @@ void audio_system_t::pull(float* output, uint32_t frames)
 
 void cdrom_t::set_cdda_volume(float gain) { stand_in_log.add("cdda " + std::to_string(gain)); }
 // The Windows environment is the real one, apart from its answer to the
-// close button.
+// close button. Its display base comes without the video BIOS, which would
+// bring the machine's BIOS along.
 bool windows::windows_t::host_close_request()
 {
     stand_in_log.add("host_close_request");
     return stand_in_windows_takes_close;
 }
+video_device_t::video_device_t(video_system_t& video_system) : video(video_system), logger(nullptr)
+{
+    video_system.current = this;
+}
+void video_device_t::int10(i386::i386_t&) {}
