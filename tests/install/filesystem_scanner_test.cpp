@@ -165,6 +165,38 @@ TEST_F(filesystem_scanner_test, complete_copies_stay_and_installed_games_are_mar
     EXPECT_TRUE(scanner.results[1].installed);
 }
 
+// Per folder: every complete result stays; without one, only the result
+// that located the most files, the first of equal ones.
+TEST_F(filesystem_scanner_test, the_best_results_of_each_folder_are_kept)
+{
+    const auto game = [](const std::string& id, std::vector<std::string> files) {
+        return definition_json(id, {{.anchors = {"GAME.EXE"}, .files = std::move(files)}},
+                               "\"icon\": \"" + id + "\"");
+    };
+    const std::string exe = file_json("GAME.EXE", "MZ"), data = file_json("DATA.DAT", "data");
+    const std::string setup = file_json("SETUP.EXE", "setup"), more = file_json("MORE.DAT", "more");
+    env.add_definition("a.json", game("a", {exe, data}));
+    env.add_definition("b.json", game("b", {file_json("GAME.EXE", "MZ b")}));
+    env.add_definition("c.json", game("c", {exe, setup, data}));
+    env.add_definition("d.json", game("d", {exe, setup, data, more}));
+    env.add_definition("e.json", game("e", {exe, data, file_json("OPT.TXT", "opt", "\"optional\": true")}));
+    write_host_file(folder / "BOTH/GAME.EXE", "MZ");
+    write_host_file(folder / "BOTH/DATA.DAT", "data");
+    write_host_file(folder / "BEST/GAME.EXE", "MZ");
+    write_host_file(folder / "BEST/DATA.DAT", "data!");
+    write_host_file(folder / "BEST/MORE.DAT", "more");
+
+    std::vector<std::string> found;
+    for (const char* drop : {"BOTH", "BEST"}) {
+        for (const possibility_t& result : scan_anew({folder / drop}).results)
+            found.push_back(std::string(drop) + ": " + result.variant.desc->configid.c_str());
+    }
+    // BOTH: a and e are complete, b differs and c lacks SETUP.EXE. BEST:
+    // nothing is complete, and d located GAME.EXE and MORE.DAT, the others
+    // one file or none.
+    EXPECT_EQ(found, (std::vector<std::string>{"BOTH: a", "BOTH: e", "BEST: d"}));
+}
+
 TEST_F(filesystem_scanner_test, dropped_folders_and_files)
 {
     write_floppy_files(folder / "GAME", sample_bytes("QUEST.EXE"));

@@ -177,6 +177,15 @@ TEST_F(source_recognition_test, the_image_walk_finds_a_self_extracting_archive)
     EXPECT_FALSE(scanner.sources[1]->exists("Z:\\PLAIN.EXE")) << "a plain executable is no image";
 }
 
+TEST_F(source_recognition_test, a_cancelled_source_is_not_kept)
+{
+    write_host_file(folder / "A/X.TXT", "x");
+    std::vector<stdfs::path> paths{folder / "A"};
+    scanner.cancel();
+    EXPECT_THROW(scanner.add_source(paths, true), zul::string_exception_t);
+    EXPECT_TRUE(scanner.sources.empty());
+}
+
 TEST_F(source_recognition_test, a_damaged_image_is_reported_only_when_asked)
 {
     write_host_file(folder / "BAD.ISO", std::string(40000, '\0'));
