@@ -374,8 +374,9 @@ TEST_F(mouse_test, NoMemoryForTheStubFailsTheInstallation)
     system_t& m = boot_mouse();
     const uint32_t vector = read32(0x30);
     const uint8_t low_memory = m.cpu->ram[0];
-    while (m.dos->allocate_memory(1, nullptr)) {
-    }
+    uint16_t largest = 0;
+    EXPECT_EQ(m.dos->allocate_memory(0xFFFF, &largest), 0);
+    ASSERT_NE(m.dos->allocate_memory(largest, nullptr), 0);
     EXPECT_THROW(mouse_t{m}, std::exception);
     EXPECT_EQ(read32(0x30), vector);
     EXPECT_EQ(m.cpu->ram[0], low_memory);

@@ -1,0 +1,261 @@
+// The one file table of the kernel and its handle services. Opening,
+// creating, closing, reading and writing files run as host jobs; the jobs
+// own the table until their result is taken.
+
+#include "dos/dos.h"
+
+#include "cpu/i386.h"
+#include "dos/guest_registers.h"
+#include "fs/filesystem_collection.h"
+#include "lib/exception.h"
+#include "machine/system.h"
+
+using namespace dos_registers;
+
+namespace {
+
+constexpr uint16_t console_input = 0x01, console_output_bit = 0x02, not_written = 0x40, device = 0x80;
+
+bool handle_in_range(uint16_t handle) { return (handle & 0xFFC0) == 0; }
+
+} // namespace
+
+uint16_t dos_t::allocate_handle(const dospath_t& path, std::unique_ptr<zul::file_interface_t> file, uint16_t access)
+{
+    for (uint16_t handle = 6; handle < files.size(); ++handle) {
+        file_entry_t& entry = files[handle];
+        if (entry.file)
+            continue;
+        entry.path = path;
+        entry.file = std::move(file);
+        entry.access = access;
+        entry.device_info |= not_written;
+        return handle;
+    }
+    return 0;
+}
+
+bool dos_t::close_handle(uint16_t handle)
+{
+    if (!handle_in_range(handle))
+        return false;
+    if (handle < 6)
+        return true;
+    file_entry_t& entry = files[handle];
+    if (!entry.file)
+        return false;
+    entry.path = dospath_t();
+    entry.file.reset();
+    entry.access = 0;
+    return true;
+}
+
+bool dos_t::int21_3c_file_create(i386::i386_t& cpu)
+{
+    dospath_t path;
+    if (!read_path_arg(cpu, i386::DS, i386::EDX, path))
+        return false;
+    resolve_path(path);
+    return start_job(cpu, [this, path] {
+        uint16_t result = 3;
+        if (drives().is_directory(path.directory())) {
+            drives().open(path, 2);
+            std::unique_ptr<zul::file_interface_t> file = drives().open(path, 1);
+            result = !file ? 5 : allocate_handle(path, std::move(file), 3);
+            if (result == 0)
+                result = 4;
+        }
+        set_word(saved_registers, i386::EAX, result);
+        return result >= 6;
+    });
+}
+
+bool dos_t::int21_3d_file_open(i386::i386_t& cpu)
+{
+    const uint8_t access = low(cpu, i386::EAX) & 7;
+    if (access >= 3) {
+        set_word(cpu, i386::EAX, 0x0C);
+        return false;
+    }
+    dospath_t path;
+    if (!read_path_arg(cpu, i386::DS, i386::EDX, path))
+        return false;
+    if (dospath_t::strnicmp(path.c_str(), "EMMXXXX0", 10000) == 0) {
+        set_word(cpu, i386::EAX, 5);
+        return true;
+    }
+    if (path.ends_with("\\")) {
+        set_word(cpu, i386::EAX, 2);
+        return false;
+    }
+    resolve_path(path);
+    return start_job(cpu, [this, path, access] {
+        uint16_t result = 0;
+        std::vector<filesystem_base_t::dirent_t> entries;
+        drives().list(path, entries, true);
+        if (entries.empty()) {
+            if (access == 0)
+                result = drives().is_directory(path.directory()) ? 2 : 3;
+            else
+                drives().open(path, 2);
+        }
+        if (result == 0) {
+            std::unique_ptr<zul::file_interface_t> file = drives().open(path, access == 0 ? 0 : 1);
+            result = !file ? 5 : allocate_handle(path, std::move(file), uint16_t(access + 1));
+            if (result == 0)
+                result = 4;
+        }
+        set_word(saved_registers, i386::EAX, result);
+        return result >= 6;
+    });
+}
+
+bool dos_t::int21_3e_file_close(i386::i386_t& cpu)
+{
+    const uint16_t handle = word(cpu, i386::EBX);
+    return start_job(cpu, [this, handle] {
+        const bool closed = close_handle(handle);
+        set_word(saved_registers, i386::EAX, closed ? 1 : 6);
+        return closed;
+    });
+}
+
+bool dos_t::int21_3f_file_read(i386::i386_t& cpu)
+{
+    const uint16_t handle = word(cpu, i386::EBX), count = word(cpu, i386::ECX);
+    auto fail = [&cpu](uint16_t error) {
+        set_word(cpu, i386::EAX, error);
+        return false;
+    };
+    if (!handle_in_range(handle))
+        return fail(6);
+    file_entry_t& entry = files[handle];
+    if (entry.device_info & console_input)
+        system.fatal_error("Read from stdin");
+    if (!entry.file || !(entry.access & 1))
+        return fail(5);
+    if (count == 0) {
+        set_word(cpu, i386::EAX, 0);
+        return true;
+    }
+    if (entry.device_info & device)
+        return fail(5);
+    const uint32_t destination = segment(cpu, i386::DS) * 16u + word(cpu, i386::EDX);
+    return start_job(
+        cpu,
+        [this, &entry, count] {
+            transfer_buffer.resize(count);
+            const uint32_t read = entry.file->read(transfer_buffer.data(), count);
+            transfer_buffer.resize(read);
+            set_word(saved_registers, i386::EAX, uint16_t(read));
+            return true;
+        },
+        [this, destination](bool) {
+            if (!transfer_buffer.empty())
+                write_block(destination, transfer_buffer.data(), uint32_t(transfer_buffer.size()));
+        });
+}
+
+bool dos_t::int21_40_file_write(i386::i386_t& cpu)
+{
+    const uint16_t handle = word(cpu, i386::EBX), count = word(cpu, i386::ECX);
+    auto fail = [&cpu](uint16_t error) {
+        set_word(cpu, i386::EAX, error);
+        return false;
+    };
+    if (!handle_in_range(handle))
+        return fail(6);
+    file_entry_t& entry = files[handle];
+    const uint32_t base = segment(cpu, i386::DS) * 16u;
+    const uint16_t offset = word(cpu, i386::EDX);
+    if (entry.device_info & console_output_bit) {
+        for (uint32_t k = 0; k < count; ++k)
+            console_output(peek8(base + uint16_t(offset + k)));
+        set_word(cpu, i386::EAX, count);
+        return true;
+    }
+    if (!entry.file || !(entry.access & 2))
+        return fail(5);
+    if (count == 0) {
+        set_word(cpu, i386::EAX, 0);
+        return true;
+    }
+    if (entry.device_info & device)
+        return fail(5);
+    entry.device_info &= uint16_t(~not_written);
+    transfer_buffer.resize(count);
+    read_block(transfer_buffer.data(), base + offset, count);
+    return start_job(cpu, [this, &entry, count] {
+        const uint32_t written = entry.file->write(transfer_buffer.data(), count);
+        set_word(saved_registers, i386::EAX, uint16_t(written));
+        return written == count;
+    });
+}
+
+// A handle below 64 with no file (a free one, or a device) has no position:
+// it answers 0 rather than a pointer it does not have.
+bool dos_t::int21_42_file_seek(i386::i386_t& cpu)
+{
+    const uint16_t handle = word(cpu, i386::EBX);
+    if (!handle_in_range(handle)) {
+        set_word(cpu, i386::EAX, 6);
+        return false;
+    }
+    file_entry_t& entry = files[handle];
+    if (!entry.file) {
+        if (handle >= 6) {
+            set_word(cpu, i386::EAX, 6);
+            return false;
+        }
+        set_word(cpu, i386::EAX, 0);
+        set_word(cpu, i386::EDX, 0);
+        return true;
+    }
+    const int64_t offset = int32_t(uint32_t(word(cpu, i386::ECX)) << 16 | word(cpu, i386::EDX));
+    const uint8_t origin = low(cpu, i386::EAX);
+    const int64_t base = origin == 1 ? int64_t(entry.file->tell()) : origin == 2 ? int64_t(entry.file->size()) : 0;
+    const int64_t target = base + offset;
+    const uint64_t reached = entry.file->seek(target < 0 ? 0 : uint64_t(target));
+    set_word(cpu, i386::EAX, uint16_t(reached));
+    set_word(cpu, i386::EDX, uint16_t(reached >> 16));
+    return true;
+}
+
+bool dos_t::int21_44_ioctl(i386::i386_t& cpu)
+{
+    const uint8_t function = low(cpu, i386::EAX);
+    const uint16_t handle = word(cpu, i386::EBX);
+    const uint8_t drive = low(cpu, i386::EBX) ? low(cpu, i386::EBX) : uint8_t(current_drive - 0x40);
+    auto fail = [&cpu](uint16_t error) {
+        set_word(cpu, i386::EAX, error);
+        return false;
+    };
+    switch (function) {
+    case 0x00:
+        if (!handle_in_range(handle))
+            return fail(6);
+        set_word(cpu, i386::EDX, files[handle].device_info);
+        return true;
+    case 0x07:
+        if (!handle_in_range(handle))
+            return fail(6);
+        set_low(cpu, i386::EAX, 0xFF);
+        return true;
+    case 0x08:
+        if (drive > 4)
+            return fail(0x0F);
+        set_word(cpu, i386::EAX, drive == 3 ? 1 : 0);
+        return true;
+    case 0x09:
+        if (drive > 4)
+            return fail(0x0F);
+        set_word(cpu, i386::EDX, 0);
+        return true;
+    case 0x0E:
+        if (drive > 4)
+            return fail(0x0F);
+        set_low(cpu, i386::EAX, 0);
+        return true;
+    }
+    system.fatal_error("Unimplemented INT 21h, AH=44h, AL=%02Xh", function);
+}
