@@ -54,8 +54,8 @@ public:
     static constexpr uint32_t stub_size = 608;
     static constexpr uint32_t load_limit = 104857600;
     // Offsets in the stub block.
-    static constexpr uint16_t int21_entry = 0x110, int21_hook_end = 0x117, indos_byte = 0x12F;
-    static constexpr uint16_t list_of_lists = 0x1B0, emm_header = 0x200;
+    static constexpr uint16_t int21_entry = 0x110, indos_byte = 0x12F;
+    static constexpr uint16_t list_of_lists = 0x1B0;
 
     explicit dos_t(system_t& machine);
     ~dos_t();

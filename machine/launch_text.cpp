@@ -161,7 +161,6 @@ bool system_t::launch(const dospath_t& program, const zul::string_t<char>& argum
         // A bare BIOS machine has no kernel to load a program.
         if (!dos)
             return false;
-        refuse_stand_in(program, dos->stand_in_for);
         dos->launch(program, arguments, directory, environment);
         return true;
     }

@@ -10,16 +10,12 @@ using i386::EBX;
 using i386::ECX;
 using i386::EDX;
 
-constexpr uint32_t frame_flags = 0x3FFF4;  // SS 3000h, SP FFF0h
-
 class bios_test : public devices_fixture_t {
 protected:
     system_t& boot_bios()
     {
         system_t& m = boot(osenv_t::bios);
-        m.cpu->seg[i386::SS].load_real(0x3000);
-        m.cpu->regs[i386::ESP] = 0xFFF0;
-        set_word(frame_flags, 0x0202);
+        push_interrupt_frame();
         return m;
     }
     uint16_t word(uint32_t linear) { return uint16_t(machine->cpu->memory_read<0, 16>(linear)); }

@@ -31,6 +31,15 @@ protected:
         host.time += ticks;
         machine->timers.fire(host.time);
     }
+    // The stack of a service called through its hook: SS:SP 3000:FFF0 over
+    // an interrupt frame whose FLAGS word, at 3FFF4h, is `flags`.
+    static constexpr uint32_t frame_flags = 0x3FFF4;
+    void push_interrupt_frame(uint16_t flags = 0x0202)
+    {
+        machine->cpu->seg[i386::SS].load_real(0x3000);
+        machine->cpu->regs[i386::ESP] = 0xFFF0;
+        machine->cpu->memory_write<0, 16>(frame_flags, flags);
+    }
     // The message of the last fatal error.
     std::string fatal_message() const { return host.reports.empty() ? std::string() : host.reports.back(); }
 };

@@ -26,11 +26,16 @@ struct int10_recorder_t : video_device_t {
 
 class hooks_test : public machine_fixture_t {
 protected:
-    // What the hook did: "int10", "int21", "fmtowns 3589", "park",
-    // "fatal <text>" or "".
-    std::string serve(osenv_t osenv, uint16_t operation)
+    // What the hook did: "int10", "fmtowns 3589", "park", "fatal <text>"
+    // or "". The guest's stack holds an interrupt frame.
+    std::string serve(osenv_t osenv, uint16_t operation, uint16_t ax = 0)
     {
         system_t& m = start(osenv);
+        if (!m.cpu->flat) {
+            m.cpu->seg[i386::SS].load_real(0x3000);
+            m.cpu->regs[i386::ESP] = 0xFFF0;
+        }
+        m.cpu->regs[i386::EAX] = ax;
         std::optional<int10_recorder_t> display;
         if (m.video && m.video->current)
             display.emplace(*m.video, m.video->current);
@@ -47,8 +52,6 @@ protected:
             return "park";
         if (display && display->calls == 1)
             return "int10";
-        if (m.dos && !m.dos->calls.empty())
-            return m.dos->calls.back();
         if (m.fmtowns && m.fmtowns->calls.size() > 1)
             return "fmtowns " + m.fmtowns->calls.back().substr(5);
         return "";
@@ -61,14 +64,16 @@ TEST_F(hooks_test, operands_reach_their_services)
         uint16_t operation;
         osenv_t osenv;
         const char* result;
+        uint16_t ax = 0;
     };
     const row_t rows[] = {
         {0x0002, osenv_t::dos, "park"},
         {0x0010, osenv_t::dos, "int10"},
         {0x0010, osenv_t::win32, "int10"},  // the Windows screen is the display
-        {0x0021, osenv_t::dos, "int21"},
-        {0x002F, osenv_t::dos, "int2f"},
-        {0x0067, osenv_t::dos, "int67"},
+        {0x0021, osenv_t::dos, "fatal Unimplemented INT 21h, AH=00h"},
+        {0x0021, osenv_t::dos, "fatal Unimplemented INT 21h, AH=5Bh", 0x5B00},
+        {0x002F, osenv_t::dos, "fatal Unimplemented INT 2Fh, AH=15h", 0x1500},
+        {0x0067, osenv_t::dos, "fatal Unimplemented INT 67h, AH=40h", 0x4000},
         {0x0021, osenv_t::bios, "fatal Unimplemented: custom 21h"},
         {0x0016, osenv_t::win32, "fatal Unimplemented: custom 16h"},
         {0x0026, osenv_t::dos, "fatal Unimplemented: custom 26h"},
@@ -80,7 +85,7 @@ TEST_F(hooks_test, operands_reach_their_services)
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(std::to_string(row.operation) + " on " + osenv_name(row.osenv));
-        EXPECT_EQ(serve(row.osenv, row.operation), row.result);
+        EXPECT_EQ(serve(row.osenv, row.operation, row.ax), row.result);
     }
 }
 
@@ -91,18 +96,21 @@ TEST_F(hooks_test, a_hook_is_held_while_the_machine_stops_then_served)
     const auto due = m.timers.add_timer("due", [&](timers_t::id_t, uint64_t) { fired = true; });
     m.timers.set_timer(due, 0, 0);
     m.state = 1;
+    m.cpu->seg[i386::SS].load_real(0x3000);
+    m.cpu->regs[i386::ESP] = 0xFFF0;
+    m.cpu->regs[i386::EAX] = 0x3000;  // the DOS version
     m.cpu->eip = 0x0002;  // IP wraps in real mode
     m.cpu->keep_running = 1;
     m.custom_op(0x0021);
     EXPECT_EQ(m.cpu->eip, 0xFFFEu);
     EXPECT_EQ(m.cpu->keep_running.load(), 0);
     EXPECT_FALSE(fired);
-    EXPECT_TRUE(m.dos->calls.empty());
+    EXPECT_EQ(m.cpu->regs[i386::EAX], 0x3000u);
 
     m.state = 0;
     m.cpu->eip = 0x0002;
     m.custom_op(0x0021);
-    EXPECT_EQ(m.dos->calls, std::vector<std::string>{"int21"});
+    EXPECT_EQ(m.cpu->regs[i386::EAX], 0x0005u);
     EXPECT_TRUE(fired);
     EXPECT_EQ(m.cpu->eip, 0x0002u);
 }

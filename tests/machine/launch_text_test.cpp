@@ -4,6 +4,7 @@
 
 #include "app/filesystem_load_file.h"
 #include "dos/dos.h"
+#include "tests/dos/mz_image.h"
 #include "machine/fmtowns.h"
 #include "windows/core/windows.h"
 
@@ -40,21 +41,24 @@ protected:
         ASSERT_TRUE(file);
         file->write(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
     }
+    void put_program(const char* path)
+    {
+        const std::vector<uint8_t> program = dos_test::tiny_mz();
+        put(path, std::string(program.begin(), program.end()));
+    }
     std::string contents(const char* path)
     {
         const std::vector<uint8_t> bytes = filesystem_load_file(drives, path, 1u << 30);
         return std::string(bytes.begin(), bytes.end());
     }
-    // A machine whose programs end after a millisecond of host time, started
-    // through the recording of its environment's stand-in.
+    // A machine whose programs end after a millisecond of host time; FM
+    // Towns starts through the recording of its stand-in.
     system_t& ready(osenv_t osenv = osenv_t::dos)
     {
         config.mips = 8;
         start(osenv);
-        for (const char** stand_in : {machine->dos ? &machine->dos->stand_in_for : nullptr,
-                                      machine->fmtowns ? &machine->fmtowns->stand_in_for : nullptr})
-            if (stand_in)
-                *stand_in = nullptr;
+        if (machine->fmtowns)
+            machine->fmtowns->stand_in_for = nullptr;
         if (osenv == osenv_t::win32) {
             // The process's code: NOPs in the flat space.
             uint8_t* code = machine->cpu->allocate_linear_memory(0x400000, 0x10000);
@@ -72,6 +76,34 @@ protected:
         return *machine;
     }
 
+    // The program the kernel loaded last, its command tail and C:'s current
+    // directory, read from its PSP and environment: "" when none was loaded.
+    std::string launched()
+    {
+        const dos_t& dos = *machine->dos;
+        if (dos.current_psp == dos.root_psp)
+            return "";
+        const uint8_t* psp = machine->cpu->ram + dos.current_psp * 16u;
+        EXPECT_EQ(psp[0x81 + psp[0x80]], 0x0D);
+        const std::string tail(reinterpret_cast<const char*>(psp + 0x81), psp[0x80]);
+        std::vector<std::string> strings = environment();
+        return strings.back() + "|" + tail + "|" + dos.current_directories[2].c_str();
+    }
+    // The environment's variables, then the program's path.
+    std::vector<std::string> environment()
+    {
+        const uint8_t* ram = machine->cpu->ram;
+        const uint8_t* psp = ram + machine->dos->current_psp * 16u;
+        const char* at = reinterpret_cast<const char*>(ram + (psp[0x2C] | psp[0x2D] << 8) * 16u);
+        std::vector<std::string> strings;
+        for (; *at; at += strings.back().size() + 1)
+            strings.emplace_back(at);
+        EXPECT_EQ(at[1], 1);
+        EXPECT_EQ(at[2], 0);
+        strings.emplace_back(at + 3);
+        return strings;
+    }
+
     std::filesystem::path folder;
     uint32_t end_state = 3;
 };
@@ -80,30 +112,25 @@ TEST_F(launch_text_test, commands_and_their_arguments)
 {
     struct row_t {
         const char* text;
-        const char* launch;  // the DOS kernel's one call, or null
+        const char* launch;  // what the DOS kernel loaded, or null
     };
     const row_t rows[] = {
-        {"CD \\GAME && GAME.EXE /X", "launch GAME.EXE|/X|C:\\GAME"},
-        {"CD \\GAME && GAME.EXE \"A B\"", "launch GAME.EXE|A B|C:\\GAME"},
+        {"CD \\GAME && GAME.EXE /X", "GAME.EXE|/X|C:\\GAME"},
+        {"CD \\GAME && GAME.EXE \"A B\"", "GAME.EXE|A B|C:\\GAME"},
         {"CD \\GAME && \"GAME.EXE /X", nullptr},
-        {"CD \\GAME && GAME.EXE \"A B", "launch GAME.EXE||C:\\GAME"},
+        {"CD \\GAME && GAME.EXE \"A B", "GAME.EXE||C:\\GAME"},
         // Only "&&" separates commands; a line break stays inside its word.
-        {"CD \\GAME && GAME.EXE /X\nRM FILE", "launch GAME.EXE|/X\nRM FILE|C:\\GAME"},
-        {"  CD \\GAME \t &&  \\GAME\\GAME.EXE   ", "launch \\GAME\\GAME.EXE||C:\\GAME"},
+        {"CD \\GAME && GAME.EXE /X\nRM FILE", "GAME.EXE|/X\nRM FILE|C:\\GAME"},
+        {"  CD \\GAME \t &&  \\GAME\\GAME.EXE   ", "\\GAME\\GAME.EXE||C:\\GAME"},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.text);
         drives.set_current_directory("C:\\");
         drives.make_directory("C:\\GAME");
-        put("C:\\GAME\\GAME.EXE", "MZ");
+        put_program("C:\\GAME\\GAME.EXE");
         system_t& m = ready();
         m.execute(row.text);
-        if (row.launch) {
-            ASSERT_EQ(m.dos->calls.size(), 1u);
-            EXPECT_EQ(m.dos->calls[0].substr(0, m.dos->calls[0].find("|C") + 8), row.launch);
-        } else {
-            EXPECT_TRUE(m.dos->calls.empty());
-        }
+        EXPECT_EQ(launched(), row.launch ? row.launch : "");
         EXPECT_EQ(drives.current_directory().text(), "C:\\GAME");
     }
 }
@@ -117,7 +144,7 @@ TEST_F(launch_text_test, built_ins_are_upper_case_only)
     } catch (const zul::file_error_t& missing) {
         EXPECT_STREQ(missing.what(), "Failed to open EXE file cd");
     }
-    EXPECT_EQ(m.dos->calls.size(), 1u);
+    EXPECT_EQ(launched(), "");
 }
 
 TEST_F(launch_text_test, md_rm_and_cat)
@@ -130,7 +157,7 @@ TEST_F(launch_text_test, md_rm_and_cat)
     EXPECT_TRUE(drives.is_directory("C:\\NEW"));
     EXPECT_FALSE(drives.exists("C:\\OLD.TXT"));
     EXPECT_EQ(contents("C:\\OUT.DAT"), "aaabb");
-    EXPECT_TRUE(m.dos->calls.empty());
+    EXPECT_EQ(launched(), "");
     // A destination that cannot be opened is skipped.
     m.execute("CAT \\NOWHERE\\OUT.DAT A.DAT && CD \\NEW");
     EXPECT_EQ(drives.current_directory().text(), "C:\\NEW");
@@ -150,12 +177,12 @@ TEST_F(launch_text_test, cat_takes_at_most_100_mib_of_a_source)
 
 TEST_F(launch_text_test, the_environment_follows_the_operating_environment)
 {
-    put("C:\\GAME.EXE", "MZ");
+    put_program("C:\\GAME.EXE");
     desc.environment = {{"BLASTER", "A240"}, {"blaster", "x"}};
-    system_t& m = ready();
-    m.execute("GAME.EXE");
-    ASSERT_EQ(m.dos->calls.size(), 1u);
-    EXPECT_EQ(m.dos->calls[0], "launch GAME.EXE||C:\\|BLASTER=A240|COMSPEC=C:\\COMMAND.COM|blaster=x");
+    ready().execute("GAME.EXE");
+    EXPECT_EQ(launched(), "GAME.EXE||C:\\");
+    EXPECT_EQ(environment(),
+              (std::vector<std::string>{"BLASTER=A240", "COMSPEC=C:\\COMMAND.COM", "blaster=x", "GAME.EXE"}));
 
     desc.environment.clear();
     system_t& f = ready(osenv_t::fmtowns);
@@ -191,7 +218,6 @@ TEST_F(launch_text_test, a_launch_into_a_stand_in_stops_naming_what_is_missing)
 {
     put("C:\\GAME.EXE", "MZ");
     const std::pair<osenv_t, const char*> rows[] = {
-        {osenv_t::dos, "GAME.EXE needs the DOS kernel, which is not part of this build yet."},
         {osenv_t::fmtowns, "GAME.EXE needs the FM Towns machine, which is not part of this build yet."},
     };
     for (const auto& [osenv, text] : rows) {
@@ -204,28 +230,25 @@ TEST_F(launch_text_test, a_launch_into_a_stand_in_stops_naming_what_is_missing)
             EXPECT_STREQ(refused.what(), text);
         }
         EXPECT_FALSE(drives.is_directory("C:\\AFTER"));
-        EXPECT_TRUE(machine->dos == nullptr || machine->dos->calls.empty());
         EXPECT_TRUE(machine->fmtowns == nullptr || machine->fmtowns->calls.size() <= 1);  // its I/O install
     }
 }
 
 TEST_F(launch_text_test, a_program_end_lets_the_next_start_and_a_stop_does_not)
 {
-    put("C:\\ONE.EXE", "MZ");
-    put("C:\\TWO.EXE", "MZ");
-    system_t& m = ready();
-    m.execute("ONE.EXE && TWO.EXE");
-    EXPECT_EQ(m.dos->calls.size(), 2u);
+    put_program("C:\\ONE.EXE");
+    put_program("C:\\TWO.EXE");
+    ready().execute("ONE.EXE && TWO.EXE");
+    EXPECT_EQ(launched(), "TWO.EXE||C:\\");
 
     end_state = 2;
-    system_t& s = ready();
-    s.execute("ONE.EXE && TWO.EXE");
-    EXPECT_EQ(s.dos->calls.size(), 1u);
+    ready().execute("ONE.EXE && TWO.EXE");
+    EXPECT_EQ(launched(), "ONE.EXE||C:\\");
 
     system_t& r = ready();
     r.state = 1;
     r.execute("ONE.EXE");
-    EXPECT_TRUE(r.dos->calls.empty());
+    EXPECT_EQ(launched(), "");
 }
 
 } // namespace

@@ -1,0 +1,148 @@
+// The kernel's guest data and the memory control block chain.
+
+#include "tests/dos/dos_fixture.h"
+
+namespace dos_test {
+namespace {
+
+class memory_test : public dos_fixture_t {};
+
+TEST_F(memory_test, construction_builds_the_chain_stub_block_and_vectors)
+{
+    dos_t& kernel = boot_dos();
+    // The kernel's block, its stub block, the mouse driver's block, then
+    // free memory up to A000h.
+    EXPECT_EQ(chain(), "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0000:96D4");
+    EXPECT_EQ(kernel.stub_block[0], 0x0902);
+    EXPECT_EQ(kernel.current_psp, 0x0902);
+    EXPECT_EQ(kernel.root_psp, 0x0902);
+    EXPECT_EQ(word(0x84), 0x0110);
+    EXPECT_EQ(word(0x86), 0x0902);
+    const uint8_t entry[] = {0x2E, 0xC6, 0x06, 0x2F, 0x01, 0x01, 0xFB, 0x0F, 0x0B, 0x21, 0x00,
+                             0x2E, 0xC6, 0x06, 0x2F, 0x01, 0x00, 0xCF};
+    for (unsigned k = 0; k < sizeof entry; ++k)
+        EXPECT_EQ(byte(0x9020 + 0x110 + k), entry[k]) << k;
+    EXPECT_EQ(word(0x67 * 4), 0x0018);
+    EXPECT_EQ(word(0x67 * 4 + 2), 0x0922);
+    std::string name;
+    for (unsigned k = 0; k < 8; ++k)
+        name += char(byte(0x9220 + 0x0A + k));
+    EXPECT_EQ(name, "EMMXXXX0");
+    const struct {
+        uint8_t vector;
+        uint16_t offset;
+    } vectors[] = {{0x20, 0x100}, {0x22, 0x130}, {0x23, 0x140}, {0x24, 0x150}, {0x28, 0x160}, {0x2E, 0x170}, {0x2F, 0x180}};
+    for (const auto& v : vectors) {
+        EXPECT_EQ(word(v.vector * 4u), v.offset) << int(v.vector);
+        EXPECT_EQ(word(v.vector * 4u + 2), 0x0902) << int(v.vector);
+    }
+    EXPECT_EQ(byte(0x9020 + 0x240 + 0x16), 0xF8);  // C:'s media byte in its parameter block
+
+    EXPECT_FALSE(call21(0x5200));
+    EXPECT_EQ(seg(i386::ES), 0x0902);
+    EXPECT_EQ(reg(EBX) & 0xFFFF, 0x01B0u);
+    EXPECT_EQ(word(0x9020 + 0x1AE), 0x0800);
+    EXPECT_EQ(byte(0x9020 + 0x1B0 + 0x21), 0x44);
+}
+
+TEST_F(memory_test, allocate_free_and_resize)
+{
+    boot_dos();
+    reg(EBX) = 0xFFFF;
+    EXPECT_TRUE(call21(0x4800));
+    EXPECT_EQ(reg(EAX) & 0xFFFF, 8u);
+    EXPECT_EQ(reg(EBX) & 0xFFFF, 0x96D4u);
+
+    // A request of no paragraphs still gets one: its segment is its own
+    // memory, not the control block of the free rest.
+    reg(EBX) = 0;
+    EXPECT_FALSE(call21(0x4800));
+    const uint16_t tiny = uint16_t(reg(EAX));
+    EXPECT_EQ(tiny, 0x092C);
+    EXPECT_EQ(chain(), "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0902:0001 092D:0000:96D2");
+
+    reg(EBX) = 0x10;
+    EXPECT_FALSE(call21(0x4800));
+    const uint16_t block = uint16_t(reg(EAX));
+    EXPECT_EQ(block, 0x092E);
+    EXPECT_EQ(word(0x092E * 16u + 0x10 * 16u + 3), 0x96D2 - 0x11);  // the split-off rest, 17 paragraphs on
+
+    // An exact grow into the free block after it, then BX = 0 asks for
+    // FFFFh and is refused with the largest size reachable.
+    seg(i386::ES, block);
+    reg(EBX) = 0x10 + 1 + 0x96C1;
+    EXPECT_FALSE(call21(0x4A00));
+    EXPECT_EQ(byte((block - 1) * 16u), 'Z');
+    EXPECT_EQ(word((block - 1) * 16u + 3), 0x96D2);
+    reg(EBX) = 0;
+    EXPECT_TRUE(call21(0x4A00));
+    EXPECT_EQ(reg(EAX) & 0xFFFF, 8u);
+    EXPECT_EQ(reg(EBX) & 0xFFFF, 0x96D2u);
+    // Shrink, and the freed tail is a free block of its own.
+    reg(EBX) = 0x20;
+    reg(EAX) = 0x4A00;
+    EXPECT_FALSE(call21());
+    EXPECT_EQ(reg(EAX) & 0xFFFF, 0x4A00u);
+    EXPECT_EQ(chain(), "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0902:0001 092D:0902:0020 094E:0000:96B1");
+
+    // Freeing merges with free neighbours on both sides.
+    seg(i386::ES, tiny);
+    EXPECT_FALSE(call21(0x4900));
+    EXPECT_EQ(reg(EAX) & 0xFFFF, 1u);
+    seg(i386::ES, block);
+    EXPECT_FALSE(call21(0x4900));
+    EXPECT_EQ(chain(), "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0000:96D4");
+
+    // A segment with no control block in front of it.
+    seg(i386::ES, 0x5000);
+    EXPECT_TRUE(call21(0x4900));
+    EXPECT_EQ(reg(EAX) & 0xFFFF, 9u);
+    EXPECT_TRUE(call21(0x4A00));
+    EXPECT_EQ(reg(EAX) & 0xFFFF, 9u);
+}
+
+TEST_F(memory_test, growing_the_last_block_or_into_a_used_one_fails)
+{
+    boot_dos();
+    reg(EBX) = 0x96D4;
+    EXPECT_FALSE(call21(0x4800));
+    const uint16_t whole = uint16_t(reg(EAX));
+    EXPECT_EQ(byte((whole - 1) * 16u), 'Z');
+    seg(i386::ES, whole);
+    reg(EBX) = 0x96D5;
+    EXPECT_TRUE(call21(0x4A00));
+    EXPECT_EQ(reg(EBX) & 0xFFFF, 0x96D4u);
+
+    seg(i386::ES, 0x0929);  // the mouse driver's block, followed by a used one
+    reg(EBX) = 3;
+    EXPECT_TRUE(call21(0x4A00));
+    EXPECT_EQ(reg(EBX) & 0xFFFF, 2u);
+}
+
+TEST_F(memory_test, a_damaged_chain_ends_the_run_when_checks_are_on)
+{
+    boot_dos();
+    machine->cpu->memory_write<0, 8>(0x0928 * 16u, 'X');
+    reg(EBX) = 1;
+    // Without checks the first walk still finds the bad signature.
+    EXPECT_THROW(call21(0x4800), zul::string_exception_t);
+    EXPECT_EQ(fatal_message(), "Corrupt memory block list");
+
+    boot_dos();
+    machine->logger("dos-memory")->level = 2;
+    machine->cpu->memory_write<0, 8>(0x092B * 16u, 'X');
+    seg(i386::ES, 0x0929);
+    reg(EBX) = 1;
+    EXPECT_THROW(call21(0x4A00), zul::string_exception_t);
+    EXPECT_EQ(fatal_message(), "Corrupt memory block list");
+
+    boot_dos();
+    machine->cpu->memory_write<0, 8>(0x092B * 16u, 'X');
+    seg(i386::ES, 0x0929);
+    reg(EBX) = 3;
+    EXPECT_THROW(call21(0x4A00), zul::string_exception_t);
+    EXPECT_EQ(fatal_message(), "Corrupt memory list");
+}
+
+} // namespace
+} // namespace dos_test
