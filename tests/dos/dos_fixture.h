@@ -43,6 +43,10 @@ protected:
     dos_t& boot_dos(osenv_t osenv = osenv_t::dos)
     {
         boot(osenv);
+        // A parked call enables interrupts; the tests take none, so that
+        // CS:IP stays on the hook between its runs.
+        out(0x21, 0xFF);
+        out(0xA1, 0xFF);
         push_interrupt_frame();
         return *machine->dos;
     }
@@ -64,6 +68,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (c.eip == after_hook - 4u && dos().pending_job.valid() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            c.eip = after_hook;  // the hook ran again
             machine->custom_op(0x21);
         }
         return carry();

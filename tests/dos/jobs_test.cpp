@@ -83,7 +83,8 @@ TEST_F(jobs_test, teardown_waits_for_a_read_in_progress)
 TEST_F(jobs_test, a_launch_ends_the_exit_park)
 {
     boot_dos();
-    fs_test::write_host_file(folder / "GAME.EXE", std::string(tiny_mz().begin(), tiny_mz().end()));
+    const std::vector<uint8_t> program = tiny_mz();
+    fs_test::write_host_file(folder / "GAME.EXE", std::string(program.begin(), program.end()));
     dos().launch("GAME.EXE", "", "C:\\", {});
     seg(i386::SS, uint16_t(dos().current_psp + 0x10));
     reg(ESP) = 0xFA;
