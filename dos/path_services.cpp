@@ -5,28 +5,14 @@
 
 #include "cpu/i386.h"
 #include "dos/guest_registers.h"
+#include "dos/packed_time.h"
 #include "fs/filesystem_collection.h"
 #include "host/os_interface.h"
 #include "machine/system.h"
 
 #include <cstdio>
-#include <ctime>
 
 using namespace dos_registers;
-
-namespace {
-
-uint32_t packed_time(uint32_t seconds)
-{
-    const time_t host = time_t(seconds);
-    tm local{};
-    localtime_r(&host, &local);
-    return uint32_t((local.tm_year + 1900 - 1980) & 0x7F) << 25 | uint32_t(local.tm_mon + 1) << 21 |
-           uint32_t(local.tm_mday) << 16 | uint32_t(local.tm_hour) << 11 | uint32_t(local.tm_min) << 5 |
-           uint32_t(local.tm_sec) / 2;
-}
-
-} // namespace
 
 bool dos_t::int21_41_file_delete(i386::i386_t& cpu)
 {
@@ -128,7 +114,7 @@ bool dos_t::int21_57_00_get_file_date_time(i386::i386_t& cpu)
             set_word(saved_registers, i386::EAX, 6);
             return false;
         }
-        const uint32_t packed = packed_time(entries[0].time);
+        const uint32_t packed = dos_packed_time(entries[0].time);
         set_word(saved_registers, i386::ECX, uint16_t(packed));
         set_word(saved_registers, i386::EDX, uint16_t(packed >> 16));
         return true;

@@ -5,28 +5,13 @@
 
 #include "cpu/i386.h"
 #include "dos/guest_registers.h"
+#include "dos/packed_time.h"
 #include "fs/filesystem_collection.h"
 #include "machine/system.h"
 
 #include <ctime>
 
 using namespace dos_registers;
-
-namespace {
-
-// Time in the low word, date in the high word, in the host's time zone.
-uint32_t packed_date_time(uint32_t seconds)
-{
-    const time_t host = time_t(seconds);
-    tm local{};
-    localtime_r(&host, &local);
-    const uint32_t time_word = uint32_t(local.tm_hour) << 11 | uint32_t(local.tm_min) << 5 | uint32_t(local.tm_sec) / 2;
-    const uint32_t date_word = uint32_t((local.tm_year + 1900 - 1980) & 0x7F) << 9 | uint32_t(local.tm_mon + 1) << 5 |
-                               uint32_t(local.tm_mday);
-    return date_word << 16 | time_word;
-}
-
-} // namespace
 
 bool dos_t::passes_search_filter(uint8_t attributes) const
 {
@@ -47,7 +32,7 @@ void dos_t::write_find_result(uint16_t segment, uint16_t offset, const filesyste
 {
     const uint32_t base = segment * 16u;
     poke8(base + uint16_t(offset + 0x15), entry.attributes);
-    poke32(base + uint16_t(offset + 0x16), packed_date_time(entry.time));
+    poke32(base + uint16_t(offset + 0x16), dos_packed_time(entry.time));
     poke32(base + uint16_t(offset + 0x1A), entry.size);
     const zul::string_t<char>& name = entry.name.text();
     bool ended = false;
