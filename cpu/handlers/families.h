@@ -16,7 +16,8 @@
 
 namespace i386 {
 
-// One family a line, so that families landing side by side merge cleanly.
+// One family a line, each ending in a backslash, so that families landing
+// side by side merge cleanly: append above the closing comment.
 #define VELMOX_HANDLER_FAMILIES(X) \
     X(moves)                       \
     X(inc_dec)                     \
@@ -24,7 +25,12 @@ namespace i386 {
     X(branches)                    \
     X(prefixes)                    \
     X(system)                      \
-    X(alu)
+    X(alu)                         \
+    X(register_moves)              \
+    X(segment_moves)               \
+    X(lea)                         \
+    X(exchange)                    \
+    /* end of the family list */
 
 #define VELMOX_DECLARE_FAMILY(family) \
     template <class B>                \
