@@ -11,7 +11,8 @@
 //   E  the flat CPU
 //   F  as E, the instruction behind 66h
 // Code runs at linear 1000h, the stack below 9000h; data belongs between
-// 2000h and 8FFFh, which every block's addresses reach. A row encodes its
+// 2000h and 6FFFh, which every block's addresses reach; the protected-mode
+// descriptor table is at 7000h. A row encodes its
 // memory operand with `memory_operand` and gives its expectations per
 // operand width with `by_width`:
 //
@@ -25,7 +26,8 @@
 // A space with holes (`space_t::with_holes`) has the flat fixture's pages
 // around 10000h in every block: 10000h-11FFFh read-write, 12000h read-only,
 // 13000h missing; in A-D through page tables, in E/F on the host
-// reservation, whose tests carry the hostfault label.
+// reservation, whose tests carry the hostfault label. C and D then reach
+// them through a DS based at 10000h.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,7 @@ public:
             make_flat(space);
         else
             make_paged(space);
+        write_descriptor_table();
         cpu_->regs[ESP] = stack_top;
         cpu_->eip = code_address;
         machine().on_hlt = [this] {
@@ -93,6 +96,10 @@ public:
         return bits == 8 ? *at(linear) : bits == 16 ? load_host<16>(at(linear)) : load_host<32>(at(linear));
     }
 
+    // The descriptor table at 7000h of every protected-mode block: 08h flat
+    // 32-bit code, 10h flat writable data, 18h the same with DPL 3.
+    static constexpr uint32_t descriptor_table = 0x7000;
+
     // The value the block's operand width gives.
     template <class T>
     T by_width(T o32, T o16) const { return op_bits == 32 ? o32 : o16; }
@@ -112,13 +119,16 @@ public:
     }
 
     // ModRM and displacement of [linear] with `reg` in the reg field: disp32
-    // with 32-bit addresses, disp16 with 16-bit ones (linear below 10000h).
+    // with 32-bit addresses, disp16 with 16-bit ones, which reach linear
+    // 0-FFFFh, or 10000h-1FFFFh through DS on a space with holes.
     std::vector<uint8_t> memory_operand(unsigned reg, uint32_t linear) const
     {
         if (addr_bits == 32)
             return {uint8_t(0x05 | reg << 3), uint8_t(linear), uint8_t(linear >> 8), uint8_t(linear >> 16),
                     uint8_t(linear >> 24)};
-        return {uint8_t(0x06 | reg << 3), uint8_t(linear), uint8_t(linear >> 8)};
+        const uint32_t offset = linear - data_base16;
+        EXPECT_LT(offset, 0x10000u) << "no 16-bit address reaches " << std::hex << linear;
+        return {uint8_t(0x06 | reg << 3), uint8_t(offset), uint8_t(offset >> 8)};
     }
 
     // An immediate of the operand width.
@@ -140,19 +150,37 @@ public:
     // The block's prefix and `bytes` at the code address, then HLT; runs
     // `budget` instructions from there and returns the run's result (1: a
     // fault is pending, EIP on the first prefix).
-    uint32_t run(const std::vector<uint8_t>& bytes, uint32_t budget = 1)
+    uint32_t run(const std::vector<uint8_t>& bytes, uint32_t budget = 1) { return run_at(code_address, bytes, budget); }
+    // The same at another address (a page end, for code that crosses it);
+    // the HLT is left out where it would not fit.
+    uint32_t run_at(uint32_t address, const std::vector<uint8_t>& bytes, uint32_t budget = 1)
     {
-        const std::vector<uint8_t> code = join({prefix(), bytes, {0xF4}});
-        std::copy(code.begin(), code.end(), at(code_address));
+        std::vector<uint8_t> code = join({prefix(), bytes, {0xF4}});
         length = uint32_t(code.size() - 1);
-        cpu_->eip = code_address;
+        if (((address + length) & 0xFFF) == 0)
+            code.pop_back();
+        std::copy(code.begin(), code.end(), at(address));
+        cpu_->eip = address;
         cpu_->pending_vector = cpu_->pending_error = 0;
         return cpu_->run(budget);
     }
     // The length of the last instruction run, its prefix included.
     uint32_t length = 0;
+    // DS's base in C and D on a space with holes, so that their 16-bit
+    // addresses reach the pages around 10000h.
+    uint32_t data_base16 = 0;
 
 private:
+    void write_descriptor_table()
+    {
+        static constexpr uint32_t descriptors[] = {0, 0, 0x0000FFFF, 0x00CF9A00, 0x0000FFFF, 0x00CF9200,
+                                                   0x0000FFFF, 0x00CFF200};
+        for (unsigned i = 0; i < std::size(descriptors); i++)
+            store_host<32>(at(descriptor_table + 4 * i), descriptors[i]);
+        cpu_->gdt_base = descriptor_table;
+        cpu_->gdt_limit = sizeof descriptors - 1;
+    }
+
     void make_flat(space_t space)
     {
         if (space == space_t::committed) {
@@ -167,6 +195,17 @@ private:
             EXPECT_TRUE(map_pages_with_holes(*cpu_));
         }
         EXPECT_TRUE(cpu_->flat);
+        protected_segments(0x00CF9A00);
+    }
+
+    // Base-0, 4 GiB segments from the descriptor table's selectors.
+    void protected_segments(uint32_t code_hi)
+    {
+        cpu_->cr[0] |= 1;
+        cpu_->seg[CS].load_descriptor(0x08, 0x0000FFFF, code_hi);
+        for (unsigned s : {ES, SS, DS, FS, GS})
+            cpu_->seg[s].load_descriptor(0x10, 0x0000FFFF, 0x00CF9200);
+        cpu_->select_handler_table();
     }
 
     void make_paged(space_t space)
@@ -178,11 +217,8 @@ private:
             for (unsigned s : {ES, CS, SS, DS, FS, GS})
                 cpu_->seg[s].load_real(0);
         } else {
-            cpu_->cr[0] |= 1;
             // D runs a 16-bit code segment; the others a 32-bit one.
-            cpu_->seg[CS].load_descriptor(0x08, 0x0000FFFF, id == block_id_t::d ? 0x008F9A00 : 0x00CF9A00);
-            for (unsigned s : {ES, SS, DS, FS, GS})
-                cpu_->seg[s].load_descriptor(0x10, 0x0000FFFF, 0x00CF9200);
+            protected_segments(id == block_id_t::d ? 0x008F9A00 : 0x00CF9A00);
         }
         if (space == space_t::with_holes) {
             tables = std::make_unique<page_tables_t>(*cpu_, 0x100000, 0x101000);
@@ -190,6 +226,8 @@ private:
                 if (page != 0x13000)
                     tables->map(page, page, page == 0x12000 ? 0x005 : 0x007);
             tables->enable();
+            if (addr_bits == 16)
+                cpu_->seg[DS].base = data_base16 = 0x10000;
         }
         cpu_->select_handler_table();
     }

@@ -27,17 +27,26 @@ inline void set_edge_registers(i386_t& cpu)
         cpu.regs[r] = values[r];
 }
 
-// The operand bytes after the ModRM byte: SIB, then a displacement of 80h
-// (disp8, -128), 89ABCDEFh (disp32) or FFF0h (disp16).
-inline std::vector<uint8_t> oracle_operand_bytes(unsigned address_bits, unsigned modrm, unsigned sib)
+struct displacements_t {
+    uint8_t disp8;
+    uint16_t disp16;
+    uint32_t disp32;
+};
+// Sign extension and wrap-around show with these.
+inline constexpr displacements_t edge_displacements{0x80, 0xFFF0, 0x89ABCDEF};
+
+// The operand bytes after the ModRM byte: SIB, then the displacement.
+inline std::vector<uint8_t> oracle_operand_bytes(unsigned address_bits, unsigned modrm, unsigned sib,
+                                                 displacements_t d = edge_displacements)
 {
     const unsigned mod = modrm >> 6, rm = modrm & 7;
     std::vector<uint8_t> bytes;
     if (mod == 3)
         return bytes;
-    const std::vector<uint8_t> disp8 = {0x80};
-    const std::vector<uint8_t> disp16 = {0xF0, 0xFF};
-    const std::vector<uint8_t> disp32 = {0xEF, 0xCD, 0xAB, 0x89};
+    const std::vector<uint8_t> disp8 = {d.disp8};
+    const std::vector<uint8_t> disp16 = {uint8_t(d.disp16), uint8_t(d.disp16 >> 8)};
+    const std::vector<uint8_t> disp32 = {uint8_t(d.disp32), uint8_t(d.disp32 >> 8), uint8_t(d.disp32 >> 16),
+                                         uint8_t(d.disp32 >> 24)};
     auto add = [&](const std::vector<uint8_t>& part) { bytes.insert(bytes.end(), part.begin(), part.end()); };
     if (address_bits == 16) {
         if (mod == 0 && rm == 6)
