@@ -1,16 +1,133 @@
 #include "windows/core/windows_process.h"
 
+#include "cpu/i386.h"
+#include "lib/exception.h"
+#include "windows/core/heap.h"
 #include "windows/core/windows.h"
 
+#include <cstring>
+
 namespace windows {
+
+namespace {
+
+// The address space's granule follows the host's pages: 16 KiB pages take
+// 16 KiB granules, anything else 4 KiB.
+uint32_t address_space_shift(i386::i386_t& cpu)
+{
+    return cpu.mem_iface && cpu.mem_iface->page_size(0, 0) == 0x4000 ? 14 : 12;
+}
+
+} // namespace
 
 windows_process_t::windows_process_t(windows_t& environment, i386::i386_t& processor, bool sixteen_bit)
     : owner(&environment),
       machine(environment.system),
       cpu(&processor),
       is_16bit(sixteen_bit ? 1 : 0),
+      va(address_space_shift(processor)),
       handles(environment.handle_table.get())
 {
+    va.add_region(0x100000, 0x80000000, nullptr);
+}
+
+windows_process_t::~windows_process_t() = default;
+
+windows_process_t::reservation_t windows_process_t::reserve_virtual(uint32_t size, uint32_t address)
+{
+    const uint32_t granule = uint32_t(1) << va.granule_shift;
+    if (address % granule != 0)
+        return {};
+    const uint32_t start = address ? va.allocate_at(address, size) : va.allocate(size);
+    if (start == 0)
+        return {};
+    const uint64_t length = va.block_length(start);
+    uint8_t* host = cpu->allocate_linear_memory(start, uint32_t(length));
+    if (!host) {
+        va.free(start);
+        return {};
+    }
+    reservation_hosts[start] = host;
+    return {start, uint32_t(start + length), host};
+}
+
+uint32_t windows_process_t::free_virtual(uint32_t address)
+{
+    const uint64_t length = va.block_length(address);
+    if (length == 0)
+        return 0;
+    cpu->free_linear_memory(address, uint32_t(length));
+    reservation_hosts.erase(address);
+    return va.free(address) ? 1 : 0;
+}
+
+windows_process_t::span_t windows_process_t::guest_span(uint32_t address, uint32_t size) const
+{
+    const uint32_t granule = address >> va.granule_shift;
+    auto block = va.blocks.upper_bound(granule);
+    if (block == va.blocks.begin())
+        return {};
+    --block;
+    if (granule >= block->second)
+        return {};
+    const uint64_t limit = uint64_t(block->second) << va.granule_shift;
+    if (uint64_t(address) + size > limit)
+        return {};
+    auto host = reservation_hosts.find(block->first << va.granule_shift);
+    if (host == reservation_hosts.end())
+        return {};
+    return {host->second + (address - host->first), size ? size : limit - address};
+}
+
+heap_t* windows_process_t::heap_of(uint32_t heap_handle) const
+{
+    handle_base_t* object = handles->lookup(heap_handle);
+    return object && object->type == heap_t::handle_type ? static_cast<heap_t*>(object) : nullptr;
+}
+
+std::pair<uint32_t, uint8_t*> windows_process_t::process_heap_alloc(uint32_t size)
+{
+    const uint32_t address = heap_alloc(process_heap.handle(), heap_zero_memory, size);
+    if (address == 0)
+        throw zul::string_exception_t("Out of memory allocating %d in process heap", int(size));
+    return {address, process_heap->host_pointer(address)};
+}
+
+void windows_process_t::process_heap_free(uint32_t address)
+{
+    if (process_heap)
+        heap_free(process_heap.handle(), 0, address);
+}
+
+uint32_t windows_process_t::heap_alloc(uint32_t heap_handle, uint32_t flags, uint32_t size)
+{
+    heap_t* heap = heap_of(heap_handle);
+    if (!heap)
+        return 0;
+    const uint32_t address = heap->alloc(size);
+    if (address != 0 && (flags & heap_zero_memory) && size != 0)
+        std::memset(heap->host_pointer(address), 0, size);
+    return address;
+}
+
+uint32_t windows_process_t::heap_free(uint32_t heap_handle, uint32_t, uint32_t address)
+{
+    heap_t* heap = heap_of(heap_handle);
+    return heap && heap->free(address) ? address : 0;
+}
+
+uint32_t windows_process_t::heap_realloc(uint32_t heap_handle, uint32_t flags, uint32_t address, uint32_t size)
+{
+    heap_t* heap = heap_of(heap_handle);
+    if (!heap)
+        return 0;
+    // The heap stays for the whole call.
+    const live_handle_t<heap_t> held(heap_handle, heap);
+    const uint32_t old_size = address ? heap->block_size(address) : 0;
+    const uint32_t result = heap->realloc(address, size, !(flags & heap_realloc_in_place_only));
+    if (result != 0 && (flags & heap_zero_memory) && size > old_size)
+        std::memset(heap->host_pointer(result) + old_size, 0, size - old_size);
+    return result;
 }
 
 } // namespace windows

@@ -1,12 +1,16 @@
 #pragma once
 
 // A win32 machine whose Windows environment gets processes built by hand:
-// each on a flat CPU of its own, allocated in the handle table and added to
-// the environment's processes.
+// each on a flat CPU of its own over a host reservation (so that pages that
+// are not committed fault), allocated in the handle table and added to the
+// environment's processes.
 
+#include "tests/cpu/flat_fixture.h"
 #include "tests/machine/machine_fixture.h"
 
 #include "cpu/i386.h"
+#include "windows/core/guest_block.h"
+#include "windows/core/heap.h"
 #include "windows/core/process.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -17,6 +21,9 @@ namespace windows_test {
 
 class process_fixture_t : public machine_test::machine_fixture_t {
 protected:
+    // The processes' CPUs go with the machine, while their host still lives.
+    ~process_fixture_t() override { machine.reset(); }
+
     windows::windows_t& environment()
     {
         if (!machine)
@@ -27,7 +34,7 @@ protected:
     windows::live_handle_t<windows::process_t> add_process(uint32_t flags = 0)
     {
         windows::windows_t& w = environment();
-        i386::i386_t* cpu = i386::i386_t::create(machine.get(), 0, true);
+        i386::i386_t* cpu = i386::i386_t::create(&cpu_host, 0, true);
         auto emulated = std::make_unique<windows::windows_process_t>(w, *cpu, false);
         auto object = std::make_unique<windows::process_t>(*w.handle_table, w.take_process_id(), flags,
                                                            w.running_process, std::move(emulated));
@@ -37,6 +44,27 @@ protected:
         w.processes.push_back(holder);
         return holder;
     }
+
+    // A heap of the process over a first guest block of `size` bytes.
+    windows::live_handle_t<windows::heap_t> add_heap(const windows::live_handle_t<windows::process_t>& process,
+                                                     uint32_t size, bool growable = true)
+    {
+        windows::windows_t& w = environment();
+        windows::guest_block_t first(&w, process.handle());
+        first.resize(size, true);
+        auto object = std::make_unique<windows::heap_t>(*w.handle_table, nullptr, growable, std::move(first));
+        windows::heap_t* heap = object.get();
+        return {w.handle_table->allocate(std::move(object)), heap};
+    }
+    // A process with a process heap of 64 KiB.
+    windows::live_handle_t<windows::process_t> add_process_with_heap()
+    {
+        windows::live_handle_t<windows::process_t> process = add_process();
+        process->process->process_heap = add_heap(process, 0x10000);
+        return process;
+    }
+
+    i386::testing::host_machine_t cpu_host;
 };
 
 } // namespace windows_test
