@@ -1,9 +1,9 @@
 #include "host/os_interface_sdl_base.h"
 
+#include "app/game_folders.h"
 #include "host/mt32emu_library.h"
 #include "host/report_text.h"
 #include "host/scancode_table.h"
-#include "host/user_paths.h"
 #include "lib/config_file.h"
 #include "lib/exception.h"
 #include "machine/system.h"
@@ -45,7 +45,8 @@ os_interface_sdl_base_t::os_interface_sdl_base_t(sdl_seam_t& sdl, std::filesyste
     dialog_event = sdl.register_events(1);
 
     std::error_code error;
-    std::filesystem::path install = get_install_path(*this);
+    const std::filesystem::path install =
+        install_folder(user_folders_t{this->user_folder, this->program_folder, settings, filesystems});
     if (!std::filesystem::exists(install, error) && !error)
         std::filesystem::create_directories(install, error);
 
