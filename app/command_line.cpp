@@ -196,7 +196,7 @@ std::unique_ptr<filesystem_collection_t> command_line_t::mount_input_paths()
             throw error_t("Error processing '%s': %s\n", path.c_str(), e.what());
         } catch (...) {
             if (host)
-                report_unexpected_exception(*host);
+                host->report_unexpected_exception();
             throw error_t("Error processing '%s': unknown exception\n", path.c_str());
         }
     }

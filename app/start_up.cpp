@@ -2,14 +2,11 @@
 
 #include <SDL.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <thread>
 
 #include "app/command_line.h"
 #include "host/os_interface.h"
@@ -57,20 +54,6 @@ void init_host(command_line_t& command_line)
     command_line.host = host_factory(command_line);
 }
 
-void report_unexpected_exception(os_interface_t& host)
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::string text = "Unexpected exception caught\n";
-    text += host.diagnostic_text();
-    host.report_error(text.c_str(), [done](bool) { done->store(true); });
-    static constexpr char spinner[] = "-\\|/";
-    for (int i = 0; i < 50 && !done->load(); ++i) {
-        std::fprintf(stderr, "Logging error... %c\r", spinner[i % 4]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    std::fprintf(stderr, "Done\n");
-}
-
 std::unique_ptr<command_line_t> run_command_line(int argc, const char* const* argv)
 {
     std::unique_ptr<command_line_t> command_line;
@@ -87,7 +70,7 @@ std::unique_ptr<command_line_t> run_command_line(int argc, const char* const* ar
         std::fprintf(stderr, "Error: %s\n", trim_end(e.what()).c_str());
     } catch (...) {
         if (command_line && command_line->host)
-            report_unexpected_exception(*command_line->host);
+            command_line->host->report_unexpected_exception();
         std::fprintf(stderr, "Unhandled exception\n");
     }
     std::fflush(nullptr);
@@ -108,7 +91,7 @@ int run_game_manager(std::unique_ptr<command_line_t> command_line, const fronten
         exit_code = 1;
     } catch (...) {
         if (command_line->host)
-            report_unexpected_exception(*command_line->host);
+            command_line->host->report_unexpected_exception();
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Unexpected Exception", "An unexpected exception was thrown",
                                  nullptr);
         std::fprintf(stderr, "Unhandled exception\n");

@@ -46,6 +46,3 @@ std::unique_ptr<command_line_t> run_command_line(int argc, const char* const* ar
 // The game-manager phase and teardown; the exit code.
 int run_game_manager(std::unique_ptr<command_line_t> command_line, const frontend_factory_t& frontend);
 
-// Sends an error report with a back trace and waits at most 5 seconds for
-// it, spinning on standard error.
-void report_unexpected_exception(os_interface_t& host);

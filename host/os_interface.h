@@ -100,6 +100,10 @@ public:
     // Owned by the caller; null when no reservation can be made.
     virtual i386::i386_memory_interface_t* create_memory_interface(uint64_t size) = 0;
     virtual void report_error(const char* text, std::function<void(bool)> completion) = 0;
+    // Sends "Unexpected exception caught" with the back trace and waits for
+    // it at most 5 seconds, spinning on standard error; the catch-all
+    // handlers' last word. Nothing on a host that sends no reports.
+    virtual void report_unexpected_exception() {}
     // Queues a message box for the main thread; labels may be null. Any thread.
     virtual void choice_dialog(const char* title, const char* text, const char* button1, const char* button2,
                                const char* button3, std::function<void(int)> completion) = 0;

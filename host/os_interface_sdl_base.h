@@ -81,9 +81,7 @@ public:
                       std::function<void(uint32_t, std::vector<uint8_t>)> completion);
     // The variant key that reports name in "descvar"; empty for none.
     void set_report_variant(const char* key);
-    // Sends "Unexpected exception caught" with the back trace and waits for
-    // it at most 5 seconds.
-    void report_unexpected_exception();
+    void report_unexpected_exception() override;
     // Sends the crash report, waits for it at most 5 seconds, ends the process.
     [[noreturn]] void report_av_error(uint64_t pc, uint64_t address, bool write, const uint64_t* registers,
                                       const char* trace);

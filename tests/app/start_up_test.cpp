@@ -26,15 +26,10 @@ public:
 class recording_host_t : public startup_test::canned_host_t {
 public:
     recording_host_t() : canned_host_t({}) {}
-    void report_error(const char* text, std::function<void(bool)> completion) override
-    {
-        reports.push_back(text);
-        if (completion)
-            completion(true);
-    }
-    zul::string_t<char> diagnostic_text() override { return "trace\n"; }
+    // The report's text and its wait are the host's own.
+    void report_unexpected_exception() override { ++reports; }
 
-    static inline std::vector<std::string> reports;
+    static inline int reports = 0;
 };
 
 TEST(start_up, game_manager_phase_reports_and_tears_down)
@@ -50,10 +45,10 @@ TEST(start_up, game_manager_phase_reports_and_tears_down)
     const case_t cases[] = {
         {scripted_frontend_t::ending_t::normal, 0, ""},
         {scripted_frontend_t::ending_t::standard_error, 1, "Error: Broken\n"},
-        {scripted_frontend_t::ending_t::other, 1, "Done\nUnhandled exception\n"},
+        {scripted_frontend_t::ending_t::other, 1, "Unhandled exception\n"},
     };
     for (const case_t& c : cases) {
-        recording_host_t::reports.clear();
+        recording_host_t::reports = 0;
         std::filesystem::create_directories(folder / "user");
         int hosts_made = 0;
         set_host_factory([&](command_line_t&) {
@@ -72,10 +67,7 @@ TEST(start_up, game_manager_phase_reports_and_tears_down)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(hosts_made, 1) << "a second init_host makes no host";
-        const bool reported = c.ending == scripted_frontend_t::ending_t::other;
-        EXPECT_EQ(recording_host_t::reports,
-                  reported ? std::vector<std::string>{"Unexpected exception caught\ntrace\n"}
-                           : std::vector<std::string>{});
+        EXPECT_EQ(recording_host_t::reports, c.ending == scripted_frontend_t::ending_t::other ? 1 : 0);
         config_file_t settings;
         settings.load((folder / "user/config.json").c_str());
         EXPECT_STREQ(settings.get_string("global", "marker", ""), "saved");
