@@ -56,8 +56,8 @@ const command_line_t::version_check_t* command_line_t::check_version()
         version_status.exchange(1);
         string_t server = version_server();
         if (server.empty()) {
-            // No server to ask: the same outcome as a transfer without an answer.
-            parse_version_response(0, {});
+            // No server to ask: no versions known, so nothing to announce.
+            version_status.exchange(3);
         } else {
             string_t url = server + "/velmox/version.txt";
             // The host waits for its requests before it goes, and it goes
@@ -108,6 +108,11 @@ void command_line_t::execute_cmd_version()
     std::printf("Linux x64 %s (%s) / SDL %d.%d.%d\n\n", program_version, __DATE__, linked.major, linked.minor,
                 linked.patch);
     std::fflush(stdout);
+    // The settings may name the server; without one there is nothing to ask
+    // and nothing to say.
+    load_user_config(*this);
+    if (version_server().empty())
+        return;
     init_host(*this);
 
     static constexpr char spinner[] = "-\\|/";

@@ -203,7 +203,7 @@ TEST_F(program_t, version_asks_the_configured_server)
     const std::string done = "Done" + std::string(75, ' ') + "\r";
     const std::regex spinner(R"((Checking for new versions [-\\|/]\.\.\.\r)*)");
     struct case_t {
-        int status;  // 0: a closed port; -1: no server configured
+        int status;  // 0: a closed port
         const char* body;
         const char* report;
     };
@@ -215,7 +215,6 @@ TEST_F(program_t, version_asks_the_configured_server)
         {404, "missing", "Error 404 fetching version information.\n"},
         {200, "", "Error: got empty response from server.\n"},
         {0, "", "Error: got empty response from server.\n"},
-        {-1, "", "Error: got empty response from server.\n"},
     };
     for (const case_t& c : cases) {
         std::unique_ptr<one_answer_server_t> server;
@@ -223,7 +222,7 @@ TEST_F(program_t, version_asks_the_configured_server)
         if (c.status > 0) {
             server = std::make_unique<one_answer_server_t>(c.status, c.body);
             address = server->address();
-        } else if (c.status == 0) {
+        } else {
             address = "http://127.0.0.1:" + std::to_string(closed_port());
         }
         set_version_server(address);
@@ -241,6 +240,16 @@ TEST_F(program_t, version_asks_the_configured_server)
             << outcome.err;
         EXPECT_EQ(outcome.code, 0) << c.body;
     }
+}
+
+TEST_F(program_t, version_without_a_server_prints_the_title_lines_only)
+{
+    set_version_server("");
+    outcome_t outcome = run("-version -userpath user");
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex(R"(VELMOX\nLinux x64 2\.1\.1 \(.*\) / SDL \d+\.\d+\.\d+\n\n)")))
+        << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.code, 0);
 }
 
 TEST_F(program_t, version_requests_the_published_text)

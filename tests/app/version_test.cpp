@@ -137,7 +137,19 @@ TEST_F(version_command_t, prints_failures_as_messages)
 {
     EXPECT_EQ(run({404, {}}, "http://127.0.0.1:9"), "Error 404 fetching version information.\n");
     EXPECT_EQ(run({200, {}}, "http://127.0.0.1:9"), "Error: got empty response from server.\n");
-    EXPECT_EQ(run({200, bytes("Version:2.1.1")}, ""), "Error: got empty response from server.\n");
+}
+
+TEST(version, without_a_server_nothing_is_asked_and_nothing_is_new)
+{
+    auto command_line = startup_test::make_command_line({"/p/velmox", "-version"});
+    auto* host = new startup_test::canned_host_t({200, bytes("Version:9.9")});
+    command_line->host.reset(host);
+    startup_test::install_canned_requests();
+    const command_line_t::version_check_t* result = command_line->check_version();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->message, "");
+    EXPECT_EQ(result->stable, version_zero);
+    EXPECT_EQ(result->test, version_zero);
     EXPECT_TRUE(host->requested.empty());
 }
 
