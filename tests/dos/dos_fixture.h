@@ -45,10 +45,18 @@ protected:
         boot(osenv);
         // A parked call enables interrupts; the tests take none, so that
         // CS:IP stays on the hook between its runs.
+        interrupt_masks[0] = in(0x21);
+        interrupt_masks[1] = in(0xA1);
         out(0x21, 0xFF);
         out(0xA1, 0xFF);
         push_interrupt_frame();
         return *machine->dos;
+    }
+    // The interrupt masks as the BIOS left them, for whole programs.
+    void restore_interrupt_masks()
+    {
+        out(0x21, interrupt_masks[0]);
+        out(0xA1, interrupt_masks[1]);
     }
     dos_t& dos() { return *machine->dos; }
     i386::i386_t& cpu() { return *machine->cpu; }
@@ -127,6 +135,7 @@ protected:
 
     fs_test::temp_folder_t folder;
     fs_test::fake_layer_t* layer = nullptr;
+    uint8_t interrupt_masks[2] = {};
 };
 
 } // namespace dos_test
