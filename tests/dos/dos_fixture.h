@@ -66,7 +66,8 @@ protected:
 
     // One INT 21h call with the live registers; the carry of its frame.
     // While the guest stays parked on the hook with a job pending, the hook
-    // runs again every millisecond, for 5 seconds at most.
+    // runs again every millisecond, for 5 seconds at most; the exit of the
+    // last program parks for good, with the machine stopping.
     bool call21()
     {
         i386::i386_t& c = cpu();
@@ -74,7 +75,8 @@ protected:
         c.eip = after_hook;
         machine->custom_op(0x21);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (c.eip == after_hook - 4u && dos().pending_job.valid() && std::chrono::steady_clock::now() < deadline) {
+        while (c.eip == after_hook - 4u && dos().pending_job.valid() && machine->state == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             c.eip = after_hook;  // the hook ran again
             machine->custom_op(0x21);
