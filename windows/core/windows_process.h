@@ -4,10 +4,14 @@
 #include "windows/core/local_heap16.h"
 #include "windows/core/range_allocator.h"
 
+#include "lib/string.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 class system_t;
 namespace i386 {
@@ -63,6 +67,34 @@ public:
     uint32_t heap_free(uint32_t heap_handle, uint32_t flags, uint32_t address);
     uint32_t heap_realloc(uint32_t heap_handle, uint32_t flags, uint32_t address, uint32_t size);
 
+    // Text between guest memory and the host's UTF-16: `wide` false for
+    // Windows-1252 bytes, true for 16-bit units copied as they are. A
+    // negative length reads up to the terminator. Guest memory goes through
+    // the CPU's checked routines: a bad pointer raises the guest's #PF.
+    //
+    // 1-FFFFh is a resource number, not a pointer, and reads as "#n".
+    template <bool wide>
+    zul::string_t<char16_t> get_ustring(uint32_t address, int32_t length);
+    // The bytes as they stand, without the "#n" form.
+    zul::string_t<char> get_string(uint32_t address, int32_t length);
+    // n when the text and its terminator fit in `size` characters; n + 1
+    // (the size needed) otherwise, after writing as much as fits with a
+    // terminator. Nothing is written unless the whole destination is
+    // writable.
+    template <bool wide>
+    uint32_t put_ustring(uint32_t address, uint32_t size, const zul::string_t<char16_t>& text);
+    template <bool wide>
+    int32_t get_char(uint32_t& address);
+    template <bool wide>
+    void put_char(uint32_t& address, uint32_t character);
+    // A double-terminated list, up to its empty string.
+    template <bool wide>
+    std::vector<zul::string_t<char16_t>> get_ustring_list(uint32_t address);
+    // The characters written before the final terminator; a list that does
+    // not fit is cut so that exactly `size` characters are used.
+    template <bool wide>
+    uint32_t put_ustring_list(uint32_t address, uint32_t size, const std::vector<zul::string_t<char16_t>>& list);
+
     windows_t* const owner;
     system_t* const machine;
     // The process's own CPU, except for the first process, which runs on the
@@ -82,6 +114,13 @@ public:
 
 private:
     heap_t* heap_of(uint32_t heap_handle) const;
+    // Guest bytes through the CPU's checked routines.
+    void read_guest(uint32_t address, void* destination, uint32_t size);
+    void write_guest(uint32_t address, const void* source, uint32_t size);
+    // The raw bytes of whole `unit`-byte characters from `address`
+    // (advanced past what was read): up to a terminator, not included, for
+    // a negative length, else `length` characters.
+    std::string read_characters(uint32_t& address, int64_t length, uint32_t unit);
 
     // The host memory of each reservation, by its guest address.
     std::map<uint32_t, uint8_t*> reservation_hosts;

@@ -1,0 +1,203 @@
+// Guest strings in both forms, on a flat and on a paged CPU, and what bad
+// pointers do.
+
+#include "tests/windows/core/process_fixture.h"
+
+#include "cpu/exception.h"
+#include "windows/core/cp1252.h"
+
+#include <cstring>
+
+#include <sys/mman.h>
+
+namespace windows_test {
+namespace {
+
+using windows::windows_process_t;
+using u16 = zul::string_t<char16_t>;
+
+// A process over each kind of CPU: flat with the pages of
+// `map_pages_with_holes` (10000h-11FFFh read-write, 12000h read-only, a hole
+// at 13000h), and paged with its RAM at every address used here.
+struct guest_strings_test : process_fixture_t {
+    guest_strings_test()
+    {
+        flat = std::make_unique<windows_process_t>(environment(), *flat_cpu.cpu, false);
+        paged = std::make_unique<windows_process_t>(environment(), *paged_cpu, false);
+    }
+    ~guest_strings_test() override
+    {
+        flat.reset();
+        paged.reset();
+    }
+    void poke(windows_process_t& p, uint32_t address, const std::vector<uint8_t>& bytes)
+    {
+        p.cpu->memory_write_block(address, bytes.data(), uint32_t(bytes.size()), false);
+    }
+    std::vector<uint8_t> peek(windows_process_t& p, uint32_t address, uint32_t size)
+    {
+        std::vector<uint8_t> bytes(size);
+        p.cpu->memory_read_block(bytes.data(), address, size, false);
+        return bytes;
+    }
+    std::vector<windows_process_t*> both() { return {flat.get(), paged.get()}; }
+
+    i386::testing::flat_cpu_t flat_cpu;
+    i386::testing::test_machine_t paged_host;
+    i386::testing::cpu_ptr_t paged_cpu = i386::testing::make_paged_cpu(paged_host);
+    std::unique_ptr<windows_process_t> flat;
+    std::unique_ptr<windows_process_t> paged;
+    void SetUp() override { ASSERT_TRUE(i386::testing::map_pages_with_holes(*flat_cpu.cpu)); }
+};
+
+TEST_F(guest_strings_test, reading_both_forms)
+{
+    for (windows_process_t* p : both()) {
+        SCOPED_TRACE(p == flat.get() ? "flat" : "paged");
+        poke(*p, 0x10000, {0x41, 0x80, 0x81, 0x00, 'x'});
+        poke(*p, 0x10100, {'a', 0, 'b', 0, 'c', 0, 'd', 0, 0, 0});
+        struct row_t {
+            u16 text;
+            u16 expected;
+        } rows[] = {
+            {p->get_ustring<false>(0x10000, -1), u"A\u20AC\u0081"},  // 81h survives
+            {p->get_ustring<false>(0x10000, 5), {u'A', 0x20AC, 0x81, 0, u'x'}},
+            {p->get_ustring<true>(0x10100, 3), u"abc"},
+            {p->get_ustring<true>(0x10100, -1), u"abcd"},
+            {p->get_ustring<false>(0x65, -1), u"#101"},
+            {p->get_ustring<true>(0xFFFF, 4), u"#65535"},
+            {p->get_ustring<false>(0, -1), u""},
+            {p->get_ustring<false>(0x10000, 0), u""},
+        };
+        for (const row_t& row : rows)
+            EXPECT_EQ(row.text, row.expected);
+        EXPECT_EQ(p->get_string(0x10000, -1), "A\x80\x81");
+        if (p == paged.get()) {
+            // No "#" form: low addresses are read (the flat space has nothing there).
+            poke(*p, 0x65, {'e', 0});
+            EXPECT_EQ(p->get_string(0x65, -1), "e");
+        }
+
+        uint32_t at = 0x10001;
+        EXPECT_EQ(p->get_char<false>(at), -128);
+        EXPECT_EQ(at, 0x10002u);
+        at = 0x10100;
+        EXPECT_EQ(p->get_char<true>(at), 'a');
+        p->put_char<true>(at, 0x20AC);
+        EXPECT_EQ(peek(*p, 0x10102, 2), (std::vector<uint8_t>{0xAC, 0x20}));
+        EXPECT_EQ(at, 0x10104u);
+    }
+}
+
+TEST_F(guest_strings_test, writing_fits_or_tells_the_size_needed)
+{
+    const u16 hello = u"h\u00E9llo\u20AC";
+    for (windows_process_t* p : both()) {
+        SCOPED_TRACE(p == flat.get() ? "flat" : "paged");
+        struct row_t {
+            uint32_t size, result;
+            std::vector<uint8_t> written;  // followed by a guard byte EEh
+        } rows[] = {
+            {7, 6, {0x68, 0xE9, 0x6C, 0x6C, 0x6F, 0x80, 0x00}},
+            {4, 7, {0x68, 0xE9, 0x6C, 0x00}},
+            {0, 7, {}},
+        };
+        for (const row_t& row : rows) {
+            SCOPED_TRACE(row.size);
+            poke(*p, 0x10200, std::vector<uint8_t>(9, 0xEE));
+            EXPECT_EQ(p->put_ustring<false>(0x10200, row.size, hello), row.result);
+            std::vector<uint8_t> expected = row.written;
+            expected.push_back(0xEE);
+            EXPECT_EQ(peek(*p, 0x10200, uint32_t(expected.size())), expected);
+        }
+        EXPECT_EQ(p->put_ustring<false>(0, 10, hello), 7u);
+        poke(*p, 0x10200, std::vector<uint8_t>(8, 0xEE));
+        EXPECT_EQ(p->put_ustring<false>(0x10200, 8, u"\u4E2D\U0001F600"), 3u);
+        EXPECT_EQ(peek(*p, 0x10200, 5), (std::vector<uint8_t>{'?', '?', '?', 0, 0xEE}));
+        EXPECT_EQ(p->put_ustring<true>(0x10200, 3, u"ab"), 2u);
+        EXPECT_EQ(peek(*p, 0x10200, 7), (std::vector<uint8_t>{'a', 0, 'b', 0, 0, 0, 0xEE}));
+    }
+}
+
+TEST_F(guest_strings_test, lists_are_double_terminated)
+{
+    const std::vector<u16> list = {u"ab", u"cd"};
+    for (windows_process_t* p : both()) {
+        SCOPED_TRACE(p == flat.get() ? "flat" : "paged");
+        struct row_t {
+            std::vector<u16> strings;
+            uint32_t size, result;
+            std::vector<uint8_t> written;
+        } rows[] = {
+            {list, 10, 6, {'a', 'b', 0, 'c', 'd', 0, 0}},
+            {list, 5, 3, {'a', 'b', 0, 0, 0}},
+            {{}, 1, 0, {}},
+            {{}, 2, 0, {0, 0}},
+            {list, 1, 0, {}},  // two terminators went past the buffer
+            {list, 0, 0, {}},
+        };
+        for (const row_t& row : rows) {
+            SCOPED_TRACE(row.size);
+            poke(*p, 0x10300, std::vector<uint8_t>(11, 0xEE));
+            EXPECT_EQ(p->put_ustring_list<false>(0x10300, row.size, row.strings), row.result);
+            std::vector<uint8_t> expected = row.written;
+            expected.push_back(0xEE);
+            EXPECT_EQ(peek(*p, 0x10300, uint32_t(expected.size())), expected);
+        }
+        p->put_ustring_list<true>(0x10400, 10, list);
+        EXPECT_EQ(p->get_ustring_list<true>(0x10400), list);
+        p->put_ustring_list<false>(0x10300, 10, list);
+        EXPECT_EQ(p->get_ustring_list<false>(0x10300), list);
+        EXPECT_TRUE(p->get_ustring_list<false>(0x10305).empty());
+        EXPECT_TRUE(p->get_ustring_list<false>(0).empty());
+    }
+}
+
+TEST_F(guest_strings_test, bad_pointers_raise_the_guests_page_fault)
+{
+    windows_process_t& p = *flat;
+    const auto fault_of = [&](auto&& access) -> uint32_t {
+        try {
+            access();
+        } catch (const i386::i386_exception_t& fault) {
+            EXPECT_EQ(fault.vector, 14);
+            return p.cpu->cr[2];
+        }
+        ADD_FAILURE() << "no fault";
+        return 0;
+    };
+    // A terminator on the last readable byte is found; without it the read
+    // runs into the hole.
+    uint8_t* const read_only_page = p.cpu->guest_space() + 0x12000;
+    const auto fill_read_only_page = [&](uint8_t last) {
+        ASSERT_EQ(mprotect(read_only_page, 0x1000, PROT_READ | PROT_WRITE), 0);
+        std::memset(read_only_page, 'r', 0x1000);
+        read_only_page[0xFFF] = last;
+        ASSERT_EQ(mprotect(read_only_page, 0x1000, PROT_READ), 0);
+    };
+    fill_read_only_page(0);
+    EXPECT_EQ(p.get_ustring<false>(0x12FF0, -1).size(), 15u);
+    fill_read_only_page('r');
+    EXPECT_EQ(fault_of([&] { p.get_ustring<false>(0x12FF0, -1); }), 0x13000u);
+    // A claimed length of 2 GiB is read page by page up to the hole.
+    EXPECT_EQ(fault_of([&] { p.get_ustring<true>(0x12000, 0x7FFFFFFF); }), 0x13000u);
+    EXPECT_EQ(fault_of([&] { p.get_string(0x13000, 4); }), 0x13000u);
+
+    // A write running into the read-only page writes nothing at all.
+    poke(p, 0x11FF8, std::vector<uint8_t>(8, 0xEE));
+    EXPECT_EQ(fault_of([&] { p.put_ustring<false>(0x11FF8, 20, u"0123456789"); }), 0x12000u);
+    EXPECT_EQ(peek(p, 0x11FF8, 8), std::vector<uint8_t>(8, 0xEE));
+}
+
+TEST(cp1252, every_byte_survives_a_round_trip)
+{
+    for (int byte = 0; byte < 256; ++byte)
+        EXPECT_EQ(windows::unicode_to_cp1252(windows::cp1252_to_unicode(uint8_t(byte)), '?'), byte);
+    for (int32_t code_point : {0x100, 0x4E2D, -1, 0x1F600, 0xD83D})
+        EXPECT_EQ(windows::unicode_to_cp1252(code_point, '?'), '?');
+    EXPECT_EQ(windows::unicode_to_cp1252(0x20AC, '?'), 0x80);
+    EXPECT_EQ(windows::unicode_to_cp1252(0x0178, '?'), 0x9F);
+}
+
+} // namespace
+} // namespace windows_test
