@@ -114,12 +114,22 @@ TEST_F(console_test, a_read_parks_until_a_key_and_ctrl_c_calls_the_handler_only_
     EXPECT_EQ(word(0x3FFEC), after_hook);
     EXPECT_EQ(word(0x3FFEE), 0x0902);
     EXPECT_EQ(word(frame_flags), 0x0202);
+    // The handler's MOV AX,4C01h and INT 21h: the program ends with code 1.
+    reg(ESP) -= 6;
+    EXPECT_TRUE(call21(0x4C01));
+    EXPECT_EQ(dos().exit_code, 1);
+    EXPECT_EQ(machine->state.load(), 3u);
+}
+
+TEST_F(console_test, ah_07h_never_calls_the_ctrl_c_handler)
+{
+    boot_dos();
     // AH=07h does not check.
     keys({0x0300});
     EXPECT_FALSE(call21(0x0700));
     EXPECT_FALSE(call21(0x0700));
     EXPECT_EQ(reg(EAX) & 0xFF, 0x03u);
-    EXPECT_EQ(reg(ESP), 0xFFECu);
+    EXPECT_EQ(reg(ESP), 0xFFF0u);
 }
 
 TEST_F(console_test, system_services)

@@ -91,6 +91,25 @@ TEST_F(loader_test, header_checks_and_their_texts)
         boot_dos();
         EXPECT_EQ(launch(bytes), text);
     }
+    // An environment that cannot fit, and an overlay that would pass A0000h.
+    boot_dos();
+    const std::string huge(0x96D4 * 16, 'v');
+    EXPECT_EQ(launch(tiny_mz(), "", {{"V", huge}}), "Out of memory attempting to allocate 96D60h bytes");
+    boot_dos();
+    push_interrupt_frame();
+    put("BIG.BIN", with_module(std::vector<uint8_t>(0x200, 0x90)).bytes());
+    name("BIG.BIN");
+    set_word(0x21000, 0x9FF0);
+    set_word(0x21002, 0x9FF0);
+    seg(i386::ES, 0x2100);
+    reg(EBX) = 0;
+    EXPECT_THROW(call21(0x4B03), zul::file_error_t);
+    try {
+        call21(0x4B03);
+    } catch (const zul::file_error_t& refused) {
+        EXPECT_STREQ(refused.what(), "Image too big (0x200) to fit in memory at 0x9FF0:0000");
+    }
+
     boot_dos();
     try {
         dos().load_exe(tiny_mz(), "C:\\NOWHERE", "", 0, 0, 0);
