@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 #include "cpu/i386.h"
@@ -22,18 +21,6 @@ constexpr uint32_t ram_size = 16u << 20;
 constexpr uint32_t step_limit = 1'000'000;
 constexpr uint32_t step_slice = 10'000;
 
-struct test_state_t {
-    std::map<std::string, uint32_t> regs;
-    std::vector<std::pair<uint32_t, uint8_t>> ram;
-};
-
-struct test_t {
-    std::string name;
-    uint32_t idx = 0xFFFFFFFF;
-    test_state_t initial, final;
-    // Where a recorded exception pushed FLAGS; the form's mask holds there too.
-    std::optional<uint32_t> flag_address;
-};
 
 // --- Reading. ---
 
@@ -65,7 +52,7 @@ uint32_t read_number(json_reader_t& reader)
     return uint32_t(reader.number);
 }
 
-void read_state(json_reader_t& reader, test_state_t& state)
+void read_state(json_reader_t& reader, vector_state_t& state)
 {
     if (reader.type != json_item_t::object_begin)
         damaged(reader, "Expected a state object");
@@ -93,7 +80,7 @@ void read_state(json_reader_t& reader, test_state_t& state)
     }
 }
 
-void read_exception(json_reader_t& reader, test_t& test)
+void read_exception(json_reader_t& reader, vector_test_t& test)
 {
     for (json_item_t item = step(reader); item != json_item_t::object_end; item = step(reader)) {
         if (reader.name == "flag_address" && item == json_item_t::number) {
@@ -107,35 +94,6 @@ void read_exception(json_reader_t& reader, test_t& test)
     }
 }
 
-std::vector<test_t> read_tests(const std::string& text)
-{
-    const std::string document = "{\"tests\":" + text + "}";
-    json_reader_t reader(document.data(), document.size());
-    std::vector<test_t> tests;
-    if (reader.begin_document() != json_item_t::array_begin || reader.name != "tests")
-        damaged(reader, "Expected an array of tests");
-    for (json_item_t item = step(reader); item != json_item_t::array_end; item = step(reader)) {
-        if (item != json_item_t::object_begin)
-            damaged(reader, "Expected a test object");
-        test_t test;
-        for (item = step(reader); item != json_item_t::object_end; item = step(reader)) {
-            if (reader.name == "name" && item == json_item_t::string)
-                test.name = reader.text;
-            else if (reader.name == "idx" && item == json_item_t::number)
-                test.idx = read_number(reader);
-            else if (reader.name == "exception" && item == json_item_t::object_begin)
-                read_exception(reader, test);
-            else if (reader.name == "initial")
-                read_state(reader, test.initial);
-            else if (reader.name == "final")
-                read_state(reader, test.final);
-            else
-                skip_value(reader);
-        }
-        tests.push_back(std::move(test));
-    }
-    return tests;
-}
 
 // --- Registers by name. ---
 
@@ -205,6 +163,36 @@ std::string hex(uint32_t value)
 
 } // namespace
 
+std::vector<vector_test_t> read_tests(const std::string& text)
+{
+    const std::string document = "{\"tests\":" + text + "}";
+    json_reader_t reader(document.data(), document.size());
+    std::vector<vector_test_t> tests;
+    if (reader.begin_document() != json_item_t::array_begin || reader.name != "tests")
+        damaged(reader, "Expected an array of tests");
+    for (json_item_t item = step(reader); item != json_item_t::array_end; item = step(reader)) {
+        if (item != json_item_t::object_begin)
+            damaged(reader, "Expected a test object");
+        vector_test_t test;
+        for (item = step(reader); item != json_item_t::object_end; item = step(reader)) {
+            if (reader.name == "name" && item == json_item_t::string)
+                test.name = reader.text;
+            else if (reader.name == "idx" && item == json_item_t::number)
+                test.idx = read_number(reader);
+            else if (reader.name == "exception" && item == json_item_t::object_begin)
+                read_exception(reader, test);
+            else if (reader.name == "initial")
+                read_state(reader, test.initial);
+            else if (reader.name == "final")
+                read_state(reader, test.final);
+            else
+                skip_value(reader);
+        }
+        tests.push_back(std::move(test));
+    }
+    return tests;
+}
+
 // The CPU's machine: HLT ends a test; everything else keeps the bare
 // interface's behaviour, so an unimplemented service stops the run.
 struct runner_t::machine_t : i386::i386_interface_t {
@@ -242,7 +230,7 @@ runner_t::~runner_t() = default;
 file_result_t runner_t::run_text(const std::string& form, const std::string& text)
 {
     file_result_t result;
-    std::vector<test_t> tests;
+    std::vector<vector_test_t> tests;
     try {
         tests = read_tests(text);
     } catch (const std::exception& error) {
@@ -255,7 +243,7 @@ file_result_t runner_t::run_text(const std::string& form, const std::string& tex
     const auto skip_entry = options.skips.find(form);
 
     result.tests = unsigned(tests.size());
-    for (const test_t& test : tests) {
+    for (const vector_test_t& test : tests) {
         if (skip_entry != options.skips.end()) {
             const auto reason = skip_entry->second.find(test.idx);
             if (reason != skip_entry->second.end()) {

@@ -7,10 +7,29 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velmox_vectors {
+
+// One recorded test: the state before, what changed after, and where a
+// recorded exception pushed FLAGS.
+struct vector_state_t {
+    std::map<std::string, uint32_t> regs;
+    std::vector<std::pair<uint32_t, uint8_t>> ram;
+};
+
+struct vector_test_t {
+    std::string name;
+    uint32_t idx = 0xFFFFFFFF;
+    vector_state_t initial, final;
+    std::optional<uint32_t> flag_address;
+};
+
+// The tests of a file's JSON array; throws zul::parse_error_t when the text
+// is damaged.
+std::vector<vector_test_t> read_tests(const std::string& text);
 
 struct options_t {
     uint32_t default_mask = 0xF000;           // FLAGS bits not compared

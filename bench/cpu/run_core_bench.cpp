@@ -1,5 +1,6 @@
 // Guest instructions per second of the run core (the instruction counter's
-// growth), on register, stack and prefixed loops in blocks A, D and E.
+// growth), on register, stack, prefixed and memory loops in blocks A, D and
+// E.
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +48,7 @@ cpu_ptr_t make_cpu(block_t block, const std::vector<uint8_t>& code)
     cpu->regs[i386::ESP] = block == block_d ? 0x8000 : 0x28000;
     cpu->regs[i386::ESI] = 0x7FFFFFFF;
     cpu->regs[i386::EBX] = 3;
+    cpu->regs[i386::EDI] = 0x8100;  // the memory loops' operand
     cpu->select_handler_table();
     return cpu;
 }
@@ -73,6 +75,14 @@ const std::vector<uint8_t> stack_loop = {0x50, 0x5B, 0x4E, 0x75, 0xFB, 0xEB, 0xF
 // 66h ADD; 2Eh SUB; F3h DEC; JNZ back.
 const std::vector<uint8_t> prefixed_loop = {0x66, 0x01, 0xD8, 0x2E, 0x29, 0xD1, 0xF3, 0x4E, 0x75, 0xF6, 0xEB, 0xF4};
 
+// MOV [EDI], EAX; MOV ECX, [EDI]; DEC ESI; JNZ back ([DI] with 16-bit
+// addresses).
+const std::vector<uint8_t> mov_memory_loop = {0x89, 0x07, 0x8B, 0x0F, 0x4E, 0x75, 0xF9, 0xEB, 0xF7};
+const std::vector<uint8_t> mov_memory_loop16 = {0x89, 0x05, 0x8B, 0x0D, 0x4E, 0x75, 0xF9, 0xEB, 0xF7};
+// XCHG [EDI], EAX; DEC ESI; JNZ back.
+const std::vector<uint8_t> xchg_memory_loop = {0x87, 0x07, 0x4E, 0x75, 0xFB, 0xEB, 0xF9};
+const std::vector<uint8_t> xchg_memory_loop16 = {0x87, 0x05, 0x4E, 0x75, 0xFB, 0xEB, 0xF9};
+
 BENCHMARK_CAPTURE(run_loop, register_a, block_a, register_loop);
 BENCHMARK_CAPTURE(run_loop, register_d, block_d, register_loop);
 BENCHMARK_CAPTURE(run_loop, register_e, block_e, register_loop);
@@ -82,5 +92,11 @@ BENCHMARK_CAPTURE(run_loop, stack_e, block_e, stack_loop);
 BENCHMARK_CAPTURE(run_loop, prefixed_a, block_a, prefixed_loop);
 BENCHMARK_CAPTURE(run_loop, prefixed_d, block_d, prefixed_loop);
 BENCHMARK_CAPTURE(run_loop, prefixed_e, block_e, prefixed_loop);
+BENCHMARK_CAPTURE(run_loop, mov_memory_a, block_a, mov_memory_loop);
+BENCHMARK_CAPTURE(run_loop, mov_memory_d, block_d, mov_memory_loop16);
+BENCHMARK_CAPTURE(run_loop, mov_memory_e, block_e, mov_memory_loop);
+BENCHMARK_CAPTURE(run_loop, xchg_memory_a, block_a, xchg_memory_loop);
+BENCHMARK_CAPTURE(run_loop, xchg_memory_d, block_d, xchg_memory_loop16);
+BENCHMARK_CAPTURE(run_loop, xchg_memory_e, block_e, xchg_memory_loop);
 
 } // namespace
