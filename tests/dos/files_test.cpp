@@ -311,6 +311,19 @@ TEST_F(files_test, names_are_completed_against_their_drive)
     reg(EDX) = 5;
     EXPECT_TRUE(call21(0x4700));
     EXPECT_EQ(reg(EAX) & 0xFFFF, 0x0Fu);
+
+    // A host name longer than the caller's 64 bytes is cut at 63.
+    const std::string deep = std::string(40, 'D') + "\\" + std::string(40, 'E');
+    std::filesystem::create_directories(folder / std::string(40, 'D') / std::string(40, 'E'));
+    name("C:\\" + deep);
+    ASSERT_FALSE(call21(0x3B00));
+    put_bytes(0x21000, std::string(80, '#'));
+    seg(i386::DS, 0x2100);
+    reg(ESI) = 0;
+    reg(EDX) = 3;
+    EXPECT_FALSE(call21(0x4700));
+    EXPECT_EQ(text_at(0x21000), deep.substr(0, 63));
+    EXPECT_EQ(byte(0x21000 + 64), '#');
 }
 
 TEST_F(files_test, fm_towns_names_are_shift_jis)

@@ -261,6 +261,39 @@ TEST_F(loader_test, exec_errors_overlay_and_a_child_that_returns)
     EXPECT_EQ(machine->state.load(), 0u);
 }
 
+TEST_F(loader_test, copying_an_environment_stops_at_the_end_of_its_segment)
+{
+    boot_dos();
+    cpu().memory_fill(0x40000, 'x', 0x10000, false);
+    put_bytes(0x40000, std::string("B=2\0A=1\0A=3\0FOO\0", 16));
+    const uint16_t copy = dos().copy_environment(0x4000, "C:\\P.EXE");
+    std::string bytes;
+    for (uint32_t k = 0; k < 20; ++k)
+        bytes += char(byte(copy * 16u + k));
+    EXPECT_EQ(bytes, std::string("A=3\0B=2\0\0\1\0C:\\P.EXE\0", 20));
+}
+
+TEST_F(loader_test, exec_from_a_drive_above_d_starts_at_its_root)
+{
+    fs_test::temp_folder_t e_folder;
+    drives.mount("E:", e_folder.root, "", 0, false);
+    boot_dos();
+    ASSERT_EQ(launch(tiny_mz()), "");
+    push_interrupt_frame();
+    reg(EDX) = 4;
+    call21(0x0E00);
+    ASSERT_EQ(dos().current_drive, 'E');
+    const std::vector<uint8_t> child = tiny_mz();
+    fs_test::write_host_file(e_folder / "CHILD.EXE", std::string(child.begin(), child.end()));
+    const uint16_t parent = dos().current_psp;
+    name("CHILD.EXE");
+    exec_block(0, "");
+    call21(0x4B00);
+    EXPECT_NE(dos().current_psp, parent);
+    EXPECT_EQ(dos().current_drive, 'E');
+    EXPECT_EQ(dos().current_directories[2].text(), "C:\\");
+}
+
 TEST_F(loader_test, the_first_program_or_a_damaged_parent_stops_the_machine)
 {
     for (bool damaged : {false, true}) {
