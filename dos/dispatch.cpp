@@ -144,10 +144,8 @@ bool dos_t::dispatch(i386::i386_t& cpu, uint8_t ah, uint8_t al)
         if (al == 0)
             return int21_57_00_get_file_date_time(cpu);
         if (al == 1) {
-            if (word(cpu, i386::EBX) & 0xFFC0) {
-                set_word(cpu, i386::EAX, 6);
-                return false;
-            }
+            if (word(cpu, i386::EBX) & 0xFFC0)
+                return fail(cpu, 6);
             return true;
         }
         system.fatal_error("Unimplemented INT 21h, AH=57h, AL=%Xh", al);

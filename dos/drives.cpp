@@ -37,8 +37,7 @@ bool dos_t::read_path_arg(i386::i386_t& cpu, unsigned segment_index, unsigned of
 {
     if (read_path(far_pointer(cpu, segment_index, offset_register), path))
         return true;
-    set_word(cpu, i386::EAX, 3);
-    return false;
+    return fail(cpu, 3);
 }
 
 // Every name comes out as a full path: drives above D: keep no current
@@ -119,10 +118,8 @@ bool dos_t::int21_1f32_get_drive_parameter_block(i386::i386_t& cpu, uint8_t numb
 bool dos_t::int21_36_get_free_space(i386::i386_t& cpu)
 {
     const uint32_t drive = drive_index(low(cpu, i386::EDX));
-    if (drive >= 26 || !(drives().drive_mask() >> drive & 1)) {
-        set_word(cpu, i386::EAX, 0xFFFF);
-        return false;
-    }
+    if (drive >= 26 || !(drives().drive_mask() >> drive & 1))
+        return fail(cpu, 0xFFFF);
     set_word(cpu, i386::EAX, 8);
     set_word(cpu, i386::EBX, 30000);
     set_word(cpu, i386::ECX, 512);
@@ -188,10 +185,8 @@ bool dos_t::int21_3b_change_directory(i386::i386_t& cpu)
 bool dos_t::int21_47_get_current_directory(i386::i386_t& cpu)
 {
     const uint32_t drive = drive_index(low(cpu, i386::EDX));
-    if (drive >= 4) {
-        set_word(cpu, i386::EAX, 0x0F);
-        return false;
-    }
+    if (drive >= 4)
+        return fail(cpu, 0x0F);
     const zul::string_t<char> stored = current_directories[drive].text().substr(3);
     const zul::string_t<char> text = fmtowns() ? utf8_to_shift_jis(stored) : stored;
     const uint32_t base = segment(cpu, i386::DS) * 16u;

@@ -20,26 +20,20 @@ bool dos_t::int21_4b_exec(i386::i386_t& cpu)
     if (!read_path_arg(cpu, i386::DS, i386::EDX, path))
         return false;
     const uint8_t function = low(cpu, i386::EAX);
-    if (function != 0x00 && function != 0x03) {
-        set_word(cpu, i386::EAX, 1);
-        return false;
-    }
+    if (function != 0x00 && function != 0x03)
+        return fail(cpu, 1);
     resolve_path(path);
     std::vector<uint8_t> bytes;
     {
         const std::unique_ptr<zul::file_interface_t> file = drives().open(path, 0);
-        if (!file) {
-            set_word(cpu, i386::EAX, 2);
-            return false;
-        }
+        if (!file)
+            return fail(cpu, 2);
         bytes.resize(size_t(std::min<uint64_t>(file->size(), load_limit)));
         bytes.resize(file->read(bytes.data(), uint32_t(bytes.size())));
     }
     const zul::safe_buffer_t image(bytes.data(), bytes.size());
-    if (image.get<uint16_t>(0) != 0x5A4D) {
-        set_word(cpu, i386::EAX, 0x0B);
-        return false;
-    }
+    if (image.get<uint16_t>(0) != 0x5A4D)
+        return fail(cpu, 0x0B);
 
     const uint16_t block_segment = segment(cpu, i386::ES), block = word(cpu, i386::EBX);
     auto parameter = [&](unsigned index) { return peek16(block_segment * 16u + uint16_t(block + 2 * index)); };
@@ -47,10 +41,8 @@ bool dos_t::int21_4b_exec(i386::i386_t& cpu)
         zul::safe_buffer_t header, module;
         bool short_file = false;
         split_image(image, header, module, short_file);
-        if (short_file) {
-            set_word(cpu, i386::EAX, 0x0D);
-            return false;
-        }
+        if (short_file)
+            return fail(cpu, 0x0D);
         place_image(header, module, parameter(0), parameter(1));
         return true;
     }

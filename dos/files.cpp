@@ -73,10 +73,8 @@ bool dos_t::int21_3c_file_create(i386::i386_t& cpu)
 bool dos_t::int21_3d_file_open(i386::i386_t& cpu)
 {
     const uint8_t access = low(cpu, i386::EAX) & 7;
-    if (access >= 3) {
-        set_word(cpu, i386::EAX, 0x0C);
-        return false;
-    }
+    if (access >= 3)
+        return fail(cpu, 0x0C);
     dospath_t path;
     if (!read_path_arg(cpu, i386::DS, i386::EDX, path))
         return false;
@@ -84,10 +82,8 @@ bool dos_t::int21_3d_file_open(i386::i386_t& cpu)
         set_word(cpu, i386::EAX, 5);
         return true;
     }
-    if (path.ends_with("\\")) {
-        set_word(cpu, i386::EAX, 2);
-        return false;
-    }
+    if (path.ends_with("\\"))
+        return fail(cpu, 2);
     resolve_path(path);
     return start_job(cpu, [this, path, access] {
         uint16_t result = 0;
@@ -123,23 +119,19 @@ bool dos_t::int21_3e_file_close(i386::i386_t& cpu)
 bool dos_t::int21_3f_file_read(i386::i386_t& cpu)
 {
     const uint16_t handle = word(cpu, i386::EBX), count = word(cpu, i386::ECX);
-    auto fail = [&cpu](uint16_t error) {
-        set_word(cpu, i386::EAX, error);
-        return false;
-    };
     if (!handle_in_range(handle))
-        return fail(6);
+        return fail(cpu, 6);
     file_entry_t& entry = files[handle];
     if (entry.device_info & console_input)
         system.fatal_error("Read from stdin");
     if (!entry.file || !(entry.access & 1))
-        return fail(5);
+        return fail(cpu, 5);
     if (count == 0) {
         set_word(cpu, i386::EAX, 0);
         return true;
     }
     if (entry.device_info & device)
-        return fail(5);
+        return fail(cpu, 5);
     const uint32_t destination = segment(cpu, i386::DS) * 16u + word(cpu, i386::EDX);
     return start_job(
         cpu,
@@ -159,12 +151,8 @@ bool dos_t::int21_3f_file_read(i386::i386_t& cpu)
 bool dos_t::int21_40_file_write(i386::i386_t& cpu)
 {
     const uint16_t handle = word(cpu, i386::EBX), count = word(cpu, i386::ECX);
-    auto fail = [&cpu](uint16_t error) {
-        set_word(cpu, i386::EAX, error);
-        return false;
-    };
     if (!handle_in_range(handle))
-        return fail(6);
+        return fail(cpu, 6);
     file_entry_t& entry = files[handle];
     const uint32_t base = segment(cpu, i386::DS) * 16u;
     const uint16_t offset = word(cpu, i386::EDX);
@@ -175,13 +163,13 @@ bool dos_t::int21_40_file_write(i386::i386_t& cpu)
         return true;
     }
     if (!entry.file || !(entry.access & 2))
-        return fail(5);
+        return fail(cpu, 5);
     if (count == 0) {
         set_word(cpu, i386::EAX, 0);
         return true;
     }
     if (entry.device_info & device)
-        return fail(5);
+        return fail(cpu, 5);
     entry.device_info &= uint16_t(~not_written);
     transfer_buffer.resize(count);
     read_block(transfer_buffer.data(), base + offset, count);
@@ -197,16 +185,12 @@ bool dos_t::int21_40_file_write(i386::i386_t& cpu)
 bool dos_t::int21_42_file_seek(i386::i386_t& cpu)
 {
     const uint16_t handle = word(cpu, i386::EBX);
-    if (!handle_in_range(handle)) {
-        set_word(cpu, i386::EAX, 6);
-        return false;
-    }
+    if (!handle_in_range(handle))
+        return fail(cpu, 6);
     file_entry_t& entry = files[handle];
     if (!entry.file) {
-        if (handle >= 6) {
-            set_word(cpu, i386::EAX, 6);
-            return false;
-        }
+        if (handle >= 6)
+            return fail(cpu, 6);
         set_word(cpu, i386::EAX, 0);
         set_word(cpu, i386::EDX, 0);
         return true;
@@ -226,34 +210,30 @@ bool dos_t::int21_44_ioctl(i386::i386_t& cpu)
     const uint8_t function = low(cpu, i386::EAX);
     const uint16_t handle = word(cpu, i386::EBX);
     const uint8_t drive = low(cpu, i386::EBX) ? low(cpu, i386::EBX) : uint8_t(current_drive - 0x40);
-    auto fail = [&cpu](uint16_t error) {
-        set_word(cpu, i386::EAX, error);
-        return false;
-    };
     switch (function) {
     case 0x00:
         if (!handle_in_range(handle))
-            return fail(6);
+            return fail(cpu, 6);
         set_word(cpu, i386::EDX, files[handle].device_info);
         return true;
     case 0x07:
         if (!handle_in_range(handle))
-            return fail(6);
+            return fail(cpu, 6);
         set_low(cpu, i386::EAX, 0xFF);
         return true;
     case 0x08:
         if (drive > 4)
-            return fail(0x0F);
+            return fail(cpu, 0x0F);
         set_word(cpu, i386::EAX, drive == 3 ? 1 : 0);
         return true;
     case 0x09:
         if (drive > 4)
-            return fail(0x0F);
+            return fail(cpu, 0x0F);
         set_word(cpu, i386::EDX, 0);
         return true;
     case 0x0E:
         if (drive > 4)
-            return fail(0x0F);
+            return fail(cpu, 0x0F);
         set_low(cpu, i386::EAX, 0);
         return true;
     }

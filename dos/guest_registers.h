@@ -23,6 +23,12 @@ inline void set_high(i386::i386_registers_t& r, unsigned index, uint8_t value)
 {
     r.regs[index] = (r.regs[index] & 0xFFFF00FF) | uint32_t(value) << 8;
 }
+// A service's failure: AX holds the DOS error code.
+inline bool fail(i386::i386_registers_t& r, uint16_t error)
+{
+    set_word(r, i386::EAX, error);
+    return false;
+}
 inline uint16_t segment(const i386::i386_registers_t& r, unsigned index) { return r.seg[index].selector; }
 // A far pointer as the path routines take it: segment low, offset high.
 inline uint32_t far_pointer(const i386::i386_registers_t& r, unsigned segment_index, unsigned offset_index)

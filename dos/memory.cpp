@@ -137,8 +137,7 @@ bool dos_t::int21_48_allocate_memory(i386::i386_t& cpu)
     const uint16_t segment = allocate_memory(wanted, wanted, &largest);
     if (!segment) {
         set_word(cpu, i386::EBX, largest);
-        set_word(cpu, i386::EAX, 8);
-        return false;
+        return fail(cpu, 8);
     }
     set_word(cpu, i386::EAX, segment);
     return true;
@@ -156,16 +155,13 @@ bool dos_t::int21_4a_resize_memory(i386::i386_t& cpu)
     const uint16_t segment = cpu.seg[i386::ES].selector;
     const uint16_t control = uint16_t(segment - 1);
     const uint8_t signature = peek8(control * 16u);
-    if (!valid_signature(signature)) {
-        set_word(cpu, i386::EAX, 9);
-        return false;
-    }
+    if (!valid_signature(signature))
+        return fail(cpu, 9);
     const uint16_t wanted = word(cpu, i386::EBX) ? word(cpu, i386::EBX) : 0xFFFF;
     const uint16_t size = peek16(control * 16u + 3);
     auto refuse = [&cpu](uint16_t reachable) {
         set_word(cpu, i386::EBX, reachable);
-        set_word(cpu, i386::EAX, 8);
-        return false;
+        return fail(cpu, 8);
     };
     if (wanted == size)
         return true;

@@ -100,10 +100,8 @@ bool dos_t::int21_56_file_rename(i386::i386_t& cpu)
 bool dos_t::int21_57_00_get_file_date_time(i386::i386_t& cpu)
 {
     const uint16_t handle = word(cpu, i386::EBX);
-    if (handle >= files.size()) {
-        set_word(cpu, i386::EAX, 6);
-        return false;
-    }
+    if (handle >= files.size())
+        return fail(cpu, 6);
     if (handle < 6)
         return true;
     const dospath_t path = files[handle].path;
@@ -127,10 +125,8 @@ bool dos_t::int21_5a_file_create_temporary(i386::i386_t& cpu)
 {
     zul::string_t<char> given;
     const uint16_t text_segment = segment(cpu, i386::DS), text_offset = word(cpu, i386::EDX);
-    if (!read_guest_string(text_segment, text_offset, 0, given)) {
-        set_word(cpu, i386::EAX, 3);
-        return false;
-    }
+    if (!read_guest_string(text_segment, text_offset, 0, given))
+        return fail(cpu, 3);
     dospath_t directory;
     read_path(far_pointer(cpu, i386::DS, i386::EDX), directory);
     resolve_path(directory);

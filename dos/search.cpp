@@ -90,6 +90,5 @@ bool dos_t::int21_4f_find_next_file(i386::i386_t& cpu)
         write_find_result(dta[0], dta[1], search_entries[search_index - 1]);
         return true;
     }
-    set_word(cpu, i386::EAX, 0x12);
-    return false;
+    return fail(cpu, 0x12);
 }
