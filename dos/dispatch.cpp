@@ -150,7 +150,8 @@ bool dos_t::dispatch(i386::i386_t& cpu, uint8_t ah, uint8_t al)
         }
         system.fatal_error("Unimplemented INT 21h, AH=57h, AL=%Xh", al);
     case 0x5A: return int21_5a_file_create_temporary(cpu);
-    case 0x60: return clear(int21_60_canonical_name(cpu));
+    // It cannot fail, except for a name without its zero byte.
+    case 0x60: return int21_60_canonical_name(cpu);
     case 0x63:
         int21_63_get_lead_byte_table(cpu);
         return false;

@@ -146,13 +146,14 @@ TEST_F(escape_test, every_service_acts_on_the_completed_name)
 
 TEST_F(escape_test, a_name_without_its_zero_byte_reaches_no_host_call)
 {
-    for (uint16_t ax : {0x3C00, 0x3D00, 0x4100, 0x4300, 0x5600, 0x4E00, 0x3900, 0x3A00, 0x3B00, 0x5A00, 0x4B00}) {
+    for (uint16_t ax :
+         {0x3C00, 0x3D00, 0x4100, 0x4300, 0x5600, 0x4E00, 0x3900, 0x3A00, 0x3B00, 0x5A00, 0x4B00, 0x6000}) {
         SCOPED_TRACE(ax);
         fresh(osenv_t::dos);
         cpu().memory_fill(0x20000, 'a', 0x10000, false);
         seg(i386::DS, 0x2000);
         seg(i386::ES, 0x2000);
-        reg(EDX) = reg(EDI) = 0;
+        reg(EDX) = reg(EDI) = reg(ESI) = 0;
         seg(i386::CS, dos().stub_block[0]);
         cpu().eip = after_hook;
         reg(EAX) = ax;
