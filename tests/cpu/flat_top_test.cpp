@@ -1,6 +1,7 @@
 // Accesses that run past the top of the flat guest space fault in the
 // claimed stretch after it: a guest #PF at the first byte past the top
-// (wrapped to 0), nothing written on either side of the top.
+// (wrapped to 0), nothing written on either side of the top. And the token
+// of a one-byte instruction before a hole.
 
 #include "cpu/host_fault.h"
 #include "tests/cpu/flat_fixture.h"
@@ -57,6 +58,43 @@ TEST_F(flat_top_test, stack_accesses_across_the_top_fault_as_the_guest_s)
             EXPECT_EQ(cpu.guest_space()[i], 0xAA) << std::hex << i;
         cpu.pending_vector = cpu.pending_error = 0;
     }
+}
+
+TEST_F(flat_top_test, moves_across_the_top_fault_as_the_guest_s)
+{
+    const struct {
+        const char* name;
+        std::initializer_list<uint8_t> code;
+        uint32_t error;
+    } rows[] = {
+        {"MOV EAX, [FFFFFFFEh]", {0x8B, 0x05, 0xFE, 0xFF, 0xFF, 0xFF}, 0},
+        {"MOV [FFFFFFFDh], EAX", {0xA3, 0xFD, 0xFF, 0xFF, 0xFF}, 2},
+        {"XCHG [FFFFFFFFh], AX", {0x66, 0x87, 0x05, 0xFF, 0xFF, 0xFF, 0xFF}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        cpu.regs[EAX] = 0x12345678;
+        cpu.cr[2] = 0x55;
+        EXPECT_EQ(run_at(0x400000, row.code), 1u);
+        EXPECT_EQ(cpu.pending_vector, 14u);
+        EXPECT_EQ(cpu.pending_error, row.error);
+        EXPECT_EQ(cpu.cr[2], 0u);
+        EXPECT_EQ(cpu.eip, 0x400000u);
+        EXPECT_EQ(cpu.regs[EAX], 0x12345678u);
+        for (uint32_t i = 0xFFFFFFFC; i != 0; i++)
+            EXPECT_EQ(cpu.guest_space()[i], 0xAA) << std::hex << i;
+        cpu.pending_vector = cpu.pending_error = 0;
+    }
+}
+
+// Unlike the paged blocks, a one-byte instruction at the end of the last
+// committed page faults: its token reads the byte after it.
+TEST_F(flat_top_test, a_one_byte_instruction_before_a_hole_faults)
+{
+    EXPECT_EQ(run_at(0x400FFF, {0x90}), 1u);
+    EXPECT_EQ(cpu.pending_vector, 14u);
+    EXPECT_EQ(cpu.cr[2], 0x401000u);
+    EXPECT_EQ(cpu.eip, 0x400FFFu);
 }
 
 TEST_F(flat_top_test, a_token_at_the_last_byte_faults_before_it_runs)
