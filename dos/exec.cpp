@@ -4,6 +4,7 @@
 
 #include "cpu/i386.h"
 #include "dos/guest_registers.h"
+#include "dos/shift_jis.h"
 #include "fs/filesystem_collection.h"
 #include "lib/exception.h"
 #include "machine/system.h"
@@ -57,7 +58,9 @@ bool dos_t::int21_4b_exec(i386::i386_t& cpu)
         tail += char(byte);
     }
     const uint16_t environment = parameter(0) ? parameter(0) : peek16(current_psp * 16u + 0x2C);
-    const uint16_t child_environment = copy_environment(environment, path);
+    // The child reads its own path from the block in the guest's spelling.
+    const dospath_t guest_path = fmtowns() ? dospath_t(utf8_to_shift_jis(path.text()).c_str()) : path;
+    const uint16_t child_environment = copy_environment(environment, guest_path);
     const unsigned drive = unsigned(current_drive - 'A');
     // Drives above D: keep no current directory: the child starts at the root.
     const char root[] = {char(current_drive), ':', '\\', 0};

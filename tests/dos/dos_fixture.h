@@ -44,11 +44,14 @@ protected:
     {
         boot(osenv);
         // A parked call enables interrupts; the tests take none, so that
-        // CS:IP stays on the hook between its runs.
-        interrupt_masks[0] = in(0x21);
-        interrupt_masks[1] = in(0xA1);
-        out(0x21, 0xFF);
-        out(0xA1, 0xFF);
+        // CS:IP stays on the hook between its runs (the FM Towns machine's
+        // controllers sit elsewhere and its devices raise nothing here).
+        if (osenv != osenv_t::fmtowns) {
+            interrupt_masks[0] = in(0x21);
+            interrupt_masks[1] = in(0xA1);
+            out(0x21, 0xFF);
+            out(0xA1, 0xFF);
+        }
         push_interrupt_frame();
         return *machine->dos;
     }
