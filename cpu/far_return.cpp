@@ -4,10 +4,12 @@ namespace i386 {
 
 namespace {
 
+// The frame slot `offset` bytes above the stack pointer: on a 16-bit stack
+// the offset wraps within the segment, as each pop's would.
 template <unsigned mode, unsigned operand_bits>
-uint32_t frame_read(i386_t& cpu, uint32_t linear)
+uint32_t frame_read(i386_t& cpu, uint32_t offset)
 {
-    return guest_read<operand_bits, mode>(cpu, linear);
+    return guest_read<operand_bits, mode>(cpu, stack_base<mode>(cpu) + ((cpu.regs[ESP] + offset) & cpu.stack_mask));
 }
 
 // After a return to an outer level, data segments the new level may not use
@@ -55,9 +57,8 @@ template <unsigned mode, unsigned operand_bits>
 void i386_t::far_ret_in(unsigned imm)
 {
     constexpr uint32_t w = operand_bits / 8;
-    const uint32_t frame = stack_base<mode>(*this) + (regs[ESP] & stack_mask);
-    const uint32_t new_eip = frame_read<mode, operand_bits>(*this, frame);
-    const unsigned cs = frame_read<mode, operand_bits>(*this, frame + w) & 0xFFFF;
+    const uint32_t new_eip = frame_read<mode, operand_bits>(*this, 0);
+    const unsigned cs = frame_read<mode, operand_bits>(*this, w) & 0xFFFF;
     if (!protected_mode(*this)) {
         load_segment_in<mode>(CS, cs);
         eip = new_eip & eip_mask;
@@ -75,8 +76,8 @@ void i386_t::far_ret_in(unsigned imm)
         regs[ESP] = ((regs[ESP] + 2 * w + imm) & stack_mask) | (regs[ESP] & ~stack_mask);
         return;
     }
-    const uint32_t outer_esp = frame_read<mode, operand_bits>(*this, frame + 2 * w + imm);
-    const unsigned ss = frame_read<mode, operand_bits>(*this, frame + 3 * w + imm) & 0xFFFF;
+    const uint32_t outer_esp = frame_read<mode, operand_bits>(*this, 2 * w + imm);
+    const unsigned ss = frame_read<mode, operand_bits>(*this, 3 * w + imm) & 0xFFFF;
     segment_cache_t stack = null_segment_record;
     const unsigned stack_address = check_outer_ss<mode>(*this, ss, rpl, stack);
     if (new_eip < code.read_lo || new_eip > code.read_hi)
@@ -111,10 +112,9 @@ void i386_t::iret_in()
         return;
     }
 
-    const uint32_t frame = stack_base<mode>(*this) + (regs[ESP] & stack_mask);
-    const uint32_t new_eip = frame_read<mode, operand_bits>(*this, frame);
-    const unsigned cs = frame_read<mode, operand_bits>(*this, frame + w) & 0xFFFF;
-    const uint32_t popped = frame_read<mode, operand_bits>(*this, frame + 2 * w);
+    const uint32_t new_eip = frame_read<mode, operand_bits>(*this, 0);
+    const unsigned cs = frame_read<mode, operand_bits>(*this, w) & 0xFFFF;
+    const uint32_t popped = frame_read<mode, operand_bits>(*this, 2 * w);
     if (!protected_mode(*this)) {
         // V86 returns make no IOPL test: IF and IOPL come from the stack.
         load_segment_in<mode>(CS, cs);
@@ -142,8 +142,8 @@ void i386_t::iret_in()
             eip = new_eip & eip_mask;
             regs[ESP] = ((regs[ESP] + 3 * w) & stack_mask) | (regs[ESP] & ~stack_mask);
         } else {
-            const uint32_t outer_esp = frame_read<mode, operand_bits>(*this, frame + 3 * w);
-            const unsigned ss = frame_read<mode, operand_bits>(*this, frame + 4 * w) & 0xFFFF;
+            const uint32_t outer_esp = frame_read<mode, operand_bits>(*this, 3 * w);
+            const unsigned ss = frame_read<mode, operand_bits>(*this, 4 * w) & 0xFFFF;
             segment_cache_t stack = null_segment_record;
             const unsigned stack_address = check_outer_ss<mode>(*this, ss, rpl, stack);
             if (new_eip < code.read_lo || new_eip > code.read_hi)

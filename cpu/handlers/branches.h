@@ -1,24 +1,42 @@
 #pragma once
 
-// Short relative branches: Jcc rel8 (70h-7Fh), JMP rel8 (EBh), LOOP (E2h).
+// Near control transfers: Jcc (70h-7Fh, 0F 80-8F), JMP (EBh, E9h, FF /4),
+// LOOPNE, LOOPE, LOOP and JCXZ (E0h-E3h), CALL (E8h, FF /2) and RET (C3h,
+// C2h).
 
 #include <utility>
 
 #include "cpu/handlers/families.h"
+#include "cpu/handlers/modrm_forms.h"
+#include "cpu/handlers/stack.h"
 
 namespace i386 {
 namespace branches {
 
+// A relative target is cut by the EIP mask alone: an o16 branch in 32-bit
+// code keeps the whole sum, and the flat space is never cut.
+template <class B>
+inline uint32_t near_target(const i386_t* cpu, uint32_t target)
+{
+    if constexpr (B::flat)
+        return target;
+    else
+        return target & cpu->eip_mask;
+}
+
 // The target of a rel8 form, the displacement being the token's second
-// byte, cut to the operand size and the code segment's width.
+// byte.
 template <class B>
 inline uint32_t short_target(i386_t* cpu, const uint8_t* code, const uint8_t* start, uint32_t token)
 {
-    const uint32_t target = run::next_eip<B>(cpu, code, start) + uint32_t(int32_t(int8_t(token >> 8)));
-    if constexpr (B::flat)
-        return target & B::op_mask;
-    else
-        return target & B::op_mask & cpu->eip_mask;
+    return near_target<B>(cpu, run::next_eip<B>(cpu, code, start) + uint32_t(int32_t(int8_t(token >> 8))));
+}
+
+// A displacement of the operand size, sign-extended.
+template <class B>
+inline uint32_t extend(uint32_t displacement)
+{
+    return B::op == 32 ? displacement : uint32_t(int32_t(int16_t(displacement)));
 }
 
 template <unsigned cc>
@@ -48,21 +66,124 @@ run::result_t jcc_short(VX_PARAMS)
     VX_NEXT(B);
 }
 
+// The displacement is read before the test, so an untaken branch still
+// faults on a missing page under it.
+template <class B, unsigned cc>
+run::result_t jcc_near(VX_PARAMS)
+{
+    uint32_t displacement;
+    if (!run::fetch<B, B::op / 8>(cpu, code, start, displacement))
+        VX_FAULT(B);
+    if (condition<cc>(cpu))
+        VX_BRANCH(B, near_target<B>(cpu, run::next_eip<B>(cpu, code, start) + extend<B>(displacement)));
+    VX_NEXT(B);
+}
+
 template <class B>
 run::result_t jmp_short(VX_PARAMS)
 {
     VX_BRANCH(B, short_target<B>(cpu, code, start, token));
 }
 
-// The counter is CX or ECX by address size; no flag changes.
 template <class B>
+run::result_t jmp_near(VX_PARAMS)
+{
+    uint32_t displacement;
+    code -= 1;
+    if (!run::fetch<B, B::op / 8>(cpu, code, start, displacement))
+        VX_FAULT(B);
+    VX_BRANCH(B, near_target<B>(cpu, run::next_eip<B>(cpu, code, start) + extend<B>(displacement)));
+}
+
+// The counter is CX or ECX by address size; no flag changes. `zf` 0 is
+// LOOPNE, 1 LOOPE, 2 LOOP.
+template <class B, unsigned zf = 2>
 run::result_t loop(VX_PARAMS)
 {
     const uint32_t count = (run::get_reg<B::addr>(cpu, ECX) - 1) & B::addr_mask;
     run::set_reg<B::addr>(cpu, ECX, count);
-    if (count)
+    const bool zero_flag = cpu->flags_arith & 0x40;
+    if (count && (zf == 2 || zero_flag == bool(zf)))
         VX_BRANCH(B, short_target<B>(cpu, code, start, token));
     VX_NEXT(B);
+}
+
+template <class B>
+run::result_t jcxz(VX_PARAMS)
+{
+    if (!(run::get_reg<B::addr>(cpu, ECX) & B::addr_mask))
+        VX_BRANCH(B, short_target<B>(cpu, code, start, token));
+    VX_NEXT(B);
+}
+
+// An indirect transfer continues at EIP through the poll of the run flag.
+template <class B, unsigned r>
+run::result_t jmp_register(VX_PARAMS)
+{
+    cpu->eip = near_target<B>(cpu, run::get_reg<B::op>(cpu, r));
+    VX_FROM_EIP(B);
+}
+
+template <class B>
+run::result_t jmp_memory(VX_PARAMS)
+{
+    uint32_t target;
+    if (!run::data_read<B, B::op>(cpu, token, target))
+        VX_FAULT(B);
+    cpu->eip = near_target<B>(cpu, target);
+    VX_FROM_EIP(B);
+}
+
+template <class B>
+run::result_t call_near(VX_PARAMS)
+{
+    uint32_t displacement;
+    code -= 1;
+    if (!run::fetch<B, B::op / 8>(cpu, code, start, displacement))
+        VX_FAULT(B);
+    const uint32_t back = run::next_eip<B>(cpu, code, start);
+    if (!run::push<B, B::op>(cpu, back))
+        VX_FAULT(B);
+    VX_BRANCH(B, near_target<B>(cpu, back + extend<B>(displacement)));
+}
+
+// CALL ESP jumps to ESP from before the push.
+template <class B, unsigned r>
+run::result_t call_register(VX_PARAMS)
+{
+    const uint32_t target = run::get_reg<B::op>(cpu, r);
+    if (!run::push<B, B::op>(cpu, run::next_eip<B>(cpu, code, start)))
+        VX_FAULT(B);
+    cpu->eip = near_target<B>(cpu, target);
+    VX_FROM_EIP(B);
+}
+
+template <class B>
+run::result_t call_memory(VX_PARAMS)
+{
+    uint32_t target;
+    if (!run::data_read<B, B::op>(cpu, token, target) || !run::push<B, B::op>(cpu, run::next_eip<B>(cpu, code, start)))
+        VX_FAULT(B);
+    cpu->eip = near_target<B>(cpu, target);
+    VX_FROM_EIP(B);
+}
+
+// The popped offset becomes EIP whole; the code fetch applies the EIP
+// mask. RET imm16 releases by the stack mask, after the pop.
+template <class B, bool release>
+run::result_t ret_near(VX_PARAMS)
+{
+    uint32_t bytes = 0, target;
+    if constexpr (release) {
+        code -= 1;
+        if (!run::fetch<B, 2>(cpu, code, start, bytes))
+            VX_FAULT(B);
+    }
+    if (!stack::read_above<B, B::op>(cpu, 0, target))
+        VX_FAULT(B);
+    cpu->regs[ESP] = stack::moved_pointer<B>(cpu, cpu->regs[ESP] + B::op / 8 + bytes);
+    cpu->eip = target;
+    VX_FROM_EIP(B);
 }
 
 } // namespace branches
@@ -72,9 +193,21 @@ void fill_branches(token_map_t& map)
 {
     [&]<unsigned... cc>(std::integer_sequence<unsigned, cc...>) {
         (map.set_first_byte(uint8_t(0x70 + cc), branches::jcc_short<B, cc>), ...);
+        (map.set(uint16_t(0x0F | (0x80 + cc) << 8), branches::jcc_near<B, cc>), ...);
     }(std::make_integer_sequence<unsigned, 16>{});
     map.set_first_byte(0xEB, branches::jmp_short<B>);
+    map.set_first_byte(0xE9, branches::jmp_near<B>);
+    map.set_first_byte(0xE0, branches::loop<B, 0>);
+    map.set_first_byte(0xE1, branches::loop<B, 1>);
     map.set_first_byte(0xE2, branches::loop<B>);
+    map.set_first_byte(0xE3, branches::jcxz<B>);
+    map.set_first_byte(0xE8, branches::call_near<B>);
+    map.set_first_byte(0xC3, branches::ret_near<B, false>);
+    map.set_first_byte(0xC2, branches::ret_near<B, true>);
+    forms::bind_memory_forms<B, 0xFF, 2, branches::call_memory<B>>(map);
+    forms::bind_register_forms<0xFF, 2>(map, [](auto r) { return branches::call_register<B, r>; });
+    forms::bind_memory_forms<B, 0xFF, 4, branches::jmp_memory<B>>(map);
+    forms::bind_register_forms<0xFF, 4>(map, [](auto r) { return branches::jmp_register<B, r>; });
 }
 
 } // namespace i386

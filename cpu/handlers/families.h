@@ -30,6 +30,9 @@ namespace i386 {
     X(segment_moves)               \
     X(lea)                         \
     X(exchange)                    \
+    X(transfers)                   \
+    X(ports)                       \
+    X(flag_ops)                    \
     /* end of the family list */
 
 #define VELMOX_DECLARE_FAMILY(family) \

@@ -31,11 +31,12 @@ TEST(far_return, real_mode_frames)
         EXPECT_EQ(p.cpu.regs[ESP], 0x55550000u);
     }
     {
-        // At FFFEh the CS word lies at the next linear address.
+        // At FFFEh the CS word is popped from offset 0, as a second POP
+        // would read it.
         protected_mode_t p;
         to_real_mode(p, 0x2000, 0xFFFE);
         p.write16(0x2FFFE, 0x0042);
-        p.write16(0x30000, 0x4321);
+        p.write16(0x20000, 0x4321);
         ASSERT_EQ(p.cpu.op_retf_o16a32(0), 0u);
         EXPECT_EQ(p.cpu.seg[CS].selector, 0x4321);
         EXPECT_EQ(p.cpu.regs[ESP], 0x0002u);

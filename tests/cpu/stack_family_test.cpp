@@ -1,0 +1,182 @@
+// Pushes, pops, near branches, calls and returns in every block.
+
+#include "tests/cpu/block_harness.h"
+#include "tests/cpu/protected_mode.h"
+
+namespace i386::testing {
+namespace {
+
+TEST(stack_family, register_immediate_and_esp_pushes)
+{
+    for_each_block([](block_cpu_t& b) {
+        const uint32_t size = b.op_bits / 8, top = block_cpu_t::stack_top;
+        EXPECT_EQ(b.run({0x54}), 0u);  // PUSH ESP: the value from before
+        EXPECT_EQ(b.read(top - size, b.op_bits), top);
+        EXPECT_EQ(b.cpu().regs[ESP], top - size);
+        b.write32(top - size, b.by_width(0x00004321u, 0x43210000u | (top & 0xFFFF)));
+        EXPECT_EQ(b.run({0x5C}), 0u);  // POP ESP keeps the popped value
+        EXPECT_EQ(b.cpu().regs[ESP], b.by_width(0x00004321u, top));
+        b.cpu().regs[ESP] = top;
+        EXPECT_EQ(b.run({0x6A, 0x80}), 0u);
+        EXPECT_EQ(b.read(top - size, b.op_bits), b.by_width(0xFFFFFF80u, 0xFF80u));
+        EXPECT_EQ(b.run(b.join({{0x68}, b.immediate(0x12345678)})), 0u);
+        EXPECT_EQ(b.read(top - 2 * size, b.op_bits), b.by_width(0x12345678u, 0x5678u));
+    });
+}
+
+// A 16-bit stack wraps SP, never the access itself, and keeps ESP's upper
+// half.
+TEST(stack_family, a_sixteen_bit_stack_wraps_the_pointer_only)
+{
+    for_each_block([](block_cpu_t& b) {
+        if (b.flat)
+            return;
+        b.cpu().stack_mask = 0xFFFF;
+        b.cpu().regs[ESP] = 0x12340002;
+        b.cpu().regs[EAX] = 0xAABBCCDD;
+        EXPECT_EQ(b.run({0x50}), 0u);
+        const uint32_t sp = b.by_width(0xFFFEu, 0x0000u);
+        EXPECT_EQ(b.cpu().regs[ESP], 0x12340000 | sp);
+        EXPECT_EQ(b.read(sp, b.op_bits), b.by_width(0xAABBCCDDu, 0xCCDDu));
+        b.cpu().regs[EAX] = 0;
+        EXPECT_EQ(b.run({0x58}), 0u);
+        EXPECT_EQ(b.cpu().regs[ESP], 0x12340002u);
+        EXPECT_EQ(b.cpu().regs[EAX], b.by_width(0xAABBCCDDu, 0xCCDDu));
+    });
+}
+
+TEST(stack_family, pusha_image_and_popa)
+{
+    for_each_block([](block_cpu_t& b) {
+        const uint32_t size = b.op_bits / 8, top = block_cpu_t::stack_top;
+        for (unsigned r = 0; r < 8; r++)
+            if (r != ESP)
+                b.cpu().regs[r] = 0x11111111 * (r + 1);
+        EXPECT_EQ(b.run({0x60}), 0u);
+        EXPECT_EQ(b.cpu().regs[ESP], top - 8 * size);
+        for (unsigned r = 0; r < 8; r++)
+            EXPECT_EQ(b.read(top - size * (r + 1), b.op_bits),
+                      (r == ESP ? top : 0x11111111 * (r + 1)) & b.op_mask()) << r;
+        store_host<16>(b.at(top - 5 * size), 0x5555);  // the ESP slot is skipped
+        for (unsigned r = 0; r < 8; r++)
+            if (r != ESP)
+                b.cpu().regs[r] = 0;
+        EXPECT_EQ(b.run({0x61}), 0u);
+        EXPECT_EQ(b.cpu().regs[ESP], top);
+        for (unsigned r = 0; r < 8; r++)
+            if (r != ESP)
+                EXPECT_EQ(b.cpu().regs[r], 0x11111111 * (r + 1) & b.op_mask()) << r;
+    });
+}
+
+TEST(stack_family, pop_memory_addresses_with_the_old_esp)
+{
+    for_each_block([](block_cpu_t& b) {
+        if (b.addr_bits == 16)
+            return;
+        const uint32_t size = b.op_bits / 8, top = block_cpu_t::stack_top;
+        b.write32(top, 0xCAFEF00D);
+        EXPECT_EQ(b.run({0x8F, 0x44, 0x24, 0x04}), 0u);  // POP [ESP+4]
+        EXPECT_EQ(b.cpu().regs[ESP], top + size);
+        EXPECT_EQ(b.read(top + 4, b.op_bits), b.by_width(0xCAFEF00Du, 0xF00Du));
+    });
+}
+
+TEST(stack_family, popf_keeps_what_the_privilege_forbids)
+{
+    for_each_block([](block_cpu_t& b) {
+        if (b.flat || b.id == block_id_t::d)
+            return;
+        b.cpu().cpl = 3;
+        b.cpu().set_eflags(0x0002);
+        b.write32(block_cpu_t::stack_top, 0xFFFFFFFF);
+        EXPECT_EQ(b.run({0x9D}), 0u);
+        // IOPL and IF stay 0, RF and VM stay clear; the rest is taken.
+        EXPECT_EQ(b.cpu().get_eflags(), b.by_width(0x00244DD7u, 0x4DD7u));
+    });
+}
+
+// RET imm16 releases by the stack mask.
+TEST(stack_family, ret_release_at_sp_fff0)
+{
+    for_each_block([](block_cpu_t& b) {
+        if (b.flat)
+            return;
+        for (const uint32_t mask : {0xFFFFu, 0xFFFFFFFFu}) {
+            b.cpu().stack_mask = mask;
+            b.cpu().regs[ESP] = 0xFFF0;
+            b.write32(0xFFF0, 0x2000);
+            EXPECT_EQ(b.run({0xC2, 0x20, 0x00}), 0u);
+            EXPECT_EQ(b.cpu().eip, 0x2000u);
+            EXPECT_EQ(b.cpu().regs[ESP], (0xFFF0 + b.op_bits / 8 + 0x20) & mask) << std::hex << mask;
+        }
+    });
+}
+
+TEST(stack_family, loop_counts_by_address_size)
+{
+    for_each_block([](block_cpu_t& b) {
+        b.cpu().regs[ECX] = 0x10001;
+        EXPECT_EQ(b.run({0xE2, 0x10}), 0u);
+        if (b.addr_bits == 16) {
+            EXPECT_EQ(b.cpu().regs[ECX], 0x10000u);
+            EXPECT_EQ(b.cpu().eip, block_cpu_t::code_address + b.length);
+        } else {
+            EXPECT_EQ(b.cpu().regs[ECX], 0x10000u);
+            EXPECT_EQ(b.cpu().eip, block_cpu_t::code_address + b.length + 0x10);
+        }
+        b.cpu().regs[ECX] = 0x10000;
+        EXPECT_EQ(b.run({0xE3, 0x10}), 0u);  // JCXZ
+        EXPECT_EQ(b.cpu().eip, block_cpu_t::code_address + b.length + (b.addr_bits == 16 ? 0x10 : 0));
+    });
+}
+
+TEST(stack_family, near_call_and_return)
+{
+    for_each_block([](block_cpu_t& b) {
+        const uint32_t size = b.op_bits / 8, top = block_cpu_t::stack_top;
+        const uint32_t back = block_cpu_t::code_address + uint32_t(b.prefix().size()) + 1 + size;
+        EXPECT_EQ(b.run(b.join({{0xE8}, b.immediate(0x100)})), 0u);
+        EXPECT_EQ(b.cpu().eip, back + 0x100);
+        EXPECT_EQ(b.read(top - size, b.op_bits), back);
+        b.cpu().regs[EBX] = 0x3000;
+        b.cpu().regs[ESP] = top;
+        EXPECT_EQ(b.run({0xFF, 0xD3}), 0u);  // CALL EBX
+        EXPECT_EQ(b.cpu().eip, 0x3000u);
+        const uint32_t after_call = block_cpu_t::code_address + b.length;
+        EXPECT_EQ(b.read(top - size, b.op_bits), after_call);
+        EXPECT_EQ(b.run({0xC3}), 0u);
+        EXPECT_EQ(b.cpu().eip, after_call);
+        EXPECT_EQ(b.cpu().regs[ESP], top);
+    });
+}
+
+// A segment load that faults leaves ESP where it was, so the restart pops
+// the same selector.
+TEST(stack_family, pop_segment_after_not_present)
+{
+    for_each_block([](block_cpu_t& b) {
+        if (b.flat || b.id == block_id_t::d)
+            return;
+        const uint32_t gdt = 0x7000;
+        b.cpu().gdt_base = gdt;
+        b.cpu().gdt_limit = 0x1F;
+        const descriptor_t absent = segment_descriptor(0x100000, 0xFFFFF, type_data_rw, 0, true, false);
+        b.write32(gdt + 0x18, absent.lo);
+        b.write32(gdt + 0x1C, absent.hi);
+        b.write32(block_cpu_t::stack_top, 0x18);
+        EXPECT_EQ(b.run({0x1F}), 1u);
+        EXPECT_EQ(b.cpu().pending_vector, 11u);
+        EXPECT_EQ(b.cpu().pending_error, 0x18u);
+        EXPECT_EQ(b.cpu().regs[ESP], block_cpu_t::stack_top);
+        EXPECT_EQ(b.cpu().seg[DS].selector, 0x10u);
+        b.write32(gdt + 0x1C, absent.hi | 0x8000);
+        EXPECT_EQ(b.run({0x1F}), 0u);
+        EXPECT_EQ(b.cpu().seg[DS].selector, 0x18u);
+        EXPECT_EQ(b.cpu().seg[DS].base, 0x100000u);
+        EXPECT_EQ(b.cpu().regs[ESP], block_cpu_t::stack_top + b.op_bits / 8);
+    });
+}
+
+} // namespace
+} // namespace i386::testing
