@@ -14,6 +14,9 @@ namespace windows {
 namespace {
 
 constexpr uint32_t page_size = 0x1000;
+// Texts are read in pieces of at most this size, never across a page: most
+// are short, and a piece past the terminator is copied for nothing.
+constexpr uint32_t read_piece = 0x200;
 
 template <bool wide>
 constexpr uint32_t unit_bytes = wide ? 2 : 1;
@@ -23,6 +26,7 @@ template <bool wide>
 zul::string_t<char16_t> decode(const std::string& raw)
 {
     zul::string_t<char16_t> text;
+    text.reserve(raw.size() / unit_bytes<wide>);
     if constexpr (wide) {
         for (size_t k = 0; k + 1 < raw.size(); k += 2)
             text.push_back(char16_t(uint8_t(raw[k]) | uint8_t(raw[k + 1]) << 8));
@@ -80,23 +84,28 @@ void windows_process_t::write_guest(uint32_t address, const void* source, uint32
         i386::throw_recorded_fault(*cpu);
 }
 
-// Read a page at a time: a long or unterminated text faults where the
-// guest's memory ends, without a host buffer of its claimed length.
+// Read piece by piece within pages: a long or unterminated text faults where
+// the guest's memory ends, without a host buffer of its claimed length.
 std::string windows_process_t::read_characters(uint32_t& address, int64_t length, uint32_t unit)
 {
     std::string raw;
-    uint8_t page[page_size];
+    uint8_t page[read_piece];
     const uint64_t wanted = length < 0 ? UINT64_MAX : uint64_t(length) * unit;
     while (raw.size() < wanted) {
-        const uint32_t room = page_size - (address & (page_size - 1));
+        const uint32_t room = std::min(read_piece, page_size - (address & (page_size - 1)));
         const uint32_t count = uint32_t(std::min<uint64_t>(room, wanted - raw.size()));
         read_guest(address, page, count);
-        for (uint32_t k = 0; k < count; ++k) {
-            raw.push_back(char(page[k]));
-            ++address;
-            if (length < 0 && raw.size() % unit == 0 &&
-                std::all_of(raw.end() - unit, raw.end(), [](char byte) { return byte == 0; })) {
-                raw.resize(raw.size() - unit);
+        const size_t before = raw.size();
+        raw.append(reinterpret_cast<const char*>(page), count);
+        address += count;
+        if (length >= 0)
+            continue;
+        // A terminator is a whole character of zero bytes, at a character
+        // boundary (one may straddle two pages).
+        for (size_t at = before - before % unit; at + unit <= raw.size(); at += unit) {
+            if (raw[at] == 0 && (unit == 1 || raw[at + 1] == 0)) {
+                address -= uint32_t(raw.size() - (at + unit));
+                raw.resize(at);
                 return raw;
             }
         }

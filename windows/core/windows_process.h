@@ -2,6 +2,7 @@
 
 #include "windows/core/handle_base.h"
 #include "windows/core/local_heap16.h"
+#include "windows/core/module.h"
 #include "windows/core/range_allocator.h"
 
 #include "lib/string.h"
@@ -107,6 +108,9 @@ public:
     range_allocator_t va;
     handle_table_t* const handles;
     live_handle_t<heap_t> process_heap;
+    // Loaded and emulated modules by module handle; ascending handles are
+    // the search order of exports.
+    std::map<uint32_t, std::unique_ptr<module_t>> modules;
     // 64 KiB each, made by process set-up: room for texts the environment
     // places in guest memory, and for code.
     std::unique_ptr<local_heap16_t> data_arena;
