@@ -115,6 +115,27 @@ TEST_F(process_memory_test, small_blocks_come_from_the_process_heap)
     EXPECT_EQ(orphan.host, nullptr);
 }
 
+TEST_F(process_memory_test, a_full_process_heap_ends_the_request)
+{
+    live_handle_t<process_t> process = add_process();
+    windows_process_t& p = *process->process;
+    p.process_heap = add_heap(process, 0x1000, false);
+    const auto [address, host] = p.process_heap_alloc(0x100);
+    EXPECT_EQ(host, p.process_heap->host_pointer(address));
+    EXPECT_EQ(host[0xFF], 0);
+    try {
+        p.process_heap_alloc(0x1000);
+        ADD_FAILURE() << "no error";
+    } catch (const zul::string_exception_t& error) {
+        EXPECT_STREQ(error.what(), "Out of memory allocating 4096 in process heap");
+    }
+    guest_block_t block(&environment(), process.handle());
+    EXPECT_THROW(block.resize(0xF00, false), zul::string_exception_t);
+    EXPECT_EQ(block.size, 0u);
+    p.process_heap_free(address);
+    EXPECT_EQ(p.process_heap->block_size(address), 0u);
+}
+
 TEST_F(process_memory_test, an_arena_takes_its_block_as_its_one_region)
 {
     live_handle_t<process_t> process = add_process();
