@@ -121,6 +121,22 @@ const move_row_t rows[] = {
      [](block_cpu_t& b) { b.cpu().regs[EBX] = 0x12340008; b.cpu().regs[EAX] = 0xAAAAAAAA; },
      [](block_cpu_t& b) { return b.by_address(bytes_t{0x8D, 0x43, 0xF0}, bytes_t{0x8D, 0x47, 0xF0}); },
      [](block_cpu_t& b) { EXPECT_EQ(b.cpu().regs[EAX], b.by_width(b.by_address(0x1233FFF8u, 0xFFF8u), 0xAAAAFFF8u)); }},
+    {"a 16-bit sum wraps before the base is added",
+     [](block_cpu_t& b) {
+         b.cpu().regs[EBX] = 0xFFFF;
+         b.write32(0x0001, 0x11223344);
+         b.write32(0x10001, 0x55667788);
+     },
+     [](block_cpu_t& b) { return b.by_address(bytes_t{0x8B, 0x43, 0x02}, bytes_t{0x8B, 0x47, 0x02}); },
+     [](block_cpu_t& b) {
+         EXPECT_EQ(b.cpu().regs[EAX], b.by_width(b.by_address(0x55667788u, 0x11223344u), b.by_address(0x7788u, 0x3344u)));
+     }},
+    {"an operand at offset FFFFh runs on past it", [](block_cpu_t& b) {
+         b.cpu().regs[EBX] = 0xFFFF;
+         b.write32(0xFFFF, 0x11223344);
+     },
+     [](block_cpu_t& b) { return b.by_address(bytes_t{0x8B, 0x03}, bytes_t{0x8B, 0x07}); },
+     [](block_cpu_t& b) { EXPECT_EQ(b.cpu().regs[EAX], b.by_width(0x11223344u, 0x3344u)); }},
     {"87 exchanges a register with memory",
      [](block_cpu_t& b) { b.cpu().regs[EDX] = 0x11223344; b.write32(data, 0x55667788); },
      [](block_cpu_t& b) { return b.join({{0x87}, b.memory_operand(EDX, data)}); },
