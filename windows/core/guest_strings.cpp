@@ -59,8 +59,24 @@ void terminate(std::vector<uint8_t>& bytes)
 
 } // namespace
 
+// The paged block routines go on after a missing page and leave the fault
+// of its last access: a touch of each page first raises the fault of the
+// first byte that is missing, before anything is copied.
+void windows_process_t::probe_pages(uint32_t address, uint32_t size, bool write)
+{
+    const uint64_t end = uint64_t(address) + size;
+    for (uint64_t page = address; page < end; page = (page & ~uint64_t(page_size - 1)) + page_size) {
+        const uint32_t at = uint32_t(page);
+        const uint32_t value = i386::guest_read<8>(*cpu, at);
+        if (write)
+            i386::guest_write<8>(*cpu, at, value);
+    }
+}
+
 void windows_process_t::read_guest(uint32_t address, void* destination, uint32_t size)
 {
+    if (!cpu->flat)
+        probe_pages(address, size, false);
     cpu->memory_read_block(static_cast<uint8_t*>(destination), address, size, false);
     if (!cpu->flat)
         i386::throw_recorded_fault(*cpu);
@@ -70,15 +86,8 @@ void windows_process_t::write_guest(uint32_t address, const void* source, uint32
 {
     if (size == 0)
         return;
-    if (!cpu->flat) {
-        // The paged path writes page by page: make sure of every page first,
-        // so that a fault leaves the destination as it was.
-        const uint64_t end = uint64_t(address) + size;
-        for (uint64_t page = address; page < end; page = (page & ~uint64_t(page_size - 1)) + page_size) {
-            const uint32_t at = uint32_t(page);
-            i386::guest_write<8>(*cpu, at, i386::guest_read<8>(*cpu, at));
-        }
-    }
+    if (!cpu->flat)
+        probe_pages(address, size, true);
     cpu->memory_write_block(address, static_cast<const uint8_t*>(source), size, false);
     if (!cpu->flat)
         i386::throw_recorded_fault(*cpu);

@@ -119,6 +119,7 @@ public:
 private:
     heap_t* heap_of(uint32_t heap_handle) const;
     // Guest bytes through the CPU's checked routines.
+    void probe_pages(uint32_t address, uint32_t size, bool write);
     void read_guest(uint32_t address, void* destination, uint32_t size);
     void write_guest(uint32_t address, const void* source, uint32_t size);
     // The raw bytes of whole `unit`-byte characters from `address`

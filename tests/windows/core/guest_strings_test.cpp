@@ -189,6 +189,38 @@ TEST_F(guest_strings_test, bad_pointers_raise_the_guests_page_fault)
     EXPECT_EQ(peek(p, 0x11FF8, 8), std::vector<uint8_t>(8, 0xEE));
 }
 
+// The paged path writes page by page; it makes sure of every page first, so
+// that a write running into a missing page changes nothing before it.
+TEST_F(guest_strings_test, paged_bad_pointers_fault_before_anything_is_written)
+{
+    windows_process_t& p = *paged;
+    i386::testing::page_tables_t tables(*paged_cpu, 0x100000, 0x101000);
+    tables.map(0x400000, 0x400000);
+    tables.map(0x401000, 0x401000);
+    tables.enable();
+    poke(p, 0x401FF0, std::vector<uint8_t>(16, 0xEE));
+    const auto fault_at = [&](auto&& access) -> uint32_t {
+        paged_cpu->pending_vector = 0;
+        ::testing::internal::CaptureStderr();
+        try {
+            access();
+        } catch (const i386::i386_exception_t& fault) {
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(fault.vector, 14);
+            return paged_cpu->cr[2];
+        }
+        ::testing::internal::GetCapturedStderr();
+        ADD_FAILURE() << "no fault";
+        return 0;
+    };
+    EXPECT_EQ(fault_at([&] { p.put_ustring<false>(0x401FF8, 20, u"0123456789"); }), 0x402000u);
+    EXPECT_EQ(peek(p, 0x401FF0, 16), std::vector<uint8_t>(16, 0xEE));
+    EXPECT_EQ(fault_at([&] { p.get_ustring<false>(0x401FF0, -1); }), 0x402000u);
+    paged_cpu->pending_vector = 0;
+    EXPECT_EQ(p.put_ustring<false>(0x400FFC, 8, u"0123456"), 7u);  // across two mapped pages
+    EXPECT_EQ(p.get_ustring<false>(0x400FFC, -1), u"0123456");
+}
+
 TEST(cp1252, every_byte_survives_a_round_trip)
 {
     for (int byte = 0; byte < 256; ++byte)
