@@ -46,8 +46,10 @@ run::result_t mov_rm_imm(VX_PARAMS)
     uint32_t value;
     if constexpr (!slow) {
         const uint8_t* at = code;
-        if (!run::try_fetch<B, bits / 8>(at, value)) [[unlikely]]
-            VX_JUMP((mov_rm_imm<B, bits, r, true>));
+        if (!run::try_fetch<B, bits / 8>(at, value)) [[unlikely]] {
+            if constexpr (!B::flat)
+                VX_JUMP((mov_rm_imm<B, bits, r, true>));
+        }
         code = at;
     } else if (!run::fetch<B, bits / 8>(cpu, code, start, value)) {
         VX_FAULT(B);
@@ -67,7 +69,8 @@ run::result_t mov_offset(VX_PARAMS)
         if (!run::fetch<B, B::addr / 8>(cpu, at, start, offset))
             VX_FAULT(B);
     } else if (!run::try_fetch<B, B::addr / 8>(at, offset)) [[unlikely]] {
-        VX_JUMP((mov_offset<B, bits, to_memory, true>));
+        if constexpr (!B::flat)
+            VX_JUMP((mov_offset<B, bits, to_memory, true>));
     }
     const uint32_t linear = run::operand_linear<B>(cpu, bw, {offset, DS * 32});
     uint32_t value = run::get_reg<bits>(cpu, EAX);
