@@ -33,6 +33,8 @@ namespace i386 {
     X(transfers)                   \
     X(ports)                       \
     X(flag_ops)                    \
+    X(strings)                     \
+    X(pointers)                    \
     /* end of the family list */
 
 #define VELMOX_DECLARE_FAMILY(family) \
