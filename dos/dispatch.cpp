@@ -158,13 +158,3 @@ bool dos_t::dispatch(i386::i386_t& cpu, uint8_t ah, uint8_t al)
     }
     unimplemented(ah);
 }
-
-void dos_t::int2f()
-{
-    system.fatal_error("Unimplemented INT 2Fh, AH=%02Xh", high(cpu(), i386::EAX));
-}
-
-void dos_t::int67()
-{
-    system.fatal_error("Unimplemented INT 67h, AH=%02Xh", high(cpu(), i386::EAX));
-}

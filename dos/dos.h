@@ -98,6 +98,18 @@ public:
     uint16_t allocate_handle(const dospath_t& path, std::unique_ptr<zul::file_interface_t> file, uint16_t access);
     bool close_handle(uint16_t handle);
 
+    // Guest memory of the CPU's current model; addresses are linear.
+    uint8_t peek8(uint32_t linear);
+    uint16_t peek16(uint32_t linear);
+    void poke8(uint32_t linear, uint8_t value);
+    void poke16(uint32_t linear, uint16_t value);
+    void poke32(uint32_t linear, uint32_t value);
+
+    // Expanded memory and the BIOS's extended memory are the same RAM above
+    // 1 MiB: whichever hands it out first owns it. True when the BIOS may
+    // report it (and from then on owns it).
+    bool bios_claims_extended_memory();
+
     // Console.
     void console_output(uint8_t character);
     bool console_input_available();
@@ -128,6 +140,8 @@ public:
     uint8_t search_exclude = 0;
     uint32_t search_index = 0;
     std::vector<filesystem_base_t::dirent_t> search_entries;
+    enum class extended_owner_t : uint8_t { none, ems, bios };
+    extended_owner_t extended_owner = extended_owner_t::none;
     uint16_t ems_next_handle = 0x70;
     std::vector<uint16_t> ems_pages;
     uint16_t ems_mapping[4] = {};
@@ -149,12 +163,6 @@ private:
         bool success;
     };
 
-    // Guest memory of the CPU's current model; addresses are linear.
-    uint8_t peek8(uint32_t linear);
-    uint16_t peek16(uint32_t linear);
-    void poke8(uint32_t linear, uint8_t value);
-    void poke16(uint32_t linear, uint16_t value);
-    void poke32(uint32_t linear, uint32_t value);
     void read_block(uint8_t* destination, uint32_t linear, uint32_t size);
     void write_block(uint32_t linear, const uint8_t* source, uint32_t size);
     // Bytes from segment:offset up to a terminator, the offset wrapping;
@@ -237,6 +245,19 @@ private:
     bool int21_60_canonical_name(i386::i386_t& cpu);
     bool int21_5162_get_psp(i386::i386_t& cpu);
     bool int21_63_get_lead_byte_table(i386::i386_t& cpu);
+
+    // Expanded memory: each returns the status for AH.
+    uint8_t int67_40_get_status(i386::i386_t& cpu);
+    uint8_t int67_41_get_page_frame(i386::i386_t& cpu);
+    uint8_t int67_42_get_page_counts(i386::i386_t& cpu);
+    uint8_t int67_43_allocate_pages(i386::i386_t& cpu);
+    uint8_t int67_44_map_page(i386::i386_t& cpu);
+    uint8_t int67_45_deallocate_pages(i386::i386_t& cpu);
+    uint8_t int67_46_get_version(i386::i386_t& cpu);
+    uint8_t int67_47_save_page_map(i386::i386_t& cpu);
+    uint8_t int67_48_restore_page_map(i386::i386_t& cpu);
+    uint8_t int67_4c_get_handle_pages(i386::i386_t& cpu);
+    void map_ems_window(uint32_t window, uint32_t page);
 
     // Helpers of the services.
     // AH=43h's look-up: the attributes, or false with the error code.

@@ -2,6 +2,7 @@
 
 #include "app/system_config.h"
 #include "cpu/i386.h"
+#include "dos/dos.h"
 #include "fs/filesystem_collection.h"
 #include "host/os_interface.h"
 #include "machine/pic.h"
@@ -70,9 +71,11 @@ void bios_t::int15()
         break;
     }
     case 0x88: {
-        // Below 1 MiB there is no extended memory, not a wrapped size.
+        // Below 1 MiB there is none; above it, none once expanded memory
+        // has handed out the same RAM.
         const uint32_t kib = cpu.ram_size >> 10;
-        set_word(regs[i386::EAX], kib > 1024 ? uint16_t(kib - 1024) : 0);
+        const bool ours = kib > 1024 && (!system.dos || system.dos->bios_claims_extended_memory());
+        set_word(regs[i386::EAX], ours ? uint16_t(kib - 1024) : 0);
         failed = false;
         break;
     }

@@ -72,10 +72,10 @@ system_t::system_t(system_config_t& configuration)
             pit = new pit_t(*this);
             dos = new dos_t(*this);
             fmtowns = new fmtowns_t();
-            cdrom = new cdrom_t();
+            cdrom = new cdrom_t(*this);
         } else if (osenv == osenv_t::win32) {
             windows = new windows::windows_t(*this);
-            cdrom = new cdrom_t();
+            cdrom = new cdrom_t(*this);
             if (wants_midi)
                 midi = new midi_t(*this, mt32);
         } else {
@@ -96,7 +96,7 @@ system_t::system_t(system_config_t& configuration)
                 vga = new vga_t(*video, 1);
             if (osenv == osenv_t::dos) {
                 dos = new dos_t(*this);
-                cdrom = new cdrom_t();
+                cdrom = new cdrom_t(*this);
             }
             speaker = new speaker_t(*this);
             if (config->tandy)

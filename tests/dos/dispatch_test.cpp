@@ -74,12 +74,12 @@ TEST_F(dispatch_test, unimplemented_functions_end_the_run_naming_them)
         EXPECT_EQ(word(frame_flags), 0x0202);
     }
     boot_dos();
-    reg(EAX) = 0x1500;
+    reg(EAX) = 0x1100;
     EXPECT_THROW(machine->custom_op(0x2F), zul::string_exception_t);
-    EXPECT_EQ(fatal_message(), "Unimplemented INT 2Fh, AH=15h");
-    reg(EAX) = 0x4100;
+    EXPECT_EQ(fatal_message(), "Unimplemented INT 2Fh, AH=11h");
+    reg(EAX) = 0x4B00;
     EXPECT_THROW(machine->custom_op(0x67), zul::string_exception_t);
-    EXPECT_EQ(fatal_message(), "Unimplemented INT 67h, AH=41h");
+    EXPECT_EQ(fatal_message(), "Unimplemented INT 67h, AH=4Bh");
     for (uint16_t hook : {0x22, 0x24, 0x2E}) {
         EXPECT_THROW(machine->custom_op(hook), zul::string_exception_t);
         char text[40];

@@ -227,7 +227,7 @@ TEST_F(game_run_test, start_applies_volumes_and_speed_and_shows_the_window)
         global.set_int("volume/cdda", 0);
     }
     midi_t midi(machine, false);
-    cdrom_t cdrom;
+    cdrom_t cdrom(machine);
     machine.midi = &midi;
     machine.cdrom = &cdrom;
     os_interface_sdl_base_t& h = make_host();

@@ -7,6 +7,7 @@
 
 #include "app/system_config.h"
 #include "audio/audio_system.h"
+#include "audio/cdda_generator.h"
 #include "audio/midi.h"
 #include "cpu/i386.h"
 #include "host/os_interface.h"
@@ -118,6 +119,8 @@ void audio_system_t::pull(float* output, uint32_t frames)
         stand_in_pull(output, frames);
 }
 
+cdrom_t::cdrom_t(system_t& machine) : system(machine), log(nullptr) {}
+cdrom_t::~cdrom_t() = default;
 void cdrom_t::set_cdda_volume(float gain) { stand_in_log.add("cdda " + std::to_string(gain)); }
 // The Windows environment is the real one, apart from its answer to the
 // close button. Its display base comes without the video BIOS, which would
