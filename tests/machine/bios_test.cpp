@@ -243,6 +243,45 @@ TEST_F(bios_test, ExtendedMemoryIsZeroBelowOneMebibyte)
     EXPECT_EQ(reg(EAX), 0u);
 }
 
+// Expanded memory and INT 15h AH=88h hand out the same RAM above 1 MiB:
+// whichever does so first keeps it.
+TEST_F(bios_test, ExtendedMemoryBelongsToWhoeverHandsItOutFirst)
+{
+    config.ramkb = 16384;
+    const auto call = [this](uint8_t vector, uint16_t ax, uint16_t bx = 0) {
+        reg(EAX) = ax;
+        reg(EBX) = bx;
+        if (vector == 0x15)
+            machine->bios->int15();
+        else
+            machine->custom_op(vector);
+        return uint16_t(reg(EAX));
+    };
+
+    boot(osenv_t::dos);
+    push_interrupt_frame();
+    // Detection alone claims nothing.
+    call(0x67, 0x4000);
+    call(0x67, 0x4200);
+    call(0x67, 0x4300, 0);
+    EXPECT_EQ(call(0x67, 0x4300, 4) >> 8, 0x00);
+    EXPECT_EQ(call(0x15, 0x8800), 0x0000);
+    EXPECT_EQ(word(frame_flags) & 1, 0);
+
+    boot(osenv_t::dos);
+    push_interrupt_frame();
+    call(0x67, 0x4000);
+    EXPECT_EQ(call(0x15, 0x8800), 0x3C00);
+    EXPECT_EQ(call(0x67, 0x4200) >> 8, 0x00);
+    EXPECT_EQ(reg(EBX), 0u);
+    EXPECT_EQ(reg(EDX), 0u);
+    EXPECT_EQ(call(0x67, 0x4300, 1) >> 8, 0x88);
+    EXPECT_EQ(call(0x67, 0x4000) >> 8, 0x00);
+    EXPECT_EQ(call(0x67, 0x4100) >> 8, 0x00);
+    EXPECT_EQ(call(0x67, 0x4600), 0x0040);
+    EXPECT_EQ(call(0x15, 0x8800), 0x3C00);
+}
+
 TEST_F(bios_test, TickAndTimeOfDay)
 {
     system_t& m = boot_bios();
