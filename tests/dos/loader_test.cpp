@@ -301,7 +301,7 @@ TEST_F(loader_test, the_first_program_or_a_damaged_parent_stops_the_machine)
         boot_dos();
         ASSERT_EQ(launch(tiny_mz()), "");
         uint16_t program = dos().current_psp;
-        const std::string left = damaged ? chain() : "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0000:96D4";
+        const std::string left = damaged ? chain() : "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0902:0002 092E:0000:96D1";
         if (damaged) {
             push_interrupt_frame();
             put("CHILD.EXE", tiny_mz());

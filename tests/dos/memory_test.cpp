@@ -10,9 +10,9 @@ class memory_test : public dos_fixture_t {};
 TEST_F(memory_test, construction_builds_the_chain_stub_block_and_vectors)
 {
     dos_t& kernel = boot_dos();
-    // The kernel's block, its stub block, the mouse driver's block, then
-    // free memory up to A000h.
-    EXPECT_EQ(chain(), "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0000:96D4");
+    // The kernel's block, its stub block, the CD-ROM driver header, the
+    // mouse driver's block, then free memory up to A000h.
+    EXPECT_EQ(chain(), "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0902:0002 092E:0000:96D1");
     EXPECT_EQ(kernel.stub_block[0], 0x0902);
     EXPECT_EQ(kernel.current_psp, 0x0902);
     EXPECT_EQ(kernel.root_psp, 0x0902);
@@ -51,39 +51,39 @@ TEST_F(memory_test, allocate_free_and_resize)
     reg(EBX) = 0xFFFF;
     EXPECT_TRUE(call21(0x4800));
     EXPECT_EQ(reg(EAX) & 0xFFFF, 8u);
-    EXPECT_EQ(reg(EBX) & 0xFFFF, 0x96D4u);
+    EXPECT_EQ(reg(EBX) & 0xFFFF, 0x96D1u);
 
     // A request of no paragraphs still gets one: its segment is its own
     // memory, not the control block of the free rest.
     reg(EBX) = 0;
     EXPECT_FALSE(call21(0x4800));
     const uint16_t tiny = uint16_t(reg(EAX));
-    EXPECT_EQ(tiny, 0x092C);
-    EXPECT_EQ(chain(), "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0902:0001 092D:0000:96D2");
+    EXPECT_EQ(tiny, 0x092F);
+    EXPECT_EQ(chain(), "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0902:0002 092E:0902:0001 0930:0000:96CF");
 
     reg(EBX) = 0x10;
     EXPECT_FALSE(call21(0x4800));
     const uint16_t block = uint16_t(reg(EAX));
-    EXPECT_EQ(block, 0x092E);
-    EXPECT_EQ(word(0x092E * 16u + 0x10 * 16u + 3), 0x96D2 - 0x11);  // the split-off rest, 17 paragraphs on
+    EXPECT_EQ(block, 0x0931);
+    EXPECT_EQ(word(0x0931 * 16u + 0x10 * 16u + 3), 0x96CF - 0x11);  // the split-off rest, 17 paragraphs on
 
     // An exact grow into the free block after it, then BX = 0 asks for
     // FFFFh and is refused with the largest size reachable.
     seg(i386::ES, block);
-    reg(EBX) = 0x10 + 1 + 0x96C1;
+    reg(EBX) = 0x10 + 1 + 0x96BE;
     EXPECT_FALSE(call21(0x4A00));
     EXPECT_EQ(byte((block - 1) * 16u), 'Z');
-    EXPECT_EQ(word((block - 1) * 16u + 3), 0x96D2);
+    EXPECT_EQ(word((block - 1) * 16u + 3), 0x96CF);
     reg(EBX) = 0;
     EXPECT_TRUE(call21(0x4A00));
     EXPECT_EQ(reg(EAX) & 0xFFFF, 8u);
-    EXPECT_EQ(reg(EBX) & 0xFFFF, 0x96D2u);
+    EXPECT_EQ(reg(EBX) & 0xFFFF, 0x96CFu);
     // Shrink, and the freed tail is a free block of its own.
     reg(EBX) = 0x20;
     reg(EAX) = 0x4A00;
     EXPECT_FALSE(call21());
     EXPECT_EQ(reg(EAX) & 0xFFFF, 0x4A00u);
-    EXPECT_EQ(chain(), "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0902:0001 092D:0902:0020 094E:0000:96B1");
+    EXPECT_EQ(chain(), "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0902:0002 092E:0902:0001 0930:0902:0020 0951:0000:96AE");
 
     // Freeing merges with free neighbours on both sides.
     seg(i386::ES, tiny);
@@ -91,7 +91,7 @@ TEST_F(memory_test, allocate_free_and_resize)
     EXPECT_EQ(reg(EAX) & 0xFFFF, 1u);
     seg(i386::ES, block);
     EXPECT_FALSE(call21(0x4900));
-    EXPECT_EQ(chain(), "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0000:96D4");
+    EXPECT_EQ(chain(), "0800:0008:0100 0901:0008:0026 0928:0902:0002 092B:0902:0002 092E:0000:96D1");
 
     // A segment with no control block in front of it.
     seg(i386::ES, 0x5000);
@@ -104,16 +104,16 @@ TEST_F(memory_test, allocate_free_and_resize)
 TEST_F(memory_test, growing_the_last_block_or_into_a_used_one_fails)
 {
     boot_dos();
-    reg(EBX) = 0x96D4;
+    reg(EBX) = 0x96D1;
     EXPECT_FALSE(call21(0x4800));
     const uint16_t whole = uint16_t(reg(EAX));
     EXPECT_EQ(byte((whole - 1) * 16u), 'Z');
     seg(i386::ES, whole);
-    reg(EBX) = 0x96D5;
+    reg(EBX) = 0x96D2;
     EXPECT_TRUE(call21(0x4A00));
-    EXPECT_EQ(reg(EBX) & 0xFFFF, 0x96D4u);
+    EXPECT_EQ(reg(EBX) & 0xFFFF, 0x96D1u);
 
-    seg(i386::ES, 0x0929);  // the mouse driver's block, followed by a used one
+    seg(i386::ES, 0x0929);  // the CD-ROM driver header's block, then the mouse driver's
     reg(EBX) = 3;
     EXPECT_TRUE(call21(0x4A00));
     EXPECT_EQ(reg(EBX) & 0xFFFF, 2u);

@@ -120,19 +120,21 @@ TEST_F(programs_test, memory_is_allocated_resized_freed_and_walked)
     run("WALK.EXE", {{"WALK.EXE", programs::memory_walk}});
     EXPECT_EQ(dos().exit_code, 0);
     const std::string walk = host_file("WALK.BIN");
-    ASSERT_GE(walk.size(), 4u + 6 * 6);
+    ASSERT_GE(walk.size(), 4u + 7 * 6);
     auto field = [&walk](size_t k) { return uint16_t(uint8_t(walk[2 * k]) | uint8_t(walk[2 * k + 1]) << 8); };
     const uint16_t block = field(0);
     EXPECT_EQ(field(1), 0x20);
-    // Kernel, stub block, mouse driver, environment, program, then the freed
-    // block merged into the free rest, which ends the chain.
+    // Kernel, stub block, CD-ROM driver header, mouse driver, environment,
+    // program, then the freed block merged into the free rest, which ends
+    // the chain.
     const size_t blocks = (walk.size() - 4) / 6;
-    ASSERT_EQ(blocks, 6u);
+    ASSERT_EQ(blocks, 7u);
     EXPECT_EQ(field(2), 0x0800);
     EXPECT_EQ(field(2 + 3 * 2), 0x0928);
-    EXPECT_EQ(field(2 + 3 * 5), block - 1);
-    EXPECT_EQ(field(2 + 3 * 5 + 1), 0);
-    EXPECT_EQ(uint32_t(field(2 + 3 * 5)) + 1 + field(2 + 3 * 5 + 2), 0xA000u);
+    EXPECT_EQ(field(2 + 3 * 3), 0x092B);
+    EXPECT_EQ(field(2 + 3 * 6), block - 1);
+    EXPECT_EQ(field(2 + 3 * 6 + 1), 0);
+    EXPECT_EQ(uint32_t(field(2 + 3 * 6)) + 1 + field(2 + 3 * 6 + 2), 0xA000u);
 }
 
 } // namespace

@@ -72,8 +72,8 @@ TEST_F(hooks_test, operands_reach_their_services)
         {0x0010, osenv_t::win32, "int10"},  // the Windows screen is the display
         {0x0021, osenv_t::dos, "fatal Unimplemented INT 21h, AH=00h"},
         {0x0021, osenv_t::dos, "fatal Unimplemented INT 21h, AH=5Bh", 0x5B00},
-        {0x002F, osenv_t::dos, "fatal Unimplemented INT 2Fh, AH=15h", 0x1500},
-        {0x0067, osenv_t::dos, "fatal Unimplemented INT 67h, AH=40h", 0x4000},
+        {0x002F, osenv_t::dos, "fatal Unimplemented INT 2Fh, AH=11h", 0x1100},
+        {0x0067, osenv_t::dos, "fatal Unimplemented INT 67h, AH=4Bh", 0x4B00},
         {0x0021, osenv_t::bios, "fatal Unimplemented: custom 21h"},
         {0x0016, osenv_t::win32, "fatal Unimplemented: custom 16h"},
         {0x0026, osenv_t::dos, "fatal Unimplemented: custom 26h"},
