@@ -51,9 +51,10 @@ cdda_generator_t* cdrom_t::get_cdda_generator(bool create)
     auto made = std::make_unique<cdda_generator_t>(system, 'D');
     std::lock_guard guard(volume_lock);
     made->queue_event(audio_event_t::volume_word(volume));
+    cdda_generator_t* created = made.get();
     generator = std::move(made);
-    published.store(generator.get(), std::memory_order_release);
-    return generator.get();
+    published.store(created, std::memory_order_release);
+    return created;
 }
 
 void cdrom_t::set_cdda_volume(float gain)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/audio_generator.h"
 #include "lib/dospath.h"
 #include "lib/logger.h"
 #include "lib/string.h"
@@ -111,7 +112,9 @@ private:
     void write16(uint32_t far_address, uint16_t offset, uint16_t value);
     void write32(uint32_t far_address, uint16_t offset, uint32_t value);
 
-    std::unique_ptr<cdda_generator_t> generator;
+    // Owned through its base, whose type information every user of this
+    // header has, so that code which links no audio can destroy the object.
+    std::unique_ptr<audio_generator_t> generator;
     std::atomic<cdda_generator_t*> published{nullptr};
     std::mutex volume_lock;
 };

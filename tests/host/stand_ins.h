@@ -7,7 +7,6 @@
 
 #include "app/system_config.h"
 #include "audio/audio_system.h"
-#include "audio/cdda_generator.h"
 #include "audio/midi.h"
 #include "cpu/i386.h"
 #include "host/os_interface.h"
