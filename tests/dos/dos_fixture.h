@@ -61,6 +61,20 @@ protected:
         out(0x21, interrupt_masks[0]);
         out(0xA1, interrupt_masks[1]);
     }
+    // Builds the machine and runs the launch text until the program ends,
+    // for at most 20 seconds of fake time.
+    void run_program(const char* text)
+    {
+        config.mips = 8;
+        boot_dos();
+        restore_interrupt_masks();
+        const auto deadline = machine->timers.add_timer("deadline", [this](timers_t::id_t, uint64_t) {
+            machine->state = 2;
+        });
+        machine->timers.set_timer(deadline, host.time + 20 * machine_test::fake_host_t::tps, 0);
+        machine->execute(text);
+        EXPECT_EQ(machine->state.load(), 3u) << "the program did not end";
+    }
     dos_t& dos() { return *machine->dos; }
     i386::i386_t& cpu() { return *machine->cpu; }
     uint32_t& reg(unsigned r) { return machine->cpu->regs[r]; }

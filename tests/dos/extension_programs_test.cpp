@@ -32,21 +32,12 @@ protected:
             GTEST_SKIP() << "needs the real-mode families: " << missing;
     }
 
-    // Runs the program from C: until it ends (at most 20 seconds of fake
-    // time); its exit code.
+    // Runs the program from C: until it ends; its exit code.
     uint8_t run(const char* file, std::span<const uint8_t> program)
     {
         fs_test::write_host_file(folder / file, std::string(program.begin(), program.end()));
-        config.mips = 8;
         config.ramkb = 4096;
-        boot_dos();
-        restore_interrupt_masks();
-        const auto deadline = machine->timers.add_timer("deadline", [this](timers_t::id_t, uint64_t) {
-            machine->state = 2;
-        });
-        machine->timers.set_timer(deadline, host.time + 20 * machine_test::fake_host_t::tps, 0);
-        machine->execute(file);
-        EXPECT_EQ(machine->state.load(), 3u) << "the program did not end";
+        run_program(file);
         return dos().exit_code;
     }
 };

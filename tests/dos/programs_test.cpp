@@ -38,21 +38,12 @@ protected:
             GTEST_SKIP() << "needs the real-mode families: " << missing;
     }
 
-    // Puts the programs into C:, builds the machine and runs the launch text
-    // until the program ends (at most 20 seconds of fake time).
+    // Puts the programs into C: and runs the launch text until it ends.
     void run(const char* text, std::initializer_list<std::pair<const char*, std::span<const uint8_t>>> programs)
     {
         for (const auto& [file, bytes] : programs)
             fs_test::write_host_file(folder / file, std::string(bytes.begin(), bytes.end()));
-        config.mips = 8;
-        boot_dos();
-        restore_interrupt_masks();
-        const auto deadline = machine->timers.add_timer("deadline", [this](timers_t::id_t, uint64_t) {
-            machine->state = 2;
-        });
-        machine->timers.set_timer(deadline, host.time + 20 * machine_test::fake_host_t::tps, 0);
-        machine->execute(text);
-        EXPECT_EQ(machine->state.load(), 3u) << "the program did not end";
+        run_program(text);
     }
     std::string host_file(const char* file) { return fs_test::read_host_file(folder / file); }
 };
