@@ -1,3 +1,4 @@
+#include "cpu/decimal_adjust.h"
 #include "cpu/guest_access.h"
 #include "cpu/transfer_guard.h"
 
@@ -53,53 +54,21 @@ void i386_t::op_unsupported(uint16_t token)
 }
 
 // The decimal adjusts change only CF and AF; the handler families adjust
-// inline, with the other flags, and do not call these.
-void i386_t::op_daa()
+// inline, with the other flags, through the same helpers.
+namespace {
+
+void store_adjust(i386_t& cpu, const decimal_adjust_t& adjust, uint32_t mask)
 {
-    uint8_t& al = reinterpret_cast<uint8_t&>(regs[EAX]);
-    const bool low = (al & 0x0F) > 9 || (flags_arith & 0x10);
-    const bool high = al > 0x99 || (flags_arith & 0x01);
-    if (low)
-        al += 6;
-    if (high)
-        al += 0x60;
-    flags_arith = uint8_t((flags_arith & ~0x11) | (low ? 0x10 : 0) | (high ? 0x01 : 0));
+    cpu.regs[EAX] = (cpu.regs[EAX] & ~mask) | adjust.value;
+    cpu.flags_arith = uint8_t((cpu.flags_arith & ~0x11) | adjust.carries);
 }
 
-void i386_t::op_das()
-{
-    uint8_t& al = reinterpret_cast<uint8_t&>(regs[EAX]);
-    const bool low = (al & 0x0F) > 9 || (flags_arith & 0x10);
-    const bool high = al > 0x99 || (flags_arith & 0x01);
-    const bool borrow = high || (low && al < 6);
-    if (low)
-        al -= 6;
-    if (high)
-        al -= 0x60;
-    flags_arith = uint8_t((flags_arith & ~0x11) | (low ? 0x10 : 0) | (borrow ? 0x01 : 0));
-}
+} // namespace
 
-void i386_t::op_aaa()
-{
-    const bool low = (regs[EAX] & 0x0F) > 9 || (flags_arith & 0x10);
-    uint32_t ax = regs[EAX] & 0xFFFF;
-    if (low)
-        ax = (ax + 0x106) & 0xFFFF;
-    ax &= 0xFF0F;
-    regs[EAX] = (regs[EAX] & 0xFFFF0000) | ax;
-    flags_arith = uint8_t((flags_arith & ~0x11) | (low ? 0x11 : 0));
-}
-
-void i386_t::op_aas()
-{
-    const bool low = (regs[EAX] & 0x0F) > 9 || (flags_arith & 0x10);
-    uint32_t ax = regs[EAX] & 0xFFFF;
-    if (low)
-        ax = (ax - 0x106) & 0xFFFF;
-    ax &= 0xFF0F;
-    regs[EAX] = (regs[EAX] & 0xFFFF0000) | ax;
-    flags_arith = uint8_t((flags_arith & ~0x11) | (low ? 0x11 : 0));
-}
+void i386_t::op_daa() { store_adjust(*this, decimal_adjust(false, uint8_t(regs[EAX]), flags_arith), 0xFF); }
+void i386_t::op_das() { store_adjust(*this, decimal_adjust(true, uint8_t(regs[EAX]), flags_arith), 0xFF); }
+void i386_t::op_aaa() { store_adjust(*this, ascii_adjust(false, uint16_t(regs[EAX]), flags_arith), 0xFFFF); }
+void i386_t::op_aas() { store_adjust(*this, ascii_adjust(true, uint16_t(regs[EAX]), flags_arith), 0xFFFF); }
 
 uint32_t i386_t::fill_tlb_guarded(uint32_t linear)
 {

@@ -35,6 +35,9 @@ namespace i386 {
     X(flag_ops)                    \
     X(strings)                     \
     X(pointers)                    \
+    X(accumulator)                 \
+    X(frames)                      \
+    X(flat_fs)                     \
     /* end of the family list */
 
 #define VELMOX_DECLARE_FAMILY(family) \
