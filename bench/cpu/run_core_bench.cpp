@@ -83,6 +83,15 @@ const std::vector<uint8_t> mov_memory_loop16 = {0x89, 0x05, 0x8B, 0x0D, 0x4E, 0x
 const std::vector<uint8_t> xchg_memory_loop = {0x87, 0x07, 0x4E, 0x75, 0xFB, 0xEB, 0xF9};
 const std::vector<uint8_t> xchg_memory_loop16 = {0x87, 0x05, 0x4E, 0x75, 0xFB, 0xEB, 0xF9};
 
+// CALL to a RET; DEC ESI; JNZ back.
+const std::vector<uint8_t> call_ret_loop = {0xE8, 0x05, 0x00, 0x00, 0x00, 0x4E, 0x75, 0xF8, 0xEB, 0xF6, 0xC3};
+const std::vector<uint8_t> call_ret_loop16 = {0xE8, 0x05, 0x00, 0x4E, 0x75, 0xFA, 0xEB, 0xF8, 0xC3};
+// REP MOVSD of 4 KiB, again and again.
+const std::vector<uint8_t> rep_movsd_loop = {0xB9, 0x00, 0x04, 0x00, 0x00, 0xBE, 0x00, 0x00, 0x03, 0x00,
+                                             0xBF, 0x00, 0x00, 0x04, 0x00, 0xF3, 0xA5, 0xEB, 0xED};
+const std::vector<uint8_t> rep_movsd_loop16 = {0x66, 0xB9, 0x00, 0x04, 0x00, 0x00, 0xBE, 0x00, 0x30,
+                                               0xBF, 0x00, 0x50, 0x66, 0xF3, 0xA5, 0xEB, 0xEF};
+
 BENCHMARK_CAPTURE(run_loop, register_a, block_a, register_loop);
 BENCHMARK_CAPTURE(run_loop, register_d, block_d, register_loop);
 BENCHMARK_CAPTURE(run_loop, register_e, block_e, register_loop);
@@ -100,3 +109,8 @@ BENCHMARK_CAPTURE(run_loop, xchg_memory_d, block_d, xchg_memory_loop16);
 BENCHMARK_CAPTURE(run_loop, xchg_memory_e, block_e, xchg_memory_loop);
 
 } // namespace
+BENCHMARK_CAPTURE(run_loop, call_ret_a, block_a, call_ret_loop);
+BENCHMARK_CAPTURE(run_loop, call_ret_d, block_d, call_ret_loop16);
+BENCHMARK_CAPTURE(run_loop, call_ret_e, block_e, call_ret_loop);
+BENCHMARK_CAPTURE(run_loop, rep_movsd_d, block_d, rep_movsd_loop16);
+BENCHMARK_CAPTURE(run_loop, rep_movsd_e, block_e, rep_movsd_loop);
