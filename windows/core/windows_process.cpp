@@ -2,7 +2,12 @@
 
 #include "cpu/i386.h"
 #include "lib/exception.h"
+#include "machine/system.h"
+#include "windows/core/file.h"
 #include "windows/core/heap.h"
+#include "windows/core/ldt.h"
+#include "windows/core/process.h"
+#include "windows/core/resource.h"
 #include "windows/core/windows.h"
 
 #include <cstring>
@@ -26,12 +31,62 @@ windows_process_t::windows_process_t(windows_t& environment, i386::i386_t& proce
       cpu(&processor),
       is_16bit(sixteen_bit ? 1 : 0),
       va(address_space_shift(processor)),
-      handles(environment.handle_table.get())
+      handles(environment.handle_table.get()),
+      log(machine->logger("win32")),
+      log_msg(machine->logger("win32-msg")),
+      log_memory(machine->logger("win32-memory")),
+      log_sound(machine->logger("win32-sound")),
+      log_longcall(machine->logger("win32-longcall")),
+      log_rendertiming(machine->logger("win32-rendertiming")),
+      log_patches(machine->logger("win32-patches"))
 {
     va.add_region(0x100000, 0x80000000, nullptr);
 }
 
-windows_process_t::~windows_process_t() = default;
+windows_process_t::~windows_process_t() { shutdown(); }
+
+void windows_process_t::shutdown()
+{
+    if (stopping)
+        return;
+    stopping = 1;
+    calling_thread.reset();
+    timer_thread.reset();
+    main_thread.reset();
+}
+
+void windows_process_t::load_segment(i386::i386_registers_t& registers, uint8_t index, uint16_t selector) const
+{
+    if (selector == 0) {
+        registers.seg[index] = index == i386::LDTR ? i386::empty_ldt_record : i386::null_segment_record;
+        return;
+    }
+    const uint32_t offset = (selector & 0xFFF8) + ((selector & 4) ? ldt_t::table_offset : 0);
+    uint32_t descriptor[2];
+    std::memcpy(descriptor, descriptor_tables + offset, sizeof descriptor);
+    registers.seg[index].load_descriptor(selector, descriptor[0], descriptor[1]);
+}
+
+uint32_t windows_process_t::own_handle() const
+{
+    for (const live_handle_t<process_t>& process : owner->processes)
+        if (process && process->process.get() == this)
+            return process.handle();
+    return 0;
+}
+
+uint32_t windows_process_t::host_page_size() const
+{
+    return cpu->mem_iface ? uint32_t(cpu->mem_iface->page_size(0, 0)) : 4096;
+}
+
+windows_process_t::reservation_t windows_process_t::reserve_or_throw(uint32_t size, const char* message)
+{
+    const reservation_t reserved = reserve_virtual(size, 0);
+    if (reserved.address == 0)
+        throw zul::file_error_t(message);
+    return reserved;
+}
 
 windows_process_t::reservation_t windows_process_t::reserve_virtual(uint32_t size, uint32_t address)
 {

@@ -2,11 +2,15 @@
 
 #include "windows/core/handle_base.h"
 #include "windows/core/local_heap16.h"
+#include "windows/core/mm_timer.h"
 #include "windows/core/module.h"
 #include "windows/core/range_allocator.h"
 
+#include "lib/dospath.h"
 #include "lib/string.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +21,10 @@
 class system_t;
 namespace i386 {
 class i386_t;
+struct i386_registers_t;
+}
+namespace zul {
+struct logger_t;
 }
 
 namespace windows {
@@ -24,6 +32,9 @@ namespace windows {
 class windows_t;
 class handle_table_t;
 class heap_t;
+class file_t;
+class resource_t;
+class thread_t;
 
 // The emulated Windows process: every Windows API body is one of its
 // members, and it owns what a running program has besides its threads' CPU
@@ -50,6 +61,26 @@ public:
     windows_process_t(const windows_process_t&) = delete;
     windows_process_t& operator=(const windows_process_t&) = delete;
     ~windows_process_t();
+
+    // Stops the process for good: from then on no guest code is called and
+    // nothing yields. Only the first call does anything.
+    void shutdown();
+    // Loads a segment register's cache in `registers` from the process's
+    // descriptor tables: the LDT for a selector with bit 2 set, else the GDT.
+    void load_segment(i386::i386_registers_t& registers, uint8_t index, uint16_t selector) const;
+
+    // The emulated DLLs: the stub block of the process's export table and
+    // one module per header row. Throws when the block cannot be had.
+    void create_api_stubs();
+    // The COM interfaces' stubs and vtables, for 32-bit processes.
+    void create_com_stubs();
+    // Thread start, the callback-return and debug-break stubs and the guest
+    // qsort, which also becomes msvcrt.dll's qsort.
+    void create_internal_code();
+    // The export's address (a guest address, a 16:16 far pointer or a
+    // constant), 0 when there is none. The module name matches the end of a
+    // module's path without regard to case; the export name exactly.
+    uint32_t get_proc_address(const zul::string_t<char>& module_name, const zul::string_t<char>& export_name) const;
 
     // A page-aligned range of the address space (at `address`, or anywhere
     // for 0) mapped into the CPU; all zeros when it cannot be had.
@@ -102,21 +133,110 @@ public:
     // machine's.
     i386::i386_t* const cpu;
     const uint8_t is_16bit;
-    // Set when the process starts to shut down: it then gives no memory back.
+    // Set when the process starts to shut down: no guest code is called,
+    // nothing yields, and no memory is given back from then on.
     uint8_t stopping = 0;
+    // The quiet flag of the row whose handler runs now.
+    uint8_t quiet_call = 0;
+    uint8_t message_loop_seen = 0;
+    // An exception caught in an API handler, raised again on the emulation
+    // thread after the call.
+    zul::string_t<char> error_text;
     // The address space: granules of the host's pages, [100000h, 80000000h).
     range_allocator_t va;
     handle_table_t* const handles;
-    live_handle_t<heap_t> process_heap;
-    // Loaded and emulated modules by module handle; ascending handles are
-    // the search order of exports.
-    std::map<uint32_t, std::unique_ptr<module_t>> modules;
+    uint32_t dll_row_count = 0;
+    uint32_t com_row_count = 0;
+    // Addresses in the internal code page (far pointers in a 16-bit
+    // process).
+    uint32_t thread_start_code = 0;
+    uint32_t callback_return_stub = 0;
+    uint32_t debug_break_stub = 0;
+    uint32_t qsort_code = 0;
+    // Interface name -> guest address of its vtable.
+    std::map<zul::string_t<char>, uint32_t> com_classes;
+    uint32_t system16_module = 0;
+    uint32_t main_module = 0;
+    // GDT, LDT, IDT, TSS and interrupt stubs in one guest block.
+    uint8_t* descriptor_tables = nullptr;
+    uint32_t descriptor_tables_base = 0;
+    // The thread that runs or ran last: the calling thread of API bodies.
+    live_handle_t<thread_t> calling_thread;
+    live_handle_t<thread_t> main_thread;
+    // 16-bit instance number (module handle >> 12) -> module handle.
+    std::map<uint16_t, uint32_t> instance_map16;
     // 64 KiB each, made by process set-up: room for texts the environment
     // places in guest memory, and for code.
     std::unique_ptr<local_heap16_t> data_arena;
     std::unique_ptr<local_heap16_t> code_arena;
+    uint32_t wing_state = 0;
+    uint32_t command_line_a = 0;
+    uint32_t command_line_w = 0;
+    dospath_t current_directory;
+    std::map<zul::string_t<char>, zul::string_t<char>> environment;
+    live_handle_t<file_t> std_input;
+    live_handle_t<file_t> std_output;
+    live_handle_t<file_t> std_error;
+    // Also the C runtime's heap.
+    live_handle_t<heap_t> process_heap;
+    zul::string_t<char16_t> image_path;
+    // The top-level exception filter: kernel32.dll's UnhandledExceptionFilter
+    // stub until the program sets its own.
+    uint32_t exception_filter = 0;
+    // CreateThread adds 4 and gives the sum to the new thread.
+    uint32_t next_thread_id = 0x1001;
+    uint32_t next_tls_index = 12;
+    std::vector<live_handle_t<thread_t>> threads;
+    // Loaded and emulated modules by module handle; ascending handles are
+    // the search order of exports.
+    std::map<uint32_t, std::unique_ptr<module_t>> modules;
+    // Bits 0-1 Shift, 2-3 Ctrl, 4-5 Alt.
+    uint8_t modifier_keys = 0;
+    std::array<uint8_t, 256> key_changes{};
+    std::array<uint8_t, 256> async_key_state{};
+    std::array<uint8_t, 256> key_state{};
+    int32_t cursor_pos[2] = {0, 0};
+    uint8_t first_activation = 1;
+    int32_t cursor_show_count = 0;
+    int32_t caret_hide_count = 0;
+    // Left, top, right, bottom.
+    int32_t cursor_clip[4] = {0, 0, 640, 480};
+    uint32_t input_filter_state = 0;
+    // What find_resource handed out, by resource.
+    std::map<uint32_t, live_handle_t<resource_t>> resources;
+    uint32_t vblank_event = 0;
+    uint8_t own_ddraw = 0;
+    uint32_t ddraw_enum_data = 0;
+    // The renderer's worker threads touch it.
+    std::atomic<uint64_t> renderer_waiter{0};
+    uint32_t dsound_enum_data = 0;
+    uint32_t ding_sound = 0;
+    uint32_t chord_sound = 0;
+    uint32_t mci_time_unit = 1000;
+    uint32_t aux_volume = 0xFFFFFFFF;
+    uint8_t mci_flags[4] = {0, 1, 0, 1};
+    // The machine timer of the multimedia timer thread; 255 for none.
+    uint8_t mm_timer_id = 255;
+    live_handle_t<thread_t> timer_thread;
+    std::vector<std::unique_ptr<mm_timer_t>> mm_timers;
+    // The trace channels: API calls, messages, memory, sound, long calls,
+    // render timing and native code patches.
+    zul::logger_t* const log;
+    zul::logger_t* const log_msg;
+    zul::logger_t* const log_memory;
+    zul::logger_t* const log_sound;
+    zul::logger_t* const log_longcall;
+    zul::logger_t* const log_rendertiming;
+    zul::logger_t* const log_patches;
 
 private:
+    // The handle of this process's own process object, which owns its guest
+    // blocks.
+    uint32_t own_handle() const;
+    // One page for an emulated module, or the internal code.
+    uint32_t host_page_size() const;
+    // A reservation of `size` bytes or the exception with `message`.
+    reservation_t reserve_or_throw(uint32_t size, const char* message);
     heap_t* heap_of(uint32_t heap_handle) const;
     // Guest bytes through the CPU's checked routines.
     void probe_pages(uint32_t address, uint32_t size, bool write);

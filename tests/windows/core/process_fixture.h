@@ -31,11 +31,12 @@ protected:
         return *machine->windows;
     }
 
-    windows::live_handle_t<windows::process_t> add_process(uint32_t flags = 0)
+    // A 16-bit process runs on a paged CPU.
+    windows::live_handle_t<windows::process_t> add_process(uint32_t flags = 0, bool sixteen_bit = false)
     {
         windows::windows_t& w = environment();
-        i386::i386_t* cpu = i386::i386_t::create(&cpu_host, 0, true);
-        auto emulated = std::make_unique<windows::windows_process_t>(w, *cpu, false);
+        i386::i386_t* cpu = i386::i386_t::create(&cpu_host, sixteen_bit ? 0x100000 : 0, !sixteen_bit);
+        auto emulated = std::make_unique<windows::windows_process_t>(w, *cpu, sixteen_bit);
         auto object = std::make_unique<windows::process_t>(*w.handle_table, w.take_process_id(), flags,
                                                            w.running_process, std::move(emulated));
         windows::process_t* process = object.get();

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Writes the three export tables of the emulated DLLs, 16-bit modules and
+COM interfaces from their rows in windows/core/export_rows.txt:
+
+    scripts/export_tables.py windows/core/export_rows.txt export_tables.inc
+
+Each group line states how many rows and handlers it has; the table totals
+below are the counts the rest of the system is built against. Any token
+outside the grammar, a count that does not match, a 16-bit row without an
+ordinal or a flag naming a row that does not exist stops the build with a
+message naming the group or row.
+"""
+
+import re
+import sys
+
+TABLES = [
+    # heading, name, groups, rows, rows with a handler, ordinals required
+    ("32-bit DLL table (`api_table32`):", "api_table32", 21, 2072, 723, False),
+    ("16-bit module table (`api_table16`):", "api_table16", 10, 994, 224, True),
+    ("COM interface table (`com_api_table`); each group is one interface, its rows in vtable order:",
+     "com_api_table", 44, 862, 343, False),
+]
+
+QUIET = 1
+CALLER_POPS = 2
+CONSTANT = 4
+HEADER_ORDINAL = 0xFFFF
+
+GROUP = re.compile(r"- `([^`]+)` \((\d+) rows, (\d+) with a handler\):(.*)$")
+ROW = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)(?:#(\d+))?(?:/(\d+)(\*)|=([0-9A-F]+h|\d+))?$")
+
+
+class BadRows(Exception):
+    pass
+
+
+def parse_value(text):
+    return int(text[:-1], 16) if text.endswith("h") else int(text)
+
+
+def parse_group(line, needs_ordinal):
+    match = GROUP.match(line)
+    if not match:
+        raise BadRows("malformed group line: %s" % line[:60])
+    name, stated_rows, stated_handlers, body = match.group(1), int(match.group(2)), int(match.group(3)), match.group(4)
+    rows = []
+    handlers = 0
+    for token in body.split():
+        row = ROW.match(token)
+        if not row:
+            raise BadRows("group %s: row %r does not match name[#ordinal][/n*|=v]" % (name, token))
+        ordinal = int(row.group(2) or 0)
+        if needs_ordinal and ordinal == 0:
+            raise BadRows("group %s: 16-bit row %s has no ordinal" % (name, token))
+        if ordinal >= HEADER_ORDINAL:
+            raise BadRows("group %s: row %s has an ordinal out of range" % (name, token))
+        args, flags = 0, 0
+        if row.group(3) is not None:
+            args = int(row.group(3))
+            handlers += 1
+        elif row.group(5) is not None:
+            args = parse_value(row.group(5))
+            flags = CONSTANT
+        if args > 0xFFFF:
+            raise BadRows("group %s: row %s has a value out of range" % (name, token))
+        rows.append({"name": row.group(1), "args": args, "flags": flags, "ordinal": ordinal})
+    if len(rows) != stated_rows or handlers != stated_handlers:
+        raise BadRows("group %s: %d rows with %d handlers, stated %d with %d" %
+                      (name, len(rows), handlers, stated_rows, stated_handlers))
+    header = {"name": name, "args": 0, "flags": 0, "ordinal": HEADER_ORDINAL}
+    return {"header": header, "rows": rows, "handlers": handlers}
+
+
+def apply_flag(groups, line):
+    words = line.split()
+    kinds = {"quiet": QUIET, "caller-pops": CALLER_POPS}
+    if len(words) < 2 or words[0] not in kinds:
+        raise BadRows("malformed flag line: %s" % line)
+    flag = kinds[words[0]]
+    group = groups.get(words[1])
+    if group is None:
+        raise BadRows("flag line names no group %s" % words[1])
+    if len(words) == 2:
+        group["header"]["flags"] |= flag
+        return
+    for name in words[2:]:
+        matches = [row for row in group["rows"] if row["name"] == name]
+        if not matches:
+            raise BadRows("group %s: flag line names no row %s" % (words[1], name))
+        for row in matches:
+            row["flags"] |= flag
+
+
+def parse(text):
+    tables = {heading: [] for heading, *_ in TABLES}
+    current = None
+    flag_lines = []
+    in_flags = False
+    for raw in text.splitlines():
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        if line == "flags:":
+            in_flags = True
+        elif in_flags:
+            flag_lines.append(line)
+        elif line in tables:
+            current = line
+        elif current is None:
+            raise BadRows("row line before any table heading: %s" % line[:60])
+        else:
+            needs_ordinal = next(t[5] for t in TABLES if t[0] == current)
+            tables[current].append(parse_group(line, needs_ordinal))
+    by_name = {}
+    for groups in tables.values():
+        for group in groups:
+            by_name.setdefault(group["header"]["name"], group)
+    for line in flag_lines:
+        apply_flag(by_name, line)
+    for heading, name, group_count, row_count, handler_count, _ in TABLES:
+        groups = tables[heading]
+        rows = sum(len(g["rows"]) for g in groups)
+        handlers = sum(g["handlers"] for g in groups)
+        if (len(groups), rows, handlers) != (group_count, row_count, handler_count):
+            raise BadRows("table %s: %d groups, %d rows, %d with handlers; expected %d, %d, %d" %
+                          (name, len(groups), rows, handlers, group_count, row_count, handler_count))
+    return [(name, tables[heading]) for heading, name, *_ in TABLES]
+
+
+def render(tables):
+    out = ["// Generated by scripts/export_tables.py from windows/core/export_rows.txt; do not edit.", ""]
+    for name, groups in tables:
+        out.append("const api_table_entry_t %s[] = {" % name)
+        for group in groups:
+            for row in [group["header"]] + group["rows"]:
+                out.append('    {"%s", %d, %d, 0x%X, 0, nullptr},' %
+                           (row["name"], row["args"], row["flags"], row["ordinal"]))
+        out.append("    {nullptr, 0, 0, 0, 0, nullptr},")
+        out.append("};")
+        out.append("")
+    return "\n".join(out)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.stderr.write("usage: export_tables.py <export_rows.txt> <output.inc>\n")
+        return 2
+    with open(sys.argv[1], encoding="utf-8") as source:
+        text = source.read()
+    try:
+        tables = parse(text)
+    except BadRows as error:
+        sys.stderr.write("%s: %s\n" % (sys.argv[1], error))
+        return 1
+    with open(sys.argv[2], "w", encoding="utf-8") as output:
+        output.write(render(tables))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Runs the export-table generator on damaged copies of its data file: one
+with a row token removed and one with a misspelt row in a flag line. Each
+must fail and name the group or row; the intact file must pass.
+
+    export_rows_damaged.py <export_tables.py> <export_rows.txt> <scratch folder>
+"""
+
+import os
+import subprocess
+import sys
+
+
+def run(script, rows, folder, name, text):
+    path = os.path.join(folder, name)
+    with open(path, "w", encoding="utf-8") as copy:
+        copy.write(text)
+    result = subprocess.run([sys.executable, script, path, path + ".inc"], capture_output=True, text=True)
+    return result.returncode, result.stderr
+
+
+def main():
+    script, rows, folder = sys.argv[1:4]
+    os.makedirs(folder, exist_ok=True)
+    with open(rows, encoding="utf-8") as source:
+        text = source.read()
+    cases = [
+        ("intact.txt", text, None),
+        ("missing_token.txt", text.replace(" ReadFile/5* ", " ", 1), "kernel32.dll"),
+        ("misspelt_flag.txt", text.replace("GetLastError InterlockedDecrement", "GetLastEror InterlockedDecrement", 1),
+         "GetLastEror"),
+        ("bad_token.txt", text.replace(" Beep ", " Be-ep ", 1), "Be-ep"),
+    ]
+    failures = 0
+    for name, damaged, named in cases:
+        if named is not None and damaged == text:
+            print("%s: the damage was not applied" % name)
+            failures += 1
+            continue
+        code, errors = run(script, rows, folder, name, damaged)
+        if named is None and code != 0:
+            print("%s: the intact file failed: %s" % (name, errors))
+            failures += 1
+        elif named is not None and (code == 0 or named not in errors):
+            print("%s: expected a failure naming %s, got %d: %s" % (name, named, code, errors))
+            failures += 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

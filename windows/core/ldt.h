@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace windows {
+
+// The selector allocator over a process's LDT, which lies at offset 40h of
+// its descriptor-table block, with the search cursor at offset 108A8h. Only
+// the upper half, indices 1000h-1FFFh, is handed out; a descriptor whose two
+// dwords are 0 is free.
+class ldt_t {
+public:
+    static constexpr uint32_t table_offset = 0x40;
+    static constexpr uint32_t cursor_offset = 0x108A8;
+
+    explicit ldt_t(uint8_t* descriptor_tables) : tables(descriptor_tables) {}
+
+    // A run of 16-bit descriptors over [base, base + size), one per started
+    // 64 KiB, each reaching to the end of the range; the selector of the
+    // first (index x 8 + 7: LDT, RPL 3), 0 when no run is free.
+    uint16_t allocate(uint32_t base, uint32_t size, bool code);
+
+private:
+    uint32_t word(uint32_t offset) const;
+    void set_word(uint32_t offset, uint32_t value);
+    bool is_free(uint32_t index) const;
+
+    uint8_t* const tables;
+};
+
+} // namespace windows

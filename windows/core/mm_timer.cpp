@@ -1,0 +1,13 @@
+#include "windows/core/mm_timer.h"
+
+#include "machine/system.h"
+
+namespace windows {
+
+mm_timer_t::~mm_timer_t()
+{
+    if (id != no_timer)
+        machine->timers.remove_timer(id);
+}
+
+} // namespace windows
