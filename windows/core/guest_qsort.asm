@@ -34,14 +34,14 @@ qsort:
         jbe     .done
         ; EBX = the pivot, the last element.
         mov     ebx, length
-        dec     ebx
+        sub     ebx, 1
         imul    ebx, width
         add     ebx, left
         mov     esi, -1             ; i
         xor     edi, edi            ; j
 .scan:
         mov     eax, length
-        dec     eax
+        sub     eax, 1
         cmp     edi, eax
         jae     .placed
         mov     eax, edi
@@ -53,7 +53,7 @@ qsort:
         add     esp, 8
         test    eax, eax
         jg      .next
-        inc     esi
+        add     esi, 1
         mov     eax, esi
         imul    eax, width
         add     eax, left
@@ -62,11 +62,11 @@ qsort:
         add     edx, left
         call    exchange
 .next:
-        inc     edi
+        add     edi, 1
         jmp     .scan
 
 .placed:
-        inc     esi
+        add     esi, 1
         mov     eax, esi
         imul    eax, width
         add     eax, left
@@ -75,7 +75,7 @@ qsort:
         ; ESI elements lie before the pivot, length - ESI - 1 after it.
         mov     eax, length
         sub     eax, esi
-        dec     eax                 ; the count after the pivot
+        sub     eax, 1              ; the count after the pivot
         mov     edx, esi
         imul    edx, width
         add     edx, left
@@ -136,9 +136,9 @@ exchange:
         mov     bh, [edx]
         mov     [eax], bh
         mov     [edx], bl
-        inc     eax
-        inc     edx
-        dec     ecx
+        add     eax, 1
+        add     edx, 1
+        sub     ecx, 1
         jmp     .bytes
 .exchanged:
         pop     edi
