@@ -58,6 +58,8 @@ system_t::system_t(system_config_t& configuration)
 }
 system_t::~system_t() = default;
 zul::logger_t* system_t::logger(const char*) { return nullptr; }
+// A Windows process's multimedia timers give their machine timers back.
+void timers_t::remove_timer(id_t) {}
 i386::i386_memory_interface_t* system_t::create_memory_interface(uint64_t) { return nullptr; }
 void system_t::fatal_error(const char* format, ...) { throw zul::string_exception_t(std::string_view(format)); }
 uint8_t system_t::interrupt_acknowledge() { return 0; }
