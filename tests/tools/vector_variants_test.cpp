@@ -77,21 +77,53 @@ std::string to_json(const std::vector<vector_test_t>& tests)
     return text + "]";
 }
 
-// Runs every variant the forms have through the runner; each form must keep
-// most of its tests.
-void run_variants(const std::vector<std::string>& forms, const std::vector<uint8_t>& prefix)
+// A repeated string test with `prefix` between its repeat prefix and the
+// rest, so that the repeat reaches the string handler as a prefix bit.
+std::optional<vector_test_t> after_repeat_prefix(vector_test_t test, const std::vector<uint8_t>& prefix)
+{
+    const uint32_t first = test.initial.regs.at("cs") * 16 + test.initial.regs.at("ip");
+    uint8_t* repeat = nullptr;
+    for (auto& [address, value] : test.initial.ram)
+        if (address == first && (value == 0xF2 || value == 0xF3))
+            repeat = &value;
+    if (!repeat)
+        return std::nullopt;
+    const uint8_t repeat_byte = *repeat;
+    *repeat = prefix.back();
+    std::vector<uint8_t> moved = {repeat_byte};
+    moved.insert(moved.end(), prefix.begin(), prefix.end() - 1);
+    return with_prefix(test, moved);
+}
+
+using variant_maker_t = std::optional<vector_test_t> (*)(vector_test_t, const std::vector<uint8_t>&);
+
+// The FLAGS masks and skipped tests of the recorded forms.
+options_t recorded_options()
 {
     options_t options;
+    std::string error;
+    EXPECT_TRUE(read_mask_file(std::string(VELMOX_SOURCE_DIR) + "/tests/tools/vectors/masks.txt", options, error))
+        << error;
+    return options;
+}
+
+// Runs every variant the forms have through the runner; each form must keep
+// most of its tests.
+void run_variants(const std::vector<std::string>& forms, const std::vector<uint8_t>& prefix,
+                  variant_maker_t make = with_prefix)
+{
+    const options_t options = recorded_options();
     runner_t runner(options);
     for (const std::string& form : forms) {
         SCOPED_TRACE(form);
         std::vector<vector_test_t> variants;
         for (const vector_test_t& test : recorded(form))
-            if (std::optional<vector_test_t> variant = with_prefix(test, prefix))
+            if (std::optional<vector_test_t> variant = make(test, prefix))
                 variants.push_back(*variant);
-        EXPECT_GE(variants.size(), 10u);
+        // Few recorded tests of a form are repeated ones.
+        EXPECT_GE(variants.size(), make == with_prefix ? 10u : 1u);
         const file_result_t result = runner.run_text(form, to_json(variants));
-        EXPECT_EQ(result.passed, variants.size());
+        EXPECT_EQ(result.passed + result.skipped.size(), variants.size());
         for (const std::string& mismatch : result.mismatches)
             ADD_FAILURE() << mismatch;
     }
@@ -110,6 +142,24 @@ TEST(vector_variants, two_operand_size_prefixes_return_to_block_d)
 TEST(vector_variants, byte_forms_behind_one_operand_size_prefix_run_in_block_c)
 {
     run_variants({"86", "88", "8A", "A0", "A2", "B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "C6"}, {0x66});
+}
+
+// The stack, string, port and accumulator forms that move no control
+// (BOUND's recorded tests mostly raise #BR, whose frame would differ).
+TEST(vector_variants, non_transfer_forms_behind_two_operand_size_prefixes)
+{
+    run_variants({"06", "07", "0E", "16", "17", "1E", "1F", "27", "2F", "37", "3F", "60", "61", "68",
+                  "6A", "6C", "6D", "6E", "6F", "8F", "98", "99", "9B", "9C", "9D", "9E", "9F", "A4", "A5",
+                  "A6", "A7", "AA", "AB", "AC", "AD", "AE", "AF", "C4", "C5", "C9", "D4", "D5", "D7", "E4",
+                  "E5", "E6", "E7", "EC", "ED", "EE", "EF", "F5", "F8", "F9", "FC", "FD", "FE.0", "FE.1",
+                  "FF.0", "FF.1", "FF.6"},
+                 {0x66, 0x66});
+}
+
+TEST(vector_variants, string_forms_with_two_operand_size_prefixes_after_their_repeat)
+{
+    run_variants({"6C", "6D", "6E", "6F", "A4", "A5", "A6", "A7", "AA", "AB", "AD", "AF"}, {0x66, 0x66},
+                 after_repeat_prefix);
 }
 
 // The set-up of a 32-bit code segment: every segment record at its

@@ -1,0 +1,34 @@
+// Far transfers through their handlers: a fault inside the routine leaves
+// the instruction to restart, every register as it was.
+
+#include <gtest/gtest.h>
+
+#include "tests/cpu/protected_mode.h"
+
+namespace i386::testing {
+namespace {
+
+TEST(transfers, gate_call_with_a_missing_stack_page_changes_no_register)
+{
+    constexpr unsigned gate = 0x58;
+    protected_mode_t p;
+    page_tables_t tables(p.cpu, 0x100000, 0x101000);
+    for (uint32_t page = 0; page < 0x100000; page += 0x1000)
+        tables.map(page, page);
+    tables.map(0x8F000, 0x8F000, 0);
+    tables.enable();
+    p.set_tss_stack(p.tss_a, true, 0, p.data0, 0x90000);
+    p.set(gate, gate_descriptor(type_call_gate32, p.code0, 0x4000, 3, 2));
+    p.enter(p.code3, p.data3, 0x8000);
+    const uint8_t call[] = {0x9A, 0x00, 0x00, 0x00, 0x00, gate | 3, 0x00, 0xF4};
+    std::copy(std::begin(call), std::end(call), p.cpu.ram + p.cpu.seg[CS].base + p.cpu.eip);
+    cpu_state_t before = p.state();
+    EXPECT_EQ(p.cpu.run(1), 1u);
+    EXPECT_EQ(p.take_fault(), std::make_pair(14u, 2u));
+    EXPECT_EQ(p.cpu.cr[2], 0x8FFFCu);
+    before.cr2 = p.cpu.cr[2];
+    EXPECT_EQ(p.state(), before);
+}
+
+} // namespace
+} // namespace i386::testing
