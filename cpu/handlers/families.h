@@ -38,6 +38,10 @@ namespace i386 {
     X(accumulator)                 \
     X(frames)                      \
     X(flat_fs)                     \
+    X(extensions)                  \
+    X(bit_ops)                     \
+    X(system_0f)                   \
+    X(mmx)                         \
     /* end of the family list */
 
 #define VELMOX_DECLARE_FAMILY(family) \

@@ -3,6 +3,8 @@
 
 #include <pthread.h>
 
+#include <cstdio>
+
 #include "cpu/handlers/families.h"
 #include "tests/cpu/run_fixture.h"
 
@@ -345,10 +347,19 @@ TEST_F(run_core_test, cpuid_leaves)
 
 TEST_F(run_core_test, unbuilt_token_stops_the_run_with_its_text)
 {
-    write(0x10000, {0x0F, 0xB1});
+    // A valid two-byte token that no family builds yet, as families land.
+    const token_map_t& map = block_token_map<block_d>();
+    unsigned second = 0;
+    while (second < 0x100 && (token_is_invalid(uint16_t(0x0F | second << 8)) || map.entries[0x0F | second << 8]))
+        second++;
+    if (second == 0x100)
+        GTEST_SKIP() << "every two-byte token is built";
+    write(0x10000, {0x0F, uint8_t(second)});
     EXPECT_EQ(cpu->run(10), 1u);
     EXPECT_EQ(cpu->pending_vector, 2u);
-    EXPECT_EQ(cpu->error_text, "Unimplemented token B10Fh");
+    char text[40];
+    std::snprintf(text, sizeof text, "Unimplemented token %X0Fh", second);
+    EXPECT_EQ(cpu->error_text, text);
     EXPECT_EQ(cpu->keep_running, 0u);
 }
 
