@@ -144,6 +144,7 @@ run::result_t shift_double(VX_PARAMS)
         // The operand is read, and can fault, also for a count of 0.
         if (!run::data_read<B, bits>(cpu, linear, old))
             VX_FAULT(B);
+        two_byte::keep_read(old);
         VX_NEXT(B);
     }
     alu::arith_result_t result;

@@ -36,6 +36,7 @@ run::result_t cmov(VX_PARAMS)
     uint32_t value;
     if (!two_byte::read_rm<B, B::op>(cpu, bw, operand, value))
         VX_FAULT(B);
+    two_byte::keep_read(value);
     if (branches::condition<cc>(cpu))
         store_host<B::op>(operand.reg, value);
     VX_NEXT(B);

@@ -104,6 +104,7 @@ run::result_t load_system_selector(VX_PARAMS)
     if (!two_byte::decode_member<B, run::word_registers>(cpu, code, start, token, operand) ||
         !two_byte::read_rm<B, 16>(cpu, bw, operand, selector))
         VX_FAULT(B);
+    two_byte::keep_read(selector);
     if (!protected_mode(cpu) || cpu->cpl)
         VX_JUMP(run::raise_gp0<B::flat>);
     before_service<B>(cpu, start);
@@ -167,6 +168,8 @@ run::result_t load_table_register(VX_PARAMS)
     uint32_t low, high;
     if (!two_byte::read_pseudo_descriptor<B>(cpu, two_byte::linear<B>(cpu, bw, operand), low, high))
         VX_FAULT(B);
+    two_byte::keep_read(low);
+    two_byte::keep_read(high);
     if (cpu->cpl)
         VX_JUMP(run::raise_gp0<B::flat>);
     reg::limit(cpu) = uint16_t(low);
@@ -205,6 +208,7 @@ run::result_t lmsw(VX_PARAMS)
     if (!two_byte::decode_member<B, run::word_registers>(cpu, code, start, token, operand) ||
         !two_byte::read_rm<B, 16>(cpu, bw, operand, value))
         VX_FAULT(B);
+    two_byte::keep_read(value);
     if (protected_mode(cpu) && cpu->cpl)
         VX_JUMP(run::raise_gp0<B::flat>);
     write_control_register<B>(cpu, code, start, bw, 0, (cpu->cr[0] & 0xFFFFFFF1) | (value & 0xF));

@@ -38,6 +38,10 @@ template <class B, unsigned bits>
     return run::data_read<B, bits>(cpu, linear<B>(cpu, bw, operand), value);
 }
 
+// Keeps a read whose value may go unused: a flat load that the compiler
+// could drop or sink under a condition would no longer fault.
+[[gnu::always_inline]] inline void keep_read(uint32_t value) { asm volatile("" : : "r"(value)); }
+
 template <class B, unsigned bits>
 [[gnu::always_inline]] inline bool write_rm(i386_t* cpu, uint64_t bw, const run::modrm_operand_t& operand, uint32_t value)
 {
