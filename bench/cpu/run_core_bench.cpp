@@ -1,6 +1,6 @@
 // Guest instructions per second of the run core (the instruction counter's
 // growth), on register, stack, prefixed and memory loops in blocks A, D and
-// E.
+// E, and on MMX and bit-test loops in A and E.
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +82,15 @@ const std::vector<uint8_t> mov_memory_loop16 = {0x89, 0x05, 0x8B, 0x0D, 0x4E, 0x
 // XCHG [EDI], EAX; DEC ESI; JNZ back.
 const std::vector<uint8_t> xchg_memory_loop = {0x87, 0x07, 0x4E, 0x75, 0xFB, 0xEB, 0xF9};
 const std::vector<uint8_t> xchg_memory_loop16 = {0x87, 0x05, 0x4E, 0x75, 0xFB, 0xEB, 0xF9};
+// Over 4 KiB at 12000h, storing 4 KiB above: MOVQ MM0, [ESI]; PADDW MM0, MM1;
+// PMADDWD MM0, MM2; PACKUSWB MM0, MM0; MOVQ [ESI+1000h], MM0; LEA ESI,
+// [ESI+8]; DEC ECX; JNZ back; then ECX and ESI start again.
+const std::vector<uint8_t> mmx_loop = {
+    0xB9, 0x00, 0x02, 0x00, 0x00, 0xBE, 0x00, 0x20, 0x01, 0x00, 0x0F, 0x6F, 0x06, 0x0F, 0xFD, 0xC1, 0x0F, 0xF5, 0xC2,
+    0x0F, 0x67, 0xC0, 0x0F, 0x7F, 0x86, 0x00, 0x10, 0x00, 0x00, 0x8D, 0x76, 0x08, 0x49, 0x75, 0xE7, 0xEB, 0xDB};
+// BT EAX, ECX; SETC DL; BTS EBX, ECX; SETNZ AL; INC ECX; DEC ESI; JNZ back.
+const std::vector<uint8_t> bit_loop = {0x0F, 0xA3, 0xC8, 0x0F, 0x92, 0xC2, 0x0F, 0xAB, 0xCB,
+                                       0x0F, 0x95, 0xC0, 0x41, 0x4E, 0x75, 0xF0, 0xEB, 0xEE};
 
 // CALL to a RET; DEC ESI; JNZ back.
 const std::vector<uint8_t> call_ret_loop = {0xE8, 0x05, 0x00, 0x00, 0x00, 0x4E, 0x75, 0xF8, 0xEB, 0xF6, 0xC3};
@@ -107,6 +116,10 @@ BENCHMARK_CAPTURE(run_loop, mov_memory_e, block_e, mov_memory_loop);
 BENCHMARK_CAPTURE(run_loop, xchg_memory_a, block_a, xchg_memory_loop);
 BENCHMARK_CAPTURE(run_loop, xchg_memory_d, block_d, xchg_memory_loop16);
 BENCHMARK_CAPTURE(run_loop, xchg_memory_e, block_e, xchg_memory_loop);
+BENCHMARK_CAPTURE(run_loop, mmx_a, block_a, mmx_loop);
+BENCHMARK_CAPTURE(run_loop, mmx_e, block_e, mmx_loop);
+BENCHMARK_CAPTURE(run_loop, bit_a, block_a, bit_loop);
+BENCHMARK_CAPTURE(run_loop, bit_e, block_e, bit_loop);
 
 } // namespace
 BENCHMARK_CAPTURE(run_loop, call_ret_a, block_a, call_ret_loop);

@@ -54,7 +54,6 @@ VX_MMX_OPERATION(pcmpgtd, _mm_cmpgt_epi32(d, s))
 VX_MMX_OPERATION(pcmpeqb, _mm_cmpeq_epi8(d, s))
 VX_MMX_OPERATION(pcmpeqw, _mm_cmpeq_epi16(d, s))
 VX_MMX_OPERATION(pcmpeqd, _mm_cmpeq_epi32(d, s))
-VX_MMX_OPERATION(movq, s)
 // A shift count is the whole 64-bit source; the host's shifts by a vector
 // register take it so too, a count past the element giving 0 or the sign.
 VX_MMX_OPERATION(psrlw, _mm_srl_epi16(d, s))
@@ -87,6 +86,8 @@ VX_MMX_OPERATION(pandn, _mm_andnot_si128(d, s))
 VX_MMX_OPERATION(por, _mm_or_si128(d, s))
 VX_MMX_OPERATION(pxor, _mm_xor_si128(d, s))
 #undef VX_MMX_OPERATION
+
+inline vector_t movq(vector_t, vector_t s) { return s; }
 
 // The source of a two-operand form: an MMX register, or memory of 8 bytes;
 // the low unpacks read only the 4 they use, as the processor does, so that
@@ -196,7 +197,7 @@ struct shift_group_t {
     static constexpr run::handler_t invalid = two_byte::invalid_member<B>;
     static constexpr run::handler_t members[8] = {
         invalid, invalid, shift_immediate<B, logical_right>,
-        invalid, arithmetic_right ? shift_immediate<B, arithmetic_right> : invalid,
+        invalid, arithmetic_right != nullptr ? shift_immediate<B, arithmetic_right> : invalid,
         invalid, shift_immediate<B, left>, invalid,
     };
 };

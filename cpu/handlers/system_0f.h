@@ -58,6 +58,16 @@ inline void before_service(i386_t* cpu, const uint8_t* start)
         cpu->eip = run::instruction_eip<B>(cpu, start);
 }
 
+// A group member's 16-bit source: a register's low word or a memory word.
+template <class B>
+[[gnu::always_inline]] inline bool read_word_source(i386_t* cpu, const uint8_t*& code, const uint8_t*& start,
+                                                    uint64_t bw, uint32_t modrm, uint32_t& value)
+{
+    run::modrm_operand_t operand;
+    return two_byte::decode_member<B, run::word_registers>(cpu, code, start, modrm, operand) &&
+           two_byte::read_rm<B, 16>(cpu, bw, operand, value);
+}
+
 // LAR and LSL: the destination has the operand size.
 template <class B, bool limit>
 run::result_t lar_lsl(VX_PARAMS)
@@ -99,10 +109,8 @@ run::result_t store_system_selector(VX_PARAMS)
 template <class B, unsigned slot>
 run::result_t load_system_selector(VX_PARAMS)
 {
-    run::modrm_operand_t operand;
     uint32_t selector;
-    if (!two_byte::decode_member<B, run::word_registers>(cpu, code, start, token, operand) ||
-        !two_byte::read_rm<B, 16>(cpu, bw, operand, selector))
+    if (!read_word_source<B>(cpu, code, start, bw, token, selector))
         VX_FAULT(B);
     two_byte::keep_read(selector);
     if (!protected_mode(cpu) || cpu->cpl)
@@ -116,10 +124,8 @@ run::result_t load_system_selector(VX_PARAMS)
 template <class B, unsigned write>
 run::result_t verr_verw(VX_PARAMS)
 {
-    run::modrm_operand_t operand;
     uint32_t selector;
-    if (!two_byte::decode_member<B, run::word_registers>(cpu, code, start, token, operand) ||
-        !two_byte::read_rm<B, 16>(cpu, bw, operand, selector))
+    if (!read_word_source<B>(cpu, code, start, bw, token, selector))
         VX_FAULT(B);
     before_service<B>(cpu, start);
     const uint32_t usable = verify<B>(cpu, selector, write);
@@ -203,10 +209,8 @@ template <class B>
 template <class B>
 run::result_t lmsw(VX_PARAMS)
 {
-    run::modrm_operand_t operand;
     uint32_t value;
-    if (!two_byte::decode_member<B, run::word_registers>(cpu, code, start, token, operand) ||
-        !two_byte::read_rm<B, 16>(cpu, bw, operand, value))
+    if (!read_word_source<B>(cpu, code, start, bw, token, value))
         VX_FAULT(B);
     two_byte::keep_read(value);
     if (protected_mode(cpu) && cpu->cpl)

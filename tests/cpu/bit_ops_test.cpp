@@ -109,11 +109,11 @@ enum class kind_t { bt, bts, btr, btc, shld, shrd, bsf, bsr };
 host_result_t host_run(kind_t kind, unsigned bits, uint32_t d, uint32_t s, uint32_t cl, uint32_t in)
 {
     uint64_t out = 0, value = d, source = s;
-#define VX_BOTH(name, operands)                                                                      \
+#define VX_BOTH(name)                                                                                \
     if (bits == 32)                                                                                  \
-        VX_HOST_WITH_FLAGS(name "l " operands, in, out, , [d] "+r"(value), [s] "+r"(source));        \
+        VX_HOST_WITH_FLAGS(name "l %k[s], %k[d]", in, out, , [d] "+r"(value), [s] "+r"(source));     \
     else                                                                                             \
-        VX_HOST_WITH_FLAGS(name "w " operands, in, out, , [d] "+r"(value), [s] "+r"(source))
+        VX_HOST_WITH_FLAGS(name "w %w[s], %w[d]", in, out, , [d] "+r"(value), [s] "+r"(source))
 #define VX_SHIFT(name)                                                                               \
     if (bits == 32)                                                                                  \
         VX_HOST_WITH_FLAGS(name "l %%cl, %k[s], %k[d]", in, out, , [d] "+r"(value), [s] "+r"(source), \
@@ -123,14 +123,14 @@ host_result_t host_run(kind_t kind, unsigned bits, uint32_t d, uint32_t s, uint3
                            "+c"(count))
     uint64_t count = cl;
     switch (kind) {
-    case kind_t::bt: if (bits == 32) VX_BOTH("bt", "%k[s], %k[d]"); else VX_BOTH("bt", "%w[s], %w[d]"); break;
-    case kind_t::bts: if (bits == 32) VX_BOTH("bts", "%k[s], %k[d]"); else VX_BOTH("bts", "%w[s], %w[d]"); break;
-    case kind_t::btr: if (bits == 32) VX_BOTH("btr", "%k[s], %k[d]"); else VX_BOTH("btr", "%w[s], %w[d]"); break;
-    case kind_t::btc: if (bits == 32) VX_BOTH("btc", "%k[s], %k[d]"); else VX_BOTH("btc", "%w[s], %w[d]"); break;
+    case kind_t::bt: VX_BOTH("bt"); break;
+    case kind_t::bts: VX_BOTH("bts"); break;
+    case kind_t::btr: VX_BOTH("btr"); break;
+    case kind_t::btc: VX_BOTH("btc"); break;
     case kind_t::shld: VX_SHIFT("shld"); break;
     case kind_t::shrd: VX_SHIFT("shrd"); break;
-    case kind_t::bsf: if (bits == 32) VX_BOTH("bsf", "%k[s], %k[d]"); else VX_BOTH("bsf", "%w[s], %w[d]"); break;
-    case kind_t::bsr: if (bits == 32) VX_BOTH("bsr", "%k[s], %k[d]"); else VX_BOTH("bsr", "%w[s], %w[d]"); break;
+    case kind_t::bsf: VX_BOTH("bsf"); break;
+    case kind_t::bsr: VX_BOTH("bsr"); break;
     }
 #undef VX_BOTH
 #undef VX_SHIFT
