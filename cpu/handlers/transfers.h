@@ -7,6 +7,7 @@
 
 #include "cpu/handlers/families.h"
 #include "cpu/handlers/modrm_forms.h"
+#include "cpu/handlers/pointers.h"
 #include "cpu/handlers/routines.h"
 
 namespace i386 {
@@ -54,26 +55,11 @@ run::result_t far_direct(VX_PARAMS)
                 call ? far_call<B>(cpu, selector, offset) : far_jump<B>(cpu, selector, offset));
 }
 
-// The far pointer in memory: m16:32 as a dword and a word, m16:16 as one
-// dword.
-template <class B>
-inline bool read_far_pointer(i386_t* cpu, uint32_t linear, uint32_t& offset, uint32_t& selector)
-{
-    if constexpr (B::op == 32)
-        return run::data_read_pair<B, 16>(cpu, linear, offset, selector);
-    uint32_t pointer;
-    if (!run::data_read<B, 32>(cpu, linear, pointer))
-        return false;
-    offset = pointer & 0xFFFF;
-    selector = pointer >> 16;
-    return true;
-}
-
 template <class B, bool call>
 run::result_t far_indirect(VX_PARAMS)
 {
     uint32_t offset, selector;
-    if (!read_far_pointer<B>(cpu, token, offset, selector))
+    if (!pointers::read_pointer<B, false>(cpu, token, offset, selector))
         VX_FAULT(B);
     VX_TRANSFER(B, run::next_eip<B>(cpu, code, start),
                 call ? far_call<B>(cpu, selector, offset) : far_jump<B>(cpu, selector, offset));
