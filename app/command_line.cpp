@@ -139,10 +139,9 @@ command_line_t::command_line_t(int argc, const char* const* argv)
         ++i;
     }
 
-    // Matching the program's own folder against the catalogue comes with
-    // launching from a path; until then only the configuration is loaded.
-    if (command_id == cmd_none && input_paths.empty())
-        load_user_config(*this);
+    // A game in the program's own folder runs without the game manager.
+    if (command_id == cmd_none && input_paths.empty() && find_games_in_path(program_folder))
+        command_id = cmd_launch_program_folder;
 }
 
 command_line_t::~command_line_t() = default;
@@ -154,7 +153,7 @@ bool command_line_t::execute()
         return false;
     case cmd_launch_path:
     case cmd_launch_program_folder:
-        throw error_t("Launching a game from a path is not part of this build yet.");
+        return launch_path();
     case cmd_id:
         execute_cmd_id();
         return true;
@@ -177,7 +176,8 @@ bool command_line_t::execute()
         execute_cmd_extractall();
         return true;
     case cmd_install:
-        throw error_t("-install is not part of this build yet.");
+        run_install_command(*this);
+        return true;
     }
     return false;
 }

@@ -80,6 +80,14 @@ public:
     // Completion of the version request (any thread).
     void parse_version_response(uint32_t status, const std::vector<uint8_t>& body);
 
+    // Fills `matches` with the variants whose anchor files the folder holds;
+    // true when there is one.
+    bool find_games_in_path(const std::filesystem::path& folder);
+    // Launches the one complete match of the first input path (or of the
+    // program's folder); false when the program's folder holds only
+    // partial matches.
+    bool launch_path();
+
     void execute_cmd_id();
     void execute_cmd_version();
     void execute_cmd_dir();

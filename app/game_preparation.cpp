@@ -104,7 +104,12 @@ void game_preparation_t::make_mounts()
         if (mount.disc < 0 || mount.disc > max_disc)
             throw zul::string_exception_t("Invalid disc number %d in mount", int(mount.disc));
         const dospath_t point = expand(mount.vpath).c_str();
-        const string_t host_path = expand(mount.hostpath);
+        // Definitions join host paths with '\' as on DOS; a POSIX host
+        // would read it as part of a name.
+        string_t host_path = expand(mount.hostpath);
+        for (int32_t i = 0; i < host_path.length(); ++i)
+            if (host_path[i] == '\\')
+                host_path[i] = '/';
         const dospath_t subpath = expand(mount.subpath).c_str();
         std::error_code error;
         if (mount.writable)

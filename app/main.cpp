@@ -2,11 +2,15 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/game_preparation.h"
+#include "app/launch.h"
 #include "app/start_up.h"
 #include "audio/midi_backend_factories.h"
 #include "host/os_interface_sdl_linuxmac.h"
 #include "host/sdl_seam.h"
+#include "install/console_install.h"
 #include "lib/safe_buffer.h"
+#include "machine/system.h"
 
 namespace {
 
@@ -19,6 +23,32 @@ public:
         return 1;
     }
 };
+
+class launched_system_t : public launch_machine_t {
+public:
+    explicit launched_system_t(game_preparation_t& game) : machine(game) {}
+    system_t* system() override { return &machine; }
+    zul::logger_t* find_logger(const char* name) override { return machine.find_logger(name); }
+    int32_t* windows_worker_count() override { return nullptr; }
+
+private:
+    system_t machine;
+};
+
+// The environments whose machine parts still stand in for the real ones.
+const char* missing_component(osenv_t osenv)
+{
+    switch (osenv) {
+    case osenv_t::dos:
+        return "the DOS kernel";
+    case osenv_t::fmtowns:
+        return "the FM Towns machine";
+    case osenv_t::win32:
+        return "the Windows environment";
+    default:
+        return nullptr;
+    }
+}
 
 } // namespace
 
@@ -36,6 +66,10 @@ int main(int argc, char** argv)
         static_cast<os_interface_sdl_linuxmac_t&>(host).http_request(url, zul::safe_buffer_t(),
                                                                      std::move(completion));
     });
+    set_machine_factory({missing_component, [](game_preparation_t& game) -> std::unique_ptr<launch_machine_t> {
+                             return std::make_unique<launched_system_t>(game);
+                         }});
+    set_install_command(run_console_install);
     std::unique_ptr<command_line_t> command_line = run_command_line(argc, argv);
     return run_game_manager(std::move(command_line), [](command_line_t&) -> std::unique_ptr<frontend_interface_t> {
         return std::make_unique<missing_frontend_t>();

@@ -15,6 +15,7 @@ namespace {
 
 host_factory_t host_factory;
 http_get_t http_getter;
+install_command_t install_command;
 bool sdl_attempted = false;
 
 std::string trim_end(const char* text)
@@ -30,6 +31,17 @@ std::string trim_end(const char* text)
 void set_host_factory(host_factory_t factory) { host_factory = std::move(factory); }
 
 void set_http_get(http_get_t get) { http_getter = std::move(get); }
+
+void set_install_command(install_command_t command) { install_command = std::move(command); }
+
+void run_install_command(command_line_t& command_line)
+{
+    if (command_line.input_paths.empty())
+        throw command_line_t::error_t("No directories or image files specified for install");
+    if (!install_command)
+        throw command_line_t::error_t("The installer is not part of this program.");
+    install_command(command_line);
+}
 
 void http_get(os_interface_t& host, const char* url, http_completion_t completion)
 {

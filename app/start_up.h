@@ -25,6 +25,12 @@ using frontend_factory_t = std::function<std::unique_ptr<frontend_interface_t>(c
 // `main` installs the real host; tests install fakes.
 void set_host_factory(host_factory_t factory);
 
+// The console install, which lives in the installer library that links
+// this one; `main` installs it.
+using install_command_t = std::function<void(command_line_t&)>;
+void set_install_command(install_command_t command);
+void run_install_command(command_line_t& command_line);
+
 // A GET of `url` on the host's request threads, which the host waits for
 // before it goes; the completion runs on such a thread with the status (0
 // when nothing answered) and the body.

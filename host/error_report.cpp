@@ -51,14 +51,15 @@ void os_interface_sdl_base_t::set_report_variant(const char* key)
     report_variant = key ? key : "";
 }
 
+bool os_interface_sdl_base_t::sends_reports()
+{
+    config_section_t global(settings);
+    return !report_endpoint.empty() && !global.get_bool("notelemetry", false);
+}
+
 void os_interface_sdl_base_t::report_error(const char* text, std::function<void(bool)> completion)
 {
-    bool consent = false;
-    {
-        config_section_t global(settings);
-        consent = !global.get_bool("notelemetry", false);
-    }
-    if (report_endpoint.empty() || !consent) {
+    if (!sends_reports()) {
         if (completion)
             completion(false);
         return;

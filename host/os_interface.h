@@ -100,6 +100,11 @@ public:
     // Owned by the caller; null when no reservation can be made.
     virtual i386::i386_memory_interface_t* create_memory_interface(uint64_t size) = 0;
     virtual void report_error(const char* text, std::function<void(bool)> completion) = 0;
+    // Whether `report_error` would send anything: an address is set and the
+    // user has not turned reports off.
+    virtual bool sends_reports() { return false; }
+    // The variant key that reports name in "descvar"; null or empty for none.
+    virtual void set_report_variant(const char*) {}
     // Sends "Unexpected exception caught" with the back trace and waits for
     // it at most 5 seconds, spinning on standard error; the catch-all
     // handlers' last word. Nothing on a host that sends no reports.

@@ -79,8 +79,8 @@ public:
     // own thread.
     void http_request(string_t url, const zul::safe_buffer_t& body,
                       std::function<void(uint32_t, std::vector<uint8_t>)> completion);
-    // The variant key that reports name in "descvar"; empty for none.
-    void set_report_variant(const char* key);
+    void set_report_variant(const char* key) override;
+    bool sends_reports() override;
     void report_unexpected_exception() override;
     // Sends the crash report, waits for it at most 5 seconds, ends the process.
     [[noreturn]] void report_av_error(uint64_t pc, uint64_t address, bool write, const uint64_t* registers,

@@ -152,15 +152,15 @@ TEST_F(program_t, errors_of_the_command_line_phase)
     fs_test::write_host_file(folder / "broken.zip", "PK not really");
     struct case_t {
         const char* arguments;
-        const char* err;
+        std::string err;
     };
     const case_t cases[] = {
         {"-foo", "Error: Unknown command line option '-foo'\n"},
         {"-ramkb -5 -dir", "Error: Value '-5' out of range for option '-ramkb'\n"},
         {"-dir nosuch.iso", "Path 'nosuch.iso' doesn't exist\n"},
         {"-type nosuch", "Unable to open file 'nosuch'\n"},
-        {"-install", "-install is not part of this build yet.\n"},
-        {"somewhere", "Launching a game from a path is not part of this build yet.\n"},
+        {"-install", "No directories or image files specified for install\n"},
+        {"somewhere", "Path " + (folder / "somewhere").string() + " must be a directory.\n"},
     };
     for (const case_t& c : cases) {
         outcome_t outcome = run(c.arguments);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fs/fat_builder.h"
+
 namespace sample_games {
 
 struct file_t {
@@ -53,6 +55,16 @@ inline std::vector<uint8_t> cdda_container(const std::vector<uint16_t>& seconds)
     return bytes;
 }
 
+// An empty 360 KiB FAT12 floppy: 720 sectors, 2 per cluster, 112 root
+// entries, 2 sectors per FAT.
+inline std::vector<uint8_t> boot_disk()
+{
+    fs_test::fat_builder_t disk({.total_sectors = 720, .sectors_per_cluster = 2, .fats = 2, .root_entries = 112,
+                                 .fat_sectors = 2});
+    const std::string bytes = disk.bytes();
+    return {bytes.begin(), bytes.end()};
+}
+
 inline std::vector<file_t> files()
 {
     struct sized_t {
@@ -65,7 +77,7 @@ inline std::vector<file_t> files()
         {"samplequest", "QUEST.DAT", 4096},   {"samplequest", "MUSIC.DAT", 3000},
         {"samplequest", "README.TXT", 700},   {"samplequest", "QUESTCD.EXE", 6144},
         {"samplewin", "SAMPLEWN.EXE", 8192},  {"samplewin", "SAMPLEWN.DLL", 4000},
-        {"samplewin", "SETUP.EXE", 3072},     {"sampleboot", "BOOT.IMG", 368640},
+        {"samplewin", "SETUP.EXE", 3072},
     };
     std::vector<file_t> result;
     for (const sized_t& file : sized)
@@ -77,6 +89,7 @@ inline std::vector<file_t> files()
     result.push_back({"samplequest", "QUEST.DA1", {data.begin(), data.begin() + 2048}});
     result.push_back({"samplequest", "QUEST.DA2", {data.begin() + 2048, data.end()}});
     result.push_back({"samplequest", "CDDA.SOU", cdda_container({62, 185, 7})});
+    result.push_back({"sampleboot", "BOOT.IMG", boot_disk()});
     return result;
 }
 

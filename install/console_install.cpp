@@ -1,0 +1,291 @@
+#include "install/console_install.h"
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "app/command_line.h"
+#include "app/launch.h"
+#include "app/start_up.h"
+#include "host/os_interface.h"
+#include "install/filesystem_copier.h"
+#include "lib/exception.h"
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+constexpr char spinner[] = {'-', '\\', '|', '/'};
+constexpr auto poll_interval = std::chrono::milliseconds(100);
+
+std::string title_of(const variant_ref_t& ref) { return ref.display_name("; ").c_str(); }
+
+bool is_updater(const filesystem_scanner_t::possibility_t& result)
+{
+    return !result.variant.desc->upgradeid.empty();
+}
+
+// Lexically below `root`, and not `root` itself.
+bool strictly_inside(const stdfs::path& path, const stdfs::path& root)
+{
+    const stdfs::path relative = path.lexically_normal().lexically_relative(root.lexically_normal());
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+} // namespace
+
+console_install_t::console_install_t(command_line_t& command_line, std::FILE* in, std::FILE* out, std::FILE* err)
+    : command_line(command_line),
+      folders{command_line.user_folder, command_line.program_folder, command_line.settings, command_line.resources},
+      in(in), out(out), err(err)
+{
+}
+
+void console_install_t::execute()
+{
+    if (command_line.input_paths.empty())
+        throw command_line_t::error_t("No directories or image files specified for install");
+    std::vector<stdfs::path> paths;
+    for (const auto& path : command_line.input_paths)
+        paths.emplace_back(path.c_str());
+    init_host(command_line);
+    // The user folder is known once the configuration is loaded.
+    folders.user = command_line.user_folder;
+    folders.program = command_line.program_folder;
+    filesystem_scanner_t scanner(*command_line.host, folders, command_line.log);
+    scanner.begin_scan(paths, command_line.catalogue);
+    if (!wait_task(scanner, "Scanning", true))
+        return;
+    if (scanner.results.empty()) {
+        std::fprintf(err, "Error: No games recognized in target path\n");
+        return;
+    }
+    const size_t count = scanner.results.size();
+    if (count >= 2)
+        std::fprintf(out, "Found %d possible items to install\n", int(count));
+    for (size_t i = 0; i < scanner.results.size(); ++i) {
+        filesystem_scanner_t::possibility_t& result = scanner.results[i];
+        if (is_updater(result) && !result.update_target.desc)
+            scanner.bind_updater(uint32_t(i), list_install_folders(folders));
+        std::fprintf(out, "%-79s\n", "-----");
+        if (count >= 2)
+            std::fprintf(out, "[%d/%d] ", int(i + 1), int(count));
+        const std::string title = title_of(result.variant);
+        std::fprintf(out, "%s\n", title.c_str());
+        bool offer = result.status == filesystem_scanner_t::complete ||
+                     result.status == filesystem_scanner_t::differing;
+        if (is_updater(result) && !result.update_target.desc) {
+            std::fprintf(out, "  Found a game updater: %s.\n  However, VELMOX could not find any installed games to "
+                              "apply it to.\n", title.c_str());
+            offer = false;
+        } else if (is_updater(result)) {
+            std::fprintf(out, "  Found a game updater: %s.\n", title.c_str());
+        } else if (result.status == filesystem_scanner_t::complete) {
+            std::fprintf(out, "  Found an exact match. All necessary files are present.\n");
+        } else if (result.status == filesystem_scanner_t::differing) {
+            std::fprintf(out, "  Found an unfamiliar set of matching files. You may still attempt to install and "
+                              "run this game.\n");
+        } else if (result.status == filesystem_scanner_t::missing_executable) {
+            std::fprintf(out, "  Found a partial set of files. However, the required executable file \"%s\" is "
+                              "missing.\n", result.missing_exe.filename().c_str());
+        } else {
+            std::fprintf(out, "  Only a partial match was found. Unable to proceed.\n");
+        }
+        std::fflush(out);
+        if (offer)
+            install_possibility(result);
+    }
+    std::fprintf(out, "Operation complete\n");
+}
+
+bool console_install_t::ask(const char* question, bool default_yes)
+{
+    for (;;) {
+        std::fputs(question, err);
+        std::fflush(err);
+        char line[11];
+        if (!std::fgets(line, sizeof(line), in))
+            return false;
+        // The rest of a long line is no further answer.
+        if (!std::strchr(line, '\n'))
+            for (int c = std::fgetc(in); c != '\n' && c != EOF; c = std::fgetc(in)) {
+            }
+        if (line[0] == 'n' || line[0] == 'N')
+            return false;
+        if (line[0] == 'y' || line[0] == 'Y')
+            return true;
+        if (line[0] == '\n')
+            return default_yes;
+    }
+}
+
+void console_install_t::install_possibility(filesystem_scanner_t::possibility_t& result)
+{
+    const bool updater = is_updater(result);
+    const bool installer = !result.variant.desc->installid.empty();
+    bool yes;
+    if (updater) {
+        const std::string question =
+            "  Do you want to upgrade " + title_of(result.update_target) + "? [Y/n] ";
+        yes = ask(question.c_str(), true);
+    } else if (installer) {
+        yes = ask("  Run the game's original installer? [Y/n] ", true);
+    } else if (result.installed) {
+        yes = ask("  This game is already installed. Reinstall? [y/N] ", false);
+    } else {
+        yes = ask("  Install? [Y/n] ", true);
+    }
+    if (!yes)
+        return;
+    stdfs::path dest = game_install_path(folders, result.variant);
+    if (!remove_path(dest, "Removing previous directory"))
+        return;
+    os_interface_t& host = *command_line.host;
+    filesystem_copier_t copier(host, folders, command_line.log);
+    copier.begin_copy(dest, result);
+    // The user sees what an error report would carry and decides.
+    if (!result.differing_json.empty() && host.sends_reports()) {
+        std::fputs(result.differing_json.c_str(), err);
+        if (ask("  Send these file details in an error report? [y/N] ", false)) {
+            host.set_report_variant(result.variant.key().c_str());
+            host.report_error(result.differing_json.c_str(), {});
+            host.set_report_variant(nullptr);
+        }
+    }
+    if (!wait_task(copier, "Copying", false)) {
+        remove_path(dest, "Cleaning up");
+        return;
+    }
+    if (installer)
+        dest = run_installer(result);
+    else if (updater)
+        dest = run_upgrader(result);
+    if (dest.empty())
+        return;
+    install_verifier_t verifier(host, folders, command_line.log);
+    verifier.begin_verify(dest, command_line.catalogue, false, {});
+    if (!wait_task(verifier, "Verifying", true))
+        return;
+    for (const install_verifier_t::found_t& copy : verifier.found)
+        move_found(copy);
+    for (const std::string& path : verifier.cleanup)
+        remove_path(path, "Cleaning up");
+}
+
+template <typename F>
+bool console_install_t::guarded_launch(F launch)
+{
+    try {
+        launch();
+        return true;
+    } catch (const std::exception& error) {
+        std::fprintf(err, "Error: %s\n", error.what());
+    } catch (...) {
+        command_line.host->report_unexpected_exception();
+        std::fprintf(err, "An unexpected exception occurred.\n");
+    }
+    return false;
+}
+
+stdfs::path console_install_t::run_installer(const filesystem_scanner_t::possibility_t& result)
+{
+    const stdfs::path temp = install_folder(folders) / "~installtemp";
+    remove_path(temp, "Cleaning up previous installer");
+    std::fprintf(err, "%-79s\n", "Launching installer...");
+    std::fprintf(err, "Use the installer to install the game's files to any location on the C: drive, and then exit "
+                      "when finished.");
+    std::fflush(err);
+    const bool ran = guarded_launch([&] { launch_direct(command_line, nullptr, &temp, nullptr, result.variant); });
+    remove_path(game_install_path(folders, result.variant), "Cleaning up");
+    return ran ? temp : stdfs::path();
+}
+
+stdfs::path console_install_t::run_upgrader(const filesystem_scanner_t::possibility_t& result)
+{
+    const stdfs::path target = game_install_path(folders, result.update_target);
+    std::fprintf(err, "%-79s\n", "Launching upgrader...");
+    std::fprintf(err, "Follow instructions in the upgrader to apply to the game's default location.");
+    std::fflush(err);
+    const bool ran = guarded_launch([&] { launch_direct(command_line, nullptr, nullptr, &target, result.variant); });
+    remove_path(game_install_path(folders, result.variant), "Cleaning up");
+    remove_path(game_data_path(folders, *result.variant.desc), "Cleaning up");
+    return ran ? target : stdfs::path();
+}
+
+void console_install_t::move_found(const install_verifier_t::found_t& copy)
+{
+    std::fprintf(out, "Adding %s\n", title_of(copy.variant).c_str());
+    std::fflush(out);
+    if (copy.current_path.empty() || copy.target_path.empty())
+        return;
+    const stdfs::path destination(copy.target_path);
+    std::error_code error;
+    if (stdfs::exists(destination, error)) {
+        if (!ask("  This game was previously installed; do you wish to overwrite it? [Y/n] ", true))
+            return;
+        remove_path(destination, "Removing old paths");
+    }
+    stdfs::create_directories(destination.parent_path(), error);
+    if (!error)
+        stdfs::rename(copy.current_path, destination, error);
+    if (error)
+        std::fprintf(err, "Error renaming path %s to %s", copy.current_path.c_str(), destination.c_str());
+}
+
+bool console_install_t::wait_task(asynchronous_task_t& task, const char* label, bool indeterminate)
+{
+    for (uint32_t line = 0; task.state == asynchronous_task_t::running; ++line) {
+        std::string title, detail;
+        const float progress = task.get_status(title, detail);
+        if (indeterminate)
+            std::fprintf(err, "%s: %c %-60.60s\r", label, spinner[line % 4], detail.c_str());
+        else
+            std::fprintf(err, "%s: %c %3d%% %-60.60s\r", label, spinner[line % 4], int(progress * 100),
+                         detail.c_str());
+        std::fflush(err);
+        std::this_thread::sleep_for(poll_interval);
+    }
+    if (task.result.valid())
+        task.result.wait();
+    std::fprintf(err, "%-79s\r", "Done");
+    bool clean = true;
+    while (task.has_messages()) {
+        std::fprintf(err, "Error: %s\n", task.pop_message().c_str());
+        clean = false;
+    }
+    std::fflush(err);
+    return clean;
+}
+
+bool console_install_t::remove_path(const stdfs::path& path, const char* label)
+{
+    std::error_code error;
+    if (!stdfs::exists(stdfs::symlink_status(path, error)))
+        return true;
+    // Only what the installer itself owns is ever deleted.
+    if (!strictly_inside(path, install_folder(folders)) && !strictly_inside(path, game_data_root(folders))) {
+        std::fprintf(err, "Error removing directory %s: %s\n", path.c_str(), "outside the install folder");
+        return false;
+    }
+    const int pad = std::min(80, 84 - int(std::strlen(label)));
+    std::fprintf(err, "%s %c...%.*s\r", label, '-', std::max(pad, 0), std::string(80, ' ').c_str());
+    std::future<std::error_code> removal = std::async(std::launch::async, [path] {
+        std::error_code code;
+        stdfs::remove_all(path, code);
+        return code;
+    });
+    for (uint32_t line = 1; removal.wait_for(poll_interval) != std::future_status::ready; ++line)
+        std::fprintf(err, "%s %c...\r", label, spinner[line % 4]);
+    const std::error_code code = removal.get();
+    std::fprintf(err, "%-79s\r", "Done");
+    if (!code)
+        return true;
+    std::fprintf(err, "Error removing directory %s: %s\n", path.c_str(), code.message().c_str());
+    return false;
+}
+
+void run_console_install(command_line_t& command_line)
+{
+    console_install_t(command_line, stdin, stdout, stderr).execute();
+}

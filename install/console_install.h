@@ -1,0 +1,51 @@
+#pragma once
+
+// The console command -install: scans the paths of the command line,
+// reports each game it recognises, asks before each installation, copies
+// the game into its install folder (or runs its own installer or an
+// updater), verifies what was written and moves found games into place.
+// Reports go to `out`; questions, progress lines and errors to `err`;
+// answers come from `in`, one line each.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/game_folders.h"
+#include "install/filesystem_scanner.h"
+#include "install/install_verifier.h"
+
+class command_line_t;
+
+class console_install_t {
+public:
+    console_install_t(command_line_t& command_line, std::FILE* in, std::FILE* out, std::FILE* err);
+
+    void execute();
+
+    // Shows the task's progress until it ends, then its messages; true
+    // when there were none.
+    bool wait_task(asynchronous_task_t& task, const char* label, bool indeterminate);
+    // Removes a tree inside the install or game-data folder; true when the
+    // path is gone or never was.
+    bool remove_path(const std::filesystem::path& path, const char* label);
+    void install_possibility(filesystem_scanner_t::possibility_t& result);
+    std::filesystem::path run_installer(const filesystem_scanner_t::possibility_t& result);
+    std::filesystem::path run_upgrader(const filesystem_scanner_t::possibility_t& result);
+    void move_found(const install_verifier_t::found_t& copy);
+    // Asks until the answer is yes or no; the end of the input answers no.
+    bool ask(const char* question, bool default_yes);
+
+private:
+    // Runs `launch`, reporting what it throws; false when it threw.
+    template <typename F>
+    bool guarded_launch(F launch);
+
+    command_line_t& command_line;
+    user_folders_t folders;
+    std::FILE* in;
+    std::FILE* out;
+    std::FILE* err;
+};
+
+void run_console_install(command_line_t& command_line);
