@@ -1,0 +1,180 @@
+// The built program's -install and direct launch, run as a user runs them:
+// exact standard output and exit code, and standard error without the
+// progress lines (each ends in a carriage return and is overwritten).
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "lib/config_file.h"
+#include "tests/app/sample_game_files.h"
+#include "tests/fs/fs_test_support.h"
+#include "tests/fs/tool_fixtures.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using fs_test::write_host_file;
+
+stdfs::path built_program()
+{
+    return stdfs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "app/velmox";
+}
+
+struct outcome_t {
+    std::string out;
+    std::string err;  // without progress lines
+    int code = -1;
+};
+
+std::string without_progress(const std::string& text)
+{
+    static const std::regex progress(
+        "(Scanning|Copying|Verifying|Removing previous directory|Removing old paths|Cleaning up|Done)[^\r\n]*\r");
+    return std::regex_replace(text, progress, "");
+}
+
+class console_install_t : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!stdfs::exists(built_program()))
+            GTEST_SKIP() << "velmox is not built";
+        stdfs::create_directories(folder / "bin");
+        stdfs::create_symlink(built_program(), folder / "bin/velmox");
+        stdfs::copy(stdfs::path(VELMOX_SOURCE_DIR) / "ifs", folder / "bin/ifs", stdfs::copy_options::recursive);
+        stdfs::create_directories(folder / "home");
+        for (const sample_games::file_t& file : sample_games::files())
+            samples[file.name + "@" + file.configid] = std::string(file.bytes.begin(), file.bytes.end());
+    }
+
+    // `prefix` runs before the program in the same shell (limits, traps).
+    outcome_t run(const std::string& arguments, const std::string& answers = "", const std::string& prefix = "")
+    {
+        write_host_file(folder / "answers.txt", answers);
+        const std::string command = "cd '" + folder.root.string() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME TZ=UTC LC_ALL=C HOME='" +
+                                    (folder / "home").string() +
+                                    "' SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy sh -c \"" +
+                                    prefix + " exec bin/velmox -userpath user " + arguments +
+                                    "\" <answers.txt >out.txt 2>err.txt";
+        const int status = std::system(command.c_str());
+        return {fs_test::read_host_file(folder / "out.txt"), without_progress(fs_test::read_host_file(folder / "err.txt")),
+                WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+    // The sample files named, from `configid`, in `to`.
+    void put(const std::string& configid, const std::vector<std::string>& names, const stdfs::path& to)
+    {
+        for (const std::string& name : names)
+            write_host_file(to / name, samples.at(name + "@" + configid));
+    }
+    void put_floppy(const stdfs::path& to)
+    {
+        put("samplequest", {"QUEST.EXE", "SETUP.EXE", "QUEST.DA1", "QUEST.DA2", "MUSIC.DAT"}, to);
+    }
+    std::string banner(const std::string& title) { return std::string("-----") + std::string(74, ' ') + "\n" + title + "\n"; }
+
+    fs_test::temp_folder_t folder;
+    std::map<std::string, std::string> samples;
+    stdfs::path installed = folder / "user/install";
+    const std::string exact = "  Found an exact match. All necessary files are present.\n";
+};
+
+TEST_F(console_install_t, one_result_installs_verified_and_launches_by_its_kind)
+{
+    put_floppy(folder / "floppy");
+    outcome_t outcome = run("-install floppy", "y\n");
+    EXPECT_EQ(outcome.out, banner("Sample Quest; Floppy") + exact + "Adding Sample Quest; Floppy\nOperation complete\n");
+    EXPECT_EQ(outcome.err, "  Install? [Y/n] ");
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(fs_test::tree_of(installed / "samplequest/floppy"),
+              (std::set<std::string>{"MUSIC.DAT", "QUEST.DAT", "QUEST.EXE", "SETUP.EXE"}));
+    EXPECT_EQ(fs_test::read_host_file(installed / "samplequest/floppy/QUEST.DAT"), samples.at("QUEST.DAT@samplequest"));
+
+    const std::set<std::string> before = fs_test::tree_of(folder / "user");
+    outcome = run("user/install/samplequest/floppy");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "Error: Sample Quest; Floppy needs the DOS kernel, which is not part of this build yet.\n");
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(fs_test::tree_of(folder / "user"), before);
+
+    // Installed already: the default is now no.
+    outcome = run("-install floppy", "\n");
+    EXPECT_EQ(outcome.err, "  This game is already installed. Reinstall? [y/N] ");
+    EXPECT_EQ(outcome.out, banner("Sample Quest; Floppy") + exact + "Operation complete\n");
+}
+
+TEST_F(console_install_t, a_boot_disk_from_an_iso_installs_and_runs)
+{
+    REQUIRE_TOOL("genisoimage");
+    put("sampleboot", {"BOOT.IMG"}, folder / "bootsrc");
+    ASSERT_TRUE(fs_test::run_tool("genisoimage -quiet -o " + fs_test::quoted(folder / "boot.iso") + " " +
+                                  fs_test::quoted(folder / "bootsrc")));
+    outcome_t outcome = run("-install boot.iso", "\n");
+    EXPECT_EQ(outcome.out, banner("Sample Boot Disk; 360K disk") + exact +
+                               "Adding Sample Boot Disk; 360K disk\nOperation complete\n");
+    EXPECT_EQ(outcome.err, "  Install? [Y/n] ");
+    EXPECT_EQ(outcome.code, 0);
+    outcome = run("user/install/sampleboot/disk");
+    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_EQ(outcome.code, 0);
+}
+
+TEST_F(console_install_t, answers_repeat_end_and_count)
+{
+    put_floppy(folder / "many/floppy");
+    put("sampleboot", {"BOOT.IMG"}, folder / "many/boot");
+    outcome_t outcome = run("-install many", "maybe\nnope, not this one\n");
+    EXPECT_EQ(outcome.err, "  Install? [Y/n]   Install? [Y/n]   Install? [Y/n] ");
+    EXPECT_EQ(outcome.out.rfind("Found 2 possible items to install\n", 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("[1/2] "), std::string::npos);
+    EXPECT_NE(outcome.out.find("[2/2] "), std::string::npos);
+    EXPECT_FALSE(stdfs::exists(installed / "samplequest"));
+    EXPECT_FALSE(stdfs::exists(installed / "sampleboot"));
+
+    outcome = run("-install many/floppy");
+    EXPECT_EQ(outcome.err, "  Install? [Y/n] ");
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_FALSE(stdfs::exists(installed / "samplequest"));
+}
+
+TEST_F(console_install_t, failed_copies_leave_no_install_folder)
+{
+    put("sampleboot", {"BOOT.IMG"}, folder / "boot");
+    outcome_t outcome = run("-install boot", "y\n", "trap '' XFSZ; ulimit -f 64;");
+    EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Error writing output file " +
+                               std::string("user/install/sampleboot/disk/BOOT.IMG") +
+                               ". Check available disk space.\n");
+    EXPECT_FALSE(stdfs::exists(installed / "sampleboot/disk"));
+
+    write_host_file(folder / "plain", "a file");
+    {
+        stdfs::create_directories(folder / "user");
+        config_file_t settings;
+        settings.load((folder / "user/config.json").c_str());
+        settings.set_string("global", "installpath", (folder / "plain/games").c_str());
+        settings.save();
+    }
+    outcome = run("-install boot", "y\n");
+    EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Error creating file " +
+                               (folder / "plain/games/sampleboot/disk/BOOT.IMG").string() + "\n");
+    EXPECT_EQ(outcome.code, 0);
+}
+
+TEST_F(console_install_t, nothing_recognised_and_damaged_images)
+{
+    write_host_file(folder / "empty/README", "nothing here");
+    outcome_t outcome = run("-install empty");
+    EXPECT_EQ(outcome.err, "Error: No games recognized in target path\n");
+    EXPECT_EQ(outcome.code, 0);
+
+    write_host_file(folder / "broken.iso", std::string(40000, 'x'));
+    outcome = run("-install broken.iso");
+    EXPECT_EQ(outcome.err.rfind("Error: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+}
+
+} // namespace
