@@ -1,0 +1,150 @@
+// What -install sends in an error report for an unfamiliar set of files:
+// only what the user agreed to, and nothing when the host would not send.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "install/console_install.h"
+#include "tests/app/sample_game_files.h"
+#include "tests/fs/fake_host.h"
+#include "tests/fs/fs_test_support.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class recording_host_t : public fs_test::fake_host_t {
+public:
+    bool sends_reports() override { return sends; }
+    void report_error(const char* text, std::function<void(bool)>) override
+    {
+        reports.push_back(text);
+        reported_variants.push_back(variant);
+    }
+    void set_report_variant(const char* key) override { variant = key ? key : ""; }
+
+    bool sends = true;
+    std::string variant;
+    std::vector<std::string> reports;
+    std::vector<std::string> reported_variants;
+};
+
+class consent_test_t : public testing::Test {
+protected:
+    consent_test_t()
+    {
+        stdfs::create_directories(folder / "bin");
+        stdfs::copy(stdfs::path(VELMOX_SOURCE_DIR) / "ifs", folder / "bin/ifs", stdfs::copy_options::recursive);
+        for (const sample_games::file_t& file : sample_games::files())
+            if (file.configid == "samplequest" &&
+                (file.name == "QUEST.EXE" || file.name == "SETUP.EXE" || file.name == "QUEST.DA1" ||
+                 file.name == "QUEST.DA2"))
+                fs_test::write_host_file(folder / "floppy" / file.name, std::string(file.bytes.begin(), file.bytes.end()));
+        // Right size, other contents: an unfamiliar set.
+        fs_test::write_host_file(folder / "floppy/MUSIC.DAT", std::string(3000, 'm'));
+    }
+
+    // The install dialogue over `answers`; standard error as written.
+    std::string install(const std::string& answers)
+    {
+        const std::string program = (folder / "bin/velmox").string();
+        const std::string user = (folder / "user").string();
+        const std::string source = (folder / "floppy").string();
+        const char* argv[] = {program.c_str(), "-userpath", user.c_str(), "-install", source.c_str()};
+        command_line_t command_line(5, argv);
+        load_user_config(command_line);
+        auto owned = std::make_unique<recording_host_t>();
+        owned->sends = sends;
+        recording_host_t& host = *owned;
+        command_line.host = std::move(owned);
+        std::string input = answers;
+        std::FILE* in = fmemopen(input.data(), input.size() ? input.size() : 1, "r");
+        if (answers.empty())
+            std::fgetc(in);  // at its end
+        char* err_text = nullptr;
+        size_t err_size = 0;
+        std::FILE* err = open_memstream(&err_text, &err_size);
+        std::FILE* out = std::tmpfile();
+        console_install_t(command_line, in, out, err).execute();
+        std::fclose(in);
+        std::fclose(out);
+        std::fclose(err);
+        std::string text(err_text, err_size);
+        std::free(err_text);
+        reports = host.reports;
+        reported_variants = host.reported_variants;
+        variant_after = host.variant;
+        return text;
+    }
+
+    fs_test::temp_folder_t folder;
+    bool sends = true;
+    std::vector<std::string> reports;
+    std::vector<std::string> reported_variants;
+    std::string variant_after = "unset";
+};
+
+TEST_F(consent_test_t, only_a_yes_sends_the_file_details)
+{
+    const std::string question = "  Send these file details in an error report? [y/N] ";
+    std::string err = install("y\ny\n");
+    ASSERT_EQ(reports.size(), 1u) << err;
+    EXPECT_NE(reports[0].find("\"name\": \"MUSIC.DAT\""), std::string::npos) << reports[0];
+    EXPECT_NE(err.find(reports[0] + question), std::string::npos) << err;
+    // The copy is named while the report is made, and only then.
+    EXPECT_EQ(reported_variants[0].rfind("samplequest/floppy(", 0), 0u) << reported_variants[0];
+    EXPECT_EQ(variant_after, "");
+
+    for (const char* answers : {"y\nn\n", "y\n", "y\n\n"}) {
+        stdfs::remove_all(folder / "user/install");
+        err = install(answers);
+        EXPECT_EQ(reports, std::vector<std::string>{}) << answers;
+        EXPECT_NE(err.find(question), std::string::npos) << answers;
+    }
+
+    sends = false;
+    stdfs::remove_all(folder / "user/install");
+    err = install("y\n");
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    EXPECT_EQ(err.find(question), std::string::npos) << err;
+}
+
+} // namespace
+
+namespace {
+
+TEST(console_removal, only_below_the_install_and_game_data_folders)
+{
+    fs_test::temp_folder_t folder;
+    stdfs::create_directories(folder / "bin/ifs/json");
+    const std::string program = (folder / "bin/velmox").string(), user = (folder / "user").string();
+    const char* argv[] = {program.c_str(), "-userpath", user.c_str()};
+    command_line_t command_line(3, argv);
+    load_user_config(command_line);
+    char* err_text = nullptr;
+    size_t err_size = 0;
+    std::FILE* err = open_memstream(&err_text, &err_size);
+    console_install_t dialogue(command_line, stdin, stdout, err);
+    for (const char* path : {"user/install/g/v/A", "user/gamedata/g/B", "mine/C", "user/install/../mine/D"})
+        fs_test::write_host_file(folder / path, "x");
+    EXPECT_TRUE(dialogue.remove_path(folder / "user/install/g/v", "Cleaning up"));
+    EXPECT_TRUE(dialogue.remove_path(folder / "user/gamedata/g", "Cleaning up"));
+    EXPECT_FALSE(dialogue.remove_path(folder / "mine", "Cleaning up"));
+    EXPECT_FALSE(dialogue.remove_path(folder / "user/install/../mine", "Cleaning up"));
+    EXPECT_FALSE(dialogue.remove_path(folder / "user/install", "Cleaning up"));
+    EXPECT_TRUE(dialogue.remove_path(folder / "user/install/never", "Cleaning up"));
+    std::fclose(err);
+    const std::string text(err_text, err_size);
+    std::free(err_text);
+    EXPECT_FALSE(stdfs::exists(folder / "user/install/g/v"));
+    EXPECT_FALSE(stdfs::exists(folder / "user/gamedata/g"));
+    EXPECT_TRUE(stdfs::exists(folder / "mine/C"));
+    EXPECT_TRUE(stdfs::exists(folder / "user/install"));
+    EXPECT_NE(text.find("Error removing directory " + (folder / "mine").string() + ": outside the install folder\n"),
+              std::string::npos)
+        << text;
+}
+
+} // namespace
