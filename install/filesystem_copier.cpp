@@ -1,11 +1,11 @@
 #include "install/filesystem_copier.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include "app/filesystem_load_file.h"
 #include "install/checked_output.h"
+#include "install/relative_name.h"
 #include "install/szdd.h"
 #include "lib/exception.h"
 
@@ -154,15 +154,8 @@ void filesystem_copier_t::add_done(uint64_t count)
 
 std::filesystem::path filesystem_copier_t::target_path_of(const dospath_t& name) const
 {
-    const std::string text = name.c_str();
-    bool leaves = text.empty() || text[0] == '\\' || (text.size() >= 2 && text[1] == ':');
-    for (size_t start = 0; !leaves && start <= text.size();) {
-        const size_t end = std::min(text.find('\\', start), text.size());
-        leaves = text.compare(start, end - start, "..") == 0;
-        start = end + 1;
-    }
-    if (leaves)
-        throw zul::string_exception_t("Refusing to write outside the target folder: %s", text.c_str());
+    if (leaves_folder(name.c_str()))
+        throw zul::string_exception_t("Refusing to write outside the target folder: %s", name.c_str());
     return target / name.host_path().c_str();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/game_folders.h"
+#include "install/relative_name.h"
 #include "lib/crc32.h"
 #include "lib/dospath.h"
 #include "lib/file.h"
@@ -12,20 +13,6 @@ namespace stdfs = std::filesystem;
 namespace {
 
 constexpr uint64_t crc_bytes = 2ull << 20;
-
-// A file name of a definition that would leave the folder counts as missing.
-bool stays_inside(const std::string& name)
-{
-    if (name.empty() || name[0] == '\\' || (name.size() >= 2 && name[1] == ':'))
-        return false;
-    for (size_t start = 0; start <= name.size();) {
-        const size_t end = std::min(name.find('\\', start), name.size());
-        if (name.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -136,7 +123,7 @@ install_verifier_t::location_t install_verifier_t::search(const stdfs::path& fol
             continue;
         file_info_t info;
         const std::string name = file.name.c_str();
-        const bool passed = stays_inside(name) &&
+        const bool passed = !leaves_folder(name) &&
                             check_file(folder / dospath_t(name.c_str()).host_path().c_str(), file, info);
         if (info.size == 0) {
             // Not here: the first subfolder, depth first, that holds it. A
