@@ -1,12 +1,12 @@
 #include "cpu/run_core.h"
 
-#include <cfenv>
 #include <cstdio>
 
 #include <csetjmp>
 
 #include "cpu/block_map.h"
 #include "cpu/host_fault.h"
+#include "cpu/x87_rounding.h"
 #include "lib/exception.h"
 
 namespace i386 {
@@ -441,11 +441,11 @@ namespace {
 
 uint32_t i386_t::run(uint32_t budget_units)
 {
-    // The guest's rounding mode holds for the whole run.
-    static constexpr int rounding[4] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
-    const int host_rounding = std::fegetround();
-    scratch[0] = uint64_t(rounding[(fpu_cw >> 10) & 3]);
-    std::fesetround(int(scratch[0]));
+    // The guest's rounding mode holds for the whole run; every exit, the
+    // host-fault resume included, returns through here.
+    const uint32_t host_control = host_float_control();
+    scratch[0] = host_control;
+    install_guest_rounding(this);
 
     if (intr_line.load(std::memory_order_relaxed) && (flags_sys & 0x200))
         budget_units = 1;
@@ -453,7 +453,7 @@ uint32_t i386_t::run(uint32_t budget_units)
     budget = budget_units;
     const uint32_t result =
         flat ? run_recoverable(this, budget_units) : run_chain(this, run::dispatch_from_eip, nullptr, budget_units);
-    std::fesetround(host_rounding);
+    set_host_float_control(host_control);
     return result;
 }
 

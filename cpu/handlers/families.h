@@ -42,6 +42,9 @@ namespace i386 {
     X(bit_ops)                     \
     X(system_0f)                   \
     X(mmx)                         \
+    X(x87_arithmetic)              \
+    X(x87_transfers)               \
+    X(x87_registers)               \
     /* end of the family list */
 
 #define VELMOX_DECLARE_FAMILY(family) \
