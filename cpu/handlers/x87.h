@@ -272,14 +272,20 @@ template <class B, unsigned bytes>
 {
     uint8_t* at;
     if constexpr (B::flat) {
-        // Parts low first, so that a hole under the upper part leaves the
-        // lower one written, as on the record path.
-        if constexpr (bytes == 2 || bytes == 4)
-            store_host<bytes * 8>(cpu->guest_space() + linear, uint32_t(raw.low));
-        else if constexpr (bytes == 8)
-            run::data_write_pair<B, 32>(cpu, linear, uint32_t(raw.low), uint32_t(raw.low >> 32));
-        else
-            run::data_write_m80<B>(cpu, linear, {uint32_t(raw.low), uint32_t(raw.low >> 32), raw.high});
+        // Parts low first, kept apart, so that a hole under an upper part
+        // leaves the lower ones written, as on the record path.
+        at = cpu->guest_space() + linear;
+        if constexpr (bytes == 2 || bytes == 4) {
+            store_host<bytes * 8>(at, uint32_t(raw.low));
+        } else {
+            store_host<32>(at, uint32_t(raw.low));
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            store_host<32>(at + 4, uint32_t(raw.low >> 32));
+            if constexpr (bytes == 10) {
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+                store_host<16>(at + 8, raw.high);
+            }
+        }
         return true;
     } else {
         at = run::detail::ram_bytes<bytes>(cpu, linear);
