@@ -33,6 +33,13 @@ cpu_ptr_t make_cpu(block_t block, const std::vector<uint8_t>& code)
     cpu_ptr_t cpu(i386_t::create(&machine, 16u << 20, block == block_e));
     uint8_t* memory = block == block_e ? cpu->guest_space() : cpu->ram;
     std::copy(code.begin(), code.end(), memory + 0x10100);
+    // The x87 loops' operands, at 20000h (A, E) and 8000h (D): 1.5, 0.25
+    // and the truncating control word at +22h.
+    for (uint32_t data : {0x20000u, 0x8000u}) {
+        i386::store_host<32>(memory + data + 4, 0x3FF80000);
+        i386::store_host<32>(memory + data + 12, 0x3FD00000);
+        i386::store_host<16>(memory + data + 0x22, 0x0F7F);
+    }
     if (block == block_a) {
         cpu->cr[0] |= 1;
         cpu->seg[i386::CS].load_descriptor(0x08, 0x0000FFFF, 0x00CF9A00);
@@ -91,6 +98,21 @@ const std::vector<uint8_t> mmx_loop = {
 // BT EAX, ECX; SETC DL; BTS EBX, ECX; SETNZ AL; INC ECX; DEC ESI; JNZ back.
 const std::vector<uint8_t> bit_loop = {0x0F, 0xA3, 0xC8, 0x0F, 0x92, 0xC2, 0x0F, 0xAB, 0xCB,
                                        0x0F, 0x95, 0xC0, 0x41, 0x4E, 0x75, 0xF0, 0xEB, 0xEE};
+// FADD ST0, ST1; FMUL ST0, ST2; DEC ESI; JNZ back.
+const std::vector<uint8_t> fpu_register_loop = {0xD8, 0xC1, 0xD8, 0xCA, 0x4E, 0x75, 0xF9, 0xEB, 0xF7};
+// FLD m64; FADD m64; FSTP m64; DEC ESI; JNZ back (32-bit and 16-bit addresses).
+const std::vector<uint8_t> fpu_memory_loop = {0xDD, 0x05, 0x00, 0x00, 0x02, 0x00, 0xDC, 0x05, 0x08, 0x00, 0x02, 0x00,
+                                              0xDD, 0x1D, 0x10, 0x00, 0x02, 0x00, 0x4E, 0x75, 0xEB, 0xEB, 0xE9};
+const std::vector<uint8_t> fpu_memory_loop16 = {0xDD, 0x06, 0x00, 0x80, 0xDC, 0x06, 0x08, 0x80, 0xDD,
+                                                0x1E, 0x10, 0x80, 0x4E, 0x75, 0xF1, 0xEB, 0xEF};
+// The compilers' float-to-integer idiom with the truncating control word
+// ready in memory: FLD m64; FNSTCW; FLDCW; FISTP m32; FLDCW.
+const std::vector<uint8_t> fpu_truncate_loop = {
+    0xDD, 0x05, 0x00, 0x00, 0x02, 0x00, 0xD9, 0x3D, 0x20, 0x00, 0x02, 0x00, 0xD9, 0x2D, 0x22, 0x00, 0x02, 0x00,
+    0xDB, 0x1D, 0x30, 0x00, 0x02, 0x00, 0xD9, 0x2D, 0x20, 0x00, 0x02, 0x00, 0x4E, 0x75, 0xDF, 0xEB, 0xDD};
+// FNSAVE; FRSTOR; DEC ESI; JNZ back.
+const std::vector<uint8_t> fpu_save_loop = {0xDD, 0x35, 0x00, 0x01, 0x02, 0x00, 0xDD, 0x25, 0x00,
+                                            0x01, 0x02, 0x00, 0x4E, 0x75, 0xF1, 0xEB, 0xEF};
 
 // CALL to a RET; DEC ESI; JNZ back.
 const std::vector<uint8_t> call_ret_loop = {0xE8, 0x05, 0x00, 0x00, 0x00, 0x4E, 0x75, 0xF8, 0xEB, 0xF6, 0xC3};
@@ -120,6 +142,16 @@ BENCHMARK_CAPTURE(run_loop, mmx_a, block_a, mmx_loop);
 BENCHMARK_CAPTURE(run_loop, mmx_e, block_e, mmx_loop);
 BENCHMARK_CAPTURE(run_loop, bit_a, block_a, bit_loop);
 BENCHMARK_CAPTURE(run_loop, bit_e, block_e, bit_loop);
+BENCHMARK_CAPTURE(run_loop, fpu_register_a, block_a, fpu_register_loop);
+BENCHMARK_CAPTURE(run_loop, fpu_register_d, block_d, fpu_register_loop);
+BENCHMARK_CAPTURE(run_loop, fpu_register_e, block_e, fpu_register_loop);
+BENCHMARK_CAPTURE(run_loop, fpu_memory_a, block_a, fpu_memory_loop);
+BENCHMARK_CAPTURE(run_loop, fpu_memory_d, block_d, fpu_memory_loop16);
+BENCHMARK_CAPTURE(run_loop, fpu_memory_e, block_e, fpu_memory_loop);
+BENCHMARK_CAPTURE(run_loop, fpu_truncate_a, block_a, fpu_truncate_loop);
+BENCHMARK_CAPTURE(run_loop, fpu_truncate_e, block_e, fpu_truncate_loop);
+BENCHMARK_CAPTURE(run_loop, fpu_save_a, block_a, fpu_save_loop);
+BENCHMARK_CAPTURE(run_loop, fpu_save_e, block_e, fpu_save_loop);
 
 } // namespace
 BENCHMARK_CAPTURE(run_loop, call_ret_a, block_a, call_ret_loop);
