@@ -2,8 +2,7 @@
 // memory in the published layouts, field by field in offset order, so that
 // a fault part-way leaves exactly the fields before it transferred.
 
-#include <cstring>
-
+#include "cpu/data_access.h"
 #include "cpu/guarded_access.h"
 #include "cpu/i386.h"
 #include "cpu/x87_convert.h"
@@ -20,9 +19,10 @@ uint16_t i386_t::fpu_tag_word(const i386_registers_t& registers)
 
 namespace {
 
-// Guest accesses of the paged configuration. The memory path records a
-// page fault instead of throwing; a handler record may throw. Either way
-// `ok` is false afterwards and the routine stops.
+// Guest accesses of the paged configuration, through the handlers' own
+// data path: a significand is two dwords through one record, low first.
+// The path records a page fault instead of throwing; a handler record may
+// throw. Either way `ok` is false afterwards and the routine stops.
 class paged_path_t {
 public:
     explicit paged_path_t(i386_t& cpu) : cpu(cpu) {}
@@ -32,47 +32,21 @@ public:
     template <unsigned bits>
     void write(uint32_t linear, uint64_t value)
     {
-        if constexpr (bits == 64) {
-            const uint64_t entry = cpu.tlb[linear >> 12];
-            if ((linear & 0xFFF) > 0xFF8) {
-                const i386_handler_t* crossing = &cpu.handlers[record_page_cross];
-                crossing->write32(crossing, linear, uint32_t(value));
-                if (ok())
-                    crossing->write32(crossing, linear + 4, uint32_t(value >> 32));
-            } else if (!(entry & page_handler_bit)) {
-                std::memcpy(reinterpret_cast<uint8_t*>(uintptr_t(entry)) + (linear & 0xFFF), &value, 8);
-            } else {
-                cpu.memory_write<0, 32>(linear, uint32_t(value));
-                if (ok())
-                    cpu.memory_write<0, 32>(linear + 4, uint32_t(value >> 32));
-            }
-        } else {
-            cpu.memory_write<0, bits>(linear, uint32_t(value));
-        }
+        if constexpr (bits == 64)
+            run::data_write_pair<block_a, 32>(&cpu, linear, uint32_t(value), uint32_t(value >> 32));
+        else
+            run::data_write<block_a, bits>(&cpu, linear, uint32_t(value));
     }
 
     template <unsigned bits>
     uint64_t read(uint32_t linear)
     {
-        if constexpr (bits == 64) {
-            const uint64_t entry = cpu.tlb[linear >> 12];
-            uint64_t value = 0;
-            if ((linear & 0xFFF) > 0xFF8) {
-                const i386_handler_t* crossing = &cpu.handlers[record_page_cross];
-                value = crossing->read32(crossing, linear);
-                if (ok())
-                    value |= uint64_t(crossing->read32(crossing, linear + 4)) << 32;
-            } else if (!(entry & page_handler_bit)) {
-                std::memcpy(&value, reinterpret_cast<const uint8_t*>(uintptr_t(entry)) + (linear & 0xFFF), 8);
-            } else {
-                value = cpu.memory_read<0, 32>(linear);
-                if (ok())
-                    value |= uint64_t(cpu.memory_read<0, 32>(linear + 4)) << 32;
-            }
-            return value;
-        } else {
-            return cpu.memory_read<0, bits>(linear);
-        }
+        uint32_t low = 0, high = 0;
+        if constexpr (bits == 64)
+            run::data_read_pair<block_a, 32>(&cpu, linear, low, high);
+        else
+            run::data_read<block_a, bits>(&cpu, linear, low);
+        return low | uint64_t(high) << 32;
     }
 
 private:

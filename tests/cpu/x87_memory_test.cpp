@@ -49,6 +49,18 @@ TEST(x87_memory, a_device_page_gets_every_part_through_its_record)
         probe.accesses.clear();
         ASSERT_EQ(b.run(block_cpu_t::join({{0xDD}, b.memory_operand(7, 0x14100)})), 0u);
         EXPECT_EQ(probe.accesses, (std::vector<access_t>{{"write", 16, 0xA0100, 0}}));
+
+        // FNSAVE: ST(7)'s significand at FFCh stays with the device, past
+        // the page end; its exponent word at 15004h is a piece of its own,
+        // on the RAM page after.
+        probe.accesses.clear();
+        load_stack(cpu, {bits(1.0), bits(2.0), bits(3.0), bits(4.0), bits(5.0), bits(6.0), bits(7.0), bits(-1.0)});
+        const uint32_t image = b.op_bits == 32 ? 0x14F9A : 0x14FA8;
+        ASSERT_EQ(b.run(block_cpu_t::join({{0xDD}, b.memory_operand(6, image)})), 0u);
+        ASSERT_EQ(probe.accesses.size(), 30u);
+        EXPECT_EQ(std::vector<access_t>(probe.accesses.end() - 2, probe.accesses.end()),
+                  (std::vector<access_t>{{"write", 32, 0xA0FFC, 0}, {"write", 32, 0xA1000, 0x80000000}}));
+        EXPECT_EQ(load_host<16>(b.at(0x15004)), 0xBFFFu);
     }
 }
 
