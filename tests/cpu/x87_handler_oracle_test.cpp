@@ -143,7 +143,7 @@ TEST(x87_handler_oracle, conversions_follow_the_rounding_control)
             mpfr_set_emin(mpfr_get_emin_min());
             mpfr_set_emax(mpfr_get_emax_max());
 
-            const double scaled = std::ldexp(x, -std::max(0, std::ilogb(x) - 40));  // integers up to 2^41 and fractions
+            const double scaled = x == 0 ? x : std::ldexp(x, -std::max(0, std::ilogb(x) - 40));  // up to 2^41
             mpfr_t integral;
             mpfr_init2(integral, 64);
             mpfr_set_d(integral, scaled, MPFR_RNDN);
