@@ -107,6 +107,24 @@ TEST_F(console_install_t, one_result_installs_verified_and_launches_by_its_kind)
     EXPECT_EQ(outcome.out, banner("Sample Quest; Floppy") + exact + "Operation complete\n");
 }
 
+TEST_F(console_install_t, an_installer_that_cannot_run_leaves_nothing_to_verify)
+{
+    put_floppy(folder / "floppy");
+    ASSERT_EQ(run("-install floppy", "y\n").code, 0);
+    put("samplewin", {"SAMPLEWN.EXE", "SAMPLEWN.DLL", "SETUP.EXE"}, folder / "win");
+    const outcome_t outcome = run("-install win", "\n");
+    EXPECT_EQ(outcome.out, banner("Sample Windows Game; Retail") +
+                               "  Found a game updater: Sample Windows Game; Retail.\nOperation complete\n");
+    EXPECT_EQ(outcome.err, "  Do you want to upgrade Sample Quest; Floppy? [Y/n] " + std::string("Launching installer...") +
+                               std::string(57, ' ') +
+                               "\nUse the installer to install the game's files to any location on the C: drive, and "
+                               "then exit when finished.Error: Sample Windows Game; Retail needs the Windows "
+                               "environment, which is not part of this build yet.\n");
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_FALSE(stdfs::exists(installed / "samplewin/retail"));
+    EXPECT_TRUE(stdfs::exists(installed / "samplequest/floppy/QUEST.DAT"));
+}
+
 TEST_F(console_install_t, a_boot_disk_from_an_iso_installs_and_runs)
 {
     REQUIRE_TOOL("genisoimage");
