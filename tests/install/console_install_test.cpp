@@ -107,12 +107,18 @@ TEST_F(console_install_t, one_result_installs_verified_and_launches_by_its_kind)
     EXPECT_EQ(outcome.out, banner("Sample Quest; Floppy") + exact + "Operation complete\n");
 }
 
-TEST_F(console_install_t, an_installer_that_cannot_run_leaves_nothing_to_verify)
+TEST_F(console_install_t, an_updater_needs_its_game_and_an_installer_that_cannot_run_leaves_nothing)
 {
+    put("samplewin", {"SAMPLEWN.EXE", "SAMPLEWN.DLL", "SETUP.EXE"}, folder / "win");
+    outcome_t outcome = run("-install win", "y\n");
+    EXPECT_EQ(outcome.out, banner("Sample Windows Game; Retail") +
+                               "  Found a game updater: Sample Windows Game; Retail.\n  However, VELMOX could not "
+                               "find any installed games to apply it to.\nOperation complete\n");
+    EXPECT_EQ(outcome.err, "");
+
     put_floppy(folder / "floppy");
     ASSERT_EQ(run("-install floppy", "y\n").code, 0);
-    put("samplewin", {"SAMPLEWN.EXE", "SAMPLEWN.DLL", "SETUP.EXE"}, folder / "win");
-    const outcome_t outcome = run("-install win", "\n");
+    outcome = run("-install win", "\n");
     EXPECT_EQ(outcome.out, banner("Sample Windows Game; Retail") +
                                "  Found a game updater: Sample Windows Game; Retail.\nOperation complete\n");
     EXPECT_EQ(outcome.err, "  Do you want to upgrade Sample Quest; Floppy? [Y/n] " + std::string("Launching installer...") +
