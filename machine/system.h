@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cpu/interface.h"
+#include "lib/cothread.h"
 #include "lib/logger.h"
 #include "lib/string.h"
 #include "machine/host_audio_clock.h"
@@ -139,6 +140,8 @@ public:
     pit_t* pit = nullptr;
     ppi_t* ppi = nullptr;
     timers_t timers;
+    // The Windows environment's call stacks; they outlive the environment.
+    zul::cothread_manager_t cothreads;
     dma_t* dma = nullptr;
     cga_t* cga = nullptr;
     tandy_t* tandy = nullptr;
