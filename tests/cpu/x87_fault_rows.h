@@ -9,6 +9,7 @@
 #include <bit>
 
 #include "cpu/x87_convert.h"
+#include "cpu/x87_rounding.h"
 #include "tests/cpu/x87_rows.h"
 
 namespace i386::testing {
@@ -50,7 +51,9 @@ inline void run_x87_fault_rows(block_id_t id)
         cpu.fpu_sw = 0x0200;
         cpu.fpu_cw = 0x027F;
         const std::vector<uint8_t> code = block_cpu_t::join({row.code, b.memory_operand(row.reg, linear)});
+        const uint32_t host = host_float_control();
         EXPECT_EQ(b.run(code), 1u);
+        EXPECT_EQ(host_float_control(), host);  // the host-fault resume included
         EXPECT_EQ(cpu.pending_vector, 14u);
         EXPECT_EQ(cpu.cr[2], b.flat ? row.flat_cr2 : row.paged_cr2);
         EXPECT_EQ(cpu.eip, block_cpu_t::code_address);
