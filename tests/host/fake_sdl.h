@@ -45,6 +45,7 @@ public:
     std::vector<SDL_Rect> displays{{0, 0, 1024, 768}};
     int output_scale = 1;  // renderer output pixels per window unit
     int texture_failures = 0;  // the next creations that fail
+    int lock_failures = 0;  // the next locks that fail, as with a lost texture
     std::vector<joystick_t> joysticks;
     bool relative_mode = false;
     SDL_Point global_mouse{0, 0};
@@ -232,6 +233,10 @@ public:
     }
     bool lock_texture(SDL_Texture* t, void*& pixels, int& pitch) override
     {
+        if (lock_failures > 0) {
+            --lock_failures;
+            return false;
+        }
         texture(t).locked = true;
         pixels = texture(t).pixels.data();
         pitch = texture(t).width * 4;
