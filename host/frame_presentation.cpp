@@ -47,9 +47,12 @@ SDL_Rect os_interface_sdl_base_t::game_image_rect()
 
 void os_interface_sdl_base_t::redraw(bool reuse_texture)
 {
-    // Without a machine the front end draws the window (UI toolkit).
-    if (system.load() && renderer)
+    if (!renderer)
+        return;
+    if (system.load())
         present_game(reuse_texture);
+    else
+        present_ui_only();
 }
 
 void os_interface_sdl_base_t::present_game(bool reuse_texture)
@@ -76,6 +79,8 @@ void os_interface_sdl_base_t::present_game(bool reuse_texture)
         sdl.set_render_draw_color(renderer, 0, 0, 0, 0xC0);
         sdl.render_fill_rect(renderer, nullptr);
     }
+    if (!machine || !dialog_stack.empty() || !menu_stack.empty() || any_status_line_visible())
+        draw_elements(ui, window_to_pixels(canvas_rect()), {0, 0, ui.width, ui.height});
     start = sdl.performance_counter();
     sdl.render_present(renderer);
     present_ticks += sdl.performance_counter() - start;

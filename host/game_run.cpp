@@ -1,6 +1,7 @@
 #include "app/system_config.h"
 #include "cpu/i386.h"
 #include "host/os_interface_sdl_base.h"
+#include "host/ui_texture_sdl.h"
 #include "lib/config_file.h"
 #include "machine/keyboard.h"
 #include "machine/system.h"
@@ -71,6 +72,8 @@ void os_interface_sdl_base_t::create_window()
         renderer = sdl.create_renderer(window, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!renderer)
             fatal_error("Failed to create renderer: %s\n", sdl.get_error());
+        ui.texture = std::make_unique<ui_texture_sdl_t>(sdl, renderer);
+        ui.changed = true;
     }
     if (icon_pending) {
         icon_pending = false;

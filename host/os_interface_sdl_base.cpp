@@ -72,6 +72,8 @@ os_interface_sdl_base_t::~os_interface_sdl_base_t()
 {
     if (frame_texture)
         sdl.destroy_texture(frame_texture);
+    // The renderer takes its textures with it.
+    ui.texture.reset();
     if (renderer)
         sdl.destroy_renderer(renderer);
     if (window)

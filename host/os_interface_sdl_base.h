@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frontend/ui/user_interface.h"
 #include "host/endpoints.h"
 #include "host/host_clock.h"
 #include "host/midi_backends.h"
@@ -153,6 +154,11 @@ public:
     void present_game(bool reuse_texture);
     SDL_Rect update_frame_texture(bool reuse_texture);
     SDL_Rect game_image_rect();
+    // The front end's screens alone, without a machine.
+    void present_ui_only();
+    // Draws the visible children of `compositor`, whose area in canvas units
+    // is `canvas`, into `destination` in output pixels.
+    void draw_elements(ui_compositor_t& compositor, const SDL_Rect& destination, const SDL_Rect& canvas);
 
     // A plain message box: its element comes with the UI toolkit.
     struct message_box_t {
@@ -244,6 +250,8 @@ public:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* frame_texture = nullptr;
+    // The root of the host's own UI, drawn over the game picture.
+    user_interface_t ui;
     SDL_Cursor* cursor = nullptr;
     SDL_Cursor* hidden_cursor = nullptr;
     SDL_Cursor* arrow_cursor = nullptr;
