@@ -45,6 +45,11 @@ namespace i386 {
     X(x87_arithmetic)              \
     X(x87_transfers)               \
     X(x87_registers)               \
+    X(unary)                       \
+    X(multiply)                    \
+    X(divide)                      \
+    X(shifts)                      \
+    X(rotates)                     \
     /* end of the family list */
 
 #define VELMOX_DECLARE_FAMILY(family) \
