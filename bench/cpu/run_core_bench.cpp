@@ -81,6 +81,10 @@ const std::vector<uint8_t> register_loop = {0x01, 0xD8, 0x29, 0xD1, 0x39, 0xC8, 
 const std::vector<uint8_t> stack_loop = {0x50, 0x5B, 0x4E, 0x75, 0xFB, 0xEB, 0xF9};
 // 66h ADD; 2Eh SUB; F3h DEC; JNZ back.
 const std::vector<uint8_t> prefixed_loop = {0x66, 0x01, 0xD8, 0x2E, 0x29, 0xD1, 0xF3, 0x4E, 0x75, 0xF6, 0xEB, 0xF4};
+// SHL EAX, 3; MUL EBX; DIV EBX (the quotient always fits); RCL EDX, 1;
+// DEC ESI; JNZ back.
+const std::vector<uint8_t> shift_mul_div_loop = {0xC1, 0xE0, 0x03, 0xF7, 0xE3, 0xF7, 0xF3, 0xD1,
+                                                 0xD2, 0x4E, 0x75, 0xF4, 0xEB, 0xF2};
 
 // MOV [EDI], EAX; MOV ECX, [EDI]; DEC ESI; JNZ back ([DI] with 16-bit
 // addresses).
@@ -152,6 +156,9 @@ BENCHMARK_CAPTURE(run_loop, fpu_truncate_a, block_a, fpu_truncate_loop);
 BENCHMARK_CAPTURE(run_loop, fpu_truncate_e, block_e, fpu_truncate_loop);
 BENCHMARK_CAPTURE(run_loop, fpu_save_a, block_a, fpu_save_loop);
 BENCHMARK_CAPTURE(run_loop, fpu_save_e, block_e, fpu_save_loop);
+BENCHMARK_CAPTURE(run_loop, shift_mul_div_a, block_a, shift_mul_div_loop);
+BENCHMARK_CAPTURE(run_loop, shift_mul_div_d, block_d, shift_mul_div_loop);
+BENCHMARK_CAPTURE(run_loop, shift_mul_div_e, block_e, shift_mul_div_loop);
 
 } // namespace
 BENCHMARK_CAPTURE(run_loop, call_ret_a, block_a, call_ret_loop);

@@ -158,5 +158,22 @@ TEST(group_memory, an_immediate_fault_calls_no_device)
     }
 }
 
+// /1 of F6h/F7h and /6 of the shift group encode nothing: #UD before the
+// displacement on the missing page is fetched.
+TEST(group_memory, the_empty_reg_fields_raise_invalid_opcode_first)
+{
+    for (block_id_t id : paged_blocks) {
+        SCOPED_TRACE(block_name(id));
+        block_cpu_t b(id, space_t::with_holes);
+        restart_setup(b);
+        for (uint8_t opcode : {0xF6, 0xF7, 0xC0, 0xC1, 0xD0, 0xD1, 0xD2, 0xD3}) {
+            const uint8_t modrm = opcode >= 0xF6 ? 0x8D : 0xB5;  // mod 10: a displacement follows
+            const uint32_t address = code_page_end - uint32_t(b.prefix().size() + 2);
+            ASSERT_EQ(b.run_at(address, {opcode, modrm}), 1u);
+            EXPECT_EQ(b.cpu().pending_vector, 6u) << std::hex << unsigned(opcode);
+        }
+    }
+}
+
 } // namespace
 } // namespace i386::testing
