@@ -94,6 +94,16 @@ void read_exception(json_reader_t& reader, vector_test_t& test)
     }
 }
 
+// Byte `byte` of the FLAGS word a recorded exception pushed: at SS:(SP - 2)
+// of the initial state, where the recorded address is one byte low for an
+// odd SP; the recorded address where the state lacks SS or SP.
+uint32_t pushed_flags_byte(const vector_test_t& test, uint32_t byte)
+{
+    const auto ss = test.initial.regs.find("ss"), sp = test.initial.regs.find("sp");
+    if (ss == test.initial.regs.end() || sp == test.initial.regs.end())
+        return *test.flag_address + byte;
+    return ss->second * 16 + ((sp->second - 2 + byte) & 0xFFFF);
+}
 
 // --- Registers by name. ---
 
@@ -298,8 +308,9 @@ file_result_t runner_t::run_text(const std::string& form, const std::string& tex
             for (const auto& [address, value] : test.final.ram) {
                 // The pushed FLAGS word is compared under the form's mask.
                 uint8_t mask = 0xFF;
-                if (test.flag_address && address - *test.flag_address < 2)
-                    mask = uint8_t(~flags_mask >> (8 * (address - *test.flag_address)));
+                for (uint32_t byte = 0; byte < 2; byte++)
+                    if (test.flag_address && address == pushed_flags_byte(test, byte))
+                        mask = uint8_t(~flags_mask >> (8 * byte));
                 if ((cpu.ram[address] ^ value) & mask)
                     problems.push_back("RAM " + hex(address) + " " + hex(cpu.ram[address]) + ", expected " +
                                        hex(value));
