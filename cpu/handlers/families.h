@@ -50,6 +50,9 @@ namespace i386 {
     X(divide)                      \
     X(shifts)                      \
     X(rotates)                     \
+    X(test)                        \
+    X(multiply_immediate)          \
+    X(carry_rotates)               \
     /* end of the family list */
 
 #define VELMOX_DECLARE_FAMILY(family) \

@@ -1,8 +1,8 @@
 #pragma once
 
 // MUL and IMUL: the widening forms of F6h/F7h /4 and /5 into AX, DX:AX or
-// EDX:EAX, and the truncating IMUL of 69h, 6Bh (with an immediate) and
-// 0F AFh (two operands, through the block's ModRM decoder).
+// EDX:EAX, and the truncating IMUL of two operands (0F AFh, through the
+// block's ModRM decoder). The immediate forms: multiply_immediate.h.
 
 #include "cpu/handlers/group_operand.h"
 
@@ -66,41 +66,6 @@ run::result_t widening_memory(VX_PARAMS)
     VX_NEXT(B);
 }
 
-// 69h (an immediate of the operand size) and 6Bh (a sign-extended byte).
-template <unsigned bytes>
-inline uint32_t immediate_factor(uint32_t value)
-{
-    return bytes == 1 ? uint32_t(group::sign_extend<8>(value)) : value;
-}
-
-template <class B, unsigned bytes, unsigned reg, unsigned rm, bool slow = false>
-run::result_t immediate_register(VX_PARAMS)
-{
-    uint32_t value;
-    if (!group::immediate<B, bytes, slow>(cpu, code, start, value)) [[unlikely]] {
-        if constexpr (slow)
-            VX_FAULT(B);
-        else
-            VX_JUMP((immediate_register<B, bytes, reg, rm, true>));
-    }
-    run::set_reg<B::op>(cpu, reg,
-                        truncating<B::op>(cpu, run::get_reg<B::op>(cpu, rm), immediate_factor<bytes>(value)));
-    VX_NEXT(B);
-}
-
-template <class B, unsigned bytes, unsigned reg, bool slow = false>
-run::result_t immediate_memory(VX_PARAMS)
-{
-    const uint8_t* at = code;
-    uint32_t immediate, value;
-    if (!group::immediate<B, bytes, slow>(cpu, at, start, immediate) ||
-        !group::read_operand<B, B::op, slow>(cpu, token, value)) [[unlikely]]
-        VX_GROUP_ACCESS_MISSED(B, slow, (immediate_memory<B, bytes, reg, true>));
-    run::set_reg<B::op>(cpu, reg, truncating<B::op>(cpu, value, immediate_factor<bytes>(immediate)));
-    code = at;
-    VX_NEXT(B);
-}
-
 // 0F AFh: reg := reg * r/m.
 template <class B>
 run::result_t two_operand(VX_PARAMS)
@@ -116,17 +81,6 @@ run::result_t two_operand(VX_PARAMS)
         VX_FAULT(B);
     store_host<B::op>(operand.reg, truncating<B::op>(cpu, load_host<B::op>(operand.reg), source));
     VX_NEXT(B);
-}
-
-template <class B, unsigned bytes>
-void fill_immediate_form(token_map_t& map, uint8_t opcode)
-{
-    group::for_each_index<64>([&](auto m) {
-        map.set(uint16_t(opcode | (0xC0 + m) << 8), immediate_register<B, bytes, (m >> 3), (m & 7)>);
-    });
-    group::for_each_index<8>([&](auto reg) {
-        group::bind_memory_forms<B, reg, immediate_memory<B, bytes, reg>>(map, opcode);
-    });
 }
 
 template <class B, unsigned bits>
@@ -147,8 +101,6 @@ void fill_multiply(token_map_t& map)
 {
     multiply::fill_widening<B, 8>(map, 0xF6);
     multiply::fill_widening<B, B::op>(map, 0xF7);
-    multiply::fill_immediate_form<B, B::op / 8>(map, 0x69);
-    multiply::fill_immediate_form<B, 1>(map, 0x6B);
     map.set(0xAF0F, multiply::two_operand<B>);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// ROL, ROR, RCL and RCR (/0-/3 of the shift group).
+// ROL and ROR (/0, /1 of the shift group).
 
 #include "cpu/handlers/shift_group.h"
 
@@ -11,8 +11,6 @@ void fill_rotates(token_map_t& map)
 {
     shift::fill_operation<B, shift::op_t::rol>(map);
     shift::fill_operation<B, shift::op_t::ror>(map);
-    shift::fill_operation<B, shift::op_t::rcl>(map);
-    shift::fill_operation<B, shift::op_t::rcr>(map);
 }
 
 } // namespace i386

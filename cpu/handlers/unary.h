@@ -1,61 +1,11 @@
 #pragma once
 
-// TEST (84h, 85h, A8h, A9h, F6h/F7h /0), NOT and NEG (F6h/F7h /2, /3).
+// TEST with an immediate, NOT and NEG (F6h/F7h /0, /2, /3).
 
-#include "cpu/handlers/alu_flags.h"
-#include "cpu/handlers/group_operand.h"
+#include "cpu/handlers/test.h"
 
 namespace i386 {
 namespace unary {
-
-// SF, ZF and PF of the AND; CF and OF clear; AF, undefined, kept.
-template <unsigned bits>
-inline void store_test_flags(i386_t* cpu, uint32_t result)
-{
-    cpu->flags_arith = uint8_t(alu::result_flags<bits>(result) | (cpu->flags_arith & 0x10));
-    cpu->flags_of = 0;
-}
-
-template <class B, unsigned bits, unsigned rm, unsigned reg>
-run::result_t test_registers(VX_PARAMS)
-{
-    store_test_flags<bits>(cpu, run::get_reg<bits>(cpu, rm) & run::get_reg<bits>(cpu, reg));
-    VX_NEXT(B);
-}
-
-template <class B, unsigned bits, unsigned reg, bool slow = false>
-run::result_t test_memory(VX_PARAMS)
-{
-    uint32_t value;
-    if (!group::read_operand<B, bits, slow>(cpu, token, value)) [[unlikely]]
-        VX_GROUP_ACCESS_MISSED(B, slow, (test_memory<B, bits, reg, true>));
-    store_test_flags<bits>(cpu, value & run::get_reg<bits>(cpu, reg));
-    VX_NEXT(B);
-}
-
-template <class B>
-run::result_t test_al_imm8(VX_PARAMS)
-{
-    store_test_flags<8>(cpu, run::get_reg<8>(cpu, EAX) & (token >> 8));
-    VX_NEXT(B);
-}
-
-// A9h: the immediate starts in the token's second byte.
-template <class B, bool slow = false>
-run::result_t test_accumulator_imm(VX_PARAMS)
-{
-    const uint8_t* at = code - 1;
-    uint32_t value;
-    if (!group::immediate<B, B::op / 8, slow>(cpu, at, start, value)) [[unlikely]] {
-        if constexpr (slow)
-            VX_FAULT(B);
-        else
-            VX_JUMP((test_accumulator_imm<B, true>));
-    }
-    store_test_flags<B::op>(cpu, run::get_reg<B::op>(cpu, EAX) & value);
-    code = at;
-    VX_NEXT(B);
-}
 
 // F6h/F7h /0 with a register: the immediate follows the ModRM byte.
 template <class B, unsigned bits, unsigned rm, bool slow = false>
@@ -68,7 +18,7 @@ run::result_t test_register_imm(VX_PARAMS)
         else
             VX_JUMP((test_register_imm<B, bits, rm, true>));
     }
-    store_test_flags<bits>(cpu, run::get_reg<bits>(cpu, rm) & value);
+    test::store_test_flags<bits>(cpu, run::get_reg<bits>(cpu, rm) & value);
     VX_NEXT(B);
 }
 
@@ -82,7 +32,7 @@ run::result_t test_memory_imm(VX_PARAMS)
     if (!group::immediate<B, bits / 8, slow>(cpu, at, start, immediate) ||
         !group::read_operand<B, bits, slow>(cpu, token, value)) [[unlikely]]
         VX_GROUP_ACCESS_MISSED(B, slow, (test_memory_imm<B, bits, true>));
-    store_test_flags<bits>(cpu, value & immediate);
+    test::store_test_flags<bits>(cpu, value & immediate);
     code = at;
     VX_NEXT(B);
 }
@@ -143,16 +93,6 @@ void fill_group(token_map_t& map, uint8_t opcode)
 template <class B>
 void fill_unary(token_map_t& map)
 {
-    group::for_each_index<64>([&](auto m) {
-        map.set(uint16_t(0x84 | (0xC0 + m) << 8), unary::test_registers<B, 8, (m & 7), (m >> 3)>);
-        map.set(uint16_t(0x85 | (0xC0 + m) << 8), unary::test_registers<B, B::op, (m & 7), (m >> 3)>);
-    });
-    group::for_each_index<8>([&](auto reg) {
-        group::bind_memory_forms<B, reg, unary::test_memory<B, 8, reg>>(map, 0x84);
-        group::bind_memory_forms<B, reg, unary::test_memory<B, B::op, reg>>(map, 0x85);
-    });
-    map.set_first_byte(0xA8, unary::test_al_imm8<B>);
-    map.set_first_byte(0xA9, unary::test_accumulator_imm<B>);
     unary::fill_group<B, 8>(map, 0xF6);
     unary::fill_group<B, B::op>(map, 0xF7);
 }
