@@ -119,7 +119,7 @@ void system_t::serve_hook(uint16_t operation)
         fatal_error("Unimplemented: custom %Xh", operation);
     }
     if (fmtowns && operation >= fmtowns_t::first_bios_operation && operation <= fmtowns_t::last_bios_operation) {
-        fmtowns->bios_dispatch(operation);
+        fmtowns->bios_call(operation);
         return;
     }
     // Without Windows the operand has no owner and is ignored.

@@ -56,15 +56,6 @@ std::vector<zul::string_t<char>> cut_words(const char* text)
     return words;
 }
 
-// A stand-in component records a launch but loads nothing, and running it
-// would show an empty machine: the launch stops here, naming what is missing.
-void refuse_stand_in(const dospath_t& program, const char* stand_in_for)
-{
-    if (stand_in_for)
-        throw zul::string_exception_t("%s needs %s, which is not part of this build yet.", program.c_str(),
-                                      stand_in_for);
-}
-
 } // namespace
 
 void system_t::execute(const char* launch_text)
@@ -149,7 +140,6 @@ bool system_t::launch(const dospath_t& program, const zul::string_t<char>& argum
     const dospath_t directory = config->filesystems->current_directory();
     switch (desc->osenv) {
     case osenv_t::fmtowns:
-        refuse_stand_in(program, fmtowns->stand_in_for);
         fmtowns->launch_program(program, arguments, directory, environment);
         return true;
     case osenv_t::win32: {

@@ -71,7 +71,7 @@ system_t::system_t(system_config_t& configuration)
             bios = new bios_t(*this);
             pit = new pit_t(*this);
             dos = new dos_t(*this);
-            fmtowns = new fmtowns_t();
+            fmtowns = new fmtowns_t(*this);
             cdrom = new cdrom_t(*this);
         } else if (osenv == osenv_t::win32) {
             windows = new windows::windows_t(*this);

@@ -3,7 +3,6 @@
 #include "tests/machine/machine_fixture.h"
 
 #include "dos/dos.h"
-#include "machine/fmtowns.h"
 #include "video/video_device.h"
 #include "windows/core/windows.h"
 
@@ -26,7 +25,7 @@ struct int10_recorder_t : video_device_t {
 
 class hooks_test : public machine_fixture_t {
 protected:
-    // What the hook did: "int10", "fmtowns 3589", "park", "fatal <text>"
+    // What the hook did: "int10", "park", "fatal <text>"
     // or "". The guest's stack holds an interrupt frame.
     std::string serve(osenv_t osenv, uint16_t operation, uint16_t ax = 0)
     {
@@ -52,8 +51,6 @@ protected:
             return "park";
         if (display && display->calls == 1)
             return "int10";
-        if (m.fmtowns && m.fmtowns->calls.size() > 1)
-            return "fmtowns " + m.fmtowns->calls.back().substr(5);
         return "";
     }
 };
@@ -78,7 +75,7 @@ TEST_F(hooks_test, operands_reach_their_services)
         {0x0016, osenv_t::win32, "fatal Unimplemented: custom 16h"},
         {0x0026, osenv_t::dos, "fatal Unimplemented: custom 26h"},
         {0x0E05, osenv_t::dos, ""},
-        {0x0E05, osenv_t::fmtowns, "fmtowns 3589"},
+        {0x0E05, osenv_t::fmtowns, "fatal Unimplemented INT 5h call\n"},
         {0x0E05, osenv_t::win32, "fatal Unexpected custom op 0x0e05\n"},
         {0x0123, osenv_t::dos, ""},
         {0x0123, osenv_t::win32, "fatal Unexpected custom op 0x0123\n"},

@@ -5,7 +5,6 @@
 #include "app/filesystem_load_file.h"
 #include "dos/dos.h"
 #include "tests/dos/mz_image.h"
-#include "machine/fmtowns.h"
 #include "windows/core/windows.h"
 
 #include <fcntl.h>
@@ -51,14 +50,11 @@ protected:
         const std::vector<uint8_t> bytes = filesystem_load_file(drives, path, 1u << 30);
         return std::string(bytes.begin(), bytes.end());
     }
-    // A machine whose programs end after a millisecond of host time; FM
-    // Towns starts through the recording of its stand-in.
+    // A machine whose programs end after a millisecond of host time.
     system_t& ready(osenv_t osenv = osenv_t::dos)
     {
         config.mips = 8;
         start(osenv);
-        if (machine->fmtowns)
-            machine->fmtowns->stand_in_for = nullptr;
         if (osenv == osenv_t::win32) {
             // The process's code: NOPs in the flat space.
             uint8_t* code = machine->cpu->allocate_linear_memory(0x400000, 0x10000);
@@ -184,10 +180,12 @@ TEST_F(launch_text_test, the_environment_follows_the_operating_environment)
     EXPECT_EQ(environment(),
               (std::vector<std::string>{"BLASTER=A240", "COMSPEC=C:\\COMMAND.COM", "blaster=x", "GAME.EXE"}));
 
+    // An FM Towns program starts under the DOS extender beside it.
     desc.environment.clear();
-    system_t& f = ready(osenv_t::fmtowns);
-    f.execute("GAME.EXP");
-    EXPECT_EQ(f.fmtowns->calls.back(), "launch_program GAME.EXP||C:\\|1");
+    put_program("C:\\RUN386.EXE");
+    ready(osenv_t::fmtowns).execute("GAME.EXP A");
+    EXPECT_EQ(launched(), "RUN386.EXE|GAME.EXP A|C:\\");
+    EXPECT_EQ(environment().front(), "COMSPEC=C:\\COMMAND.COM");
 }
 
 TEST_F(launch_text_test, a_refused_start_is_reported_and_the_text_goes_on)
@@ -212,26 +210,6 @@ TEST_F(launch_text_test, a_windows_program_cannot_start_yet)
     }
     EXPECT_FALSE(drives.is_directory("C:\\AFTER"));
     EXPECT_TRUE(w.windows->processes.empty());
-}
-
-TEST_F(launch_text_test, a_launch_into_a_stand_in_stops_naming_what_is_missing)
-{
-    put("C:\\GAME.EXE", "MZ");
-    const std::pair<osenv_t, const char*> rows[] = {
-        {osenv_t::fmtowns, "GAME.EXE needs the FM Towns machine, which is not part of this build yet."},
-    };
-    for (const auto& [osenv, text] : rows) {
-        SCOPED_TRACE(osenv_name(osenv));
-        start(osenv);
-        try {
-            machine->execute("GAME.EXE && MD \\AFTER");
-            ADD_FAILURE() << "the stand-in was started";
-        } catch (const zul::string_exception_t& refused) {
-            EXPECT_STREQ(refused.what(), text);
-        }
-        EXPECT_FALSE(drives.is_directory("C:\\AFTER"));
-        EXPECT_TRUE(machine->fmtowns == nullptr || machine->fmtowns->calls.size() <= 1);  // its I/O install
-    }
 }
 
 TEST_F(launch_text_test, a_program_end_lets_the_next_start_and_a_stop_does_not)
