@@ -1,6 +1,7 @@
 #include "machine/fmtowns.h"
 
 #include "cpu/i386.h"
+#include "lib/file.h"
 #include "lib/string.h"
 #include "machine/pic.h"
 #include "machine/system.h"
@@ -49,6 +50,8 @@ fmtowns_t::fmtowns_t(system_t& machine) : video_device_t(*machine.video), system
     machine.dos->version[1] = 10;
 }
 
+fmtowns_t::~fmtowns_t() = default;
+
 void fmtowns_t::install_io(i386::i386_t& cpu)
 {
     const auto record = [&] {
@@ -70,6 +73,9 @@ void fmtowns_t::install_io(i386::i386_t& cpu)
     cpu.map_io(0x00A0, 16, ignoring(record()->set_read8_all<fmtowns_t, &fmtowns_t::read_ff>()));
     cpu.map_io(0x0404, 1, ignoring(record()->set_read8_all<fmtowns_t, &fmtowns_t::read_dma_target>()));
     cpu.map_io(0x0480, 1, ignoring(record()->set_read8_all<fmtowns_t, &fmtowns_t::read_zero>()));
+    cpu.map_io(0x04C0, 1, ignoring(record()->set_read8_all<fmtowns_t, &fmtowns_t::read_cd_status>()));
+    cpu.map_io(0x04C2, 1, record()->set_write8_all<fmtowns_t, &fmtowns_t::write_cd_command>());
+    cpu.map_io(0x04C4, 1, record()->set_write8_all<fmtowns_t, &fmtowns_t::write_cd_parameter>());
     cpu.map_io(0x05CA, 1, record());
     i386::i386_handler_t* unused = record();
     for (uint32_t port : {0xE51, 0xE53, 0xE55, 0xE59, 0xE5B, 0xE5D, 0xE61, 0xE63, 0xE65, 0xE69, 0xE6B, 0xE6D})

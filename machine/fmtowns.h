@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <deque>
+#include <memory>
 
 class system_t;
 namespace i386 {
@@ -15,6 +17,7 @@ class i386_t;
 }
 namespace zul {
 struct logger_t;
+class file_interface_t;
 }
 
 // The FM Towns that its games expect, on top of the PC machine. There is no
@@ -32,6 +35,7 @@ public:
     // interrupt controllers and the DOS version. Throws when DOS has no room
     // for the stub block.
     explicit fmtowns_t(system_t& machine);
+    ~fmtowns_t() override;
 
     void install_io(i386::i386_t& cpu);
     bool render(video_frame_t& frame) override;
@@ -53,6 +57,9 @@ public:
     void write_ignored(uint32_t port, uint8_t value);
     uint8_t read_cmos(uint32_t port);
     void write_cmos(uint32_t port, uint8_t value);
+    uint8_t read_cd_status(uint32_t port);
+    void write_cd_command(uint32_t port, uint8_t value);
+    void write_cd_parameter(uint32_t port, uint8_t value);
 
     system_t& system;
     zul::logger_t* log;
@@ -61,6 +68,16 @@ public:
     // segment in bits 0-15, offset in bits 16-31.
     std::array<uint32_t, 16> irq_handlers{};
     uint32_t stub_base = 0;
+    // The CD controller, as far as start-up code probes it.
+    std::deque<uint8_t> cd_parameters;
+    uint8_t cd_status = 0x03;
+    // The CD audio range last played, in logical sectors; a pause keeps the
+    // position reached in `cdda_start`.
+    uint32_t cdda_start = 0;
+    uint32_t cdda_end = 0;
+    // The data-track file of the last sector read, kept open between reads.
+    std::unique_ptr<zul::file_interface_t> cd_file;
+    dospath_t cd_file_path;
 
 private:
     void write_stub_block(uint16_t segment);
@@ -70,5 +87,9 @@ private:
     void int97();
     void intae();
     void intaf();
+    void int93();
+    void read_sectors();
+    void cdda_status();
+    void read_toc();
     uint32_t real_address(uint32_t offset);
 };

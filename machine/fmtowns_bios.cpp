@@ -125,6 +125,7 @@ void fmtowns_t::bios_call(uint16_t operation)
     switch (n) {
     case 0x08E: int8e(); return;
     case 0x091: set_high_byte(system.cpu->regs[i386::EAX], 0); return;
+    case 0x093: int93(); return;
     case 0x097: int97(); return;
     case 0x0AE: intae(); return;
     case 0x0AF: intaf(); return;
