@@ -1,7 +1,8 @@
 #pragma once
 
-// ADD, SUB and CMP: the register forms of the r/m opcodes (mod 11) and the
-// accumulator forms with an immediate.
+// ADD, OR, ADC, SBB, AND, SUB, XOR and CMP: the register forms of the r/m
+// opcodes (mod 11) and the accumulator forms with an immediate. The memory
+// forms are in alu_memory.h, the immediate groups 80h-83h in alu_group.h.
 
 #include <utility>
 
@@ -11,12 +12,27 @@
 namespace i386 {
 namespace alu {
 
-enum class kind_t : uint8_t { add, sub, cmp };
+// The eight operations in opcode order: operation n has the opcodes
+// n x 8 + 0 ... + 5 and is reg field n of the groups 80h-83h.
+enum class kind_t : uint8_t { add, or_, adc, sbb, and_, sub, xor_, cmp };
+
+template <kind_t kind>
+inline constexpr op_t operation = kind == kind_t::cmp ? op_t::sub : op_t(kind);
+
+// The result goes to the destination: all but CMP.
+template <kind_t kind>
+inline constexpr bool writes = kind != kind_t::cmp;
 
 template <kind_t kind, unsigned bits>
-inline uint32_t apply(i386_t* cpu, uint32_t a, uint32_t b)
+[[gnu::always_inline]] inline arith_result_t image(const i386_t* cpu, uint32_t a, uint32_t b)
 {
-    return arith<kind == kind_t::add ? op_t::add : op_t::sub, bits>(cpu, a, b);
+    return arith_image<operation<kind>, bits>(a, b, cpu->flags_arith);
+}
+
+template <kind_t kind, unsigned bits>
+[[gnu::always_inline]] inline uint32_t apply(i386_t* cpu, uint32_t a, uint32_t b)
+{
+    return arith<operation<kind>, bits>(cpu, a, b);
 }
 
 // One entry stub per ModRM register form, with both registers baked in.
@@ -25,7 +41,7 @@ run::result_t register_form(VX_PARAMS)
 {
     const uint32_t result =
         apply<kind, bits>(cpu, run::get_reg<bits>(cpu, destination), run::get_reg<bits>(cpu, source));
-    if constexpr (kind != kind_t::cmp)
+    if constexpr (writes<kind>)
         run::set_reg<bits>(cpu, destination, result);
     VX_NEXT(B);
 }
@@ -34,12 +50,13 @@ template <class B, kind_t kind>
 run::result_t accumulator_imm8(VX_PARAMS)
 {
     const uint32_t result = apply<kind, 8>(cpu, run::get_reg<8>(cpu, EAX), token >> 8);
-    if constexpr (kind != kind_t::cmp)
+    if constexpr (writes<kind>)
         run::set_reg<8>(cpu, EAX, result);
     VX_NEXT(B);
 }
 
-// The twin with `slow` set fetches an immediate that reaches the next page.
+// The immediate starts at the token's second byte. The twin with `slow`
+// set fetches one that reaches the next page.
 template <class B, kind_t kind, bool slow = false>
 run::result_t accumulator_imm(VX_PARAMS)
 {
@@ -55,16 +72,17 @@ run::result_t accumulator_imm(VX_PARAMS)
             VX_FAULT(B);
     }
     const uint32_t result = apply<kind, B::op>(cpu, run::get_reg<B::op>(cpu, EAX), immediate);
-    if constexpr (kind != kind_t::cmp)
+    if constexpr (writes<kind>)
         run::set_reg<B::op>(cpu, EAX, result);
     VX_NEXT(B);
 }
 
-// Opcodes base+0 (r/m8, r8), +1 (r/m, r), +2 (r8, r/m8), +3 (r, r/m), +4
-// (AL, imm8) and +5 (eAX, imm).
-template <class B, kind_t kind, uint8_t base>
+// The register forms of opcodes base+0 (r/m8, r8), +1 (r/m, r), +2 (r8,
+// r/m8) and +3 (r, r/m), and +4 (AL, imm8) and +5 (eAX, imm).
+template <class B, kind_t kind>
 void fill_operation(token_map_t& map)
 {
+    constexpr uint8_t base = uint8_t(unsigned(kind) * 8);
     [&]<unsigned... m>(std::integer_sequence<unsigned, m...>) {
         (map.set(uint16_t(base | (0xC0 + m) << 8), register_form<B, kind, 8, (m & 7), (m >> 3)>), ...);
         (map.set(uint16_t((base + 1) | (0xC0 + m) << 8), register_form<B, kind, B::op, (m & 7), (m >> 3)>), ...);
@@ -80,9 +98,9 @@ void fill_operation(token_map_t& map)
 template <class B>
 void fill_alu(token_map_t& map)
 {
-    alu::fill_operation<B, alu::kind_t::add, 0x00>(map);
-    alu::fill_operation<B, alu::kind_t::sub, 0x28>(map);
-    alu::fill_operation<B, alu::kind_t::cmp, 0x38>(map);
+    [&]<unsigned... k>(std::integer_sequence<unsigned, k...>) {
+        (alu::fill_operation<B, alu::kind_t(k)>(map), ...);
+    }(std::make_integer_sequence<unsigned, 8>{});
 }
 
 } // namespace i386

@@ -10,14 +10,21 @@
 
 namespace i386::alu {
 
-enum class op_t : uint8_t { add, sub };
+// The seven operations in the order of the group opcodes' reg field (CMP,
+// the eighth, is SUB without the write).
+enum class op_t : uint8_t { add, or_, adc, sbb, and_, sub, xor_ };
+
+template <op_t op>
+inline constexpr bool is_logic = op == op_t::or_ || op == op_t::and_ || op == op_t::xor_;
+template <op_t op>
+inline constexpr bool takes_carry = op == op_t::adc || op == op_t::sbb;
 
 template <unsigned bits>
 inline constexpr uint32_t width_mask = bits == 32 ? 0xFFFFFFFF : (1u << bits) - 1;
 
 // Flags of a result computed without host flags.
 template <unsigned bits>
-inline uint8_t result_flags(uint32_t r)
+inline constexpr uint8_t result_flags(uint32_t r)
 {
     r &= width_mask<bits>;
     return uint8_t((r == 0 ? 0x40 : 0) | ((r >> (bits - 8)) & 0x80) |
@@ -39,44 +46,83 @@ inline void store_flags(i386_t* cpu, const arith_result_t& result)
     cpu->flags_of = result.of;
 }
 
+// The operation by its definition; `flags_in` is the flag byte before it,
+// of which ADC and SBB take CF and OR, AND and XOR keep AF (which the i386
+// leaves undefined there: keeping it gives one answer on every host).
+// The carry is added wide, never folded into the source, which would lose
+// it when the source is all ones.
 template <op_t op, unsigned bits>
-inline arith_result_t arith_image(uint32_t a, uint32_t b)
+inline constexpr arith_result_t portable_image(uint32_t a, uint32_t b, uint8_t flags_in)
+{
+    constexpr uint32_t mask = width_mask<bits>;
+    a &= mask;
+    b &= mask;
+    const uint64_t carry_in = takes_carry<op> ? flags_in & 1 : 0;
+    if constexpr (is_logic<op>) {
+        const uint32_t r = op == op_t::or_ ? a | b : op == op_t::and_ ? a & b : a ^ b;
+        return {r, uint8_t(result_flags<bits>(r) | (flags_in & 0x10)), 0};
+    } else {
+        constexpr bool adds = op == op_t::add || op == op_t::adc;
+        const uint64_t wide = adds ? uint64_t(a) + b + carry_in : uint64_t(a) - b - carry_in;
+        const uint32_t r = uint32_t(wide) & mask;
+        const uint32_t sign_flip = adds ? ~(a ^ b) & (a ^ r) : (a ^ b) & (a ^ r);
+        return {r, uint8_t(result_flags<bits>(r) | ((a ^ b ^ r) & 0x10) | ((wide >> bits) & 1)),
+                uint8_t((sign_flip >> (bits - 1)) & 1)};
+    }
+}
+
+// The same through the host's own instruction: the flags the i386 defines
+// agree bit for bit; AF after a logic operation, which the host leaves
+// undefined too, is the kept one.
+template <op_t op, unsigned bits>
+inline arith_result_t arith_image(uint32_t a, uint32_t b, uint8_t flags_in)
 {
 #if defined(__x86_64__)
     uint16_t image;
     uint8_t overflow;
-#define VX_ALU(insn, width)                                                                       \
-    asm(insn " %" width "[b], %" width "[a]\n\tlahf\n\tseto %b[o]"                                \
-        : [a] "+r"(a), "=a"(image), [o] "=q"(overflow)                                            \
-        : [b] "r"(b)                                                                              \
-        : "cc")
-    if constexpr (op == op_t::add) {
-        if constexpr (bits == 32) VX_ALU("addl", "k");
-        else if constexpr (bits == 16) VX_ALU("addw", "w");
-        else VX_ALU("addb", "b");
-    } else {
-        if constexpr (bits == 32) VX_ALU("subl", "k");
-        else if constexpr (bits == 16) VX_ALU("subw", "w");
-        else VX_ALU("subb", "b");
-    }
+    const uint32_t carry_in = takes_carry<op> ? flags_in : 0;
+#define VX_ALU(insn, pre)                                                                            \
+    do {                                                                                          \
+        if constexpr (bits == 32)                                                                 \
+            asm(pre insn "l %k[b], %k[a]\n\tlahf\n\tseto %b[o]"                  \
+                : [a] "+r"(a), "=a"(image), [o] "=q"(overflow)                                    \
+                : [b] "r"(b), [c] "r"(carry_in)                                                   \
+                : "cc");                                                                          \
+        else if constexpr (bits == 16)                                                            \
+            asm(pre insn "w %w[b], %w[a]\n\tlahf\n\tseto %b[o]"                  \
+                : [a] "+r"(a), "=a"(image), [o] "=q"(overflow)                                    \
+                : [b] "r"(b), [c] "r"(carry_in)                                                   \
+                : "cc");                                                                          \
+        else                                                                                      \
+            asm(pre insn "b %b[b], %b[a]\n\tlahf\n\tseto %b[o]"                  \
+                : [a] "+q"(a), "=a"(image), [o] "=q"(overflow)                                    \
+                : [b] "q"(b), [c] "r"(carry_in)                                                   \
+                : "cc");                                                                          \
+    } while (0)
+    // CF := bit 0 of the guest's flag byte.
+#define VX_CARRY "btl $0, %k[c]\n\t"
+    if constexpr (op == op_t::add) VX_ALU("add", "");
+    else if constexpr (op == op_t::or_) VX_ALU("or", "");
+    else if constexpr (op == op_t::adc) VX_ALU("adc", VX_CARRY);
+    else if constexpr (op == op_t::sbb) VX_ALU("sbb", VX_CARRY);
+    else if constexpr (op == op_t::and_) VX_ALU("and", "");
+    else if constexpr (op == op_t::sub) VX_ALU("sub", "");
+    else VX_ALU("xor", "");
 #undef VX_ALU
-    return {a & width_mask<bits>, uint8_t(image >> 8), overflow};
+#undef VX_CARRY
+    uint8_t arith = uint8_t(image >> 8);
+    if constexpr (is_logic<op>)
+        arith = uint8_t((arith & ~0x10) | (flags_in & 0x10));
+    return {a & width_mask<bits>, arith, overflow};
 #else
-    constexpr uint32_t mask = width_mask<bits>;
-    a &= mask;
-    b &= mask;
-    const uint32_t r = (op == op_t::add ? a + b : a - b) & mask;
-    const bool carry = op == op_t::add ? r < a : a < b;
-    const uint32_t sign_flip = op == op_t::add ? (a ^ r) & (b ^ r) : (a ^ b) & (a ^ r);
-    return {r, uint8_t(result_flags<bits>(r) | ((a ^ b ^ r) & 0x10) | (carry ? 1 : 0)),
-            uint8_t((sign_flip >> (bits - 1)) & 1)};
+    return portable_image<op, bits>(a, b, flags_in);
 #endif
 }
 
 template <op_t op, unsigned bits>
 inline uint32_t arith(i386_t* cpu, uint32_t a, uint32_t b)
 {
-    const arith_result_t result = arith_image<op, bits>(a, b);
+    const arith_result_t result = arith_image<op, bits>(a, b, cpu->flags_arith);
     store_flags(cpu, result);
     return result.value;
 }
