@@ -53,6 +53,11 @@ namespace i386 {
     X(test)                        \
     X(multiply_immediate)          \
     X(carry_rotates)               \
+    X(alu_memory_add_or)           \
+    X(alu_memory_adc_sbb)          \
+    X(alu_memory_and_sub)          \
+    X(alu_memory_xor_cmp)          \
+    X(alu_group)                   \
     /* end of the family list */
 
 #define VELMOX_DECLARE_FAMILY(family) \

@@ -1,0 +1,109 @@
+#pragma once
+
+// The memory forms (mod 00-10) of the eight operations: r/m as destination
+// (opcodes +0, +1: one read and one write through one lookup; CMP only
+// reads) and the register as destination (+2, +3: one read). Each body is
+// entered from `run::memory_operand` with the access address in `token`;
+// the slow twins take the record path. The flags are stored only once the
+// last access went through, so that a faulting instruction restarts with
+// the flags it began with.
+
+#include <utility>
+
+#include "cpu/handlers/alu.h"
+
+namespace i386::alu {
+
+// The access of a body, on the fast path or the record path: false on the
+// fast path means "take the slow twin", on the slow one a pending fault.
+template <class B, unsigned bits, bool slow>
+[[gnu::always_inline]] inline bool read_operand(i386_t* cpu, uint32_t linear, uint32_t& value)
+{
+    if constexpr (slow)
+        return run::data_read<B, bits>(cpu, linear, value);
+    else
+        return run::try_data_read<B, bits>(cpu, linear, value);
+}
+
+// One read and one write, even when the value stays: a read-modify-write
+// of the operand with `source`, the result image handed back.
+template <class B, kind_t kind, unsigned bits, bool slow>
+[[gnu::always_inline]] inline bool modify_operand(i386_t* cpu, uint32_t linear, uint32_t source,
+                                                  arith_result_t& result)
+{
+    // The carry-in is read by the rule, right before the operation.
+    const auto rule = [cpu, source](uint32_t d) { return image<kind, bits>(cpu, d, source); };
+    uint32_t old;
+    if constexpr (slow)
+        return run::data_modify<B, bits>(cpu, linear, rule, old, result);
+    else
+        return run::try_data_modify<B, bits>(cpu, linear, rule, old, result);
+}
+
+// The operand with `source` into the operand (CMP: the flags alone).
+template <class B, kind_t kind, unsigned bits, bool slow>
+[[gnu::always_inline]] inline bool operate_on_memory(i386_t* cpu, uint32_t linear, uint32_t source,
+                                                     arith_result_t& result)
+{
+    if constexpr (writes<kind>)
+        return modify_operand<B, kind, bits, slow>(cpu, linear, source, result);
+    uint32_t d;
+    if (!read_operand<B, bits, slow>(cpu, linear, d))
+        return false;
+    result = image<kind, bits>(cpu, d, source);
+    return true;
+}
+
+// r/m op= reg (opcodes +0 and +1).
+template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false>
+run::result_t memory_destination(VX_PARAMS)
+{
+    arith_result_t result;
+    if (!operate_on_memory<B, kind, bits, slow>(cpu, token, run::get_reg<bits>(cpu, reg), result)) [[unlikely]] {
+        if constexpr (slow)
+            VX_FAULT(B);
+        else if constexpr (!B::flat)
+            VX_JUMP((memory_destination<B, kind, bits, reg, true>));
+    }
+    store_flags(cpu, result);
+    VX_NEXT(B);
+}
+
+// reg op= r/m (opcodes +2 and +3).
+template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false>
+run::result_t register_destination(VX_PARAMS)
+{
+    uint32_t s;
+    if (!read_operand<B, bits, slow>(cpu, token, s)) [[unlikely]] {
+        if constexpr (slow)
+            VX_FAULT(B);
+        else if constexpr (!B::flat)
+            VX_JUMP((register_destination<B, kind, bits, reg, true>));
+    }
+    const uint32_t result = apply<kind, bits>(cpu, run::get_reg<bits>(cpu, reg), s);
+    if constexpr (writes<kind>)
+        run::set_reg<bits>(cpu, reg, result);
+    VX_NEXT(B);
+}
+
+// The memory forms of opcodes base+0 ... +3.
+template <class B, kind_t kind>
+void fill_memory_operation(token_map_t& map)
+{
+    constexpr uint8_t base = uint8_t(unsigned(kind) * 8);
+    [&]<unsigned... m>(std::integer_sequence<unsigned, m...>) {
+        (map.set(uint16_t(base | m << 8), run::memory_operand<B, m, memory_destination<B, kind, 8, (m >> 3 & 7)>>),
+         ...);
+        (map.set(uint16_t((base + 1) | m << 8),
+                 run::memory_operand<B, m, memory_destination<B, kind, B::op, (m >> 3 & 7)>>),
+         ...);
+        (map.set(uint16_t((base + 2) | m << 8),
+                 run::memory_operand<B, m, register_destination<B, kind, 8, (m >> 3 & 7)>>),
+         ...);
+        (map.set(uint16_t((base + 3) | m << 8),
+                 run::memory_operand<B, m, register_destination<B, kind, B::op, (m >> 3 & 7)>>),
+         ...);
+    }(std::make_integer_sequence<unsigned, 0xC0>{});
+}
+
+} // namespace i386::alu
