@@ -85,6 +85,13 @@ const std::vector<uint8_t> prefixed_loop = {0x66, 0x01, 0xD8, 0x2E, 0x29, 0xD1, 
 // DEC ESI; JNZ back.
 const std::vector<uint8_t> shift_mul_div_loop = {0xC1, 0xE0, 0x03, 0xF7, 0xE3, 0xF7, 0xF3, 0xD1,
                                                  0xD2, 0x4E, 0x75, 0xF4, 0xEB, 0xF2};
+// ADD [m], eAX; ADC [m], eBX; XOR [m], eCX; CMP eDX, [m]; DEC; JNZ back:
+// [20000h] with 32-bit addresses, [0200h] with 16-bit ones.
+const std::vector<uint8_t> alu_memory_loop = {0x01, 0x05, 0x00, 0x00, 0x02, 0x00, 0x11, 0x1D, 0x00, 0x00,
+                                              0x02, 0x00, 0x31, 0x0D, 0x00, 0x00, 0x02, 0x00, 0x3B, 0x15,
+                                              0x00, 0x00, 0x02, 0x00, 0x4E, 0x75, 0xE5, 0xEB, 0xE3};
+const std::vector<uint8_t> alu_memory_loop_16 = {0x01, 0x06, 0x00, 0x02, 0x11, 0x1E, 0x00, 0x02, 0x31, 0x0E, 0x00,
+                                                 0x02, 0x3B, 0x16, 0x00, 0x02, 0x4E, 0x75, 0xED, 0xEB, 0xEB};
 
 // MOV [EDI], EAX; MOV ECX, [EDI]; DEC ESI; JNZ back ([DI] with 16-bit
 // addresses).
@@ -159,6 +166,9 @@ BENCHMARK_CAPTURE(run_loop, fpu_save_e, block_e, fpu_save_loop);
 BENCHMARK_CAPTURE(run_loop, shift_mul_div_a, block_a, shift_mul_div_loop);
 BENCHMARK_CAPTURE(run_loop, shift_mul_div_d, block_d, shift_mul_div_loop);
 BENCHMARK_CAPTURE(run_loop, shift_mul_div_e, block_e, shift_mul_div_loop);
+BENCHMARK_CAPTURE(run_loop, alu_memory_a, block_a, alu_memory_loop);
+BENCHMARK_CAPTURE(run_loop, alu_memory_d, block_d, alu_memory_loop_16);
+BENCHMARK_CAPTURE(run_loop, alu_memory_e, block_e, alu_memory_loop);
 
 } // namespace
 BENCHMARK_CAPTURE(run_loop, call_ret_a, block_a, call_ret_loop);

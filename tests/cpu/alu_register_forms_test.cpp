@@ -4,33 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "cpu/handlers/alu_flags.h"
+#include "tests/cpu/alu_cases.h"
 #include "tests/cpu/block_harness.h"
 
 namespace i386::testing {
 namespace {
 
-using alu::op_t;
-
 alu::arith_result_t expected(unsigned kind, unsigned bits, uint32_t d, uint32_t s, uint8_t in)
 {
-    const op_t op = kind == 7 ? op_t::sub : op_t(kind);
-#define VX_WIDTHS(o)                                                                              \
-    case o:                                                                                       \
-        return bits == 8 ? alu::portable_image<o, 8>(d, s, in)                                    \
-               : bits == 16 ? alu::portable_image<o, 16>(d, s, in)                                \
-                            : alu::portable_image<o, 32>(d, s, in)
-    switch (op) {
-        VX_WIDTHS(op_t::add);
-        VX_WIDTHS(op_t::or_);
-        VX_WIDTHS(op_t::adc);
-        VX_WIDTHS(op_t::sbb);
-        VX_WIDTHS(op_t::and_);
-        VX_WIDTHS(op_t::sub);
-        VX_WIDTHS(op_t::xor_);
-    }
-#undef VX_WIDTHS
-    return {};
+    return image_of(kind == 7 ? op_t::sub : op_t(kind), bits, d, s, in);
 }
 
 uint32_t merge(uint32_t old, uint32_t value, unsigned bits, unsigned shift = 0)
