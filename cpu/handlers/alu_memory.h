@@ -107,3 +107,37 @@ void fill_memory_operation(token_map_t& map)
 }
 
 } // namespace i386::alu
+
+namespace i386 {
+
+// Four families of two operations each, so that each block's memory forms
+// build in several translation units.
+template <class B>
+void fill_alu_memory_add_or(token_map_t& map)
+{
+    alu::fill_memory_operation<B, alu::kind_t::add>(map);
+    alu::fill_memory_operation<B, alu::kind_t::or_>(map);
+}
+
+template <class B>
+void fill_alu_memory_adc_sbb(token_map_t& map)
+{
+    alu::fill_memory_operation<B, alu::kind_t::adc>(map);
+    alu::fill_memory_operation<B, alu::kind_t::sbb>(map);
+}
+
+template <class B>
+void fill_alu_memory_and_sub(token_map_t& map)
+{
+    alu::fill_memory_operation<B, alu::kind_t::and_>(map);
+    alu::fill_memory_operation<B, alu::kind_t::sub>(map);
+}
+
+template <class B>
+void fill_alu_memory_xor_cmp(token_map_t& map)
+{
+    alu::fill_memory_operation<B, alu::kind_t::xor_>(map);
+    alu::fill_memory_operation<B, alu::kind_t::cmp>(map);
+}
+
+} // namespace i386

@@ -159,45 +159,6 @@ TEST(alu_memory, each_access_kind_asks_the_device_once_or_twice)
     });
 }
 
-// Reads what a probe device would and counts; its writes can refuse with
-// #GP(0).
-class refusing_device_t {
-public:
-    uint32_t reads = 0, writes = 0;
-    bool refuse = true;
-
-    i386_handler_t* bind(i386_t& cpu)
-    {
-        i386_handler_t* record = cpu.alloc_handler();
-        record->owner = this;
-        return record->set_read8<refusing_device_t, &refusing_device_t::read8>()
-            ->set_read16<refusing_device_t, &refusing_device_t::read16>()
-            ->set_read32<refusing_device_t, &refusing_device_t::read32>()
-            ->set_write8<refusing_device_t, &refusing_device_t::write8>()
-            ->set_write16<refusing_device_t, &refusing_device_t::write16>()
-            ->set_write32<refusing_device_t, &refusing_device_t::write32>();
-    }
-    uint8_t read8(uint32_t) { return uint8_t(read()); }
-    uint16_t read16(uint32_t) { return uint16_t(read()); }
-    uint32_t read32(uint32_t) { return read(); }
-    void write8(uint32_t, uint8_t) { write(); }
-    void write16(uint32_t, uint16_t) { write(); }
-    void write32(uint32_t, uint32_t) { write(); }
-
-private:
-    uint32_t read()
-    {
-        reads++;
-        return 0xFFFFFFFF;
-    }
-    void write()
-    {
-        writes++;
-        if (refuse)
-            throw i386_exception_t{13, 0};
-    }
-};
-
 // The instruction (with the block's prefix) at `linear`, then HLT; one
 // instruction's run.
 uint32_t run_at(block_cpu_t& b, uint32_t linear, const std::vector<uint8_t>& bytes, uint32_t code_base = 0)
@@ -228,7 +189,14 @@ TEST(alu_memory, faults_restart_with_nothing_changed)
         block_cpu_t b(id, space_t::with_holes);
         i386_t& cpu = b.cpu();
         reach_the_holes(b);
-        refusing_device_t device;
+        // The device takes the first access of an instruction and refuses
+        // the second with #GP(0), while `refuse` holds.
+        probe_device_t device;
+        bool refuse = true;
+        device.thrower = [&] {
+            if (refuse && device.accesses.size() == 1)
+                throw i386_exception_t{13, 0};
+        };
         cpu.map_mmio(0x400000, 0x1000, device.bind(cpu), 1);
         b.page_tables().map(0x14000, 0x400000);
         cpu.flush_tlb();
@@ -243,7 +211,7 @@ TEST(alu_memory, faults_restart_with_nothing_changed)
             cpu.flags_arith = 0x13;
             cpu.flags_of = 1;
             cpu.regs[EBX] = 0x01010101;
-            device.reads = device.writes = 0;
+            device.accesses.clear();
         };
 
         // Read faults: the operand's page is missing.
@@ -262,8 +230,8 @@ TEST(alu_memory, faults_restart_with_nothing_changed)
         reset();
         EXPECT_EQ(b.run(b.join({{0x11}, b.memory_operand(EBX, 0x14010)})), 1u);
         expect_fault(13, block_cpu_t::code_address);
-        EXPECT_EQ(device.reads, 1u);
-        EXPECT_EQ(device.writes, 1u);
+        ASSERT_EQ(device.accesses.size(), 1u);
+        EXPECT_EQ(device.accesses[0].function, "read");
 
         // The immediate lies on the missing page: the device is not asked.
         const std::vector<uint8_t> group = b.join({{0x81}, b.memory_operand(0, 0x14010)});
@@ -275,14 +243,17 @@ TEST(alu_memory, faults_restart_with_nothing_changed)
         expect_fault(14, start - code_base);
         cpu.seg[CS].base = 0;
         EXPECT_EQ(cpu.cr[2], 0x13000u);
-        EXPECT_EQ(device.reads + device.writes, 0u);
+        EXPECT_TRUE(device.accesses.empty());
 
         // Once the device takes it, the instruction completes.
-        device.refuse = false;
+        refuse = false;
         reset();
         cpu.regs[EBX] = 0;
         EXPECT_EQ(b.run(b.join({{0x11}, b.memory_operand(EBX, 0x14010)})), 0u);
-        EXPECT_EQ(cpu.flags_arith, 0x57);  // all ones + 0 + CF, at either width
+        EXPECT_EQ(cpu.flags_arith, 0x02);  // 0 + 0 + CF
+        ASSERT_EQ(device.accesses.size(), 2u);
+        EXPECT_EQ(device.accesses[1].function, "write");
+        EXPECT_EQ(device.accesses[1].value, 1u);
     }
 }
 
