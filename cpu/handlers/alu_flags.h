@@ -119,6 +119,14 @@ inline arith_result_t arith_image(uint32_t a, uint32_t b, uint8_t flags_in)
 #endif
 }
 
+// ADD and SUB depend on no flag before them.
+template <op_t op, unsigned bits>
+    requires(op == op_t::add || op == op_t::sub)
+inline arith_result_t arith_image(uint32_t a, uint32_t b)
+{
+    return arith_image<op, bits>(a, b, 0);
+}
+
 template <op_t op, unsigned bits>
 inline uint32_t arith(i386_t* cpu, uint32_t a, uint32_t b)
 {
