@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <random>
 
 #include "tests/cpu/alu_cases.h"
 #include "tests/cpu/block_harness.h"
@@ -118,6 +120,38 @@ TEST(alu_memory, edge_cases_as_memory_operands_in_every_block)
                 }
             }
         });
+}
+
+// Random operations give the same result and flag bytes, AF included, in
+// every block of an operand width, and in every block at 8 bits.
+TEST(alu_memory, random_cases_agree_across_blocks_of_a_width)
+{
+    struct outcome_t {
+        uint32_t value;
+        uint8_t arith, of;
+        bool operator==(const outcome_t&) const = default;
+    };
+    std::map<unsigned, std::vector<outcome_t>> by_width;
+    for_each_block([&](block_cpu_t& b) {
+        std::mt19937 rng(30);
+        for (unsigned wide : {0u, 1u}) {
+            const unsigned bits = wide ? b.op_bits : 8;
+            std::vector<outcome_t> outcomes;
+            for (unsigned i = 0; i < 200; i++) {
+                const unsigned kind = rng() % 8;
+                const uint32_t d = rng(), s = rng();
+                b.write32(ram_operand, d);
+                b.cpu().regs[ECX] = s;
+                b.cpu().flags_arith = uint8_t((rng() & 0xD5) | 0x02);
+                ASSERT_EQ(b.run(b.join({{uint8_t(kind * 8 + wide)}, b.memory_operand(ECX, ram_operand)})), 0u);
+                outcomes.push_back({b.read(ram_operand, bits), b.cpu().flags_arith, b.cpu().flags_of});
+            }
+            const auto [first, inserted] = by_width.emplace(bits, outcomes);
+            if (!inserted)
+                EXPECT_TRUE(first->second == outcomes) << bits << "-bit outcomes differ";
+        }
+    });
+    EXPECT_EQ(by_width.size(), 3u);
 }
 
 // A read-modify-write makes one read and one write, also when the value
