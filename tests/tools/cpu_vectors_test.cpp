@@ -115,11 +115,11 @@ TEST(cpu_vectors, missing_hlt_and_stopped_runs_fail)
     ASSERT_EQ(spun.failed, 1u);
     EXPECT_EQ(spun.mismatches[0], "spin: no HLT within 1000000 instructions");
     // An unbuilt form stops the run with its text.
-    const std::string unbuilt = R"([{"name": "daa", "initial": {"regs": {"cs": 4096, "ip": 0},
-        "ram": [[65536, 39], [65537, 0]]}, "final": {"regs": {}, "ram": []}}])";
-    const file_result_t stopped = runner.run_text("27", unbuilt);
+    const std::string unbuilt = R"([{"name": "imul", "initial": {"regs": {"cs": 4096, "ip": 0},
+        "ram": [[65536, 105], [65537, 0]]}, "final": {"regs": {}, "ram": []}}])";
+    const file_result_t stopped = runner.run_text("69", unbuilt);
     ASSERT_EQ(stopped.failed, 1u);
-    EXPECT_EQ(stopped.mismatches[0], "daa: stopped: Unimplemented token 0027h");
+    EXPECT_EQ(stopped.mismatches[0], "imul: stopped: Unimplemented token 0069h");
     // RAM written by one test is zero again for the next.
     EXPECT_EQ(runner.run_text("40", "[" + inc_ax_test(R"("ax": 42, "ip": 18, "flags": 2)") + "]").passed, 1u);
 }
