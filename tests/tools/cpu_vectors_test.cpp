@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "cpu/block_map.h"
 #include "tools/cpu_vectors.h"
 
 namespace velmox_vectors {
@@ -114,12 +115,22 @@ TEST(cpu_vectors, missing_hlt_and_stopped_runs_fail)
     const file_result_t spun = runner.run_text("EB", spin);
     ASSERT_EQ(spun.failed, 1u);
     EXPECT_EQ(spun.mismatches[0], "spin: no HLT within 1000000 instructions");
-    // An unbuilt form stops the run with its text.
-    const std::string unbuilt = R"([{"name": "imul", "initial": {"regs": {"cs": 4096, "ip": 0},
-        "ram": [[65536, 105], [65537, 0]]}, "final": {"regs": {}, "ram": []}}])";
-    const file_result_t stopped = runner.run_text("69", unbuilt);
-    ASSERT_EQ(stopped.failed, 1u);
-    EXPECT_EQ(stopped.mismatches[0], "imul: stopped: Unimplemented token 0069h");
+    // An unbuilt form stops the run with its text: the first token real
+    // mode does not build yet, while there is one.
+    const i386::token_map_t& map = i386::block_token_map<i386::block_d>();
+    unsigned token = 0;
+    while (token < 65536 && (map.entries[token] || i386::token_is_invalid(uint16_t(token))))
+        token++;
+    if (token < 65536) {
+        const std::string unbuilt = R"([{"name": "unbuilt", "initial": {"regs": {"cs": 4096, "ip": 0}, "ram": [[65536, )" +
+                                    std::to_string(token & 0xFF) + "], [65537, " + std::to_string(token >> 8) +
+                                    R"(]]}, "final": {"regs": {}, "ram": []}}])";
+        const file_result_t stopped = runner.run_text("unbuilt", unbuilt);
+        ASSERT_EQ(stopped.failed, 1u);
+        char text[64];
+        std::snprintf(text, sizeof text, "unbuilt: stopped: Unimplemented token %04Xh", token);
+        EXPECT_EQ(stopped.mismatches[0], text);
+    }
     // RAM written by one test is zero again for the next.
     EXPECT_EQ(runner.run_text("40", "[" + inc_ax_test(R"("ax": 42, "ip": 18, "flags": 2)") + "]").passed, 1u);
 }
