@@ -160,10 +160,11 @@ bool excluded(const std::string& text)
     return text.starts_with("illegal") || text.starts_with("unk0f") || text.starts_with("custom");
 }
 
-// Every recorded 80286 form decodes to its recorded length in 16-bit code.
+// Every recorded 80286 form the repository keeps decodes to its recorded
+// length in 16-bit code.
 TEST(disassembler, lengths_of_the_80286_vectors)
 {
-    const std::filesystem::path folder = std::filesystem::path(VELMOX_SOURCE_DIR) / "../shared/cpu-vectors/80286-real-mode";
+    const std::filesystem::path folder = std::filesystem::path(VELMOX_SOURCE_DIR) / "tests/tools/vectors";
     if (!std::filesystem::exists(folder))
         GTEST_SKIP() << "no CPU vectors at " << folder;
     size_t checked = 0;
