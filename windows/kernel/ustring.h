@@ -1,0 +1,52 @@
+#pragma once
+
+// UTF-16 text helpers of the kernel services, and the key order of the maps
+// that Windows searches without regard to case (the environment, the
+// registry): only A-Z fold, as in the C locale.
+
+#include "lib/string.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace windows {
+
+// Remove, in place, the leading or trailing units whose value is one of the
+// set's bytes.
+zul::string_t<char16_t>& ustring_trim_left(zul::string_t<char16_t>& text, const char* set);
+zul::string_t<char16_t>& ustring_trim_right(zul::string_t<char16_t>& text, const char* set);
+
+// A slice of `source`: a negative start counts from the end (and is 0 when
+// still negative), a start past the end gives nothing, a negative count
+// reaches the end, a count past the end is cut there.
+void ustring_append_substr(zul::string_t<char16_t>& destination, const zul::string_t<char16_t>& source,
+                           int32_t start, int32_t count);
+zul::string_t<char16_t> ustring_substr(const zul::string_t<char16_t>& source, int32_t start, int32_t count);
+
+constexpr char16_t fold_ascii(char16_t unit)
+{
+    return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+}
+
+// Folded units compared as unsigned numbers up to the first NUL; the end of
+// a key counts as a NUL, so a prefix orders first.
+int ustring_nocase_compare(const zul::string_t<char16_t>& a, const zul::string_t<char16_t>& b);
+
+struct ustring_nocase_less_t {
+    bool operator()(const zul::string_t<char16_t>& a, const zul::string_t<char16_t>& b) const
+    {
+        return ustring_nocase_compare(a, b) < 0;
+    }
+};
+
+// The entry whose key equals `key` after folding, or end. The map must be
+// ordered by the folded comparison, so the lookup is the map's own descent.
+template <typename map_t>
+auto ustring_nocase_map_find(map_t& map, const zul::string_t<char16_t>& key)
+{
+    static_assert(std::is_same_v<typename std::remove_const_t<map_t>::key_compare, ustring_nocase_less_t>,
+                  "the map must be ordered by the folded comparison");
+    return map.find(key);
+}
+
+} // namespace windows
