@@ -25,7 +25,8 @@ void put_dword(std::array<uint8_t, 4096>& bytes, uint32_t offset, uint32_t value
 
 } // namespace
 
-fmtowns_t::fmtowns_t(system_t& machine) : video_device_t(*machine.video), system(machine), log(machine.logger("fmtowns"))
+fmtowns_t::fmtowns_t(system_t& machine)
+    : video_device_t(*machine.video), system(machine), log(machine.logger("fmtowns")), display(machine)
 {
     i386::i386_t& cpu = *machine.cpu;
     // Allocate first: segment 0 would put the stub block over the vector
@@ -54,6 +55,7 @@ fmtowns_t::~fmtowns_t() = default;
 
 void fmtowns_t::install_io(i386::i386_t& cpu)
 {
+    display.install_io(cpu);
     const auto record = [&] {
         i386::i386_handler_t* r = cpu.alloc_handler();
         r->owner = this;
@@ -87,7 +89,7 @@ void fmtowns_t::install_io(i386::i386_t& cpu)
                    ->set_write8_all<fmtowns_t, &fmtowns_t::write_cmos>());
 }
 
-bool fmtowns_t::render(video_frame_t&) { return false; }
+bool fmtowns_t::render(video_frame_t& frame) { return display.render(frame); }
 
 void fmtowns_t::vsync(int on)
 {

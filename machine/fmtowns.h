@@ -3,6 +3,7 @@
 #include "dos/dos.h"
 #include "lib/dospath.h"
 #include "lib/string.h"
+#include "machine/fmtowns_video.h"
 #include "video/video_device.h"
 
 #include <array>
@@ -68,6 +69,7 @@ public:
     // segment in bits 0-15, offset in bits 16-31.
     std::array<uint32_t, 16> irq_handlers{};
     uint32_t stub_base = 0;
+    fmtowns_video_t display;
     // The CD controller, as far as start-up code probes it.
     std::deque<uint8_t> cd_parameters;
     uint8_t cd_status = 0x03;
