@@ -26,7 +26,8 @@ void put_dword(std::array<uint8_t, 4096>& bytes, uint32_t offset, uint32_t value
 } // namespace
 
 fmtowns_t::fmtowns_t(system_t& machine)
-    : video_device_t(*machine.video), system(machine), log(machine.logger("fmtowns")), display(machine)
+    : video_device_t(*machine.video), system(machine), log(machine.logger("fmtowns")), display(machine),
+      keyboard(machine), mouse(machine)
 {
     i386::i386_t& cpu = *machine.cpu;
     // Allocate first: segment 0 would put the stub block over the vector
@@ -78,6 +79,11 @@ void fmtowns_t::install_io(i386::i386_t& cpu)
     cpu.map_io(0x04C0, 1, ignoring(record()->set_read8_all<fmtowns_t, &fmtowns_t::read_cd_status>()));
     cpu.map_io(0x04C2, 1, record()->set_write8_all<fmtowns_t, &fmtowns_t::write_cd_command>());
     cpu.map_io(0x04C4, 1, record()->set_write8_all<fmtowns_t, &fmtowns_t::write_cd_parameter>());
+    i386::i386_handler_t* pad = cpu.alloc_handler();
+    pad->owner = &mouse;
+    pad->set_read8_all<fmtowns_mouse_t, &fmtowns_mouse_t::read_joymouse>();
+    cpu.map_io(0x04D0, 1, pad);
+    cpu.map_io(0x04D2, 1, pad);
     cpu.map_io(0x05CA, 1, record());
     i386::i386_handler_t* unused = record();
     for (uint32_t port : {0xE51, 0xE53, 0xE55, 0xE59, 0xE5B, 0xE5D, 0xE61, 0xE63, 0xE65, 0xE69, 0xE6B, 0xE6D})
@@ -98,6 +104,7 @@ void fmtowns_t::vsync(int on)
     system.pic->set_irq(vsync_line, 1);
     system.pic->set_irq(vsync_line, 0);
     video.update(false);
+    mouse.sample(*system.host);
 }
 
 uint8_t fmtowns_t::read_zero(uint32_t) { return 0x00; }

@@ -3,6 +3,8 @@
 #include "dos/dos.h"
 #include "lib/dospath.h"
 #include "lib/string.h"
+#include "machine/fmtowns_keyboard.h"
+#include "machine/fmtowns_mouse.h"
 #include "machine/fmtowns_video.h"
 #include "video/video_device.h"
 
@@ -80,6 +82,8 @@ public:
     // The data-track file of the last sector read, kept open between reads.
     std::unique_ptr<zul::file_interface_t> cd_file;
     dospath_t cd_file_path;
+    fmtowns_keyboard_t keyboard;
+    fmtowns_mouse_t mouse;
 
 private:
     void write_stub_block(uint16_t segment);

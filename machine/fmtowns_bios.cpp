@@ -124,12 +124,14 @@ void fmtowns_t::bios_call(uint16_t operation)
     }
     switch (n) {
     case 0x08E: int8e(); return;
+    case 0x090: keyboard.int90(); return;
     case 0x091: set_high_byte(system.cpu->regs[i386::EAX], 0); return;
     case 0x093: int93(); return;
     case 0x097: int97(); return;
     case 0x0AE: intae(); return;
     case 0x0AF: intaf(); return;
     case 0x101: display.gfx_bios(); return;
+    case 0x102: mouse.mouse_bios(); return;
     case 0x103: system.fatal_error("Unimplemented sprite BIOS call: AH=%02X\n", high_byte(eax));
     case 0x106: system.fatal_error("Unimplemented midi BIOS call: AH=%02X\n", high_byte(eax));
     case 0x10D: system.fatal_error("Unimplemented sound interrupt management BIOS call: AH=%02X\n", high_byte(eax));
@@ -145,6 +147,8 @@ void fmtowns_t::irq_service(uint8_t line)
     i386::i386_t& cpu = *system.cpu;
     if (line == 0)
         system.bios->tick();
+    else if (line == 1)
+        keyboard.keyboard_irq();
     cpu.seg[i386::DS].load_real(uint16_t(irq_handlers[line]));
     cpu.regs[i386::EBX] = (cpu.regs[i386::EBX] & 0xFFFF0000) | irq_handlers[line] >> 16;
 }

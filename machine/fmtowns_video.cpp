@@ -1,6 +1,7 @@
 #include "machine/fmtowns_video.h"
 
 #include "cpu/i386.h"
+#include "machine/fmtowns_screen_modes.h"
 #include "machine/system.h"
 #include "video/video_system.h"
 
@@ -8,18 +9,6 @@
 
 namespace {
 
-struct screen_mode_t {
-    uint16_t width, height, line_bytes;
-    uint8_t bpp;
-};
-
-// Screen modes 1-18 of the graphics BIOS.
-constexpr screen_mode_t modes[18] = {
-    {640, 400, 320, 4},   {640, 200, 320, 4},   {640, 480, 512, 4},   {640, 400, 512, 4},  {256, 256, 512, 16},
-    {256, 256, 512, 16},  {256, 240, 512, 16},  {256, 240, 512, 16},  {360, 240, 1024, 16}, {320, 240, 1024, 16},
-    {320, 240, 1024, 16}, {640, 480, 1024, 8},  {640, 400, 1024, 8},  {720, 480, 1024, 8}, {320, 480, 1024, 16},
-    {320, 480, 1024, 16}, {512, 480, 1024, 16}, {512, 480, 1024, 16},
-};
 constexpr unsigned widest_mode = 720;
 // Frame colours have 15 bits: this marks a pixel the top layer leaves alone.
 constexpr uint16_t transparent = 0x8000;
@@ -137,7 +126,7 @@ void fmtowns_video_t::gfx_bios()
         page_t& page = pages[al & 1];
         page.mode = dx & 0x3F;
         if (page.mode >= 1 && page.mode <= 18) {
-            const screen_mode_t& mode = modes[page.mode - 1];
+            const fmtowns_screen_mode_t& mode = fmtowns_screen_modes[page.mode - 1];
             page.bpp = mode.bpp;
             page.width = mode.width;
             page.height = mode.height;

@@ -1,7 +1,8 @@
 #pragma once
 
 // A headless host: a clock that tests drive, captured console, warnings and
-// status lines, a fatal error that throws, and the flat reservation.
+// status lines, a fatal error that throws, and the flat reservation; and a
+// host whose mouse pointer tests move.
 
 #include "cpu/interface.h"
 #include "host/os_interface.h"
@@ -11,6 +12,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace machine_test {
@@ -114,6 +116,24 @@ private:
         text.append_vformat(format, args);
         return text;
     }
+};
+
+// The fake host with a pointer the test moves: an absolute position as
+// fractions of the game image, a relative motion, and the buttons.
+class pointer_host_t : public fake_host_t {
+public:
+    void mouse_read(input_state_t* state, bool relative) override
+    {
+        state->buttons = buttons;
+        state->axes[0] = relative ? motion_x : fx;
+        state->axes[1] = relative ? motion_y : fy;
+    }
+    void mouse_set_position(float x, float y) override { moved_to.emplace_back(x, y); }
+
+    uint32_t buttons = 0;
+    float fx = 0.5f, fy = 0.5f;
+    float motion_x = 0, motion_y = 0;
+    std::vector<std::pair<float, float>> moved_to;
 };
 
 } // namespace machine_test

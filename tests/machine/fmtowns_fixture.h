@@ -1,7 +1,8 @@
 #pragma once
 
-// A started 16 MiB FM Towns machine, with real-mode DS:DI and SS:SP set
-// for the services that take guest addresses.
+// A started 16 MiB FM Towns machine on a host whose mouse pointer the test
+// moves, with real-mode DS:DI and SS:SP set for the services that take guest
+// addresses.
 
 #include "tests/machine/machine_fixture.h"
 
@@ -20,6 +21,7 @@ protected:
 
     fmtowns_fixture_t()
     {
+        config.host = &pointer;
         config.ramkb = 16384;
         start(osenv_t::fmtowns);
         i386::i386_t& cpu = *machine->cpu;
@@ -28,6 +30,8 @@ protected:
         cpu.seg[i386::DS].load_real(data_segment);
         cpu.regs[i386::EDI] = data_offset;
     }
+    // The machine goes before the host it reads.
+    ~fmtowns_fixture_t() override { machine.reset(); }
 
     fmtowns_t& towns() { return *machine->fmtowns; }
     i386::i386_t& cpu() { return *machine->cpu; }
@@ -45,14 +49,18 @@ protected:
         try {
             machine->custom_op(operation);
         } catch (const zul::string_exception_t&) {
-            return host.reports.back();
+            return pointer.reports.back();
         }
         return "";
     }
+    uint16_t reg(unsigned r) { return uint16_t(cpu().regs[r]); }
     bool bytes_equal(const uint8_t* at, std::initializer_list<uint8_t> expected)
     {
         return std::memcmp(at, std::data(expected), expected.size()) == 0;
     }
+
+    // The host, with a mouse pointer the test moves.
+    pointer_host_t pointer;
 };
 
 } // namespace machine_test

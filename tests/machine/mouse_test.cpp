@@ -11,23 +11,6 @@ using i386::EBX;
 using i386::ECX;
 using i386::EDX;
 
-// The fake host with a pointer the test moves.
-class pointer_host_t : public fake_host_t {
-public:
-    void mouse_read(input_state_t* state, bool relative) override
-    {
-        state->buttons = buttons;
-        state->axes[0] = relative ? motion_x : fx;
-        state->axes[1] = relative ? motion_y : fy;
-    }
-    void mouse_set_position(float x, float y) override { moved_to.emplace_back(x, y); }
-
-    uint32_t buttons = 0;
-    float fx = 0.5f, fy = 0.5f;
-    float motion_x = 0, motion_y = 0;
-    std::vector<std::pair<float, float>> moved_to;
-};
-
 class mouse_test : public devices_fixture_t {
 protected:
     system_t& boot_mouse(const char* relmouse = "capture", osenv_t osenv = osenv_t::dos)
