@@ -57,6 +57,7 @@ fmtowns_t::~fmtowns_t() = default;
 void fmtowns_t::install_io(i386::i386_t& cpu)
 {
     display.install_io(cpu);
+    sound.install_io(cpu);
     const auto record = [&] {
         i386::i386_handler_t* r = cpu.alloc_handler();
         r->owner = this;

@@ -5,6 +5,7 @@
 #include "lib/string.h"
 #include "machine/fmtowns_keyboard.h"
 #include "machine/fmtowns_mouse.h"
+#include "machine/fmtowns_sound.h"
 #include "machine/fmtowns_video.h"
 #include "video/video_device.h"
 
@@ -72,6 +73,7 @@ public:
     std::array<uint32_t, 16> irq_handlers{};
     uint32_t stub_base = 0;
     fmtowns_video_t display;
+    fmtowns_sound_t sound{system};
     // The CD controller, as far as start-up code probes it.
     std::deque<uint8_t> cd_parameters;
     uint8_t cd_status = 0x03;

@@ -134,6 +134,7 @@ void fmtowns_t::bios_call(uint16_t operation)
     case 0x101: display.gfx_bios(); return;
     case 0x102: mouse.mouse_bios(); return;
     case 0x103: system.fatal_error("Unimplemented sprite BIOS call: AH=%02X\n", high_byte(eax));
+    case 0x104: sound.sound_bios(); return;
     case 0x105: fmtowns_font::bios(system); return;
     case 0x106: system.fatal_error("Unimplemented midi BIOS call: AH=%02X\n", high_byte(eax));
     case 0x10D: system.fatal_error("Unimplemented sound interrupt management BIOS call: AH=%02X\n", high_byte(eax));
