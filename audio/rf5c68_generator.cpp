@@ -73,6 +73,9 @@ void rf5c68_generator_t::start_voice(voice_t& voice, uint64_t word, const std::v
 
 void rf5c68_generator_t::generate_frames(float* out, uint32_t frames, float gain)
 {
+    // The mixer renders outside the lock; `is_channel_playing` reads the
+    // flags this clears from the emulation thread.
+    std::lock_guard guard(lock);
     for (voice_t& voice : voices) {
         if (!voice.playing)
             continue;

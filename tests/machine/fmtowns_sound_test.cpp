@@ -8,6 +8,7 @@
 #include "audio/rf5c68.h"
 #include "dos/cdrom.h"
 #include "machine/fmtowns.h"
+#include "tests/audio/wave_probe.h"
 
 #include <cstring>
 #include <string>
@@ -140,6 +141,27 @@ TEST_F(fmtowns_sound_test, note_on_writes_block_and_f_number_then_keys_all_opera
         EXPECT_EQ(al(), 0x00);
     }
     EXPECT_EQ(fm_writes_of(0x0200, 4), (std::vector<uint64_t>{0x2805}));
+}
+
+TEST_F(fmtowns_sound_test, the_start_up_voice_sounds_on_the_chip_after_a_note_on)
+{
+    wave_probe::still_clock_t clock;
+    audio_system_t mixer{clock};
+    fmtowns_generator_t chip{mixer};
+    const auto replay = [&] {
+        for (uint64_t word : words(*sound().fm))
+            chip.queue_event(word);
+        clear(*sound().fm);
+        return wave_probe::pull(mixer, 4410);
+    };
+    const std::vector<float> idle = replay();
+    ASSERT_EQ(bios(0x0100, 3, 0, 0x3C00), "");  // channel 3: bank 1
+    const std::vector<float> note = replay();
+    // Silent channels still leave the DAC's small offset.
+    for (int side : {0, 1}) {
+        EXPECT_LT(wave_probe::peak(idle, side), 0.02f) << side;
+        EXPECT_GT(wave_probe::peak(note, side), 0.1f) << side;
+    }
 }
 
 TEST_F(fmtowns_sound_test, pcm_key_on_and_off_and_unknown_functions_end_the_run)
