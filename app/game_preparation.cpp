@@ -52,6 +52,7 @@ game_preparation_t::game_preparation_t(os_interface_t& os, config_file_t& settin
     desc = ref.desc;
     host = &os;
     filesystems = &drives;
+    system_config_t::vars = &vars;
     this->settings = &settings;
     // Until an option says otherwise.
     videohw = video_vga;

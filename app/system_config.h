@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/string.h"
+#include "lib/variables.h"
 
 #include <cstdint>
 
@@ -34,6 +35,9 @@ struct system_config_t {
     // The whole definition record of the game.
     const system_desc_t* desc = nullptr;
     os_interface_t* host = nullptr;
+    // The definition's variables after preparation; null for the host
+    // environment only.
+    const zul::variables_t* vars = nullptr;
     // The game's drives.
     filesystem_collection_t* filesystems = nullptr;
     // The program's resource drive; sound data is also looked for in its

@@ -87,6 +87,13 @@ public:
     template <typename T = uint32_t>
     requires std::is_unsigned_v<T>
     bool parse_int(T& value, T fallback, bool consume);
+    // One to `max_digits` hex digits (either case), most significant first.
+    // Without a digit: false, `value` = `fallback` and the buffer unchanged.
+    // Without `consume` the buffer is restored but the value is stored.
+    bool hex(uint32_t& value, uint32_t max_digits, uint32_t fallback, bool consume);
+    // Whether the character at the cursor is `c`; with `consume` the cursor
+    // then moves past it.
+    bool is_char(C c, bool consume);
 
     // The slice's text as a string.
     string_t<C> text() const { return string_t<C>(cursor_, remaining()); }
@@ -129,6 +136,47 @@ bool parse_buffer_t<C>::parse_int(T& value, T fallback, bool consume)
     value = negative ? T(0u - result) : result;
     if (!consume)
         restore(start);
+    return true;
+}
+
+template <typename C>
+bool parse_buffer_t<C>::hex(uint32_t& value, uint32_t max_digits, uint32_t fallback, bool consume)
+{
+    const C* const start = cursor_;
+    uint32_t result = 0;
+    uint32_t digits = 0;
+    for (; digits < max_digits && !at_end(); ++digits) {
+        // A character is taken whole: no unit above FFh is a digit.
+        const auto c = uint32_t(std::make_unsigned_t<C>(*cursor_));
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        result = result << 4 | digit;
+        ++cursor_; // digits never end a line
+    }
+    if (digits == 0) {
+        value = fallback;
+        return false;
+    }
+    value = result;
+    if (!consume)
+        cursor_ = start;
+    return true;
+}
+
+template <typename C>
+bool parse_buffer_t<C>::is_char(C c, bool consume)
+{
+    if (at_end() || *cursor_ != c)
+        return false;
+    if (consume)
+        advance();
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // A RAM tree whose files can misbehave: reads or writes that come up one
-// byte short, opens that throw, reads that wait until the test releases
-// them, and a log of the read sizes asked for.
+// byte short, opens that throw, renames that fail, reads or writes that wait
+// until the test releases them, and a log of the read sizes asked for.
 
 #include <condition_variable>
 #include <mutex>
@@ -13,29 +13,26 @@
 namespace fs_test {
 
 class fake_layer_t : public filesystem_ramfiles_t {
+    struct latch_t {
+        bool held = false;
+        int waiting = 0;
+    };
+
 public:
     bool short_reads = false;
     bool short_writes = false;
     bool throw_on_open = false;
+    bool fail_renames = false;
     std::vector<uint32_t> read_sizes;
 
-    // While held, a read waits (on its own thread) until `release_reads`;
-    // `reads_waiting` counts the reads that have begun to wait.
-    void hold_reads() {
-        std::lock_guard lock(gate);
-        held = true;
-    }
-    void release_reads() {
-        {
-            std::lock_guard lock(gate);
-            held = false;
-        }
-        gate_open.notify_all();
-    }
-    int reads_waiting() {
-        std::lock_guard lock(gate);
-        return waiting;
-    }
+    // While held, a read (write) waits on its own thread until released;
+    // `reads_waiting` (`writes_waiting`) counts those that have begun to wait.
+    void hold_reads() { hold(reads); }
+    void release_reads() { release(reads); }
+    int reads_waiting() { return waiting(reads); }
+    void hold_writes() { hold(writes); }
+    void release_writes() { release(writes); }
+    int writes_waiting() { return waiting(writes); }
 
     fake_layer_t() : filesystem_ramfiles_t("fake") {}
 
@@ -45,12 +42,37 @@ public:
         auto file = filesystem_ramfiles_t::open(path, mode);
         return file ? std::make_unique<probe_file_t>(*this, std::move(file)) : nullptr;
     }
+    bool rename(const dospath_t& new_path, const dospath_t& existing_path) override {
+        return !fail_renames && filesystem_ramfiles_t::rename(new_path, existing_path);
+    }
 
 private:
     std::mutex gate;
     std::condition_variable gate_open;
-    bool held = false;
-    int waiting = 0;
+    latch_t reads;
+    latch_t writes;
+
+    void hold(latch_t& latch) {
+        std::lock_guard lock(gate);
+        latch.held = true;
+    }
+    void release(latch_t& latch) {
+        {
+            std::lock_guard lock(gate);
+            latch.held = false;
+        }
+        gate_open.notify_all();
+    }
+    int waiting(latch_t& latch) {
+        std::lock_guard lock(gate);
+        return latch.waiting;
+    }
+    void pass(latch_t& latch) {
+        std::unique_lock lock(gate);
+        ++latch.waiting;
+        gate_open.wait(lock, [&latch] { return !latch.held; });
+        --latch.waiting;
+    }
 
     class probe_file_t : public zul::file_interface_t {
     public:
@@ -59,15 +81,14 @@ private:
         uint64_t size() override { return inner->size(); }
         uint32_t read(uint8_t* buffer, uint32_t count) override {
             {
-                std::unique_lock lock(layer.gate);
+                std::lock_guard lock(layer.gate);
                 layer.read_sizes.push_back(count);
-                ++layer.waiting;
-                layer.gate_open.wait(lock, [this] { return !layer.held; });
-                --layer.waiting;
             }
+            layer.pass(layer.reads);
             return inner->read(buffer, layer.short_reads && count > 0 ? count - 1 : count);
         }
         uint32_t write(const uint8_t* buffer, uint32_t count) override {
+            layer.pass(layer.writes);
             return inner->write(buffer, layer.short_writes && count > 0 ? count - 1 : count);
         }
         uint64_t seek(uint64_t position) override { return inner->seek(position); }

@@ -173,3 +173,51 @@ TEST(parse_buffer, wide_text)
     EXPECT_EQ(buffer.line(), 2u);
     EXPECT_STREQ(parse_error_t(buffer, "bad").what(), "Line 2.5: bad");
 }
+
+TEST(parse_buffer, hex_digits)
+{
+    struct row_t {
+        const char16_t* text;
+        uint32_t max_digits;
+        bool ok;
+        uint32_t value;
+        size_t left; // characters after the cursor
+    };
+    const row_t rows[] = {
+        {u"deadBEEF", 8, true, 0xDEADBEEF, 0},
+        {u"123456789", 8, true, 0x12345678, 1}, // the ninth digit stays
+        {u"0fz", 2, true, 0x0F, 1},
+        {u"abc", 2, true, 0xAB, 1},
+        {u"g1", 8, false, 7, 2},                // the fallback, nothing moved
+        {u"\u0131", 8, false, 7, 1},            // no unit above FFh is a digit
+        {u"\u0141", 8, false, 7, 1},
+        {u"", 8, false, 7, 0},
+    };
+    for (const row_t& row : rows) {
+        parse_buffer_t<char16_t> buffer(row.text);
+        uint32_t value = 1;
+        EXPECT_EQ(buffer.hex(value, row.max_digits, 7, true), row.ok) << int(row.left);
+        EXPECT_EQ(value, row.value);
+        EXPECT_EQ(buffer.remaining(), row.left);
+    }
+    parse_buffer_t<char> bytes("\xC1" "5");
+    uint32_t value = 0;
+    EXPECT_FALSE(bytes.hex(value, 2, 0, true)); // C1h is no 'A' once unsigned
+    parse_buffer_t<char> peeked("1f:");
+    EXPECT_TRUE(peeked.hex(value, 8, 0, false));
+    EXPECT_EQ(value, 0x1Fu);
+    EXPECT_EQ(peeked.remaining(), 3u);
+}
+
+TEST(parse_buffer, single_characters)
+{
+    parse_buffer_t<char> buffer("a\nb");
+    EXPECT_FALSE(buffer.is_char('b', true));
+    EXPECT_TRUE(buffer.is_char('a', false));
+    EXPECT_EQ(buffer.remaining(), 3u);
+    EXPECT_TRUE(buffer.is_char('a', true));
+    EXPECT_TRUE(buffer.is_char('\n', true));
+    EXPECT_EQ(buffer.line(), 2u); // a line end is counted
+    EXPECT_TRUE(buffer.is_char('b', true));
+    EXPECT_FALSE(buffer.is_char(0, true)); // the end is no character
+}

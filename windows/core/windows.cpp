@@ -1,5 +1,6 @@
 #include "windows/core/windows.h"
 
+#include "app/system_config.h"
 #include "cpu/i386.h"
 #include "host/os_interface.h"
 #include "lib/exception.h"
@@ -24,6 +25,11 @@ windows_t::windows_t(system_t& machine)
     log_longcall = machine.logger("win32-longcall");
     log_rendertiming = machine.logger("win32-rendertiming");
     log_patches = machine.logger("win32-patches");
+    registry.host = machine.host;
+    if (machine.config && machine.config->filesystems) {
+        registry.load(*machine.config->filesystems);
+        registry.apply_game_entries(*machine.config);
+    }
 }
 
 windows_t::~windows_t()

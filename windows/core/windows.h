@@ -5,6 +5,7 @@
 #include "video/video_device.h"
 #include "windows/core/handle_base.h"
 #include "windows/core/handle_table.h"
+#include "windows/kernel/registry.h"
 
 #include <cstdint>
 #include <deque>
@@ -77,6 +78,9 @@ public:
     uint16_t next_process_id = 1;
     std::deque<live_handle_t<process_t>> exit_queue;
     live_handle_t<process_t> running_process;
+    // Read from the registry file and the game definition at construction;
+    // nothing is saved when the machine goes.
+    registry_t registry;
     uint8_t in_vertical_blank = 0;
     // Seconds since 1970 at construction; the emulated calendar adds the
     // elapsed time to it.

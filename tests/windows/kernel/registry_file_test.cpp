@@ -1,0 +1,356 @@
+// C:\REGISTRY.REG byte for byte, what reads back, damaged files and saves
+// that fail half way.
+
+#include "tests/windows/kernel/registry_fixture.h"
+
+#include "tests/fs/fs_test_support.h"
+
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
+
+namespace windows_test {
+namespace {
+
+using registry_file_test = registry_fixture_t;
+
+std::u16string formatted(const value_t& value)
+{
+    text_t text;
+    registry_t::format_value(value, text);
+    return text;
+}
+
+TEST_F(registry_file_test, value_texts)
+{
+    bytes_t seventeen;
+    for (uint8_t k = 0; k <= 0x10; ++k)
+        seventeen.push_back(k);
+    struct row_t {
+        value_t value;
+        std::u16string text;
+    };
+    const row_t rows[] = {
+        {dword(1), u"dword:00000001"},
+        {dword(0xDEADBEEF), u"dword:deadbeef"},
+        {value_t(text_t(u"A\x01" u"G")), u"\"A\\x01G\""},
+        {value_t(text_t()), u"\"\""},
+        {value_t(text_t(u"\a\b\t\n\v\f\r\"\\\x1F \u00E9") + char16_t(0xD800)),
+         u"\"\\a\\b\\t\\n\\v\\f\\r\\\"\\\\\\x1f \u00E9" + std::u16string(1, char16_t(0xD800)) + u"\""},
+        {{registry_t::reg_binary, seventeen},
+         u"hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,\\\n  10"},
+        {{registry_t::reg_binary, {}}, u"hex:"},
+        {{registry_t::reg_expand_sz, {0x41, 0, 0, 0}}, u"hex(2):41,00,00,00"},
+        {{0, {}}, u"hex(0):"},
+        {{0xFFFFFFFF, {0xAB}}, u"hex(4294967295):ab"},
+        // Forms that would not read back as they are.
+        {value_t(text_t(u"\x01" u"a")), u"\"\\x00000001a\""},
+        {value_t(text_t(u"A\x01" u"B")), u"\"A\\x00000001B\""},
+        {{registry_t::reg_dword, {1, 2}}, u"hex(4):01,02"},
+        {{registry_t::reg_sz, {'a', 0, 0}}, u"hex(1):61,00,00"},
+        {{registry_t::reg_sz, {'a', 0}}, u"hex(1):61,00"},
+        {{registry_t::reg_sz, {}}, u"hex(1):"},
+    };
+    for (const row_t& row : rows)
+        EXPECT_EQ(formatted(row.value), row.text);
+}
+
+TEST_F(registry_file_test, the_file_form)
+{
+    registry.changed = 1;
+    registry.save(drives);
+    EXPECT_EQ(read("C:\\REGISTRY.REG"), file_bytes(u"\uFEFFREGEDIT4\r\n"));
+    EXPECT_EQ(read("C:\\REGISTRY.REG").size(), 22u);
+
+    registry.set_value(u"HKEY_LOCAL_MACHINE\\b", u"@", value_t(text_t(u"x")));
+    registry.set_value(u"HKEY_LOCAL_MACHINE\\b", u"", dword(2));
+    registry.set_value(u"HKEY_CURRENT_USER\\Software\\Game", u"Volume", dword(1));
+    registry.save(drives);
+    EXPECT_EQ(registry.changed, 0);
+    EXPECT_EQ(read("C:\\REGISTRY.REG"), file_bytes(u"\uFEFFREGEDIT4\r\n"
+                                                   u"\r\n[HKEY_CURRENT_USER\\Software\\Game]\r\n"
+                                                   u"\"Volume\"=dword:00000001\r\n"
+                                                   u"\r\n[HKEY_LOCAL_MACHINE\\b]\r\n"
+                                                   u"\"\"=dword:00000002\r\n"
+                                                   u"\"@\"=\"x\"\r\n"));
+    EXPECT_FALSE(exists("C:\\REGISTRY.TMP"));
+    // Nothing changed since: no file is written.
+    layer->short_writes = true;
+    registry.save(drives);
+    EXPECT_TRUE(host.warnings.empty());
+}
+
+TEST_F(registry_file_test, every_form_reads_back_as_it_was)
+{
+    bytes_t all_bytes;
+    for (int k = 0; k < 256; ++k)
+        all_bytes.push_back(uint8_t(k));
+    text_t every_unit;
+    for (char16_t unit = 1; unit < 0x80; ++unit)
+        every_unit.push_back(unit);
+    every_unit += u"\u00E9\u20AC\U0001F600\uFFFF";
+    every_unit.push_back(char16_t(0xDC00)); // alone
+    const std::pair<text_t, value_t> values[] = {
+        {u"sz", value_t(every_unit)},
+        {u"empty", value_t(text_t())},
+        {u"nul inside", value_t(text_t(u"a\0b", 3))},
+        {u"digit after 01h", value_t(text_t(u"\x01" u"a\x1F" u"F\x02" u"9"))},
+        {u"dword", dword(0x80000001)},
+        {u"short dword", {registry_t::reg_dword, {1, 2}}},
+        {u"odd string", {registry_t::reg_sz, {'a', 0, 'b'}}},
+        {u"string without NUL", {registry_t::reg_sz, {'a', 0}}},
+        {u"binary", {registry_t::reg_binary, all_bytes}},
+        {u"expand", {registry_t::reg_expand_sz, {0x41, 0, 0, 0}}},
+        {u"multi", {registry_t::reg_multi_sz, {'a', 0, 0, 0, 0, 0}}},
+        {u"none", {registry_t::reg_none, {1}}},
+        {u"large type", {0x12345678, {}}},
+        {u"\u00E4 [name] \\ = @", dword(3)},
+    };
+    for (const auto& [name, value] : values)
+        registry.set_value(u"HKEY_CURRENT_USER\\Software\\Game = [x", name, value);
+    registry.set_value(u"", u"", value_t(text_t(u"root")));
+    registry.save(drives);
+    ASSERT_EQ(registry.changed, 0);
+    EXPECT_EQ(reload(), registry.keys);
+    EXPECT_TRUE(host.warnings.empty());
+}
+
+TEST_F(registry_file_test, names_the_file_cannot_hold_stay_in_memory)
+{
+    registry.set_value(u"K", u"a\"b", dword(1));
+    registry.set_value(u"K", text_t(u"c\0d", 3), dword(2));
+    registry.set_value(u"K", u"fine", dword(3));
+    registry.set_value(u"L]", u"v", dword(4));
+    registry.save(drives);
+    registry_t::key_map_t expected;
+    expected[u"K"][u"fine"] = dword(3);
+    EXPECT_EQ(reload(), expected);
+    EXPECT_EQ(registry.get_value(u"L]", u"v"), dword(4));
+    ASSERT_EQ(host.warnings.size(), 3u);
+    EXPECT_EQ(host.warnings[0], "The registry value a\"b of K holds a double quote or a NUL and is kept for this run "
+                                "only, not in the registry file");
+    EXPECT_EQ(host.warnings[2], "The registry key L] holds \"]\" and is kept for this run only, not in the registry file");
+    // Once per name.
+    registry.set_value(u"K", u"more", dword(5));
+    registry.save(drives);
+    EXPECT_EQ(host.warnings.size(), 3u);
+}
+
+TEST_F(registry_file_test, the_reader_is_tolerant)
+{
+    write_registry(u"  \r\n[HKEY_LOCAL_MACHINE\\A]\r\n"
+                   u"\"up\"=dword:ABCDEF01\r\n"
+                   u"\"esc\"=\"a\\x41z\\q\\x0000004142\"\r\n"
+                   u"\"noequals\"  \"list\" = hex(7):41,\\\r\n 00,  00,00\r\n"
+                   u"[hkey_local_machine\\a]\r\n\"UP\"=dword:2\r\n"
+                   u"[Empty]\r\n"
+                   u"[HKEY_LOCAL_MACHINE\\A\\B]\r\n\"\"=hex:\r\n\t");
+    registry.load(drives);
+    registry_t::key_map_t expected;
+    expected[u"HKEY_LOCAL_MACHINE\\A"][u"up"] = dword(2);
+    expected[u"HKEY_LOCAL_MACHINE\\A"][u"esc"] = value_t(text_t(u"aAzqA42"));
+    expected[u"HKEY_LOCAL_MACHINE\\A"][u"list"] = {7, {0x41, 0, 0, 0}};
+    expected[u"HKEY_LOCAL_MACHINE\\A\\B"][u""] = {registry_t::reg_binary, {}};
+    EXPECT_EQ(registry.keys, expected);
+    EXPECT_EQ(registry.keys.begin()->first, u"HKEY_LOCAL_MACHINE\\A");
+    EXPECT_EQ(registry.changed, 1);
+    EXPECT_TRUE(host.warnings.empty());
+    EXPECT_TRUE(exists("C:\\REGISTRY.REG"));
+
+    // The other header, and no file at all.
+    write(
+        "C:\\REGISTRY.REG",
+        file_bytes(u"\uFEFFWindows Registry Editor Version 5.00\r\n\r\n[K]\r\n\"v\"=dword:00000001\r\n"));
+    EXPECT_EQ(reload()[u"K"][u"v"], dword(1));
+    drives.remove(dospath_t("C:\\REGISTRY.REG"));
+    registry.load(drives);
+    EXPECT_TRUE(registry.keys.empty());
+    EXPECT_TRUE(host.warnings.empty());
+}
+
+TEST_F(registry_file_test, damaged_files_are_kept_aside_with_what_was_read_before_the_damage)
+{
+    const std::u16string good = u"\uFEFFREGEDIT4\r\n\r\n[K]\r\n\"a\"=dword:00000001\r\n";
+    struct row_t {
+        const char* name;
+        bytes_t bytes;
+        uint32_t values;
+        std::string warning;
+    };
+    const auto damaged = [](uint32_t line, uint32_t values) {
+        return "The registry file C:\\REGISTRY.REG is damaged at line " + std::to_string(line) + "; " +
+               std::to_string(values) + " values before it were read, and the file is kept as C:\\REGISTRY.BAD";
+    };
+    const auto unreadable = [](const char* why) {
+        return std::string("The registry file C:\\REGISTRY.REG cannot be read (") + why +
+               "); the registry starts empty, and the file is kept as C:\\REGISTRY.BAD";
+    };
+    bytes_t utf8 = {0xEF, 0xBB, 0xBF};
+    for (char c : std::string("REGEDIT4\r\n\r\n[K]\r\n\"a\"=dword:00000001\r\n"))
+        utf8.push_back(uint8_t(c));
+    const row_t rows[] = {
+        {"UTF-8", utf8, 0, unreadable("not a REGEDIT4 text")},
+        {"empty", {}, 0, unreadable("not a REGEDIT4 text")},
+        {"cut mid-line", file_bytes(good + u"\"b\"=dwo"), 1, damaged(5, 1)},
+        {"comment", file_bytes(good + u"; a comment\r\n\"c\"=dword:3\r\n"), 1, damaged(5, 1)},
+        {"unterminated string", file_bytes(good + u"\"b\"=\"abc\r\n"), 1, damaged(5, 1)},
+        {"nine digits", file_bytes(good + u"\"b\"=dword:123456789\r\n\"c\"=dword:3\r\n"), 2, damaged(5, 2)},
+        {"text after the header", file_bytes(u"\uFEFFREGEDIT4 x\r\n[K]\r\n\"a\"=dword:1\r\n"), 0, damaged(1, 0)},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.warnings.clear();
+        drives.remove(dospath_t("C:\\REGISTRY.REG"));
+        write("C:\\REGISTRY.REG", row.bytes);
+        registry_t loaded;
+        loaded.host = &host;
+        loaded.load(drives);
+        uint32_t values = 0;
+        for (const auto& key : loaded.keys)
+            values += uint32_t(key.second.size());
+        EXPECT_EQ(values, row.values);
+        EXPECT_EQ(host.warnings, std::vector<std::string>{row.warning});
+        EXPECT_EQ(read("C:\\REGISTRY.BAD"), row.bytes);
+        EXPECT_FALSE(exists("C:\\REGISTRY.REG"));
+        loaded.changed = 1;
+        loaded.save(drives);
+        EXPECT_EQ(reload(), loaded.keys);
+    }
+}
+
+TEST_F(registry_file_test, a_file_over_64_mib_is_not_read)
+{
+    fs_test::temp_folder_t folder;
+    const std::string path = (folder / "REGISTRY.REG").string();
+    fs_test::write_host_file(path, "\xFF\xFE" "R");
+    ASSERT_EQ(truncate(path.c_str(), off_t(65) << 20), 0);
+    filesystem_collection_t host_drive;
+    ASSERT_GE(host_drive.mount("C:", folder.root, "", 0, false), 0);
+    registry.load(host_drive);
+    EXPECT_TRUE(registry.keys.empty());
+    EXPECT_EQ(host.warnings, std::vector<std::string>{"The registry file C:\\REGISTRY.REG cannot be read (larger than "
+                                                      "64 MiB); the registry starts empty, and the file is kept as "
+                                                      "C:\\REGISTRY.BAD"});
+    EXPECT_EQ(fs_test::tree_of(folder.root), std::set<std::string>{"REGISTRY.BAD"});
+    EXPECT_EQ(std::filesystem::file_size(folder / "REGISTRY.BAD"), uint64_t(65) << 20);
+}
+
+TEST_F(registry_file_test, a_damaged_file_that_cannot_be_kept_aside_is_not_written_over)
+{
+    const bytes_t bytes = file_bytes(u"\uFEFFREGEDIT4\r\n[K]\r\n\"a\"=dword:1\r\n;\r\n");
+    write("C:\\REGISTRY.REG", bytes);
+    layer->fail_renames = true;
+    registry.load(drives);
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_EQ(host.warnings[0], "The registry file C:\\REGISTRY.REG is damaged at line 4; 1 values before it were "
+                                "read, and it could not be renamed to C:\\REGISTRY.BAD, so this run writes no "
+                                "registry file");
+    layer->fail_renames = false;
+    registry.set_value(u"K", u"b", dword(2));
+    registry.save(drives);
+    EXPECT_EQ(read("C:\\REGISTRY.REG"), bytes);
+    EXPECT_EQ(registry.changed, 1);
+}
+
+TEST_F(registry_file_test, a_short_write_keeps_the_old_file)
+{
+    registry.set_value(u"K", u"a", dword(1));
+    registry.save(drives);
+    const bytes_t old = read("C:\\REGISTRY.REG");
+    registry.set_value(u"K", u"b", dword(2));
+    layer->short_writes = true;
+    registry.save(drives);
+    registry.save(drives);
+    EXPECT_EQ(read("C:\\REGISTRY.REG"), old);
+    EXPECT_FALSE(exists("C:\\REGISTRY.TMP"));
+    EXPECT_EQ(registry.changed, 1);
+    EXPECT_EQ(host.warnings, std::vector<std::string>{"The registry file C:\\REGISTRY.REG could not be written; "
+                                                      "registry changes are kept for this run only"});
+    layer->short_writes = false;
+    registry.save(drives);
+    EXPECT_EQ(reload(), registry.keys);
+}
+
+TEST_F(registry_file_test, a_failed_rename_leaves_a_complete_temporary_file_that_the_next_load_reads)
+{
+    registry.set_value(u"K", u"a", dword(1));
+    registry.save(drives);
+    registry.set_value(u"K", u"b", dword(2));
+    layer->fail_renames = true;
+    registry.save(drives);
+    EXPECT_FALSE(exists("C:\\REGISTRY.REG"));
+    EXPECT_TRUE(exists("C:\\REGISTRY.TMP"));
+    EXPECT_EQ(registry.changed, 1);
+    EXPECT_EQ(reload(), registry.keys);
+    // Once renames work, the next save leaves only the registry file.
+    layer->fail_renames = false;
+    registry.save(drives);
+    EXPECT_FALSE(exists("C:\\REGISTRY.TMP"));
+    EXPECT_EQ(reload(), registry.keys);
+}
+
+TEST_F(registry_file_test, with_only_the_temporary_file_left_a_short_write_loses_nothing)
+{
+    write_registry(u"\r\n[K]\r\n\"a\"=dword:00000001\r\n", "C:\\REGISTRY.TMP");
+    const bytes_t only_copy = read("C:\\REGISTRY.TMP");
+    registry.load(drives);
+    EXPECT_EQ(registry.get_value(u"K", u"a"), dword(1));
+    registry.set_value(u"K", u"b", dword(2));
+    layer->short_writes = true;
+    registry.save(drives);
+    EXPECT_EQ(read("C:\\REGISTRY.REG"), only_copy);
+    EXPECT_FALSE(exists("C:\\REGISTRY.TMP"));
+}
+
+TEST_F(registry_file_test, a_store_while_a_save_writes_is_saved_by_the_next_save)
+{
+    registry.set_value(u"K", u"a", dword(1));
+    layer->hold_writes();
+    std::thread writer([&] { registry.save(drives); });
+    while (layer->writes_waiting() == 0)
+        std::this_thread::yield();
+    // The text was built before this store.
+    registry.set_value(u"K", u"b", dword(2));
+    layer->release_writes();
+    writer.join();
+    EXPECT_EQ(registry.changed, 1);
+    EXPECT_FALSE(reload()[u"K"].contains(u"b"));
+    registry.save(drives);
+    EXPECT_EQ(reload(), registry.keys);
+}
+
+TEST_F(registry_file_test, concurrent_stores_and_saves)
+{
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            registry.get_value(u"K0", u"v1");
+            registry.list_subkeys(u"K");
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            const text_t key = u"K" + text_t(1, char16_t(u'0' + t));
+            for (uint32_t k = 0; k < 500; ++k) {
+                text_t name = u"v";
+                for (char c : std::to_string(k))
+                    name.push_back(char16_t(c));
+                registry.set_value(key, name, dword(k));
+                registry.save(drives);
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(registry.changed, 0);
+    const registry_t::key_map_t loaded = reload();
+    EXPECT_EQ(loaded, registry.keys);
+    EXPECT_EQ(loaded.size(), 4u);
+}
+
+} // namespace
+} // namespace windows_test

@@ -1,0 +1,152 @@
+#pragma once
+
+// The registry of one emulated machine: a flat tree of keys named by their
+// full paths ("HKEY_LOCAL_MACHINE\SOFTWARE\..."), each with its values, held
+// in memory and written whole to C:\REGISTRY.REG after each change. Paths and
+// value names compare with A-Z folded, so the tree's order is also the
+// file's: all keys that begin with a path follow the key of that path.
+//
+// Guest threads read the tree on the emulation thread while host jobs store
+// and save: `tree_lock` guards the tree, `file_lock` the file. A save takes
+// `file_lock`, then `tree_lock`; nothing takes them the other way round.
+
+#include "lib/dospath.h"
+#include "lib/parse_buffer.h"
+#include "lib/string.h"
+#include "windows/kernel/ustring.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+class filesystem_collection_t;
+class os_interface_t;
+struct system_config_t;
+
+namespace windows {
+
+class registry_t {
+public:
+    using text_t = zul::string_t<char16_t>;
+
+    // Registry types that the file and the API treat apart.
+    static constexpr uint32_t reg_none = 0, reg_sz = 1, reg_expand_sz = 2, reg_binary = 3, reg_dword = 4,
+                              reg_multi_sz = 7;
+
+    struct value_t {
+        // 0 also stands for "no value".
+        uint32_t type = reg_none;
+        // String types hold UTF-16LE units, normally ending in one NUL unit.
+        std::vector<uint8_t> data;
+
+        value_t() = default;
+        value_t(uint32_t type, std::vector<uint8_t> data) : type(type), data(std::move(data)) {}
+        // REG_SZ: the units and one NUL unit.
+        explicit value_t(const text_t& text);
+
+        bool exists() const { return type != reg_none; }
+        bool is_string() const { return type == reg_sz || type == reg_expand_sz || type == reg_multi_sz; }
+        // The data as units (an odd last byte dropped) without one final NUL
+        // unit, whatever the type.
+        text_t to_string() const;
+        bool operator==(const value_t&) const = default;
+
+        // One value text of the file or of a game definition at the cursor:
+        // a quoted string, "dword:" and hex digits, "hex:" or "hex(n):" and a
+        // byte list. False when the text is refused; the type and data then
+        // hold what was read.
+        template <typename C>
+        bool parse(zul::parse_buffer_t<C>& text);
+    };
+
+    struct key_info_t {
+        uint32_t subkeys = 0;
+        // Full paths, in units.
+        uint32_t max_subkey_length = 0;
+        uint32_t values = 0;
+        uint32_t max_value_name_length = 0;
+        // Bytes.
+        uint32_t max_value_data_length = 0;
+    };
+
+    using value_map_t = std::map<text_t, value_t, ustring_nocase_less_t>;
+    using key_map_t = std::map<text_t, value_map_t, ustring_nocase_less_t>;
+
+    static const dospath_t file_path;
+    static const dospath_t temp_path;
+    // Where a damaged registry file is kept.
+    static const dospath_t damaged_path;
+    // A larger file is taken as damaged, not read.
+    static constexpr uint64_t max_file_size = uint64_t(64) << 20;
+
+    registry_t() = default;
+    registry_t(const registry_t&) = delete;
+    registry_t& operator=(const registry_t&) = delete;
+
+    bool key_exists(const text_t& path);
+    // Type 0 and no data when the key or the value is missing.
+    value_t get_value(const text_t& path, const text_t& name);
+    // The index-th value in the key's order; an empty name and type 0 past
+    // the end or for a missing key.
+    std::pair<text_t, value_t> get_value_at(const text_t& path, uint32_t index);
+    // Creates the key and the value when missing, spelled as handed in; a
+    // store of what is there already leaves `changed` alone.
+    void set_value(const text_t& path, const text_t& name, const value_t& value);
+    // The key and its values; the keys below it stay.
+    void delete_key(const text_t& path);
+    // False, with `info` untouched, when the key is missing.
+    bool get_key_info(const text_t& path, key_info_t& info);
+    // The full paths of the keys below the path, at every depth, in tree
+    // order: every key that begins with the path's text (A\BX is below
+    // A\B). Also when the path's own key is missing, so that the sections of
+    // an INI file are found without a value on the file itself.
+    std::vector<text_t> list_subkeys(const text_t& path);
+    std::vector<text_t> list_value_names(const text_t& path);
+
+    // Empties the tree and reads the registry file (the temporary file when
+    // the registry file is missing). A damaged file keeps what was read
+    // before the damage and is renamed to REGISTRY.BAD, with a warning.
+    void load(filesystem_collection_t& drives);
+    // When `changed` is set, writes the whole tree to the registry file
+    // through the temporary file and a rename. A failure keeps the old file
+    // and leaves `changed` set, with one warning per run.
+    void save(filesystem_collection_t& drives);
+    // Lays the game definition's entries over the tree, then saves.
+    void apply_game_entries(const system_config_t& config);
+    // Appends the value text of the file form.
+    static void format_value(const value_t& value, text_t& text);
+
+    std::recursive_mutex tree_lock;
+    std::recursive_mutex file_lock;
+    // The tree holds something the file does not.
+    std::atomic<uint8_t> changed{0};
+    key_map_t keys;
+    // Where warnings go; none when null.
+    os_interface_t* host = nullptr;
+
+private:
+    // The end of the keys below `first`'s run of `path`.
+    key_map_t::iterator end_of_subkeys(key_map_t::iterator first, const text_t& path);
+    void warn(const zul::string_t<char>& text);
+    // The whole file text; names that cannot be written are left out, each
+    // warned about once.
+    text_t build_text();
+    // Writes `text` over the registry file; false when a step failed.
+    bool write_file(filesystem_collection_t& drives, const text_t& text);
+    // Renames the file that was read to REGISTRY.BAD.
+    bool keep_damaged_file(filesystem_collection_t& drives, const dospath_t& path);
+
+    // Names already warned about as unwritable; guarded by `file_lock`.
+    std::set<text_t> unwritable_names;
+    // Guarded by `file_lock`.
+    bool save_failure_warned = false;
+    // A damaged file that could not be kept aside: this run writes nothing
+    // over it.
+    bool saves_blocked = false;
+};
+
+} // namespace windows

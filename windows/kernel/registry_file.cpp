@@ -1,0 +1,257 @@
+// C:\REGISTRY.REG: UTF-16LE text with a byte-order mark in the REGEDIT4
+// export form,
+//
+//   FEFFh "REGEDIT4" CR LF
+//   CR LF "[HKEY_CURRENT_USER\Software\Game]" CR LF
+//   "\"Name\"=\"text\"" CR LF       a string, with C escapes
+//   "\"Count\"=dword:0000000a" CR LF
+//   "\"Blob\"=hex:00,01,...,0f,\" LF "  10" CR LF   16 bytes a line
+//
+// rewritten whole through C:\REGISTRY.TMP after each change. The reader
+// takes what it can: reading stops at the first thing it does not know, and
+// the file is then kept aside as C:\REGISTRY.BAD so that the save that
+// follows does not silently drop the rest.
+
+#include "windows/kernel/registry.h"
+
+#include "fs/filesystem_collection.h"
+#include "lib/file.h"
+#include "lib/utf.h"
+#include "windows/kernel/registry_value_text.h"
+
+#include <bit>
+#include <cstring>
+
+namespace windows {
+
+const dospath_t registry_t::file_path("C:\\REGISTRY.REG");
+const dospath_t registry_t::temp_path("C:\\REGISTRY.TMP");
+const dospath_t registry_t::damaged_path("C:\\REGISTRY.BAD");
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the file's units are the host's");
+
+using text_t = registry_t::text_t;
+using cursor_t = zul::parse_buffer_t<char16_t>;
+
+constexpr char16_t byte_order_mark = 0xFEFF;
+
+zul::string_t<char> utf8(const text_t& text)
+{
+    zul::string_t<char> out;
+    zul::utf16_to_utf8(out, text);
+    return out;
+}
+
+bool match_header(cursor_t& text, const char16_t* header)
+{
+    const size_t length = std::char_traits<char16_t>::length(header);
+    if (text.remaining() < length || std::char_traits<char16_t>::compare(text.cursor(), header, length) != 0)
+        return false;
+    for (size_t k = 0; k < length; ++k)
+        text.advance();
+    return true;
+}
+
+// Why a file could not be read at all; null when it could.
+struct file_text_t {
+    text_t text;
+    const char* failure = nullptr;
+};
+
+file_text_t read_file(zul::file_interface_t& file)
+{
+    file_text_t result;
+    const uint64_t size = file.size();
+    if (size > registry_t::max_file_size) {
+        result.failure = "larger than 64 MiB";
+        return result;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (file.read(bytes.data(), uint32_t(size)) != size) {
+        result.failure = "short read";
+        return result;
+    }
+    result.text.resize(bytes.size() / 2);
+    if (!result.text.empty())
+        std::memcpy(result.text.data(), bytes.data(), result.text.size() * 2);
+    return result;
+}
+
+} // namespace
+
+void registry_t::load(filesystem_collection_t& drives)
+{
+    {
+        std::lock_guard lock(tree_lock);
+        keys.clear();
+    }
+    dospath_t source = file_path;
+    file_text_t file;
+    {
+        std::lock_guard lock(file_lock);
+        std::unique_ptr<zul::file_interface_t> stream = drives.open(file_path, 0);
+        if (!stream) {
+            source = temp_path;
+            stream = drives.open(temp_path, 0);
+        }
+        if (!stream)
+            return;
+        file = read_file(*stream);
+    }
+
+    cursor_t text(file.text.data(), file.text.size());
+    if (!file.failure && !match_header(text, u"\uFEFFREGEDIT4") &&
+        !match_header(text, u"\uFEFFWindows Registry Editor Version 5.00"))
+        file.failure = "not a REGEDIT4 text";
+    if (file.failure) {
+        const bool kept = keep_damaged_file(drives, source);
+        warn(zul::string_t<char>().format("The registry file %s cannot be read (%s); the registry starts empty, %s",
+                                          source.text().c_str(), file.failure,
+                                          kept ? "and the file is kept as C:\\REGISTRY.BAD"
+                                               : "and it could not be renamed to C:\\REGISTRY.BAD, so this run "
+                                                 "writes no registry file"));
+        return;
+    }
+
+    std::unique_lock lock(tree_lock);
+    uint32_t values_read = 0;
+    // The line of the damage: where reading stopped, or where the value
+    // that could not be read began.
+    uint32_t damaged_line = 0;
+    while (damaged_line == 0) {
+        skip_registry_blanks(text);
+        if (text.at_end())
+            break;
+        if (!text.is_char(u'[', true)) {
+            damaged_line = text.line();
+            break;
+        }
+        const text_t path = text.read_until(u']', false).text();
+        for (;;) {
+            skip_registry_blanks(text);
+            const uint32_t line = text.line();
+            if (!text.is_char(u'"', true))
+                break;
+            text_t name;
+            while (!text.at_end() && text.peek() != u'"' && text.peek() != 0)
+                name.push_back(text.next());
+            text.is_char(u'"', true);
+            skip_registry_blanks(text);
+            // A name without "=" is dropped, and reading goes on from the unit
+            // after it.
+            if (!text.is_char(u'=', true))
+                continue;
+            value_t value;
+            if (parse_value_text(value, text) != value_text_t::read) {
+                damaged_line = line;
+                break;
+            }
+            set_value(path, name, value);
+            ++values_read;
+        }
+    }
+    lock.unlock();
+    if (damaged_line == 0)
+        return;
+    const bool kept = keep_damaged_file(drives, source);
+    warn(zul::string_t<char>().format("The registry file %s is damaged at line %u; %u values before it were read, %s",
+                                      source.text().c_str(), damaged_line, values_read,
+                                      kept ? "and the file is kept as C:\\REGISTRY.BAD"
+                                           : "and it could not be renamed to C:\\REGISTRY.BAD, so this run writes "
+                                             "no registry file"));
+}
+
+bool registry_t::keep_damaged_file(filesystem_collection_t& drives, const dospath_t& path)
+{
+    std::lock_guard lock(file_lock);
+    if (drives.exists(damaged_path))
+        drives.remove(damaged_path);
+    if (drives.rename(damaged_path, path))
+        return true;
+    saves_blocked = true;
+    return false;
+}
+
+registry_t::text_t registry_t::build_text()
+{
+    text_t text;
+    text.push_back(byte_order_mark);
+    text.append(u"REGEDIT4\r\n");
+    for (const auto& [path, values] : keys) {
+        // "]" would end the path early, and a double quote or a NUL the name:
+        // the rest of the file would not read back.
+        if (path.find(u']') >= 0) {
+            if (unwritable_names.insert(path).second)
+                warn(zul::string_t<char>().format(
+                    "The registry key %s holds \"]\" and is kept for this run only, not in the registry file",
+                    utf8(path).c_str()));
+            continue;
+        }
+        text.append(u"\r\n[").append(path).append(u"]\r\n");
+        for (const auto& [name, value] : values) {
+            if (name.find(u'"') >= 0 || name.find(char16_t(0)) >= 0) {
+                text_t full = path + u"\\" + name;
+                if (unwritable_names.insert(full).second)
+                    warn(zul::string_t<char>().format("The registry value %s of %s holds a double quote or a NUL "
+                                                      "and is kept for this run only, not in the registry file",
+                                                      utf8(name).c_str(), utf8(path).c_str()));
+                continue;
+            }
+            text.append(u"\"").append(name).append(u"\"=");
+            format_value(value, text);
+            text.append(u"\r\n");
+        }
+    }
+    return text;
+}
+
+void registry_t::save(filesystem_collection_t& drives)
+{
+    if (!changed)
+        return;
+    std::lock_guard file(file_lock);
+    if (saves_blocked)
+        return;
+    text_t text;
+    {
+        std::lock_guard tree(tree_lock);
+        if (!changed)
+            return;
+        text = build_text();
+        // A store after this point sets it again and saves after this save.
+        changed = 0;
+    }
+    if (write_file(drives, text))
+        return;
+    changed = 1;
+    if (!save_failure_warned) {
+        save_failure_warned = true;
+        warn("The registry file C:\\REGISTRY.REG could not be written; registry changes are kept for this run only");
+    }
+}
+
+bool registry_t::write_file(filesystem_collection_t& drives, const text_t& text)
+{
+    // An earlier save stopped between the remove and the rename: the
+    // temporary file is the only complete copy, so it becomes the registry
+    // file before the temporary file is written again.
+    if (!drives.exists(file_path) && drives.exists(temp_path) && !drives.rename(file_path, temp_path))
+        return false;
+    std::unique_ptr<zul::file_interface_t> stream = drives.open(temp_path, 2);
+    if (!stream)
+        return false;
+    const uint32_t size = uint32_t(text.size() * 2);
+    const bool complete = stream->write(reinterpret_cast<const uint8_t*>(text.data()), size) == size;
+    stream.reset();
+    if (!complete) {
+        drives.remove(temp_path);
+        return false;
+    }
+    if (drives.exists(file_path) && !drives.remove(file_path))
+        return false;
+    return drives.rename(file_path, temp_path);
+}
+
+} // namespace windows
