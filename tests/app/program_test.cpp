@@ -13,6 +13,7 @@
 
 #include "lib/config_file.h"
 #include "lib/crc32.h"
+#include "programs/dos_game.h"
 #include "tests/fs/fs_test_support.h"
 
 // The built program run as a user runs it: exact standard output, standard
@@ -301,6 +302,24 @@ TEST_F(program_t, id_compares_the_inputs_with_the_catalogue)
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err.rfind("Error processing 'broken.zip': ", 0), 0u) << outcome.err;
     EXPECT_EQ(outcome.code, 1);
+}
+
+TEST_F(program_t, a_dos_game_runs_to_its_end)
+{
+    const std::string game(std::begin(programs::dos_game), std::end(programs::dos_game));
+    fs_test::write_host_file(folder / "bin/ifs/json/dosgame.json",
+                             R"json({ "name": "Dos Game", "configid": "dosgame", "osenv": "dos", "mips": 25,
+        "rootpath": "C:\\SAVE", "launch": "C:\\GAME\\GAME.EXE",
+        "mount": [ { "vpath": "C:\\GAME", "hostpath": "$(INSTALLPATH)" },
+                   { "vpath": "C:\\SAVE", "hostpath": "$(DATAPATH)", "writable": true } ],
+        "variants": [ { "name": "Disk", "id": "disk", "anchorfiles": [ "GAME.EXE" ], "files": [
+            { "name": "GAME.EXE", "size": )json" + std::to_string(game.size()) + R"json(, "crc": ")json" +
+                                 crc_text(game) + R"json(" } ] } ] })json");
+    fs_test::write_host_file(folder / "game/GAME.EXE", game);
+    outcome_t outcome = run("-userpath user game", "SDL_RENDER_DRIVER=software");
+    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(fs_test::read_host_file(folder / "user/gamedata/dosgame/RAN.TXT"), "ran to its end");
 }
 
 } // namespace

@@ -94,12 +94,15 @@ TEST_F(console_install_t, one_result_installs_verified_and_launches_by_its_kind)
               (std::set<std::string>{"MUSIC.DAT", "QUEST.DAT", "QUEST.EXE", "SETUP.EXE"}));
     EXPECT_EQ(fs_test::read_host_file(installed / "samplequest/floppy/QUEST.DAT"), samples.at("QUEST.DAT@samplequest"));
 
-    const std::set<std::string> before = fs_test::tree_of(folder / "user");
+    // The launch reaches the DOS kernel, which refuses the sample's
+    // QUEST.EXE: its bytes are no program. Only the game's data folder is new.
+    std::set<std::string> after = fs_test::tree_of(folder / "user");
+    after.insert({"gamedata", "gamedata/samplequest"});
     outcome = run("user/install/samplequest/floppy");
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "Error: Sample Quest; Floppy needs the DOS kernel, which is not part of this build yet.\n");
+    EXPECT_EQ(outcome.err, "Error: Invalid file\n");
     EXPECT_EQ(outcome.code, 1);
-    EXPECT_EQ(fs_test::tree_of(folder / "user"), before);
+    EXPECT_EQ(fs_test::tree_of(folder / "user"), after);
 
     // Installed already: the default is now no.
     outcome = run("-install floppy", "\n");
