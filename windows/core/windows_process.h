@@ -5,6 +5,7 @@
 #include "windows/core/mm_timer.h"
 #include "windows/core/module.h"
 #include "windows/core/range_allocator.h"
+#include "windows/kernel/ustring.h"
 
 #include "lib/dospath.h"
 #include "lib/string.h"
@@ -127,6 +128,8 @@ public:
     template <bool wide>
     uint32_t put_ustring_list(uint32_t address, uint32_t size, const std::vector<zul::string_t<char16_t>>& list);
 
+#include "windows/kernel/c_runtime.inc"
+
     windows_t* const owner;
     system_t* const machine;
     // The process's own CPU, except for the first process, which runs on the
@@ -173,7 +176,7 @@ public:
     uint32_t command_line_a = 0;
     uint32_t command_line_w = 0;
     dospath_t current_directory;
-    std::map<zul::string_t<char>, zul::string_t<char>> environment;
+    std::map<zul::string_t<char16_t>, zul::string_t<char16_t>, ustring_nocase_less_t> environment;
     live_handle_t<file_t> std_input;
     live_handle_t<file_t> std_output;
     live_handle_t<file_t> std_error;

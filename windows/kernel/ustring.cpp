@@ -45,16 +45,4 @@ zul::string_t<char16_t> ustring_substr(const zul::string_t<char16_t>& source, in
     return slice;
 }
 
-int ustring_nocase_compare(const zul::string_t<char16_t>& a, const zul::string_t<char16_t>& b)
-{
-    for (size_t k = 0;; ++k) {
-        const char16_t x = fold_ascii(k < a.size() ? a[k] : 0);
-        const char16_t y = fold_ascii(k < b.size() ? b[k] : 0);
-        if (x != y)
-            return x < y ? -1 : 1;
-        if (x == 0)
-            return 0;
-    }
-}
-
 } // namespace windows

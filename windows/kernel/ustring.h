@@ -30,7 +30,18 @@ constexpr char16_t fold_ascii(char16_t unit)
 
 // Folded units compared as unsigned numbers up to the first NUL; the end of
 // a key counts as a NUL, so a prefix orders first.
-int ustring_nocase_compare(const zul::string_t<char16_t>& a, const zul::string_t<char16_t>& b);
+// Inline: the Windows core orders its maps with it.
+inline int ustring_nocase_compare(const zul::string_t<char16_t>& a, const zul::string_t<char16_t>& b)
+{
+    for (size_t k = 0;; ++k) {
+        const char16_t x = fold_ascii(k < a.size() ? a[k] : 0);
+        const char16_t y = fold_ascii(k < b.size() ? b[k] : 0);
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
+}
 
 struct ustring_nocase_less_t {
     bool operator()(const zul::string_t<char16_t>& a, const zul::string_t<char16_t>& b) const
