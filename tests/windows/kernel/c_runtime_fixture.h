@@ -34,7 +34,8 @@ protected:
 
     void poke(uint32_t address, const std::vector<uint8_t>& bytes)
     {
-        p->cpu->memory_write_block(address, bytes.data(), uint32_t(bytes.size()), false);
+        if (!bytes.empty())
+            p->cpu->memory_write_block(address, bytes.data(), uint32_t(bytes.size()), false);
     }
     // The text and its terminating zero.
     uint32_t put(uint32_t address, std::string_view text)
