@@ -5,6 +5,8 @@
 #include "machine/pic.h"
 #include "machine/system.h"
 
+#include <mutex>
+
 namespace {
 
 constexpr uint8_t keyboard_line = 1;
@@ -36,7 +38,11 @@ void set_low_word(uint32_t& reg, uint16_t value) { reg = (reg & 0xFFFF0000) | va
 
 void fmtowns_keyboard_t::keyboard_irq()
 {
-    const uint8_t b = system.keyboard->take_data();
+    keyboard_t& controller = *system.keyboard;
+    const uint8_t b = [&controller] {
+        std::lock_guard guard(controller.lock);
+        return controller.take_data();
+    }();
     system.pic->end_of_interrupt(keyboard_line);
     if ((b & 0xFE) == 0xE0) {
         key_prefix = b;

@@ -2,12 +2,13 @@
 // fake clock. Every FM Towns launch goes through the DOS extender beside the
 // game, so the program (programs/fmtowns_probe.asm) is that extender: it
 // reports its command tail, the CMOS and the stub block, the disk and date
-// BIOS, and counts the vertical-sync pulses of line 11 through its own
-// interrupt data entry.
+// BIOS, counts the vertical-sync pulses of line 11 through its own
+// interrupt data entry, and reads a key typed on the host through INT 90h.
 
 #include "tests/machine/machine_fixture.h"
 
 #include "machine/fmtowns.h"
+#include "machine/keyboard.h"
 #include "programs/fmtowns_probe.h"
 
 #include <ctime>
@@ -44,7 +45,12 @@ protected:
         file->write(programs::fmtowns_probe, uint32_t(sizeof programs::fmtowns_probe));
         file.reset();
 
-        const auto stop_counting = machine->timers.add_timer("counted", [this](timers_t::id_t, uint64_t) { done.done = 1; });
+        // The count ends with a key press, which the program then reads.
+        const auto stop_counting = machine->timers.add_timer("counted", [this](timers_t::id_t, uint64_t) {
+            done.done = 1;
+            machine->keyboard->key_down(0x1E);
+            machine->keyboard->key_up(0x1E);
+        });
         map_test_port(report_port, [this](uint8_t value) { report.push_back(value); });
         map_test_port(mark_port, [this, stop_counting](uint8_t value) {
             marks.push_back({value, host.time});
@@ -67,7 +73,7 @@ protected:
     done_t done;
 };
 
-TEST_F(fmtowns_program_test, the_extender_finds_the_bios_and_counts_the_retraces)
+TEST_F(fmtowns_program_test, the_extender_finds_the_bios_counts_the_retraces_and_reads_a_key)
 {
     run_extender("GAME.EXP A");
     ASSERT_EQ(host.fatal, "");
@@ -85,7 +91,7 @@ TEST_F(fmtowns_program_test, the_extender_finds_the_bios_and_counts_the_retraces
                                         0x00, 0x02,              // INT 93h: AH=03h, AH=02h of device 00h
                                         0x00,                    // INT 97h
                                     });
-    ASSERT_GE(report.size(), expected.size() + 10 + 4);
+    ASSERT_GE(report.size(), expected.size() + 10 + 6);
     EXPECT_EQ(std::vector<uint8_t>(report.begin(), report.begin() + std::ptrdiff_t(expected.size())), expected);
 
     // The date record of this very moment: checked for its shape only.
@@ -101,12 +107,15 @@ TEST_F(fmtowns_program_test, the_extender_finds_the_bios_and_counts_the_retraces
     EXPECT_EQ(date[8], 0);
     EXPECT_EQ(date[9], 0);
 
-    // INT AEh installed the entry and enabled line 11 and the cascade.
+    // INT AEh installed the entry and enabled lines 11 and 1 and the cascade.
     const uint8_t* rest = date + 10;
     EXPECT_EQ(rest[0], 0x00);
     EXPECT_EQ(rest[1], 0x08);
-    EXPECT_EQ(rest[2], 0x80);
-    ASSERT_EQ(report.size(), expected.size() + 10 + 4);
+    EXPECT_EQ(rest[2], 0x82);
+    ASSERT_EQ(report.size(), expected.size() + 10 + 6);
+    // A: its character and FM Towns key code, through line 1's stub.
+    EXPECT_EQ(rest[4], 'a');
+    EXPECT_EQ(rest[5], 0x1E);
 
     // A pulse every sixtieth of a second while the count ran.
     const uint8_t pulses = rest[3];

@@ -1,8 +1,9 @@
 ; A real-mode program that stands in for the FM Towns DOS extender
 ; (RUN386.EXE) and probes what the machine gives it: its command tail, the
 ; CMOS pointer to the BIOS stub block and the block's identification, the
-; disk and date BIOS, and the vertical-sync interrupt on line 11 through a
-; data entry of its own. Everything goes out on the test ports.
+; disk and date BIOS, the vertical-sync interrupt on line 11 through a data
+; entry of its own, and a key through the keyboard BIOS. Everything goes out
+; on the test ports.
 
 %include "../../dos/programs/mz.inc"
 mz_header 0x100, 0x100, 0, 0x1000, 0, start
@@ -13,6 +14,7 @@ DONE    equ 0xEB        ; reads 0 until the test has counted long enough
 
 CMOS_STUB equ 0x3B90    ; CMOS 5C8h: the stub block's linear address, then its length
 VSYNC_LINE equ 11
+KEYBOARD_LINE equ 1
 
 start:
     ; The command tail at PSP:0080h: its length, the text and the CR.
@@ -84,7 +86,8 @@ start:
     out REPORT, al
     loop .date
 
-    ; Line 11 calls our own data entry; only it and the cascade are enabled.
+    ; Line 11 calls our own data entry; only it, the keyboard and the
+    ; cascade are enabled.
     cli
     mov [vsync_entry + 4], cs
     mov ah, 0x00
@@ -111,8 +114,25 @@ start:
     in al, DONE
     test al, al
     jz .count
+    ; Line 11 off, so that the count stays as it was.
     cli
+    mov ah, 0x02
+    mov di, keyboard_masks
+    int 0xAE
     mov al, [pulses]
+    out REPORT, al
+    sti
+
+    ; The key typed once the count is done: its character and key code.
+.key:
+    mov ah, 0x09
+    int 0x90
+    cmp dx, 0xFFFF
+    je .key
+    cli
+    mov al, dl
+    out REPORT, al
+    mov al, bh
     out REPORT, al
 
     mov ax, 0x4C00
@@ -132,7 +152,8 @@ date times 10 db 0xEE
 ; Word 0, then the far address that the stub calls (its segment filled in).
 vsync_entry dw 0, pulse, 0
 ; Enabled lines: byte +2 lines 8-15, byte +3 lines 0-7.
-masks db 0, 0, 1 << (VSYNC_LINE - 8), 0x80
+masks db 0, 0, 1 << (VSYNC_LINE - 8), 0x80 | 1 << KEYBOARD_LINE
+keyboard_masks db 0, 0, 0, 1 << KEYBOARD_LINE
 masks_back db 0, 0, 0, 0
 pulses db 0
 
