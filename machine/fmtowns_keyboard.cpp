@@ -12,6 +12,8 @@ namespace {
 constexpr uint8_t keyboard_line = 1;
 constexpr uint8_t escape = 0x1B;
 constexpr uint16_t after_prefix = 0x8000, function_key = 0x8000;
+// Key indexes of the shift keys; right Ctrl comes after E0h.
+constexpr uint8_t left_shift = 0x2A, right_shift = 0x36, left_ctrl = 0x1D, right_ctrl = 0x9D;
 
 // FM Towns key codes of key indexes 00h-5Fh. An entry of 100h or more is a
 // function key: the key code in its low byte, the character that follows
@@ -53,8 +55,8 @@ void fmtowns_keyboard_t::keyboard_irq()
     const uint8_t index = uint8_t((b & 0x7F) | (prefixed ? 0x80 : 0));
     const bool pressed = !(b & 0x80);
     key_down[index] = pressed;
-    shift_state = (key_down[0x36] || key_down[0x2A]) ? shift_held : 0;
-    if (key_down[0x9D] || key_down[0x1D])
+    shift_state = (key_down[left_shift] || key_down[right_shift]) ? shift_held : 0;
+    if (key_down[left_ctrl] || key_down[right_ctrl])
         shift_state |= ctrl_held;
 
     if ((key_mode & 0xC000) == 0x4000)
