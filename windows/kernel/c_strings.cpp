@@ -8,6 +8,9 @@
 #include "windows/core/heap.h"
 #include "windows/kernel/guest_bytes.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace windows {
 
 namespace {
@@ -36,6 +39,12 @@ void write_unit(guest_bytes_t& memory, uint32_t address, uint32_t value)
 template <unsigned bits>
 uint32_t end_of(guest_bytes_t& memory, uint32_t s)
 {
+    if constexpr (bits == 8) {
+        // A page at a time where the page can be had whole.
+        for (guest_bytes_t::run_t run; (run = memory.read_run(s)).host; s += run.size)
+            if (const void* zero = std::memchr(run.host, 0, run.size))
+                return s + uint32_t(static_cast<const uint8_t*>(zero) - run.host);
+    }
     while (read_unit<bits>(memory, s) != 0)
         s += bits / 8;
     return s;
@@ -67,6 +76,26 @@ void append_bounded(guest_bytes_t& memory, uint32_t d, uint32_t s, uint32_t n)
 
 void copy_string(guest_bytes_t& memory, uint32_t d, uint32_t s)
 {
+    // Runs that both pages hold whole, then a byte at a time where either
+    // needs the checked access (which faults at the byte itself). A
+    // destination just above its source takes the byte loop too: copied
+    // forwards a byte at a time, such a string repeats its head, as the
+    // guest's own strcpy made it.
+    for (;;) {
+        const guest_bytes_t::run_t from = memory.read_run(s), to = memory.write_run(d);
+        if (!from.host || !to.host)
+            break;
+        const uint32_t size = std::min(from.size, to.size);
+        if (d - s - 1 < size)
+            break;
+        if (const void* zero = std::memchr(from.host, 0, size)) {
+            std::memmove(to.host, from.host, size_t(static_cast<const uint8_t*>(zero) - from.host) + 1);
+            return;
+        }
+        std::memmove(to.host, from.host, size);
+        s += size;
+        d += size;
+    }
     for (uint8_t byte = 1; byte != 0; ++d, ++s) {
         byte = memory.read8(s);
         memory.write8(d, byte);

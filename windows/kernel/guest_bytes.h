@@ -38,6 +38,16 @@ public:
         write<8>(address, value);
     }
 
+    // The accessible bytes from `address` to the end of its page, for loops
+    // that can take a page at a time; empty where only the checked byte
+    // accesses can decide.
+    struct run_t {
+        uint8_t* host = nullptr;
+        uint32_t size = 0;
+    };
+    run_t read_run(uint32_t address) { return run(read_page, address, false); }
+    run_t write_run(uint32_t address) { return run(write_page, address, true); }
+
     template <unsigned bits>
     uint32_t read(uint32_t address)
     {
@@ -74,6 +84,13 @@ private:
         page.number = address >> page_shift;
         page.host = cpu.guest_space() + start;
         return page.host + (address & page_mask);
+    }
+
+    run_t run(page_t& page, uint32_t address, bool for_write)
+    {
+        uint8_t* host = (address >> page_shift) == page.number && page.host ? page.host + (address & page_mask)
+                                                                           : map(page, address, for_write);
+        return host ? run_t{host, page_mask + 1 - (address & page_mask)} : run_t{};
     }
 
     i386::i386_t& cpu;

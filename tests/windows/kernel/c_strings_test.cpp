@@ -178,6 +178,14 @@ TEST_F(c_strings_test, faults_leave_the_bytes_before_them)
     EXPECT_EQ(peek(read_only_page - 2, 2), (bytes_t{'x', '0'}));
     EXPECT_EQ(fault_of([&] { p->strncpy(read_only_page - 1, a, 2); }), read_only_page);
     EXPECT_EQ(fault_of([&] { p->wcsncat(hole - 2, a, 1); }), hole - 2);
+    // Forwards a byte at a time, a destination just above its source repeats
+    // the source's head until the copy runs into the read-only page.
+    put(read_only_page - 16, "ab");
+    EXPECT_EQ(fault_of([&] { p->strcpy(read_only_page - 15, read_only_page - 16); }), read_only_page);
+    EXPECT_EQ(peek(read_only_page - 16, 16), bytes_t(16, 'a'));
+    put(a + 2, "xyz");
+    EXPECT_EQ(p->strcpy(a, a + 2), a);
+    EXPECT_EQ(peek_string(a), "xyz");
     // An unterminated source runs into the hole.
     fill_read_only_page('r', 'r');
     const uint32_t r = read_only_page + 0xF00;
