@@ -31,8 +31,10 @@ std::filesystem::path install_folder(const user_folders_t& folders)
     config_section_t global(folders.settings);
     if (const char* path = global.get_string("installpath", nullptr))
         return path;
-    return folders.user / "install";
+    return default_install_folder(folders);
 }
+
+std::filesystem::path default_install_folder(const user_folders_t& folders) { return folders.user / "install"; }
 
 std::filesystem::path game_install_path(const user_folders_t& folders, const variant_ref_t& ref)
 {

@@ -25,8 +25,10 @@ struct user_folders_t {
     filesystem_collection_t& resources;
 };
 
-// "installpath" of "global" when set, else the user folder's "install".
+// "installpath" of "global" when set, else `default_install_folder`.
 std::filesystem::path install_folder(const user_folders_t& folders);
+// The user folder's "install".
+std::filesystem::path default_install_folder(const user_folders_t& folders);
 // install folder / configid / variant id, "(%08x)" after it for a tagged copy.
 std::filesystem::path game_install_path(const user_folders_t& folders, const variant_ref_t& ref);
 bool game_install_exists(const user_folders_t& folders, const variant_ref_t& ref);

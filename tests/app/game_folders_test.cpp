@@ -35,6 +35,7 @@ TEST_F(game_folders_test_t, install_folders_follow_the_setting)
     EXPECT_EQ(game_install_path(folders, copy), folder / "user/install/game1/cd(0000001f)");
     settings.set_string("global", "installpath", (folder / "Games/Lib").c_str());
     EXPECT_EQ(game_install_path(folders, copy), folder / "Games/Lib/game1/cd(0000001f)");
+    EXPECT_EQ(default_install_folder(folders), folder / "user/install");
     EXPECT_TRUE(list_install_folders(folders).empty());
     EXPECT_FALSE(game_install_exists(folders, copy));
 
