@@ -39,8 +39,6 @@ private:
 const char* missing_component(osenv_t osenv)
 {
     switch (osenv) {
-    case osenv_t::fmtowns:
-        return "the FM Towns machine";
     case osenv_t::win32:
         return "the Windows environment";
     default:

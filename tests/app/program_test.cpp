@@ -322,4 +322,26 @@ TEST_F(program_t, a_dos_game_runs_to_its_end)
     EXPECT_EQ(fs_test::read_host_file(folder / "user/gamedata/dosgame/RAN.TXT"), "ran to its end");
 }
 
+// An FM Towns game starts under the DOS extender that ships beside it; the
+// miniature game stands in for the extender.
+TEST_F(program_t, an_fm_towns_game_runs_under_its_extender)
+{
+    const std::string extender(std::begin(programs::dos_game), std::end(programs::dos_game));
+    fs_test::write_host_file(folder / "bin/ifs/json/townsgame.json",
+                             R"json({ "name": "Towns Game", "configid": "townsgame", "osenv": "fmtowns",
+        "machine": "fmtowns", "mips": 25, "rootpath": "C:\\SAVE", "launch": "C:\\GAME\\GAME.EXP",
+        "mount": [ { "vpath": "C:\\GAME", "hostpath": "$(INSTALLPATH)" },
+                   { "vpath": "C:\\SAVE", "hostpath": "$(DATAPATH)", "writable": true } ],
+        "variants": [ { "name": "Disc", "id": "disc", "anchorfiles": [ "GAME.EXP" ], "files": [
+            { "name": "GAME.EXP", "size": 4, "crc": ")json" + crc_text("game") + R"json(" },
+            { "name": "RUN386.EXE", "size": )json" + std::to_string(extender.size()) + R"json(, "crc": ")json" +
+                                 crc_text(extender) + R"json(" } ] } ] })json");
+    fs_test::write_host_file(folder / "game/GAME.EXP", "game");
+    fs_test::write_host_file(folder / "game/RUN386.EXE", extender);
+    outcome_t outcome = run("-userpath user game", "SDL_RENDER_DRIVER=software");
+    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(fs_test::read_host_file(folder / "user/gamedata/townsgame/RAN.TXT"), "ran to its end");
+}
+
 } // namespace
