@@ -129,6 +129,7 @@ public:
     uint32_t put_ustring_list(uint32_t address, uint32_t size, const std::vector<zul::string_t<char16_t>>& list);
 
 #include "windows/kernel/c_runtime.inc"
+#include "windows/kernel/registry_api.inc"
 
     windows_t* const owner;
     system_t* const machine;

@@ -1,0 +1,250 @@
+// advapi32's registry: open keys are paths below HKEY_CURRENT_USER or
+// HKEY_LOCAL_MACHINE, values come from the machine's registry, and a key's
+// default value is the value named "@".
+
+#include "windows/core/windows_process.h"
+
+#include "machine/system.h"
+#include "windows/core/cp1252.h"
+#include "windows/core/handle_table.h"
+#include "windows/core/time_conversion.h"
+#include "windows/core/windows.h"
+#include "windows/kernel/regkey.h"
+#include "windows/kernel/registry.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace windows {
+
+namespace {
+
+constexpr uint32_t hkey_current_user = 0x80000001;
+constexpr uint32_t hkey_local_machine = 0x80000002;
+// A sub-key address that stands for none.
+constexpr uint32_t no_sub_key = 0xFFFFFFFF;
+
+constexpr uint32_t error_success = 0;
+constexpr uint32_t error_file_not_found = 2;
+constexpr uint32_t error_invalid_handle = 6;
+constexpr uint32_t error_more_data = 234;
+constexpr uint32_t error_no_more_items = 259;
+
+constexpr uint32_t reg_created_new_key = 1;
+constexpr uint32_t reg_opened_existing_key = 2;
+
+const zul::string_t<char16_t> default_value_name = u"@";
+
+bool is_string_type(uint32_t type) { return registry_t::value_t(type, {}).is_string(); }
+
+} // namespace
+
+template <bool W>
+zul::string_t<char16_t> windows_process_t::registry_key_path(uint32_t hKey, uint32_t lpSubKey)
+{
+    zul::string_t<char16_t> sub_key;
+    if (lpSubKey != 0 && lpSubKey != no_sub_key)
+        sub_key = get_ustring<W>(lpSubKey, -1);
+    ustring_trim_left(sub_key, "\\");
+    zul::string_t<char16_t> path;
+    if (hKey == hkey_local_machine) {
+        path = u"HKEY_LOCAL_MACHINE\\";
+    } else if (hKey == hkey_current_user) {
+        path = u"HKEY_CURRENT_USER\\";
+    } else {
+        // The slot decides; the process bits of the value are not compared.
+        handle_base_t* object = handles->lookup(hKey);
+        if (!object || object->type != regkey_t::handle_type)
+            machine->fatal_error("Unknown base key for registry: %08x\n", hKey);
+        const live_handle_t<regkey_t> key(hKey, static_cast<regkey_t*>(object));
+        path = key->path + u"\\";
+    }
+    path += sub_key;
+    return ustring_trim_right(path, "\\");
+}
+
+template <bool W>
+uint32_t windows_process_t::put_registry_value(uint32_t lpData, uint32_t lpcbData, uint32_t lpType, uint32_t type,
+                                               const std::vector<uint8_t>& data)
+{
+    if (lpType)
+        write_guest(lpType, &type, 4);
+    // The ANSI form gives text one byte per unit.
+    const bool narrow = !W && is_string_type(type);
+    const uint32_t size = uint32_t(narrow ? data.size() / 2 : data.size());
+    if (!lpData) {
+        if (lpcbData)
+            write_guest(lpcbData, &size, 4);
+        return error_success;
+    }
+    uint32_t room = 0;
+    read_guest(lpcbData, &room, 4);
+    if (room < size) {
+        write_guest(lpcbData, &size, 4);
+        return error_more_data;
+    }
+    if (narrow) {
+        std::vector<uint8_t> text(size);
+        for (uint32_t k = 0; k < size; ++k)
+            text[k] = unicode_to_cp1252(uint16_t(data[2 * k] | data[2 * k + 1] << 8), '?');
+        write_guest(lpData, text.data(), size);
+    } else {
+        write_guest(lpData, data.data(), size);
+    }
+    write_guest(lpcbData, &size, 4);
+    return error_success;
+}
+
+template <bool W>
+uint32_t windows_process_t::registry_query_value(uint32_t hKey, uint32_t lpSubKey, uint32_t lpValueName,
+                                                 uint32_t lpType, uint32_t lpData, uint32_t lpcbData)
+{
+    const zul::string_t<char16_t> path = registry_key_path<W>(hKey, lpSubKey);
+    zul::string_t<char16_t> name = get_ustring<W>(lpValueName, -1);
+    if (name.empty())
+        name = default_value_name;
+    const registry_t::value_t value = owner->registry.get_value(path, name);
+    if (!value.exists())
+        return error_file_not_found;
+    return put_registry_value<W>(lpData, lpcbData, lpType, value.type, value.data);
+}
+
+uint32_t windows_process_t::RegCloseKey(uint32_t hKey)
+{
+    return handles->close(hKey, regkey_t::handle_type) ? error_success : error_invalid_handle;
+}
+
+template <bool W>
+uint32_t windows_process_t::RegCreateKeyAW(uint32_t hKey, uint32_t lpSubKey, uint32_t phkResult)
+{
+    return RegCreateKeyExAW<W>(hKey, lpSubKey, 0, 0, 0, 0, 0, phkResult, 0);
+}
+
+template <bool W>
+uint32_t windows_process_t::RegCreateKeyExAW(uint32_t hKey, uint32_t lpSubKey, uint32_t, uint32_t, uint32_t,
+                                             uint32_t, uint32_t, uint32_t phkResult, uint32_t lpdwDisposition)
+{
+    zul::string_t<char16_t> path = registry_key_path<W>(hKey, lpSubKey);
+    // A key comes into being with its first value: until then it is new.
+    const uint32_t disposition = owner->registry.key_exists(path) ? reg_opened_existing_key : reg_created_new_key;
+    const uint32_t handle = handles->allocate(std::make_unique<regkey_t>(*handles, std::move(path)));
+    if (lpdwDisposition)
+        write_guest(lpdwDisposition, &disposition, 4);
+    write_guest(phkResult, &handle, 4);
+    return error_success;
+}
+
+template <bool W>
+uint32_t windows_process_t::RegOpenKeyAW(uint32_t hKey, uint32_t lpSubKey, uint32_t phkResult)
+{
+    return RegOpenKeyExAW<W>(hKey, lpSubKey, 0, 0, phkResult);
+}
+
+// Every path opens, whether the key exists or not.
+template <bool W>
+uint32_t windows_process_t::RegOpenKeyExAW(uint32_t hKey, uint32_t lpSubKey, uint32_t, uint32_t, uint32_t phkResult)
+{
+    const uint32_t handle = handles->allocate(std::make_unique<regkey_t>(*handles, registry_key_path<W>(hKey, lpSubKey)));
+    write_guest(phkResult, &handle, 4);
+    return error_success;
+}
+
+template <bool W>
+uint32_t windows_process_t::RegEnumValueAW(uint32_t hKey, uint32_t dwIndex, uint32_t lpValueName,
+                                           uint32_t lpcchValueName, uint32_t, uint32_t lpType, uint32_t lpData,
+                                           uint32_t lpcbData)
+{
+    const auto [name, value] = owner->registry.get_value_at(registry_key_path<W>(hKey, no_sub_key), dwIndex);
+    if (!value.exists())
+        return error_no_more_items;
+    const uint32_t length = uint32_t(name.size());
+    if (lpValueName) {
+        uint32_t room = 0;
+        read_guest(lpcchValueName, &room, 4);
+        const uint32_t written = put_ustring<W>(lpValueName, room, name);
+        write_guest(lpcchValueName, &written, 4);
+        // A cut name is no success, whatever the data part would give.
+        if (room < length + 1)
+            return error_more_data;
+    } else if (lpcchValueName) {
+        write_guest(lpcchValueName, &length, 4);
+    }
+    return put_registry_value<W>(lpData, lpcbData, lpType, value.type, value.data);
+}
+
+template <bool W>
+uint32_t windows_process_t::RegQueryInfoKeyAW(uint32_t hKey, uint32_t lpClass, uint32_t lpcchClass, uint32_t,
+                                              uint32_t lpcSubKeys, uint32_t lpcbMaxSubKeyLen,
+                                              uint32_t lpcbMaxClassLen, uint32_t lpcValues,
+                                              uint32_t lpcbMaxValueNameLen, uint32_t lpcbMaxValueLen,
+                                              uint32_t lpcbSecurityDescriptor, uint32_t lpftLastWriteTime)
+{
+    registry_t::key_info_t info;
+    if (!owner->registry.get_key_info(registry_key_path<W>(hKey, no_sub_key), info))
+        return error_file_not_found;
+    // Keys have no class.
+    if (lpClass) {
+        uint32_t room = 0;
+        read_guest(lpcchClass, &room, 4);
+        const uint32_t written = put_ustring<W>(lpClass, room, {});
+        write_guest(lpcchClass, &written, 4);
+    }
+    const std::pair<uint32_t, uint32_t> outputs[] = {
+        {lpcSubKeys, info.subkeys},
+        {lpcbMaxSubKeyLen, info.max_subkey_length},
+        {lpcbMaxClassLen, 0},
+        {lpcValues, info.values},
+        {lpcbMaxValueNameLen, info.max_value_name_length},
+        {lpcbMaxValueLen, info.max_value_data_length},
+        {lpcbSecurityDescriptor, 0},
+    };
+    for (const auto& [address, number] : outputs) {
+        if (address)
+            write_guest(address, &number, 4);
+    }
+    if (lpftLastWriteTime) {
+        // The emulated system time, as GetSystemTimeAsFileTime gives it.
+        const uint64_t milliseconds = owner->start_unix_time * 1000 + owner->elapsed_ms();
+        const uint64_t filetime = filetime_of_1970 + milliseconds * 10000;
+        write_guest(lpftLastWriteTime, &filetime, 8);
+    }
+    return error_success;
+}
+
+template <bool W>
+uint32_t windows_process_t::RegQueryValueAW(uint32_t hKey, uint32_t lpSubKey, uint32_t lpData, uint32_t lpcbData)
+{
+    return registry_query_value<W>(hKey, lpSubKey, 0, 0, lpData, lpcbData);
+}
+
+template <bool W>
+uint32_t windows_process_t::RegQueryValueExAW(uint32_t hKey, uint32_t lpValueName, uint32_t, uint32_t lpType,
+                                              uint32_t lpData, uint32_t lpcbData)
+{
+    return registry_query_value<W>(hKey, 0, lpValueName, lpType, lpData, lpcbData);
+}
+
+#define REGISTRY_FORMS(W)                                                                                            \
+    template zul::string_t<char16_t> windows_process_t::registry_key_path<W>(uint32_t, uint32_t);                   \
+    template uint32_t windows_process_t::put_registry_value<W>(uint32_t, uint32_t, uint32_t, uint32_t,              \
+                                                               const std::vector<uint8_t>&);                        \
+    template uint32_t windows_process_t::registry_query_value<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,  \
+                                                                 uint32_t);                                         \
+    template uint32_t windows_process_t::RegCreateKeyAW<W>(uint32_t, uint32_t, uint32_t);                           \
+    template uint32_t windows_process_t::RegCreateKeyExAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,      \
+                                                             uint32_t, uint32_t, uint32_t, uint32_t);               \
+    template uint32_t windows_process_t::RegOpenKeyAW<W>(uint32_t, uint32_t, uint32_t);                             \
+    template uint32_t windows_process_t::RegOpenKeyExAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);       \
+    template uint32_t windows_process_t::RegEnumValueAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,        \
+                                                           uint32_t, uint32_t, uint32_t);                           \
+    template uint32_t windows_process_t::RegQueryInfoKeyAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,     \
+                                                              uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,     \
+                                                              uint32_t, uint32_t);                                  \
+    template uint32_t windows_process_t::RegQueryValueAW<W>(uint32_t, uint32_t, uint32_t, uint32_t);                \
+    template uint32_t windows_process_t::RegQueryValueExAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,     \
+                                                              uint32_t);
+REGISTRY_FORMS(false)
+REGISTRY_FORMS(true)
+#undef REGISTRY_FORMS
+
+} // namespace windows
