@@ -70,10 +70,6 @@ TEST_F(guest_qsort_test, sorts_like_its_partition_scheme)
     const std::string missing = missing_qsort_families();
     if (!missing.empty())
         GTEST_SKIP() << "needs " << missing;
-    // With every family built the run gets this far, and writing the first
-    // stack frame into the fresh stack reservation faults on the host: the
-    // reservation's host view is not yet usable this way.
-    GTEST_SKIP() << "the stack reservation's host view faults when the test writes its first frame";
 
     live_handle_t<process_t> process = add_process();
     windows_process_t& p = *process->process;
@@ -119,8 +115,11 @@ TEST_F(guest_qsort_test, sorts_like_its_partition_scheme)
         reference_sort(elements.data(), c.count, c.width, expected_compares);
         std::memset(code.host + sizeof programs::qsort_compare - 4, 0, 4);
 
-        const uint32_t top = stack.end - 16;
         const uint32_t frame[] = {p.callback_return_stub, data.address, c.count, c.width, code.address};
+        // The frame lies wholly inside the reservation: the page above its
+        // end is not committed.
+        const uint32_t top = stack.end - 32;
+        static_assert(sizeof frame <= 32);
         std::memcpy(stack.host + (top - stack.address), frame, sizeof frame);
         const uint32_t kept[] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
         cpu.regs[i386::EBX] = kept[0];
