@@ -1,5 +1,7 @@
 #include "windows/core/export_tables.h"
 
+#include "windows/thunks/call32.h"
+
 namespace windows {
 
 #include "export_tables.inc"

@@ -5,6 +5,7 @@
 #include "host/os_interface.h"
 #include "lib/exception.h"
 #include "machine/system.h"
+#include "windows/core/call_record.h"
 #include "windows/core/process.h"
 #include "windows/core/windows_process.h"
 
@@ -48,6 +49,8 @@ windows_t::~windows_t()
     }
     running_process.reset();
     handle_table->clear();
+    call_pool.clear();
+    active_calls.clear();
 }
 
 bool windows_t::render(video_frame_t&) { return false; }
@@ -58,12 +61,6 @@ uint32_t windows_t::create_process(const dospath_t& program, const zul::string_t
                                    const environment_t&, uint32_t)
 {
     throw zul::string_exception_t("Windows process creation is not built yet (%s)", program.text().c_str());
-}
-
-void windows_t::handle_custom_op(uint16_t operation)
-{
-    // No process has an export table yet, so no operand names a row.
-    system->fatal_error("Unexpected custom op 0x%04x\n", operation);
 }
 
 void windows_t::on_idle_tick() { system->cpu->keep_running = 0; }
@@ -84,11 +81,34 @@ bool windows_t::terminate_process(const live_handle_t<process_t>& process)
         exit_queue.push_back(process);
         return false;
     }
+    const windows_process_t* const ended = process->process.get();
     process->end();
+    // Its suspended calls can never resume.
+    std::erase_if(active_calls, [ended](const std::unique_ptr<call_record_t>& record) {
+        return record->process == ended;
+    });
     process->release(process.handle());
     if (processes.size() == 1)
         system->request_stop(3);
     return true;
+}
+
+live_handle_t<process_t> windows_t::create_process_object(uint16_t id, uint32_t flags,
+                                                          const live_handle_t<process_t>& parent,
+                                                          std::unique_ptr<windows_process_t> process)
+{
+    auto object = std::make_unique<process_t>(*handle_table, id, flags, parent, std::move(process));
+    process_t* const made = object.get();
+    const uint32_t handle = handle_table->allocate(std::move(object));
+    return handle ? live_handle_t<process_t>(handle, made) : live_handle_t<process_t>();
+}
+
+void windows_t::remove_call_record(call_record_t* record)
+{
+    auto listed = std::find_if(active_calls.begin(), active_calls.end(),
+                               [record](const std::unique_ptr<call_record_t>& entry) { return entry.get() == record; });
+    if (listed != active_calls.end())
+        active_calls.erase(listed);
 }
 
 live_handle_t<process_t> windows_t::set_running_process(const live_handle_t<process_t>& process)

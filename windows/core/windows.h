@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class system_t;
@@ -21,6 +23,8 @@ struct logger_t;
 namespace windows {
 
 class process_t;
+class windows_process_t;
+class call_record_t;
 
 // The Windows environment of a machine that runs a Windows game: what every
 // emulated process shares (the handle table, the process list) and, while
@@ -28,8 +32,8 @@ class process_t;
 //
 // Not built yet, and answered as an environment without processes: process
 // creation (it throws), thread switches and the host's close request (both
-// false), the dispatch of hook operands (every operand is fatal) and the
-// Windows screen (`render` draws nothing).
+// false), the interrupt hooks and code patches (fatal) and the Windows
+// screen (`render` draws nothing).
 class windows_t : public video_device_t {
 public:
     using environment_t = std::map<zul::string_t<char>, zul::string_t<char>>;
@@ -46,8 +50,15 @@ public:
     // Starts a Windows program; the handle of its process object.
     uint32_t create_process(const dospath_t& program, const zul::string_t<char16_t>& arguments,
                             const dospath_t& directory, const environment_t& environment, uint32_t flags);
-    // A hook operand of 0100h or above that the machine does not serve.
+    // A hook operand of 0100h or above that the machine does not serve:
+    // the running process's stubs and callback return.
     void handle_custom_op(uint16_t operation);
+    // Registers a process object that owns `process`; a holder of it.
+    live_handle_t<process_t> create_process_object(uint16_t id, uint32_t flags, const live_handle_t<process_t>& parent,
+                                                   std::unique_ptr<windows_process_t> process);
+    // Destroys an active record with its cothread (a dying thread's
+    // suspended call); nothing when it is not listed.
+    void remove_call_record(call_record_t* record);
     // Every interrupt return ends the slice on a Windows machine.
     void on_idle_tick();
     // The machine's event processing: true when a deferred thread switch
@@ -89,6 +100,12 @@ public:
     // The highest instruction count a process's CPU showed when it was
     // switched out: counts never go backwards across processes.
     uint64_t cycle_high_water = 0;
+    // The records of the API calls running or suspended, in start order, and
+    // the idle ones, the last freed reused first.
+    std::vector<std::unique_ptr<call_record_t>> active_calls;
+    std::vector<std::unique_ptr<call_record_t>> call_pool;
+    // Where due API trace lines go; none by default.
+    std::function<void(std::string_view)> trace_sink;
 
     zul::logger_t* log = nullptr;
     zul::logger_t* log_msg = nullptr;

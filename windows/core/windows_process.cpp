@@ -32,7 +32,7 @@ windows_process_t::windows_process_t(windows_t& environment, i386::i386_t& proce
       is_16bit(sixteen_bit ? 1 : 0),
       va(address_space_shift(processor)),
       handles(environment.handle_table.get()),
-      log(machine->logger("win32")),
+      log_api(machine->logger("win32")),
       log_msg(machine->logger("win32-msg")),
       log_memory(machine->logger("win32-memory")),
       log_sound(machine->logger("win32-sound")),

@@ -1,18 +1,23 @@
 #pragma once
 
+#include "windows/core/export_tables.h"
 #include "windows/core/handle_base.h"
 #include "windows/core/local_heap16.h"
 #include "windows/core/mm_timer.h"
 #include "windows/core/module.h"
 #include "windows/core/range_allocator.h"
 #include "windows/kernel/ustring.h"
+#include "windows/core/trace_value.h"
 
 #include "lib/dospath.h"
+#include "lib/logger.h"
 #include "lib/string.h"
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,18 +29,29 @@ namespace i386 {
 class i386_t;
 struct i386_registers_t;
 }
-namespace zul {
-struct logger_t;
-}
 
 namespace windows {
 
 class windows_t;
+class windows_process_t;
+class call_record_t;
 class handle_table_t;
 class heap_t;
 class file_t;
 class resource_t;
 class thread_t;
+
+// The body of a 32-bit API row taking N argument dwords.
+template <size_t>
+using argument_dword_t = uint32_t;
+template <class>
+struct body32_of;
+template <size_t... I>
+struct body32_of<std::index_sequence<I...>> {
+    using type = uint32_t (windows_process_t::*)(argument_dword_t<I>...);
+};
+template <size_t N>
+using body32_t = typename body32_of<std::make_index_sequence<N>>::type;
 
 // The emulated Windows process: every Windows API body is one of its
 // members, and it owns what a running program has besides its threads' CPU
@@ -131,6 +147,44 @@ public:
 #include "windows/kernel/c_runtime.inc"
 #include "windows/kernel/registry_api.inc"
 
+    // The hook operands of the process's stubs and of its callback return
+    // (below FF00h): a row's handler runs on a pooled call record, or a
+    // suspended call resumes.
+    void dispatch_custom_op(uint16_t operation);
+    // Runs the row's handler on a call record taken from the pool; the
+    // record goes back once the handler has returned and stays taken while
+    // it is suspended. What the handler failed with is raised here.
+    void run_row(const api_table_entry_t& row);
+    // On the call's cothread: the handler with the row, its result in EAX.
+    void run_api_call(call_record_t& record, const api_table_entry_t& row);
+    // The thunk of a 32-bit row: N dwords from the guest stack, the trace
+    // line, the body.
+    template <size_t N, body32_t<N> body>
+    uint32_t call32(const api_table_entry_t& row);
+
+    // The API trace: whether the line is due is decided by the channel's
+    // level, the quiet flag of the running row, the CPU's step mode and the
+    // thread that runs; a due line goes to the environment's trace sink.
+    // The values are taken by their types (trace_value_t).
+    template <class... Values>
+    void log(zul::logger_t* channel, const char* format, const Values&... values)
+    {
+        if (channel->level < 2) [[likely]]
+            return;
+        if (trace_due(*channel))
+            write_trace(format, {trace_value_t(values)...});
+    }
+
+    // Stores the calling thread's last error; the value.
+    uint32_t set_last_error(uint32_t code, uint32_t value);
+
+    // kernel32.dll
+    uint32_t GetLastError();
+    uint32_t GetTickCount();
+    uint32_t GetVersion();
+    uint32_t MulDiv(uint32_t number, uint32_t numerator, uint32_t denominator);
+    uint32_t SetLastError(uint32_t code);
+
     windows_t* const owner;
     system_t* const machine;
     // The process's own CPU, except for the first process, which runs on the
@@ -225,7 +279,7 @@ public:
     std::vector<std::unique_ptr<mm_timer_t>> mm_timers;
     // The trace channels: API calls, messages, memory, sound, long calls,
     // render timing and native code patches.
-    zul::logger_t* const log;
+    zul::logger_t* const log_api;
     zul::logger_t* const log_msg;
     zul::logger_t* const log_memory;
     zul::logger_t* const log_sound;
@@ -234,6 +288,19 @@ public:
     zul::logger_t* const log_patches;
 
 private:
+    // The rest of `log`'s tests, past the level.
+    bool trace_due(const zul::logger_t& channel) const;
+    void write_trace(const char* format, std::initializer_list<trace_value_t> values) const;
+    // Steps 5-7 of a call: run or resume the record, pool it when finished,
+    // raise the handler's error.
+    void resume_call(call_record_t* record);
+    // The return address on top of the guest stack as a linear address;
+    // false when it cannot be read.
+    bool read_return_address(uint32_t& address);
+    uint32_t far_to_linear(uint32_t far_pointer) const;
+    // The file name of the module whose image holds the address.
+    zul::string_t<char> module_name_at(uint32_t address) const;
+
     // The handle of this process's own process object, which owns its guest
     // blocks.
     uint32_t own_handle() const;

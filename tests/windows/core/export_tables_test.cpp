@@ -56,7 +56,9 @@ TEST(export_tables, counts_headers_and_terminators)
                 EXPECT_EQ(entry.args, 0) << entry.name;
                 EXPECT_EQ(entry.reserved, 0) << entry.name;
             }
-            EXPECT_EQ(entry.handler, nullptr) << entry.name;
+            // Only rows with a stub can have a thunk.
+            if (entry.is_header() || (entry.flags & api_table_entry_t::constant))
+                EXPECT_EQ(entry.handler, nullptr) << entry.name;
         }
         EXPECT_EQ(headers, t.headers);
         EXPECT_TRUE(t.table[0].is_header());

@@ -110,7 +110,8 @@ TEST_F(guest_qsort_test, sorts_like_its_partition_scheme)
                                                             : uint8_t(k * 255 / c.count);
                 elements[k * c.width + b] = b == 0 ? key : uint8_t(k + b);
             }
-        std::memcpy(data.host, elements.data(), elements.size());
+        if (!elements.empty())
+            std::memcpy(data.host, elements.data(), elements.size());
         uint64_t expected_compares = 0;
         reference_sort(elements.data(), c.count, c.width, expected_compares);
         std::memset(code.host + sizeof programs::qsort_compare - 4, 0, 4);

@@ -24,7 +24,7 @@ TEST_F(process_object_test, channels_and_first_values)
 {
     live_handle_t<process_t> process = add_process();
     windows_process_t& p = *process->process;
-    zul::logger_t* const channels[] = {p.log,          p.log_msg,          p.log_memory, p.log_sound,
+    zul::logger_t* const channels[] = {p.log_api,      p.log_msg,          p.log_memory, p.log_sound,
                                        p.log_longcall, p.log_rendertiming, p.log_patches};
     const char* const names[] = {"win32",          "win32-msg",          "win32-memory", "win32-sound",
                                  "win32-longcall", "win32-rendertiming", "win32-patches"};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "lib/cothread.h"
+
+namespace windows {
+
+class windows_process_t;
+struct api_table_entry_t;
+
+// One API call in progress, or an idle record of the environment's pool:
+// the cothread on which the call's handler runs. A handler that waits or
+// calls guest code switches to the root and stays suspended on it, to be
+// resumed later on the same host stack.
+class call_record_t {
+public:
+    static constexpr uint32_t stack_bytes = 65536;
+
+    explicit call_record_t(zul::cothread_manager_t& cothreads);
+    call_record_t(const call_record_t&) = delete;
+    call_record_t& operator=(const call_record_t&) = delete;
+    ~call_record_t();
+
+    // The cothread's function: runs each call it is given, then returns to
+    // the root; never returns itself.
+    static void cothread_body(void* record);
+
+    zul::cothread_manager_t* const manager;
+    zul::cothread_manager_t::cothread_t* const cothread;
+    // Set while a call runs or is suspended; null once its handler returned.
+    windows_process_t* process = nullptr;
+    const api_table_entry_t* row = nullptr;
+    // The cothread's stack was overrun: the record is discarded, not pooled.
+    uint8_t damaged = 0;
+};
+
+} // namespace windows
