@@ -50,6 +50,7 @@ game_preparation_t::game_preparation_t(os_interface_t& os, config_file_t& settin
     const system_desc_t& game = *ref.desc;
     definition = {game.name, game.icon, game.configid, game.installid};
     desc = ref.desc;
+    system_config_t::game = this;
     host = &os;
     filesystems = &drives;
     system_config_t::vars = &vars;

@@ -9,6 +9,7 @@ class config_file_t;
 class filesystem_collection_t;
 class os_interface_t;
 class system_desc_t;
+struct game_preparation_t;
 
 // The configuration of one launch, built by the launcher and kept alive for
 // the whole life of the machine.
@@ -52,4 +53,7 @@ struct system_config_t {
     uint32_t mips = 0;
     // The definition's `machine` is "tandy".
     bool tandy = false;
+    // The launcher's whole record of the game (its discs, options and
+    // configuration programs); null for a configuration built without one.
+    game_preparation_t* game = nullptr;
 };

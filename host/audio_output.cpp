@@ -2,6 +2,7 @@
 #include "audio/midi.h"
 #include "dos/cdrom.h"
 #include "host/os_interface_sdl_base.h"
+#include "lib/utf.h"
 #include "machine/system.h"
 
 #include <bit>
@@ -74,4 +75,28 @@ void os_interface_sdl_base_t::apply_volumes()
     }
     if (machine->cdrom)
         machine->cdrom->set_cdda_volume(volume_gain(cdda_volume));
+}
+
+void os_interface_sdl_base_t::step_volume(ui_menu_item_t& slider, int delta, bool wrap)
+{
+    const char* mark = slider.mark.text.c_str();
+    const uint32_t glyph = zul::decode_utf8(mark);
+    int level = glyph >= 0xE801 && glyph <= 0xE80B ? static_cast<int>(glyph - 0xE801) : -1;
+    level += delta;
+    if (level < 0)
+        level = wrap ? 10 : 0;
+    else if (level > 10)
+        level = wrap ? 0 : 10;
+    zul::string_t<char> text;
+    zul::append_utf8(text, 0xE801 + static_cast<uint32_t>(level));
+    slider.set_shortcut(text.c_str());
+    const uint32_t stored = static_cast<uint32_t>(level);
+    switch (slider.id) {
+    case 4219: master_volume = stored; break;
+    case 4220: midi_volume = stored; break;
+    case 4221: cdda_volume = stored; break;
+    default: break;
+    }
+    apply_volumes();
+    save_window_settings();
 }

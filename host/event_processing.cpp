@@ -1,5 +1,6 @@
 #include "app/system_config.h"
 #include "host/os_interface_sdl_base.h"
+#include "host/os_interface_uionly.h"
 #include "host/scancode_table.h"
 #include "machine/keyboard.h"
 #include "machine/system.h"
@@ -12,11 +13,6 @@ namespace {
 
 // Marker in data1 of the close event that the Exit menu command posts.
 constexpr int32_t exit_command_close = -4211;
-
-bool is_modifier_key(SDL_Keycode key)
-{
-    return (key >= 0x400000E0 && key <= 0x400000E7) || key == 0x40000039;
-}
 
 }
 
@@ -73,8 +69,7 @@ bool os_interface_sdl_base_t::process_event(SDL_Event& event)
         std::lock_guard hold(lock);
         machine = system.load();
         if (machine && machine->state.load() == 0) {
-            // The close confirmation comes with the in-game UI.
-            exit_game(false);
+            process_close();
             return false;
         }
         return true;
@@ -110,10 +105,10 @@ bool os_interface_sdl_base_t::process_event(SDL_Event& event)
         case SDL_WINDOWEVENT_CLOSE:
             if (!machine) {
                 if (ui_client)
-                    exit_game(false);
+                    ui_client->close_request();
             } else if (event.window.data1 == exit_command_close || !machine->windows ||
                        !machine->windows->host_close_request()) {
-                exit_game(false);
+                process_close();
             }
             ignore_next_quit = true;
             break;
@@ -136,7 +131,8 @@ bool os_interface_sdl_base_t::process_event(SDL_Event& event)
             return false;
         if (tracked)
             keys_down[sc] = true;
-        // Hotkeys and the UI's own keys come with the in-game UI.
+        if (handle_key(event.key))
+            return false;
         if (game_mode()) {
             if (!paused.load()) {
                 if (machine->keyboard)
@@ -145,6 +141,8 @@ bool os_interface_sdl_base_t::process_event(SDL_Event& event)
                 user_paused = false;
                 update_pause();
             }
+        } else {
+            navigate_key(event.key);
         }
         return false;
     }
@@ -161,14 +159,18 @@ bool os_interface_sdl_base_t::process_event(SDL_Event& event)
     }
 
     if (type == SDL_MOUSEMOTION) {
-        if (game_mode() && !paused.load())
+        if (!game_mode())
+            pointer_event(event.motion.x, event.motion.y, 0);
+        else if (!paused.load())
             game_mouse_event(event.motion.x, event.motion.y, mouse_buttons, event.motion.xrel, event.motion.yrel);
         return false;
     }
 
     if (type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP) {
-        if (!game_mode())
+        if (!game_mode()) {
+            pointer_event(event.button.x, event.button.y, type == SDL_MOUSEBUTTONDOWN ? 1 : 2);
             return false;
+        }
         const uint8_t bit = button_mask(event.button.button);
         if (type == SDL_MOUSEBUTTONDOWN && paused.load()) {
             user_paused = false;
@@ -191,6 +193,15 @@ bool os_interface_sdl_base_t::process_event(SDL_Event& event)
         }
         return false;
     }
+    if (type == SDL_DROPCOMPLETE) {
+        if (!dropped_files.empty()) {
+            if (window)
+                sdl.raise_window(window);
+            if (!machine && ui_client)
+                ui_client->drop_files(dropped_files);
+        }
+        return false;
+    }
 
     if (type == present_event) {
         if (present_pending.load()) {
@@ -206,12 +217,7 @@ bool os_interface_sdl_base_t::process_event(SDL_Event& event)
         return false;
     }
     if (type == dialog_event) {
-        {
-            std::lock_guard hold(dialog_lock);
-            if (pending_dialog)
-                dialog_stack.push_back({std::move(pending_dialog), pending_callback, 0xFFFFFFFF});
-        }
-        layers_changed();
+        hand_over_dialog();
         return false;
     }
     return false;
@@ -326,7 +332,11 @@ void os_interface_sdl_base_t::update_cursor(uint64_t t)
     SDL_Rect r = sdl.get_window_rect(window);
     if (x < r.x || x >= r.x + r.w || y < r.y || y >= r.y + r.h)
         return;
-    SDL_Cursor* wanted = cursor_should_hide(t, {x - r.x, y - r.y}) ? hidden_cursor : arrow_cursor;
+    SDL_Cursor* wanted = arrow_cursor;
+    if (cursor_should_hide(t, {x - r.x, y - r.y}))
+        wanted = hidden_cursor;
+    else if ((!system.load() || !dialog_stack.empty() || !menu_stack.empty()) && ui.hovered_id() != -1)
+        wanted = hand_cursor;
     if (wanted != cursor) {
         cursor = wanted;
         sdl.set_cursor(cursor);

@@ -1,4 +1,6 @@
+#include "app/game_preparation.h"
 #include "app/system_config.h"
+#include "frontend/ui/ui_images.h"
 #include "cpu/i386.h"
 #include "host/os_interface_sdl_base.h"
 #include "host/ui_texture_sdl.h"
@@ -10,6 +12,11 @@
 
 bool os_interface_sdl_base_t::start_system(system_t* machine)
 {
+    try {
+        load_ui_images(&filesystems, dospath_t("png"));
+    } catch (const zul::string_exception_t&) {
+        // Without them the volume levels show no image; the next game tries again.
+    }
     system.store(machine);
     ui_client = nullptr;
     sdl.flush_events(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -39,6 +46,12 @@ bool os_interface_sdl_base_t::start_system(system_t* machine)
     restart_requested = false;
     machine->start();
     open_audio();
+    build_main_menu();
+    build_options_menu();
+    build_volume_menu();
+    if (machine->config->game)
+        build_config_menu(*machine->config->game);
+    build_hercules_menu();
     apply_volumes();
     machine->set_speed_level(stats_mode == 1 ? stats_page + 1u : 0u);
     return true;
@@ -219,7 +232,7 @@ void os_interface_sdl_base_t::update_pause()
     if (!machine)
         return;
     if (!background_paused && !user_paused) {
-        bool menu_wants = menu_stack.empty() || menu_stack.back().menu != menu_id_t::volume;
+        bool menu_wants = menu_stack.empty() || menu_stack.back().menu != &volume_menu;
         if (dialog_stack.empty())
             menu_wants = menu_wants && !menu_stack.empty();
         if (menu_wants == paused.load())
@@ -264,6 +277,8 @@ void os_interface_sdl_base_t::stop_system(bool hide_window)
 {
     dialog_stack.clear();
     menu_stack.clear();
+    ui.changed = true;
+    ui.children.clear();
     if (audio_device) {
         sdl.pause_audio_device(audio_device, true);
         sdl.close_audio_device(audio_device);

@@ -52,20 +52,21 @@ os_interface_sdl_base_t::os_interface_sdl_base_t(sdl_seam_t& sdl, std::filesyste
 
     scancode_table();
 
+    dim_layer.set_size(ui.width, ui.height);
+    dim_layer.modal = true;
+    for (status_line_t& line : status_lines) {
+        line.box.set_button_count(0);
+        line.box.max_width = 1232;
+        line.box.update();
+    }
+
     mt32emu_library_t mt32emu = load_mt32emu_library(this->program_folder);
     mt32emu_library = mt32emu.handle;
     mt32emu_service = mt32emu.service;
 
-    config_section_t global(settings);
-    if (!global.get_bool("notelemetry", false)) {
-        uid = static_cast<uint32_t>(global.get_int("uid", 0));
-        if (uid == 0) {
-            uid = static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr)) ^ now());
-            global.set_int("uid", static_cast<int32_t>(uid));
-            if (settings.changed())
-                settings.save();
-        }
-    }
+    load_report_identity();
+    if (settings.changed())
+        settings.save();
 }
 
 os_interface_sdl_base_t::~os_interface_sdl_base_t()
@@ -179,123 +180,8 @@ void os_interface_sdl_base_t::fatal_error(const char* format, ...)
     throw zul::string_exception_t(std::string_view(text));
 }
 
-void os_interface_sdl_base_t::message_box(const char* title, const char* text, const char* button1,
-                                          uint32_t hotkey1, const char* button2, uint32_t hotkey2,
-                                          std::function<void(int)> completion)
-{
-    auto box = std::make_unique<message_box_t>();
-    box->title = title;
-    box->text = text;
-    if (button1) {
-        box->buttons[0] = button1;
-        box->hotkeys[0] = hotkey1;
-    }
-    if (button2) {
-        box->buttons[1] = button2;
-        box->hotkeys[1] = hotkey2;
-    }
-    box->button_count = button2 ? 2 : button1 ? 1 : 0;
-    // The first button takes the focus once the UI draws the box.
-    dialog_stack.push_back({std::move(box), std::move(completion), 0xFFFFFFFF});
-    layers_changed();
-}
-
-void os_interface_sdl_base_t::choice_dialog(const char* title, const char* text, const char* button1,
-                                            const char* button2, const char* button3,
-                                            std::function<void(int)> completion)
-{
-    std::lock_guard hold(dialog_lock);
-    pending_callback = std::move(completion);
-    pending_dialog = std::make_unique<message_box_t>();
-    pending_dialog->title = title;
-    pending_dialog->text = text;
-    const char* labels[3] = {button1, button1 ? button2 : nullptr, button1 && button2 ? button3 : nullptr};
-    for (int i = 0; i < 3 && labels[i] && *labels[i]; ++i) {
-        zul::string_t<char> label = "*_";
-        label += labels[i][0];
-        label += "_*";
-        label += labels[i] + 1;
-        pending_dialog->buttons[i] = label;
-        pending_dialog->hotkeys[i] = static_cast<uint8_t>(labels[i][0]) + 32u;
-        pending_dialog->button_count = static_cast<uint32_t>(i + 1);
-    }
-    SDL_Event event{};
-    event.type = dialog_event;
-    sdl.push_event(event);
-}
-
-void os_interface_sdl_base_t::close_all_dialogs()
-{
-    dialog_stack.clear();
-    menu_stack.clear();
-    layers_changed();
-}
-
-void os_interface_sdl_base_t::show_status(int line, uint64_t duration, const void* image, const char* text)
-{
-    std::lock_guard hold(status_lock);
-    status_line_t& status = status_lines[line < 0 ? 0 : line == 0 ? 1 : 2];
-    if (!text) {
-        clear_status_line(status);
-        return;
-    }
-    if (!status.visible || status.text != text)
-        status.changed = true;
-    uint64_t counter = sdl.performance_counter();
-    status.expires = counter + (duration ? duration : 3600 * ticks_per_second());
-    status.image = image;
-    status.text = text;
-    status.visible = true;
-    // The layers are main-thread work; other threads leave them to the next
-    // tick's `expire_status_lines`.
-    if (std::this_thread::get_id() == main_thread)
-        layers_changed();
-}
-
-void os_interface_sdl_base_t::clear_status_line(status_line_t& status)
-{
-    status.changed = status.visible;
-    status.image = nullptr;
-    status.text.clear();
-    status.visible = false;
-    status.expires = 0;
-}
-
-void os_interface_sdl_base_t::expire_status_lines(uint64_t t)
-{
-    bool rebuild = false;
-    {
-        std::lock_guard hold(status_lock);
-        for (status_line_t& status : status_lines) {
-            if (status.expires < t)
-                clear_status_line(status);
-            if (status.changed) {
-                status.changed = false;
-                rebuild = true;
-            }
-        }
-    }
-    if (rebuild)
-        layers_changed();
-}
-
-bool os_interface_sdl_base_t::any_status_line_visible()
-{
-    std::lock_guard hold(status_lock);
-    for (const status_line_t& status : status_lines)
-        if (status.visible)
-            return true;
-    return false;
-}
-
 void os_interface_sdl_base_t::set_error_text(const char* text)
 {
     std::lock_guard hold(error_lock);
     error_text = text;
-}
-
-void os_interface_sdl_base_t::layers_changed()
-{
-    update_pause();
-    wake();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "frontend/ui/ui_fill_element.h"
+#include "frontend/ui/ui_menu.h"
+#include "frontend/ui/ui_messagebox.h"
 #include "frontend/ui/user_interface.h"
 #include "host/endpoints.h"
 #include "host/host_clock.h"
@@ -21,6 +24,9 @@
 class config_file_t;
 class config_section_t;
 class filesystem_collection_t;
+class os_interface_uionly_t;
+struct game_preparation_t;
+struct user_folders_t;
 
 // The host interface on SDL2: window, renderer, audio device, joystick, the
 // emulation thread beside the 60 Hz host loop, input, status lines and the
@@ -108,21 +114,79 @@ public:
     bool point_in_game_image(SDL_Point p);
     void post_warp(int x, int y);
 
-    // Message boxes and status lines.
-    void message_box(const char* title, const char* text, const char* button1, uint32_t hotkey1,
-                     const char* button2, uint32_t hotkey2, std::function<void(int)> completion);
+    // Layers, message boxes and status lines (main thread unless noted).
+    // Rebuilds the root's layer list; `keep_focus` leaves the focus alone.
+    static constexpr uint32_t keep_focus = 0xFFFFFFFF;
+    void update_layers(uint32_t focus);
+    ui_messagebox_t* message_box(const char* title, const char* text, const char* button1, uint32_t hotkey1,
+                                 const char* button2, uint32_t hotkey2, std::function<void(int)> completion);
     void expire_status_lines(uint64_t t);
     bool any_status_line_visible();
     void close_all_dialogs();
-    // The stacks or the status lines changed: the pause follows them and the
-    // window is presented again. (The UI toolkit will rebuild its layers here.)
-    void layers_changed();
+    // The UI-only loop of the front end and the installer; always true.
+    bool run_ui(os_interface_uionly_t* client);
+
+    // Hotkeys, menu commands and the menu stack.
+    static bool is_modifier_key(SDL_Keycode key);
+    bool handle_key(const SDL_KeyboardEvent& key);
+    bool handle_hotkey(const SDL_KeyboardEvent& key);
+    // Steps the statistics pages of a mode; the new page.
+    uint8_t step_stats(uint8_t mode, uint8_t page_count);
+    void route_command(uint32_t id);
+    void handle_menu_command(uint32_t id);
+    bool handle_common_command(uint32_t id);
+    void push_menu(ui_menu_t& menu, uint32_t focus);
+    void pop_menu();
+    void open_submenu(ui_menu_t& menu, uint32_t focus);
+    void process_close();
+    void handle_restart();
+    void set_hercules_colour(uint32_t colour);
+    // Commands 4212 to 4216.
+    void toggle_option(uint32_t id);
+    // A status text of a command given outside the menus.
+    void command_status(const char* text);
+    // Command 80000000h: the focused text's link under the pointer.
+    void open_focused_link();
+    void open_link(const string_t& target);
+
+    // About and licence boxes, the report identity and the sound data.
+    void handle_about();
+    void show_licences();
+    void set_telemetry(bool on);
+    string_t sound_data_status();
+    user_folders_t folders();
+    static std::vector<string_t> soundfont_files(filesystem_collection_t& sound_data);
+
+    // In-game menus.
+    void build_main_menu();
+    void build_options_menu();
+    void build_volume_menu();
+    void build_hercules_menu();
+    // The entries shown: configurations and utilities.
+    uint32_t build_config_menu(game_preparation_t& game);
+    ui_menu_t* config_menu_for(game_preparation_t& game);
+    static void assign_accelerators(ui_menu_t& menu);
+
+    // Menu and dialog navigation.
+    void pointer_event(int x, int y, int kind);
+    void navigate_key(const SDL_KeyboardEvent& key);
+    void dialog_key(const SDL_KeyboardEvent& key);
+    void menu_key(const SDL_KeyboardEvent& key);
+    void finish_dialog(int answer);
+    void close_top_dialog();
+    void menu_select(uint32_t id);
+    void refresh_hover();
+    static bool is_volume_slider(const ui_menu_item_t& item);
+    // The top box, else the top menu, else the root.
+    ui_compositor_t& pointer_target();
 
     // Audio output.
     void open_audio();
     static void audio_callback(void* host, uint8_t* stream, int length);
     static float volume_gain(uint32_t level);
     void apply_volumes();
+    // One level up or down on a slider of the volume menu.
+    void step_volume(ui_menu_item_t& slider, int delta, bool wrap);
 
     // Settings groups and window geometry.
     config_section_t settings_group();
@@ -160,31 +224,28 @@ public:
     // is `canvas`, into `destination` in output pixels.
     void draw_elements(ui_compositor_t& compositor, const SDL_Rect& destination, const SDL_Rect& canvas);
 
-    // A plain message box: its element comes with the UI toolkit.
-    struct message_box_t {
-        string_t title;
-        string_t text;
-        string_t buttons[3];
-        uint32_t hotkeys[3] = {};
-        uint32_t button_count = 0;
-    };
     struct dialog_entry_t {
-        std::unique_ptr<message_box_t> box;
+        std::unique_ptr<ui_messagebox_t> box;
         std::function<void(int)> completion;
-        uint32_t saved_focus = 0xFFFFFFFF;
+        uint32_t saved_focus = keep_focus;
     };
-    // The in-game menus, by name.
-    enum class menu_id_t : uint8_t { main, options, volume, floppy, cdrom, config, midi, hercules };
     struct menu_entry_t {
-        menu_id_t menu;
-        uint32_t saved_focus = 0xFFFFFFFF;
+        ui_menu_t* menu;
+        uint32_t saved_focus = keep_focus;
     };
+    // The box is the main thread's: other threads leave the text, expiry
+    // and flags under `status_lock`, and the main thread writes them into
+    // the box when it rebuilds the layers.
     struct status_line_t {
+        ui_messagebox_t box;
         string_t text;
-        const void* image = nullptr;
         bool visible = false;
         uint64_t expires = 0;  // counter; 0 = not shown
         bool changed = false;  // visibility or text changed: layers need rebuilding
+    };
+    struct config_submenu_t {
+        std::unique_ptr<ui_menu_t> menu;
+        uint32_t selected = 0;
     };
 
     // Identity and references.
@@ -202,7 +263,7 @@ public:
     // callback and the loop head.
     std::atomic<system_t*> system{nullptr};
     std::recursive_mutex lock;
-    void* ui_client = nullptr;
+    os_interface_uionly_t* ui_client = nullptr;
     std::filesystem::path program_folder;
 
     // Window and run flags.
@@ -308,11 +369,31 @@ public:
     // Dialogs, menus and status lines.
     std::vector<dialog_entry_t> dialog_stack;
     std::mutex dialog_lock;
-    std::unique_ptr<message_box_t> pending_dialog;
+    std::unique_ptr<ui_messagebox_t> pending_dialog;
     std::function<void(int)> pending_callback;
     std::vector<menu_entry_t> menu_stack;
     std::recursive_mutex status_lock;
     status_line_t status_lines[3];
+    // Below the top box or menu while the front end shows; a game's picture
+    // is dimmed by the presentation instead.
+    ui_fill_element_t dim_layer{0xC0000000};
+    uint64_t last_close_request = 0;
+
+    // Pointer on the canvas.
+    int32_t pointer_x = 0;
+    int32_t pointer_y = 0;
+    uint32_t hover_id = keep_focus;
+    uint32_t pressed_id = keep_focus;
+
+    // The in-game menus. `config` is the game whose configuration menu
+    // was built last.
+    ui_menu_t main_menu;
+    ui_menu_t options_menu;
+    ui_menu_t volume_menu;
+    ui_menu_t hercules_menu;
+    ui_menu_t config_menu;
+    std::vector<config_submenu_t> config_submenus;
+    game_preparation_t* config = nullptr;
 
     // Characters written by `console_printf`, from any thread.
     std::atomic<uint32_t> console_bytes{0};
@@ -330,6 +411,8 @@ protected:
     // a delivered report. The most derived constructor calls it, so that the
     // request reaches that class's transfer.
     void report_version_change();
+    // "uid" of "global", made and stored when telemetry is on and none exists.
+    void load_report_identity();
 
 private:
     void emulation_thread_main(string_t launch_text);
@@ -340,4 +423,6 @@ private:
     bool game_mode();
     bool windows_crop();
     void clear_status_line(status_line_t& line);
+    void place_status_lines();
+    void hand_over_dialog();
 };

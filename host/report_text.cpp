@@ -8,11 +8,9 @@
 namespace {
 
 #if defined(__aarch64__)
-constexpr const char* architecture = "ARM64";
 constexpr const char* register_names[16] = {"X0", "X1", "X2",  "X3",  "X4",  "X5",  "X6",  "X7",
                                             "X8", "X9", "X10", "X11", "X12", "X13", "X14", "X15"};
 #else
-constexpr const char* architecture = "x64";
 constexpr const char* register_names[16] = {"RAX", "RCX", "RDX", "RBX", "RSP", "RBP", "RSI", "RDI",
                                             "R8",  "R9",  "R10", "R11", "R12", "R13", "R14", "R15"};
 #endif
@@ -44,7 +42,7 @@ zul::string_t<char> report_document(const report_fields_t& fields)
     writer.begin_object(nullptr);
     writer.write_item("uid", number.format("%u", fields.uid).c_str());
     writer.write_item("platform", "Linux");
-    writer.write_item("architecture", architecture);
+    writer.write_item("architecture", program_architecture);
     writer.write_item("appver", program_version);
     writer.write_item("appdate", fields.build_date);
     writer.write_item("sdlver", number.format("%u.%u.%u", fields.sdl_major, fields.sdl_minor, fields.sdl_patch).c_str());

@@ -16,6 +16,11 @@ struct report_fields_t {
 };
 
 inline constexpr const char* program_version = "2.1.1";
+#if defined(__aarch64__)
+inline constexpr const char* program_architecture = "ARM64";
+#else
+inline constexpr const char* program_architecture = "x64";
+#endif
 
 // The report document: one object of string members in a fixed order,
 // ending with "}" and no line end.

@@ -298,7 +298,7 @@ void os_interface_sdl_base_t::set_window_mode(bool fullscreen, bool maximize)
 void os_interface_sdl_base_t::toggle_fullscreen()
 {
     set_window_mode(!(sdl.get_window_flags(window) & SDL_WINDOW_FULLSCREEN), false);
-    layers_changed();
+    update_layers(keep_focus);
     save_window_settings();
 }
 

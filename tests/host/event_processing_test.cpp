@@ -2,7 +2,6 @@
 
 namespace {
 
-using menu_id_t = os_interface_sdl_base_t::menu_id_t;
 
 class event_processing_test : public host_fixture_t {
 protected:
@@ -55,10 +54,10 @@ TEST_F(event_processing_test, volume_menu_alone_never_pauses_other_menus_do)
 {
     os_interface_sdl_base_t& h = bound_host();
     machine.idle_request = 5;
-    h.menu_stack.push_back({menu_id_t::volume});
+    h.menu_stack.push_back({&h.volume_menu});
     h.update_pause();
     EXPECT_FALSE(h.paused.load());
-    h.menu_stack.push_back({menu_id_t::main});
+    h.menu_stack.push_back({&h.main_menu});
     h.update_pause();
     EXPECT_TRUE(h.paused.load());
     EXPECT_EQ(machine.idle_request.load(), 5u);  // a higher request is kept
@@ -120,7 +119,12 @@ TEST_F(event_processing_test, the_quit_after_a_close_is_ignored_once)
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     EXPECT_FALSE(h.process_event(close));
-    EXPECT_EQ(machine.state.load(), 1u);  // a DOS game: the close ends it
+    // A DOS game: the close asks first.
+    ASSERT_EQ(h.dialog_stack.size(), 1u);
+    EXPECT_EQ(h.dialog_stack[0].box->title.text, "EXIT GAME?");
+    SDL_Event exit_key = key_event(SDL_KEYDOWN, SDL_SCANCODE_X, SDLK_x);
+    h.process_event(exit_key);
+    EXPECT_EQ(machine.state.load(), 1u);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_FALSE(h.process_event(quit));
@@ -198,7 +202,7 @@ TEST_F(event_processing_test, a_pushed_menu_ends_capture_and_warps_back)
             h.process_event(event);
     };
     drain();
-    h.menu_stack.push_back({menu_id_t::main});
+    h.menu_stack.push_back({&h.main_menu});
     sdl.warps.clear();
     EXPECT_FALSE(h.update_mouse_capture(sdl.performance_counter()));
     EXPECT_FALSE(sdl.relative_mode);

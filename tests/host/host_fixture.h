@@ -27,6 +27,7 @@ protected:
         stand_in_pull = nullptr;
         stand_in_windows_takes_close = false;
         stand_in_host = nullptr;
+        stand_in_cdda = nullptr;
         stand_in_exit_deadline = 0;
         machine.config = &config;
         machine.video = &video;

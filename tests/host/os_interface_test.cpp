@@ -84,16 +84,16 @@ TEST_F(os_interface_test, warnings_go_to_a_box_by_thread)
     h.system = &machine;
     h.warning("on the main thread");
     ASSERT_EQ(h.dialog_stack.size(), 1u);
-    EXPECT_EQ(h.dialog_stack[0].box->buttons[0], "*_O_*K");
+    EXPECT_EQ(h.dialog_stack[0].box->buttons[0].label.text, "*_O_*K");
     std::thread([&] { h.warning("from the emulation thread"); }).join();
     EXPECT_EQ(h.dialog_stack.size(), 1u);  // waits for the main thread
     SDL_Event event;
     while (sdl.wait_event_timeout(event, 0))
         h.process_event(event);
     ASSERT_EQ(h.dialog_stack.size(), 2u);
-    EXPECT_EQ(h.dialog_stack[1].box->text, "from the emulation thread");
-    EXPECT_EQ(h.dialog_stack[1].box->buttons[0], "*_O_*K");
-    EXPECT_EQ(h.dialog_stack[1].box->hotkeys[0], uint32_t{'o'});
+    EXPECT_EQ(h.dialog_stack[1].box->body.text, "from the emulation thread");
+    EXPECT_EQ(h.dialog_stack[1].box->buttons[0].label.text, "*_O_*K");
+    EXPECT_EQ(h.dialog_stack[1].box->buttons[0].hotkey, uint32_t{'o'});
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "WARNING: alone\nWARNING: on the main thread\nWARNING: from the emulation thread\n");
 }

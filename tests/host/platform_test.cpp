@@ -175,7 +175,7 @@ TEST_F(platform_test, opener_gets_one_untouched_argument)
     h.open_url("https://example.invalid/");
     ::setenv("PATH", saved_path.c_str(), 1);
     ASSERT_EQ(h.dialog_stack.size(), 1u);
-    EXPECT_EQ(h.dialog_stack[0].box->title, "CAN'T OPEN BROWSER");
+    EXPECT_EQ(h.dialog_stack[0].box->title.text, "CAN'T OPEN BROWSER");
 }
 
 TEST_F(platform_test, second_host_installs_nothing_and_becomes_current)

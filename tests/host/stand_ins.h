@@ -14,6 +14,7 @@
 #include "dos/cdrom.h"
 #include "machine/keyboard.h"
 #include "machine/system.h"
+#include "machine/bios.h"
 #include "video/video_device.h"
 #include "video/video_system.h"
 #include "windows/core/windows.h"
@@ -123,6 +124,10 @@ void audio_system_t::pull(float* output, uint32_t frames)
 cdrom_t::cdrom_t(system_t& machine) : system(machine), log(nullptr) {}
 cdrom_t::~cdrom_t() = default;
 void cdrom_t::set_cdda_volume(float gain) { stand_in_log.add("cdda " + std::to_string(gain)); }
+// A test gives the drive a CD-audio generator by pointing this at one.
+inline cdda_generator_t* stand_in_cdda = nullptr;
+cdda_generator_t* cdrom_t::get_cdda_generator(bool) { return stand_in_cdda; }
+void cdrom_t::disc_changed() { stand_in_log.add("disc_changed"); }
 // The Windows environment is the real one, apart from its answer to the
 // close button. Its display base comes without the video BIOS, which would
 // bring the machine's BIOS along.
@@ -136,3 +141,11 @@ video_device_t::video_device_t(video_system_t& video_system) : video(video_syste
     video_system.current = this;
 }
 void video_device_t::int10(i386::i386_t&) {}
+// Sanitized builds check member access through a card's type, which brings
+// the video devices along, and with them the BIOS data area and timers.
+uint16_t bios_t::bda_read16(uint32_t) { return 0; }
+void bios_t::bda_write16(uint32_t, uint16_t) {}
+uint8_t bios_t::bda_read8(uint32_t) { return 0; }
+void bios_t::bda_write8(uint32_t, uint8_t) {}
+timers_t::id_t timers_t::add_timer(const char*, callback_t) { return 0; }
+void timers_t::set_timer(id_t, uint64_t, uint64_t) {}

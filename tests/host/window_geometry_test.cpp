@@ -1,5 +1,7 @@
 #include "host_fixture.h"
 
+#include "host/os_interface_uionly.h"
+
 #include "host/scancode_table.h"
 
 #include <bit>
@@ -106,7 +108,7 @@ TEST_F(window_geometry_test, front_end_saves_only_its_group_and_a_game_also_glob
 {
     os_interface_sdl_base_t& h = make_host();
     h.window = sdl.create_window("w", {10, 20, 300, 200}, 0);
-    int client = 0;
+    os_interface_uionly_t client(h);
     h.ui_client = &client;
     h.save_window_settings();
     {
