@@ -135,3 +135,89 @@ function(velmox_nasm_header target)
     target_sources(${target} PRIVATE ${outputs})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
+
+# velmox_pe_fixture(<target> <file> SOURCES <files>... [IMPORTS <.def files>...]
+#                   [OPTIONS <compiler options>...] [DEFAULT_RUNTIME])
+# Builds the Windows program or DLL <file> (a name ending in .dll is a DLL)
+# with the mingw-w64 i686 cross compiler into pe/ of the calling folder's
+# build tree, before <target>. SOURCES are C files, resource scripts (.rc,
+# compiled by windres) and, for a DLL, its export definitions (.def). Each
+# IMPORTS definition becomes an import library the file links against. The
+# programs are freestanding, with the entry `entry`, and link kernel32 and
+# msvcrt only; DEFAULT_RUNTIME builds a `main` with the compiler's own C
+# runtime start-up instead. The folder is `velmox_pe_fixture_folder`.
+function(velmox_pe_fixture target file)
+    cmake_parse_arguments(ARG "DEFAULT_RUNTIME" "" "SOURCES;IMPORTS;OPTIONS" ${ARGN})
+    find_program(VELMOX_MINGW_GCC i686-w64-mingw32-gcc REQUIRED)
+    find_program(VELMOX_MINGW_WINDRES i686-w64-mingw32-windres REQUIRED)
+    find_program(VELMOX_MINGW_DLLTOOL i686-w64-mingw32-dlltool REQUIRED)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/pe)
+    set(velmox_pe_fixture_folder ${folder} PARENT_SCOPE)
+    set(output ${folder}/${file})
+    get_filename_component(stem ${file} NAME_WE)
+    set(inputs)
+    set(depends)
+    foreach(source ${ARG_SOURCES})
+        get_filename_component(source ${source} ABSOLUTE)
+        list(APPEND depends ${source})
+        if(source MATCHES "\\.rc$")
+            get_filename_component(name ${source} NAME_WE)
+            set(object ${folder}/${stem}_${name}_rc.o)
+            add_custom_command(
+                OUTPUT ${object}
+                COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+                COMMAND ${VELMOX_MINGW_WINDRES} --preprocessor=${VELMOX_MINGW_GCC}
+                        --preprocessor-arg=-E --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED
+                        -O coff -o ${object} ${source}
+                DEPENDS ${source}
+                COMMENT "Compiling the resources of ${file}"
+                VERBATIM)
+            list(APPEND inputs ${object})
+            list(APPEND depends ${object})
+        else()
+            list(APPEND inputs ${source})
+        endif()
+    endforeach()
+    set(libraries)
+    foreach(definition ${ARG_IMPORTS})
+        get_filename_component(definition ${definition} ABSOLUTE)
+        get_filename_component(name ${definition} NAME_WE)
+        set(library ${folder}/lib${name}.a)
+        # One rule per import library, whichever fixture asks for it first.
+        get_property(made GLOBAL PROPERTY velmox_pe_library_${name})
+        if(NOT made)
+            set_property(GLOBAL PROPERTY velmox_pe_library_${name} TRUE)
+            add_custom_command(
+                OUTPUT ${library}
+                COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+                COMMAND ${VELMOX_MINGW_DLLTOOL} -k -d ${definition} -l ${library}
+                DEPENDS ${definition}
+                COMMENT "Making the import library of ${name}"
+                VERBATIM)
+        endif()
+        list(APPEND libraries ${library})
+        list(APPEND depends ${library})
+    endforeach()
+    if(ARG_DEFAULT_RUNTIME)
+        set(common -O2 -s)
+        set(kind)
+    else()
+        set(common -O2 -s -ffreestanding -fno-builtin -fno-asynchronous-unwind-tables -nostdlib -nostartfiles)
+        if(file MATCHES "\\.dll$")
+            set(kind -shared -Wl,-e,0 -Wl,--enable-reloc-section)
+        else()
+            set(kind -Wl,-e,_entry)
+        endif()
+    endif()
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+        COMMAND ${VELMOX_MINGW_GCC} ${common} ${kind} ${ARG_OPTIONS} -o ${output} ${inputs} ${libraries}
+                -lkernel32 -lmsvcrt
+        DEPENDS ${depends}
+        COMMENT "Building the Windows fixture ${file}"
+        VERBATIM)
+    string(MAKE_C_IDENTIFIER ${target}_${file} fixture)
+    add_custom_target(${fixture} DEPENDS ${output})
+    add_dependencies(${target} ${fixture})
+endfunction()

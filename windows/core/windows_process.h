@@ -11,6 +11,7 @@
 
 #include "lib/dospath.h"
 #include "lib/logger.h"
+#include "lib/safe_buffer.h"
 #include "lib/string.h"
 
 #include <array>
@@ -35,6 +36,7 @@ namespace windows {
 class windows_t;
 class windows_process_t;
 class call_record_t;
+struct code_patch_t;
 class handle_table_t;
 class heap_t;
 class file_t;
@@ -115,6 +117,38 @@ public:
     uint32_t heap_alloc(uint32_t heap_handle, uint32_t flags, uint32_t size);
     uint32_t heap_free(uint32_t heap_handle, uint32_t flags, uint32_t address);
     uint32_t heap_realloc(uint32_t heap_handle, uint32_t flags, uint32_t address, uint32_t size);
+
+    // LoadLibraryEx flags that load a file only for its resources.
+    static constexpr uint32_t load_as_data_file = 0x62;
+    // Largest part of an image file that is read.
+    static constexpr uint64_t image_file_limit = 104857600;
+
+    // Loads a PE32 i386 executable or DLL from the machine's drives (the
+    // path made absolute against the current directory) into a module of
+    // the process: mapped, relocated, its exports read and its imports
+    // bound, DLLs it imports loaded first. A data-file load reads only the
+    // resources. Throws the loader's errors; a failed load leaves no module
+    // and no mapping behind, also of the DLLs it loaded.
+    module_t* pe_load(const dospath_t& path, uint32_t flags);
+    // The steps of a load over one data directory of the copied image.
+    void pe_relocate(module_t& module, uint32_t delta, zul::safe_buffer_t span);
+    void pe_read_exports(module_t& module, zul::safe_buffer_t span);
+    // Writes every slot of the import address tables; one exception names
+    // all imports that could not be resolved.
+    void pe_bind_imports(module_t& module, zul::safe_buffer_t span);
+    // The rows (up to a null module) that match the module's file name and
+    // bytes replace their routines' starts; only on a flat CPU.
+    void install_code_patches(module_t& module, const code_patch_t* rows);
+
+    // Flattens a PE resource directory into the module's resource map.
+    void read_resource_tree(module_t& module, zul::safe_buffer_t directory) const;
+    // The resource by module handle (bits 0-1 ignored), type, name and
+    // language (0 for the first); type and name below 10000h are numbers.
+    // One resource object per resource, kept by the process.
+    template <bool wide>
+    live_handle_t<resource_t> find_resource(uint32_t module_handle, uint32_t type, uint32_t name, uint32_t language);
+    // The module of the handle (bits 0-1 ignored), or of `fallback` for 0.
+    module_t* find_module(uint32_t module_handle, uint32_t fallback) const;
 
     // Text between guest memory and the host's UTF-16: `wide` false for
     // Windows-1252 bytes, true for 16-bit units copied as they are. A
@@ -317,6 +351,19 @@ private:
     // (advanced past what was read): up to a terminator, not included, for
     // a negative length, else `length` characters.
     std::string read_characters(uint32_t& address, int64_t length, uint32_t unit);
+
+    // The handles of the modules one load and its nested loads registered,
+    // which are removed again when it fails.
+    using load_journal_t = std::vector<uint32_t>;
+    module_t* pe_load(const dospath_t& path, uint32_t flags, load_journal_t& journal);
+    module_t* pe_map(const dospath_t& path, uint32_t flags, load_journal_t& journal);
+    void bind_imports(module_t& module, zul::safe_buffer_t span, load_journal_t& journal);
+    // The module whose path ends with the name, loaded when there is none;
+    // null when that load fails.
+    module_t* find_or_load_dll(const dospath_t& name, load_journal_t& journal);
+    // An export's address with its forwarders followed; 0 for a forwarder
+    // that leads nowhere.
+    uint32_t follow_forwarders(const module_t* exporter, uint32_t address, load_journal_t& journal);
 
     // The host memory of each reservation, by its guest address.
     std::map<uint32_t, uint8_t*> reservation_hosts;

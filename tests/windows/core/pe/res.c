@@ -1,0 +1,4 @@
+/* A program that only carries resources. */
+#include "kernel32.h"
+
+void entry(void) { ExitProcess(0); }
