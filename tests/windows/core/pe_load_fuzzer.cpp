@@ -1,0 +1,134 @@
+// Loads the input as C:\FUZZ.EXE into a win32 process on a paged CPU, with
+// the fixture DLLs beside it. The loader's documented errors are fine, but
+// a failed load must leave the process as it was: the same modules and the
+// same free address space. A success is undone the same way. Any other
+// exception, a crash or a changed process is a fault.
+
+#include "tests/machine/fake_host.h"
+
+#include "app/system_config.h"
+#include "app/system_desc.h"
+#include "cpu/host_memory.h"
+#include "cpu/i386.h"
+#include "fs/filesystem_collection.h"
+#include "lib/exception.h"
+#include "machine/system.h"
+#include "windows/core/process.h"
+#include "windows/core/windows.h"
+#include "windows/core/windows_process.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class cpu_host_t : public i386::testing::test_machine_t {
+public:
+    i386::i386_memory_interface_t* create_memory_interface(uint64_t size) override
+    {
+        return i386::create_host_memory_interface(size);
+    }
+};
+
+using free_space_t = std::vector<std::pair<uint32_t, uint32_t>>;
+
+struct world_t {
+    static constexpr const char* definition =
+        R"({"osenv": "win32", "variants": [{"name": "V", "id": "v", "anchorfiles": ["A"]}]})";
+
+    world_t() : desc(definition, std::strlen(definition))
+    {
+        desc.osenv = osenv_t::win32;
+        folder = stdfs::temp_directory_path() / ("velmox-pe-fuzz-" + std::to_string(getpid()));
+        stdfs::create_directories(folder);
+        for (const char* dll : {"gamedll.dll", "fwd.dll", "ring_a.dll", "ring_b.dll"}) {
+            std::error_code ignored;
+            stdfs::copy_file(stdfs::path(VELMOX_PE_FIXTURES) / dll, folder / dll,
+                             stdfs::copy_options::overwrite_existing, ignored);
+        }
+        drives.mount("C:", folder, "", 0, false);
+        drives.set_current_directory("C:\\");
+        config.desc = &desc;
+        config.host = &host;
+        config.filesystems = &drives;
+        config.videohw = system_config_t::video_vga;
+        config.ramkb = 1024;
+        machine = std::make_unique<system_t>(config);
+
+        windows::windows_t& w = *machine->windows;
+        i386::i386_t* cpu = i386::i386_t::create(&cpu_host, 0x100000, false);
+        auto emulated = std::make_unique<windows::windows_process_t>(w, *cpu, false);
+        auto object = std::make_unique<windows::process_t>(*w.handle_table, w.take_process_id(), 0,
+                                                           w.running_process, std::move(emulated));
+        windows::process_t* made = object.get();
+        process = windows::live_handle_t<windows::process_t>(w.handle_table->allocate(std::move(object)), made);
+        w.processes.push_back(process);
+        p = process->process.get();
+        p->current_directory = "C:\\";
+        p->create_api_stubs();
+    }
+    ~world_t()
+    {
+        std::error_code ignored;
+        stdfs::remove_all(folder, ignored);
+    }
+
+    free_space_t free_space() const
+    {
+        free_space_t joined;
+        for (const auto& piece : p->va.free_by_start) {
+            if (!joined.empty() && joined.back().second == piece.first)
+                joined.back().second = piece.second;
+            else
+                joined.push_back(piece);
+        }
+        return joined;
+    }
+    std::set<uint32_t> module_handles() const
+    {
+        std::set<uint32_t> handles;
+        for (const auto& [handle, module] : p->modules)
+            handles.insert(handle);
+        return handles;
+    }
+
+    machine_test::fake_host_t host;
+    filesystem_collection_t drives;
+    system_desc_t desc;
+    system_config_t config;
+    cpu_host_t cpu_host;
+    stdfs::path folder;
+    std::unique_ptr<system_t> machine;
+    windows::live_handle_t<windows::process_t> process;
+    windows::windows_process_t* p = nullptr;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static world_t world;
+    std::ofstream(world.folder / "FUZZ.EXE", std::ios::binary).write(reinterpret_cast<const char*>(data),
+                                                                     std::streamsize(size));
+    const std::set<uint32_t> modules = world.module_handles();
+    const free_space_t space = world.free_space();
+    try {
+        world.p->pe_load("FUZZ.EXE", 0);
+        // Undone by hand: the modules the load registered go again.
+        for (uint32_t handle : world.module_handles())
+            if (!modules.count(handle))
+                world.p->modules.erase(handle);
+    } catch (const zul::string_exception_t&) {
+    }
+    if (world.module_handles() != modules || world.free_space() != space)
+        __builtin_trap();
+    return 0;
+}
