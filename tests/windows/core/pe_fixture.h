@@ -6,6 +6,7 @@
 
 #include "tests/fs/fs_test_support.h"
 #include "tests/windows/core/process_fixture.h"
+#include "tests/windows/core/loader_support.h"
 
 #include "cpu/guest_access.h"
 #include "windows/core/module.h"
@@ -32,18 +33,9 @@ protected:
     // On a flat CPU, or on a paged one (a 32-bit process all the same).
     windows::windows_process_t& make_process(bool flat = true)
     {
-        windows::windows_t& w = environment();
         i386::i386_t* cpu = i386::i386_t::create(&cpu_host, flat ? 0 : 0x100000, flat);
-        auto emulated = std::make_unique<windows::windows_process_t>(w, *cpu, false);
-        auto object = std::make_unique<windows::process_t>(*w.handle_table, w.take_process_id(), 0,
-                                                           w.running_process, std::move(emulated));
-        windows::process_t* made = object.get();
-        process = windows::live_handle_t<windows::process_t>(w.handle_table->allocate(std::move(object)), made);
-        w.processes.push_back(process);
-        windows::windows_process_t& p = *process->process;
-        p.current_directory = "D:\\";
-        p.create_api_stubs();
-        return p;
+        process = add_loader_process(environment(), *cpu, "D:\\");
+        return *process->process;
     }
     windows::windows_process_t& p() { return *process->process; }
 
@@ -121,20 +113,8 @@ protected:
         return cpu.flat ? i386::guest_read<32, 4>(cpu, address) : i386::guest_read<32, 0>(cpu, address);
     }
 
-    // The free granules of the address space, adjacent pieces joined: what
-    // a load that fails must leave as it found.
-    std::vector<std::pair<uint32_t, uint32_t>> free_space()
-    {
-        std::vector<std::pair<uint32_t, uint32_t>> pieces(p().va.free_by_start.begin(), p().va.free_by_start.end());
-        std::vector<std::pair<uint32_t, uint32_t>> joined;
-        for (const auto& piece : pieces) {
-            if (!joined.empty() && joined.back().second == piece.first)
-                joined.back().second = piece.second;
-            else
-                joined.push_back(piece);
-        }
-        return joined;
-    }
+    // What a load that fails must leave as it found.
+    std::vector<std::pair<uint32_t, uint32_t>> free_space() { return joined_free_space(p().va); }
 
     fs_test::temp_folder_t copies;
     windows::live_handle_t<windows::process_t> process;

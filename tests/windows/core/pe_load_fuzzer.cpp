@@ -5,6 +5,7 @@
 // exception, a crash or a changed process is a fault.
 
 #include "tests/machine/fake_host.h"
+#include "tests/windows/core/loader_support.h"
 
 #include "app/system_config.h"
 #include "app/system_desc.h"
@@ -13,9 +14,6 @@
 #include "fs/filesystem_collection.h"
 #include "lib/exception.h"
 #include "machine/system.h"
-#include "windows/core/process.h"
-#include "windows/core/windows.h"
-#include "windows/core/windows_process.h"
 
 #include <cstring>
 #include <filesystem>
@@ -42,7 +40,7 @@ using free_space_t = std::vector<std::pair<uint32_t, uint32_t>>;
 
 struct world_t {
     static constexpr const char* definition =
-        R"({"osenv": "win32", "variants": [{"name": "V", "id": "v", "anchorfiles": ["A"]}]})";
+        R"({"osenv": "bios", "variants": [{"name": "V", "id": "v", "anchorfiles": ["A"]}]})";
 
     world_t() : desc(definition, std::strlen(definition))
     {
@@ -63,17 +61,12 @@ struct world_t {
         config.ramkb = 1024;
         machine = std::make_unique<system_t>(config);
 
-        windows::windows_t& w = *machine->windows;
         i386::i386_t* cpu = i386::i386_t::create(&cpu_host, 0x100000, false);
-        auto emulated = std::make_unique<windows::windows_process_t>(w, *cpu, false);
-        auto object = std::make_unique<windows::process_t>(*w.handle_table, w.take_process_id(), 0,
-                                                           w.running_process, std::move(emulated));
-        windows::process_t* made = object.get();
-        process = windows::live_handle_t<windows::process_t>(w.handle_table->allocate(std::move(object)), made);
-        w.processes.push_back(process);
+        process = windows_test::add_loader_process(*machine->windows, *cpu, "C:\\");
         p = process->process.get();
-        p->current_directory = "C:\\";
-        p->create_api_stubs();
+        // The CPUs live in memory the leak checker does not scan.
+        memory_interfaces[0] = machine->cpu->mem_iface;
+        memory_interfaces[1] = cpu->mem_iface;
     }
     ~world_t()
     {
@@ -81,17 +74,7 @@ struct world_t {
         stdfs::remove_all(folder, ignored);
     }
 
-    free_space_t free_space() const
-    {
-        free_space_t joined;
-        for (const auto& piece : p->va.free_by_start) {
-            if (!joined.empty() && joined.back().second == piece.first)
-                joined.back().second = piece.second;
-            else
-                joined.push_back(piece);
-        }
-        return joined;
-    }
+    free_space_t free_space() const { return windows_test::joined_free_space(p->va); }
     std::set<uint32_t> module_handles() const
     {
         std::set<uint32_t> handles;
@@ -109,13 +92,27 @@ struct world_t {
     std::unique_ptr<system_t> machine;
     windows::live_handle_t<windows::process_t> process;
     windows::windows_process_t* p = nullptr;
+    i386::i386_memory_interface_t* memory_interfaces[2] = {};
 };
+
+world_t& the_world()
+{
+    static world_t world;
+    return world;
+}
 
 } // namespace
 
+// The machine is made once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    the_world();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static world_t world;
+    world_t& world = the_world();
     std::ofstream(world.folder / "FUZZ.EXE", std::ios::binary).write(reinterpret_cast<const char*>(data),
                                                                      std::streamsize(size));
     const std::set<uint32_t> modules = world.module_handles();
