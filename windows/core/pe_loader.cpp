@@ -187,6 +187,7 @@ module_t* windows_process_t::pe_map(const dospath_t& path, uint32_t flags, load_
     module.directories = pe.directories;
     modules[base] = std::move(made);
     journal.push_back(base);
+    log(log_api, "Loading module %s at %Xh\n", absolute.c_str(), base);
 
     if (has_directory(module, resource_directory))
         read_resource_tree(module, module.directory_span(resource_directory));

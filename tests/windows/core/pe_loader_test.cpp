@@ -103,6 +103,18 @@ TEST_F(pe_loader_test, plain_exe_is_mapped_at_its_base)
     EXPECT_TRUE(image == expected);
 }
 
+TEST_F(pe_loader_test, loads_are_traced_from_level_2)
+{
+    windows_process_t& process = make_process();
+    std::vector<std::string> lines;
+    environment().trace_sink = [&](std::string_view line) { lines.emplace_back(line); };
+    process.log_api->level = 2;
+    process.pe_load("plain.exe", 0);
+    process.log_api->level = 1;
+    process.pe_load("res.exe", 0);
+    EXPECT_EQ(lines, std::vector<std::string>{"Loading module D:\\plain.exe at 400000h\n"});
+}
+
 TEST_F(pe_loader_test, moved_images_are_relocated)
 {
     windows_process_t& process = make_process();
