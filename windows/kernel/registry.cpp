@@ -57,7 +57,12 @@ void registry_t::set_value(const text_t& path, const text_t& name, const value_t
 {
     std::lock_guard lock(tree_lock);
     // try_emplace keeps the spelling of the first store.
-    value_t& stored = keys.try_emplace(path).first->second.try_emplace(name).first->second;
+    store(keys.try_emplace(path).first->second, name, value);
+}
+
+void registry_t::store(value_map_t& values, const text_t& name, const value_t& value)
+{
+    value_t& stored = values.try_emplace(name).first->second;
     if (stored == value)
         return;
     stored = value;

@@ -129,6 +129,8 @@ public:
     os_interface_t* host = nullptr;
 
 private:
+    // `set_value` into a key's values; `tree_lock` is held.
+    void store(value_map_t& values, const text_t& name, const value_t& value);
     // The end of the keys below `first`'s run of `path`.
     key_map_t::iterator end_of_subkeys(key_map_t::iterator first, const text_t& path);
     void warn(const zul::string_t<char>& text);

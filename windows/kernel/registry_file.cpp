@@ -129,6 +129,8 @@ void registry_t::load(filesystem_collection_t& drives)
             break;
         }
         const text_t path = text.read_until(u']', false).text();
+        // Made with the key's first value, and kept for the ones after it.
+        value_map_t* values = nullptr;
         for (;;) {
             skip_registry_blanks(text);
             const uint32_t line = text.line();
@@ -148,7 +150,9 @@ void registry_t::load(filesystem_collection_t& drives)
                 damaged_line = line;
                 break;
             }
-            set_value(path, name, value);
+            if (!values)
+                values = &keys.try_emplace(path).first->second;
+            store(*values, name, value);
             ++values_read;
         }
     }
