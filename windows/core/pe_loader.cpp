@@ -200,8 +200,7 @@ module_t* windows_process_t::pe_map(const dospath_t& path, uint32_t flags, load_
         pe_read_exports(module, module.directory_span(export_directory));
     if (has_directory(module, import_directory))
         bind_imports(module, module.directory_span(import_directory), journal);
-    if (cpu->flat)
-        install_code_patches(module, code_patch_table);
+    install_code_patches(module, code_patch_table);
     return &module;
 }
 

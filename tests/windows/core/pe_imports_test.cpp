@@ -131,6 +131,26 @@ TEST_F(pe_imports_test, forwarders_are_followed)
     EXPECT_THAT(load_error("fwdloop.exe"), HasSubstr("Missing implementation for Ping in fwd.dll\n"));
 }
 
+TEST_F(pe_imports_test, a_forwarder_by_ordinal_loads_its_dll)
+{
+    windows_process_t& process = make_process();
+    std::vector<uint8_t> dll = fixture("fwd.dll");
+    const std::string target = "GAMEDLL.#7";
+    const size_t text = find_text(dll, "KERNEL32.GetTickCount");
+    std::copy(target.c_str(), target.c_str() + target.size() + 1, dll.begin() + text);
+    write_copy("fwd.dll", dll);
+    write_copy("gamedll.dll", fixture("gamedll.dll"));
+    process.current_directory = "E:\\";
+    const module_t* module = process.pe_load(write_copy("fwduser.exe", fixture("fwduser.exe")), 0);
+    const module_t* game = process.modules.at(0x10000000).get();
+    EXPECT_STREQ(game->path.c_str(), "E:\\GAMEDLL.dll");
+    const std::vector<uint8_t> file = fixture("fwduser.exe");
+    for_each_import(file, *module, [&](const std::string& name, uint32_t, uint32_t slot) {
+        if (name == "fwd.dll")
+            EXPECT_EQ(guest32(slot), game->find_ordinal(7));
+    });
+}
+
 TEST_F(pe_imports_test, unbound_imports_fail_the_load)
 {
     make_process();

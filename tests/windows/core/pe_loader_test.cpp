@@ -103,6 +103,31 @@ TEST_F(pe_loader_test, plain_exe_is_mapped_at_its_base)
     EXPECT_TRUE(image == expected);
 }
 
+TEST_F(pe_loader_test, section_sizes)
+{
+    windows_process_t& process = make_process();
+    std::vector<uint8_t> file = fixture("plain.exe");
+    const size_t table = layout(file).sections;
+    const auto header = [&](int k) { return table + 40 * k; };
+    // .text without VirtualSize, .data with less than its raw data, .rdata
+    // without raw data.
+    put32(file, header(0) + 8, 0);
+    put32(file, header(1) + 8, 2);
+    put32(file, header(2) + 20, 0);
+    const module_t* module = process.pe_load(write_copy("sizes.exe", file), 0);
+    const std::vector<uint8_t> image = image_bytes(*module);
+    const auto bytes = [](const std::vector<uint8_t>& from, size_t at, size_t count) {
+        return std::vector<uint8_t>(from.begin() + at, from.begin() + at + count);
+    };
+    const uint32_t text_raw = get32(file, header(0) + 16);
+    EXPECT_EQ(module->sections[0].size, text_raw);
+    EXPECT_EQ(bytes(image, 0x1000, text_raw), bytes(file, get32(file, header(0) + 20), text_raw));
+    EXPECT_EQ(module->sections[1].size, 2u);
+    const size_t data = get32(file, header(1) + 20);
+    EXPECT_EQ(bytes(image, 0x2000, 4), (std::vector<uint8_t>{file[data], file[data + 1], 0, 0}));
+    EXPECT_EQ(bytes(image, 0x3000, 0x1C), std::vector<uint8_t>(0x1C, 0));
+}
+
 TEST_F(pe_loader_test, loads_are_traced_from_level_2)
 {
     windows_process_t& process = make_process();
