@@ -18,6 +18,8 @@ namespace {
 
 using text_t = zul::string_t<char16_t>;
 
+constexpr uint32_t error_insufficient_buffer = 122;
+
 const text_t mapping_root = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping";
 
 // One pair of matching enclosing quotes, double or single.
@@ -125,7 +127,10 @@ uint32_t windows_process_t::GetPrivateProfileStringAW(uint32_t lpAppName, uint32
     const registry_t::value_t value = registry.get_value(path, get_ustring<W>(lpKeyName, -1));
     text_t text = value.exists() ? value.to_string() : get_ustring<W>(lpDefault, -1);
     strip_quotes(text);
-    return std::min(put_ustring<W>(lpReturnedString, nSize, text), nSize - 1);
+    const uint32_t written = put_ustring<W>(lpReturnedString, nSize, text);
+    if (lpReturnedString && nSize != 0 && nSize <= text.size())
+        set_last_error(error_insufficient_buffer, 0);
+    return std::min(written, nSize - 1);
 }
 
 template <bool W>

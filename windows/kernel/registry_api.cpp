@@ -27,6 +27,7 @@ constexpr uint32_t no_sub_key = 0xFFFFFFFF;
 constexpr uint32_t error_success = 0;
 constexpr uint32_t error_file_not_found = 2;
 constexpr uint32_t error_invalid_handle = 6;
+constexpr uint32_t error_insufficient_buffer = 122;
 constexpr uint32_t error_more_data = 234;
 constexpr uint32_t error_no_more_items = 259;
 
@@ -60,7 +61,9 @@ zul::string_t<char16_t> windows_process_t::registry_key_path(uint32_t hKey, uint
         path = key->path + u"\\";
     }
     path += sub_key;
-    return ustring_trim_right(path, "\\");
+    ustring_trim_right(path, "\\");
+    log(log_api, "   RegKey: %ls\n", path);
+    return path;
 }
 
 template <bool W>
@@ -165,7 +168,7 @@ uint32_t windows_process_t::RegEnumValueAW(uint32_t hKey, uint32_t dwIndex, uint
         write_guest(lpcchValueName, &written, 4);
         // A cut name is no success, whatever the data part would give.
         if (room < length + 1)
-            return error_more_data;
+            return room ? set_last_error(error_insufficient_buffer, error_more_data) : error_more_data;
     } else if (lpcchValueName) {
         write_guest(lpcchValueName, &length, 4);
     }
