@@ -219,9 +219,9 @@ void os_interface_sdl_base_t::frame_update()
     expire_status_lines(t);
     update_pause();
 
-    // The statistics titles come with the statistics pages.
-    if (window_title != base_title) {
-        window_title = base_title;
+    string_t title = current_title();
+    if (window_title != title) {
+        window_title = title;
         sdl.set_window_title(window, window_title.c_str());
     }
 }

@@ -130,7 +130,8 @@ uint32_t os_interface_sdl_base_t::build_config_menu(game_preparation_t& game)
             config_section_t section(settings, game.desc->configid.c_str());
             saved = section.get_string(group.id.c_str(), "");
         }
-        config_submenu_t& submenu = config_submenus.emplace_back(config_submenu_t{std::make_unique<ui_menu_t>(), 0});
+        config_submenu_t& submenu = config_submenus.emplace_back(
+            config_submenu_t{std::make_unique<ui_menu_t>(), 0, static_cast<uint32_t>(i)});
         config_menu.add_item((group.title + "\xE2\x80\xA6").c_str(), static_cast<int32_t>(4100 + i));
         string_t title = group.title;
         for (int32_t k = 0; k < title.length(); ++k)

@@ -297,6 +297,8 @@ void os_interface_sdl_base_t::handle_menu_command(uint32_t id)
             update_pause();
         }
         break;
+    case 4207: handle_about(); break;
+    case 4208: take_screenshot(); break;
     case 4209: handle_restart(); break;
     case 4210: {
         SDL_Event event{};
@@ -334,12 +336,22 @@ bool os_interface_sdl_base_t::handle_common_command(uint32_t id)
     }
     if (id < 4100)
         return false;
-    if (id < 4100 + config_submenus.size()) {
-        config_submenu_t& submenu = config_submenus[id - 4100];
-        open_submenu(*submenu.menu, submenu.selected);
+    if (id < 4151) {
+        // Items carry the group's index among all groups, shown or not.
+        for (config_submenu_t& submenu : config_submenus)
+            if (submenu.group == id - 4100) {
+                open_submenu(*submenu.menu, submenu.selected);
+                return true;
+            }
+        return false;
+    }
+    if (id >= 4586 && id <= 7085) {
+        const uint32_t c = (id - 4586) / 50, o = (id - 4586) % 50;
+        if (config_option(c, o))
+            handle_config_change(c, o, nullptr);
         return true;
     }
-    return false;
+    return handle_midi_choice(id);
 }
 
 void os_interface_sdl_base_t::open_focused_link()

@@ -27,6 +27,7 @@ class filesystem_collection_t;
 class os_interface_uionly_t;
 struct game_preparation_t;
 struct user_folders_t;
+struct option_choice_t;
 
 // The host interface on SDL2: window, renderer, audio device, joystick, the
 // emulation thread beside the 60 Hz host loop, input, status lines and the
@@ -157,6 +158,17 @@ public:
     user_folders_t folders();
     static std::vector<string_t> soundfont_files(filesystem_collection_t& sound_data);
 
+    // Game configuration changes and the MIDI menus.
+    const option_choice_t* config_option(uint32_t group, uint32_t option);
+    // A null `midi_value` chooses the option itself.
+    void handle_config_change(uint32_t group, uint32_t option, const char* midi_value);
+    void refresh_midi_lists(filesystem_collection_t& sound_data);
+    ui_menu_t& build_midi_menu(bool mt32, uint32_t& focus);
+    // Commands 4329 to 4534 for `pending_config_change`; false for others.
+    bool handle_midi_choice(uint32_t id);
+    // The launch text and message of the front end's configuration utility n.
+    std::pair<string_t, string_t> config_utility(game_preparation_t& game, uint32_t n);
+
     // In-game menus.
     void build_main_menu();
     void build_options_menu();
@@ -213,6 +225,14 @@ public:
     // missing or damaged icon leaves the window without one.
     void load_game_icon(const char* name);
 
+    // Screenshots and the statistics title.
+    bool take_screenshot();
+    void cpu_statistics(string_t& text);
+    void video_statistics(string_t& text);
+    void audio_statistics(string_t& text);
+    // The window title of this tick: the statistics page shown, else the game's.
+    string_t current_title();
+
     // Frame presentation.
     void redraw(bool reuse_texture);
     void present_game(bool reuse_texture);
@@ -246,6 +266,11 @@ public:
     struct config_submenu_t {
         std::unique_ptr<ui_menu_t> menu;
         uint32_t selected = 0;
+        uint32_t group = 0;  // its index among the game's option groups
+    };
+    struct midi_port_entry_t {
+        uint32_t port = 0;
+        string_t label;
     };
 
     // Identity and references.
@@ -322,6 +347,10 @@ public:
     bool icon_pending = false;
     uint8_t stats_mode = 0;
     uint8_t stats_page = 0;
+    // The pages that refresh once per second keep their text between ticks.
+    string_t stats_text;
+    uint64_t stats_time = 0;
+    uint64_t stats_elapsed = 1;
 
     // Audio.
     SDL_AudioDeviceID audio_device = 0;
@@ -394,6 +423,12 @@ public:
     ui_menu_t config_menu;
     std::vector<config_submenu_t> config_submenus;
     game_preparation_t* config = nullptr;
+    ui_menu_t midi_menu;
+    std::vector<string_t> soundfont_names;
+    std::vector<midi_port_entry_t> mt32_ports;
+    std::vector<midi_port_entry_t> gmidi_ports;
+    // The MIDI option the MIDI menu edits: group and option index.
+    std::pair<uint32_t, uint32_t> pending_config_change{0, 0};
 
     // Characters written by `console_printf`, from any thread.
     std::atomic<uint32_t> console_bytes{0};
@@ -424,5 +459,7 @@ private:
     bool windows_crop();
     void clear_status_line(status_line_t& line);
     void place_status_lines();
+    // True once a second has passed since the last refresh of `stats_text`.
+    bool stats_due();
     void hand_over_dialog();
 };

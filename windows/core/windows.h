@@ -7,6 +7,7 @@
 #include "windows/core/handle_table.h"
 #include "windows/kernel/registry.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -100,6 +101,13 @@ public:
     // The highest instruction count a process's CPU showed when it was
     // switched out: counts never go backwards across processes.
     uint64_t cycle_high_water = 0;
+    // For the host's statistics title until the 3D renderer reports its
+    // own: the renderer's worker threads, the display depth, and its
+    // counters since the last call (scenes, render ticks, two triangle
+    // counts, lines, one more), which the call resets.
+    uint32_t renderer_threads = 0;
+    uint32_t display_bits_per_pixel = 8;
+    std::array<uint64_t, 6> collect_renderer_stats() { return {}; }
     // The records of the API calls running or suspended, in start order, and
     // the idle ones, the last freed reused first.
     std::vector<std::unique_ptr<call_record_t>> active_calls;
