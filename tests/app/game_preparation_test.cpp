@@ -73,6 +73,7 @@ TEST_F(game_preparation_test_t, variables_layer_built_ins_variant_and_mounts)
     // What the machine and the host read of the launch.
     const system_config_t& config = *game;
     EXPECT_EQ(config.filesystems, &game->drives);
+    EXPECT_EQ(config.vars, &game->vars);
     EXPECT_EQ(config.host, &host);
     EXPECT_EQ(config.desc, desc.get());
     EXPECT_EQ(config.definition.name, "Game");
