@@ -12,6 +12,7 @@
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define VELMOX_COTHREAD_SANITIZER 1
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 #endif
@@ -115,6 +116,11 @@ cothread_t* cothread_manager_t::create(uint32_t stack_bytes, function_t function
         if (block == MAP_FAILED)
             throw string_exception_t("Unable to allocate a cothread stack");
         mprotect(block, host_page, PROT_NONE);
+#ifdef VELMOX_COTHREAD_SANITIZER
+        // The mapping may reuse the pages of a stack destroyed with frames
+        // still on it, whose poisoning the sanitizer would otherwise keep.
+        __asan_unpoison_memory_region(block, bytes + host_page);
+#endif
         made->stack = reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(block) + host_page);
         made->stack_words = stack_bytes / 8;
         made->stack[0] = guard_value;

@@ -41,13 +41,22 @@ inline uint32_t guest_stack_dword(i386::i386_t& cpu, uint32_t linear)
     return cpu.flat ? i386::guest_read<32, 4>(cpu, linear) : i386::guest_read<32, 0>(cpu, linear);
 }
 
+// The N dwords at ESP + 4 upward, the addresses taken modulo 2^32.
+template <size_t N>
+std::array<uint32_t, N> argument_dwords(i386::i386_t& cpu)
+{
+    return [&]<size_t... I>(std::index_sequence<I...>) {
+        [[maybe_unused]] const uint32_t esp = cpu.regs[i386::ESP];
+        // A braced list reads in order: the first argument first.
+        return std::array<uint32_t, N>{guest_stack_dword(cpu, esp + 4 + 4 * uint32_t(I))...};
+    }(std::make_index_sequence<N>{});
+}
+
 template <size_t N, body32_t<N> body>
 uint32_t windows_process_t::call32(const api_table_entry_t& row)
 {
+    [[maybe_unused]] const std::array<uint32_t, N> dwords = argument_dwords<N>(*cpu);
     return [&]<size_t... I>(std::index_sequence<I...>) {
-        [[maybe_unused]] const uint32_t esp = cpu->regs[i386::ESP];
-        // A braced list reads in order: the first argument first.
-        [[maybe_unused]] const std::array<uint32_t, N> dwords{guest_stack_dword(*cpu, esp + 4 + 4 * uint32_t(I))...};
         log(log_api, call32_format<N>.data(), row.name, dwords[I]...);
         return (this->*body)(dwords[I]...);
     }(std::make_index_sequence<N>{});

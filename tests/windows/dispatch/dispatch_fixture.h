@@ -16,6 +16,7 @@
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -32,24 +33,41 @@ using windows::process_t;
 using windows::thread_t;
 using windows::windows_process_t;
 
-// Handlers for rows that the tests make themselves.
+// Handlers for rows that the tests make themselves. The process object
+// deletes it as a windows_process_t, so its own members need no destructor.
 class test_process_t : public windows_process_t {
 public:
     using windows_process_t::windows_process_t;
 
-    // Switches to the root in mid-call; EFFFh resumes it.
+    // Switches to the root in mid-call; EFFFh resumes it. Returns 100 + its
+    // entry's number, and notes the order in which the calls end.
     uint32_t suspending(const api_table_entry_t&)
     {
-        ++suspended;
+        const uint32_t entry = entered++;
         machine->cothreads.switch_to(machine->cothreads.root.get());
-        return 0x1234 + suspended;
+        ended[ended_count++] = entry;
+        return 100 + entry;
     }
     uint32_t throwing(const api_table_entry_t&) { throw zul::string_exception_t("Row failed"); }
     uint32_t throwing_other(const api_table_entry_t&) { throw 7; }
-    uint32_t counting(const api_table_entry_t&) { return ++counted; }
+    // Notes the cothread it runs on.
+    uint32_t counting(const api_table_entry_t&)
+    {
+        ran_on = machine->cothreads.current;
+        return ++counted;
+    }
+    // Overwrites its own stack's guard word.
+    uint32_t overrunning(const api_table_entry_t&)
+    {
+        machine->cothreads.current->stack[0] = 0;
+        return 1;
+    }
 
-    int suspended = 0;
+    uint32_t entered = 0;
+    std::array<uint32_t, 4> ended{};
+    uint32_t ended_count = 0;
     uint32_t counted = 0;
+    const zul::cothread_manager_t::cothread_t* ran_on = nullptr;
 };
 
 template <class Handler>
@@ -76,6 +94,7 @@ protected:
     {
         thread.reset();
         holder.reset();
+        paged.reset();
         machine.reset();
     }
 
@@ -118,6 +137,18 @@ protected:
 
     uint32_t stub(const char* name) { return process().get_proc_address("kernel32.dll", name); }
 
+    // A further process on a paged CPU of its own, not the running one.
+    test_process_t& paged_process(bool sixteen_bit)
+    {
+        windows::windows_t& w = environment();
+        i386::i386_t* processor = i386::i386_t::create(machine.get(), 0x100000, false);
+        auto emulated = std::make_unique<test_process_t>(w, *processor, sixteen_bit);
+        test_process_t& made = *emulated;
+        paged = w.create_process_object(w.take_process_id(), 0, w.running_process, std::move(emulated));
+        w.processes.push_back(paged);
+        return made;
+    }
+
     // The frame of a near call at ESP: the return address, then the
     // arguments, the first lowest.
     uint32_t place_frame(uint32_t return_address, std::initializer_list<uint32_t> arguments)
@@ -148,6 +179,7 @@ protected:
 
     reserving_host_t space_host;
     live_handle_t<process_t> holder;
+    live_handle_t<process_t> paged;
     live_handle_t<thread_t> thread;
     windows_process_t::reservation_t stack;
 };
