@@ -124,5 +124,20 @@ TEST_F(registry_machine_test, a_win32_machine_keeps_its_registry_in_the_file_fro
     EXPECT_EQ(machine->windows->registry.get_value(u"hkey_current_user\\software\\game", u"volume"), dword(7));
 }
 
+TEST_F(registry_machine_test, a_damaged_file_is_kept_aside_at_machine_start)
+{
+    {
+        std::unique_ptr<zul::file_interface_t> file = drives.open(dospath_t("C:\\REGISTRY.REG"), 2);
+        const std::string utf8 = "REGEDIT4\r\n";
+        file->write(reinterpret_cast<const uint8_t*>(utf8.data()), uint32_t(utf8.size()));
+    }
+    make(osenv_t::win32);
+    EXPECT_EQ(host.warnings, std::vector<std::string>{"The registry file C:\\REGISTRY.REG cannot be read (not a "
+                                                      "REGEDIT4 text); the registry starts empty, and the file is "
+                                                      "kept as C:\\REGISTRY.BAD"});
+    EXPECT_TRUE(drives.exists(dospath_t("C:\\REGISTRY.BAD")));
+    EXPECT_FALSE(drives.exists(dospath_t("C:\\REGISTRY.REG")));
+}
+
 } // namespace
 } // namespace windows_test
