@@ -197,7 +197,9 @@ bool os_interface_sdl_base_t::process_event(SDL_Event& event)
         if (!dropped_files.empty()) {
             if (window)
                 sdl.raise_window(window);
-            if (!machine && ui_client)
+            if (machine)
+                process_drop_files(dropped_files);
+            else if (ui_client)
                 ui_client->drop_files(dropped_files);
         }
         return false;

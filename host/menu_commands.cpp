@@ -287,6 +287,10 @@ void os_interface_sdl_base_t::handle_menu_command(uint32_t id)
         open_submenu(hercules_menu, colour == 1 ? 4224 : colour == 2 ? 4222 : 4223);
         break;
     }
+    case 4203:
+    case 4204:
+        open_submenu(build_media_menu(id == 4204), 0);
+        break;
     case 4205:
         menu_stack.clear();
         update_layers(keep_focus);
@@ -323,8 +327,13 @@ void os_interface_sdl_base_t::handle_menu_command(uint32_t id)
     case 4222: set_hercules_colour(2); break;
     case 4223: set_hercules_colour(0); break;
     case 4224: set_hercules_colour(1); break;
+    case 4225: select_media(false, -1); break;
+    case 4277: select_media(true, -1); break;
     case 999: pop_menu(); break;
-    default: handle_common_command(id); break;
+    default:
+        if (!handle_common_command(id))
+            handle_media_command(id);
+        break;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "host/midi_backends.h"
 #include "host/os_interface.h"
 #include "host/sdl_seam.h"
+#include "lib/dospath.h"
 #include "lib/string.h"
 
 #include <array>
@@ -225,6 +226,17 @@ public:
     // missing or damaged icon leaves the window without one.
     void load_game_icon(const char* name);
 
+    // Dropped files and removable media.
+    void process_drop_files(std::vector<string_t> paths);
+    void add_media(bool cdrom, const string_t& host_path);
+    ui_menu_t& build_media_menu(bool cdrom);
+    // Index -1 inserts every image at once.
+    void select_media(bool cdrom, int32_t index);
+    void insert_disc(uint32_t index);
+    // The disc and image commands; false for other ids.
+    bool handle_media_command(uint32_t id);
+    filesystem_collection_t* game_drives();
+
     // Screenshots and the statistics title.
     bool take_screenshot();
     void cpu_statistics(string_t& text);
@@ -267,6 +279,10 @@ public:
         std::unique_ptr<ui_menu_t> menu;
         uint32_t selected = 0;
         uint32_t group = 0;  // its index among the game's option groups
+    };
+    struct media_entry_t {
+        uint16_t fsid = 0;
+        dospath_t path;
     };
     struct midi_port_entry_t {
         uint32_t port = 0;
@@ -424,6 +440,11 @@ public:
     std::vector<config_submenu_t> config_submenus;
     game_preparation_t* config = nullptr;
     ui_menu_t midi_menu;
+    ui_menu_t floppy_menu;
+    ui_menu_t cdrom_menu;
+    // The read-only image mounts at A:\ and D:\ the media menus list.
+    std::vector<media_entry_t> floppy_images;
+    std::vector<media_entry_t> cdrom_images;
     std::vector<string_t> soundfont_names;
     std::vector<midi_port_entry_t> mt32_ports;
     std::vector<midi_port_entry_t> gmidi_ports;
