@@ -27,6 +27,13 @@ constexpr size_t output_cap = size_t(16) << 20;
 
 bool is_digit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 
+struct directive_t {
+    bool left = false, plus = false, zero = false;
+    int32_t width = 0;
+    // -1: none.
+    int32_t precision = -1;
+};
+
 class formatter_t {
 public:
     explicit formatter_t(system_t& machine) : machine(machine) {}
@@ -36,11 +43,61 @@ public:
         room_for(1);
         text.push_back(unit);
     }
-    void append(const char16_t* units, size_t count)
+
+    // The sign comes before the fill, whether zeros or spaces; a precision
+    // cancels the zero flag and gives at least that many digits.
+    void integer(const directive_t& directive, char16_t sign, uint32_t magnitude, uint32_t base)
     {
-        room_for(count);
-        text.append(units, count);
+        char16_t digits[32];
+        size_t count = 0;
+        do {
+            digits[count++] = u"0123456789abcdef"[magnitude % base];
+            magnitude /= base;
+        } while (magnitude);
+        const int64_t zeros = directive.precision == -1 ? 0 : int64_t(directive.precision) - int64_t(count);
+        const bool zero_fill = directive.zero && directive.precision == -1;
+        const int64_t fill =
+            int64_t(directive.width) - std::max<int64_t>(zeros, 0) - int64_t(count) - (sign ? 1 : 0);
+        if (sign)
+            append(sign);
+        if (!directive.left)
+            this->fill(fill, zero_fill ? u'0' : u' ');
+        this->fill(zeros, u'0');
+        while (count > 0)
+            append(digits[--count]);
+        if (directive.left)
+            this->fill(fill, u' ');
     }
+
+    void character(const directive_t& directive, char16_t unit)
+    {
+        const int64_t fill = int64_t(std::max(directive.width, 1)) - 1;
+        if (!directive.left)
+            this->fill(fill, u' ');
+        append(unit);
+        if (directive.left)
+            this->fill(fill, u' ');
+    }
+
+    // A negative precision drops units from the end; the zero flag holds
+    // with a precision too.
+    void string(const directive_t& directive, const zul::string_t<char16_t>& string)
+    {
+        int64_t kept = int64_t(string.size());
+        if (directive.precision != -1 && directive.precision < kept)
+            kept = directive.precision >= 0 ? directive.precision : std::max<int64_t>(kept + directive.precision, 0);
+        const int64_t fill = int64_t(directive.width) - kept;
+        if (!directive.left)
+            this->fill(fill, directive.zero ? u'0' : u' ');
+        room_for(uint64_t(kept));
+        text.append(string.data(), size_t(kept));
+        if (directive.left)
+            this->fill(fill, u' ');
+    }
+
+    zul::string_t<char16_t> text;
+
+private:
     void fill(int64_t count, char16_t unit)
     {
         if (count <= 0)
@@ -48,10 +105,6 @@ public:
         room_for(uint64_t(count));
         text.append(size_t(count), unit);
     }
-
-    zul::string_t<char16_t> text;
-
-private:
     void room_for(uint64_t count)
     {
         if (count > output_cap - text.size())
@@ -102,33 +155,31 @@ zul::string_t<char16_t> windows_process_t::printf_core(uint32_t, uint32_t format
             continue;
         }
 
-        bool left = false, plus = false, zero = false;
+        directive_t directive;
         for (;; ++k) {
             const char16_t flag = peek();
             if (flag == u'+')
-                plus = true;
+                directive.plus = true;
             else if (flag == u'-')
-                left = true;
+                directive.left = true;
             else if (flag == u'0')
-                zero = true;
+                directive.zero = true;
             else if (flag != u' ' && flag != u'#')
                 break;
         }
-        int32_t width = 0;
         if (peek() == u'*') {
             ++k;
-            width = star();
+            directive.width = star();
         } else {
-            width = number();
+            directive.width = number();
         }
-        int32_t precision = -1;
         if (peek() == u'.') {
             ++k;
             if (peek() == u'*') {
                 ++k;
-                precision = star();
+                directive.precision = star();
             } else {
-                precision = number();
+                directive.precision = number();
             }
         }
         char16_t length = 0;
@@ -145,54 +196,22 @@ zul::string_t<char16_t> windows_process_t::printf_core(uint32_t, uint32_t format
 
         switch (conversion) {
         case u'd':
-        case u'i':
+        case u'i': {
+            const int32_t number = narrow ? int32_t(int16_t(value)) : int32_t(value);
+            const char16_t sign = number < 0 ? u'-' : directive.plus ? u'+' : 0;
+            out.integer(directive, sign, number < 0 ? 0u - uint32_t(number) : uint32_t(number), 10);
+            break;
+        }
         case u'u':
         case u'x':
-        case u'X': {
-            const bool is_signed = conversion == u'd' || conversion == u'i';
-            const int32_t signed_value = narrow ? int32_t(int16_t(value)) : int32_t(value);
-            const uint32_t unsigned_value = narrow ? (value & 0xFFFF) : value;
-            const bool negative = is_signed && signed_value < 0;
-            uint32_t magnitude = is_signed ? (negative ? 0u - uint32_t(signed_value) : uint32_t(signed_value))
-                                           : unsigned_value;
-            const uint32_t base = conversion == u'x' || conversion == u'X' ? 16 : 10;
-            char16_t digits[32];
-            size_t count = 0;
-            do {
-                digits[count++] = u"0123456789abcdef"[magnitude % base];
-                magnitude /= base;
-            } while (magnitude);
-            int64_t zeros = 0;
-            if (precision != -1) {
-                zeros = int64_t(precision) - int64_t(count);
-                zero = false;
-            }
-            const char16_t prefix = negative ? u'-' : is_signed && plus ? u'+' : 0;
-            const int64_t shown = std::max<int64_t>(zeros, 0) + int64_t(count);
-            const int64_t fill = int64_t(width) - shown - (prefix ? 1 : 0);
-            if (prefix)
-                out.append(prefix);
-            if (!left)
-                out.fill(fill, zero ? u'0' : u' ');
-            out.fill(zeros, u'0');
-            for (size_t d = count; d-- > 0;)
-                out.append(digits[d]);
-            if (left)
-                out.fill(fill, u' ');
+        case u'X':
+            out.integer(directive, 0, narrow ? value & 0xFFFF : value, conversion == u'u' ? 10 : 16);
             break;
-        }
-        case u'c': {
+        case u'c':
             // An 8-bit format's character is a Windows-1252 byte, so that the
             // writer gives back the byte the guest passed.
-            const char16_t character = wide ? char16_t(value) : cp1252_to_unicode(uint8_t(value));
-            const int64_t fill = int64_t(std::max(width, 1)) - 1;
-            if (!left)
-                out.fill(fill, u' ');
-            out.append(character);
-            if (left)
-                out.fill(fill, u' ');
+            out.character(directive, wide ? char16_t(value) : cp1252_to_unicode(uint8_t(value)));
             break;
-        }
         case u's': {
             uint32_t pointer = value;
             if constexpr (bits == 16) {
@@ -202,17 +221,7 @@ zul::string_t<char16_t> windows_process_t::printf_core(uint32_t, uint32_t format
                 const uint32_t selector = long_slot ? value >> 16 : slot(false);
                 pointer = selector == 0 ? offset : selector_base(uint16_t(selector)) + offset;
             }
-            const zul::string_t<char16_t> string =
-                length == u'l' ? get_ustring<true>(pointer, -1) : get_ustring<false>(pointer, -1);
-            int64_t kept = int64_t(string.size());
-            if (precision != -1 && precision < kept)
-                kept = precision >= 0 ? precision : std::max<int64_t>(kept + int64_t(precision), 0);
-            const int64_t fill = int64_t(width) - kept;
-            if (!left)
-                out.fill(fill, zero ? u'0' : u' ');
-            out.append(string.data(), size_t(kept));
-            if (left)
-                out.fill(fill, u' ');
+            out.string(directive, length == u'l' ? get_ustring<true>(pointer, -1) : get_ustring<false>(pointer, -1));
             break;
         }
         default:
