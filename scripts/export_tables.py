@@ -16,7 +16,7 @@ argument count differs from the row's fails when the table is compiled.
 
 A bound row calls the body named after it, except that a row ending in A or
 W whose twin also has a handler calls the pair's template XxxAW<false> or
-XxxAW<true>.
+XxxAW<true>, and that a line "group row = body" names the row's body.
 """
 
 import re
@@ -139,6 +139,8 @@ def parse(text):
 
 def body_of(group, row):
     name = row["name"]
+    if "body" in row:
+        return row["body"]
     if name[-1] in "AW":
         twin = name[:-1] + ("W" if name[-1] == "A" else "A")
         if any(other["name"] == twin and other["handler"] for other in group["rows"]):
@@ -147,7 +149,8 @@ def body_of(group, row):
 
 
 def bind(tables, text):
-    """Marks the listed rows bound: "group row row..." per line."""
+    """Marks the listed rows bound: "group row row..." or "group row = body"
+    per line."""
     thirty_two = {g["header"]["name"]: g for g in dict(tables)["api_table32"]}
     others = {g["header"]["name"] for name, groups in tables if name != "api_table32" for g in groups}
     for raw in text.splitlines():
@@ -161,7 +164,13 @@ def bind(tables, text):
             if words[0] in others:
                 raise BadRows("bound rows of %s: only 32-bit DLL rows have thunks yet" % words[0])
             raise BadRows("bound rows name no group %s" % words[0])
-        for name in words[1:]:
+        names = words[1:]
+        body = None
+        if "=" in words:
+            if len(words) != 4 or words[2] != "=" or not re.fullmatch(r"[A-Za-z_]\w*", words[3]):
+                raise BadRows("bound row line is not \"group row = body\": %s" % raw.strip())
+            names, body = [words[1]], words[3]
+        for name in names:
             matches = [row for row in group["rows"] if row["name"] == name and row["handler"]]
             if not matches:
                 named = any(row["name"] == name for row in group["rows"])
@@ -169,6 +178,8 @@ def bind(tables, text):
                               (words[0], name, "has no handler in the rows" if named else "does not exist"))
             for row in matches:
                 row["bound"] = True
+                if body is not None:
+                    row["body"] = body
 
 
 def handler_of(group, row):

@@ -29,6 +29,8 @@ public:
     live_handle_t<process_t> process;
     uint8_t finished = 0;
     uint32_t last_error = 0;
+    // Where the C runtime's strtok goes on for a null string; 0 for none.
+    uint32_t strtok_next = 0;
     // The records of the thread's API calls in progress, innermost last.
     std::vector<call_record_t*> call_stack;
 };

@@ -23,7 +23,12 @@ uint32_t windows_process_t::realloc(uint32_t address, uint32_t size)
     return heap_realloc(process_heap.handle(), 0, address, size);
 }
 
-uint32_t windows_process_t::free(uint32_t address) { return heap_free(process_heap.handle(), 0, address); }
+// What is no block of the heap, 0 among them, leaves ERROR_INVALID_PARAMETER.
+uint32_t windows_process_t::free(uint32_t address)
+{
+    const uint32_t result = heap_free(process_heap.handle(), 0, address);
+    return result ? result : set_last_error(87, 0);
+}
 
 // Every call makes a new block, which nothing frees: the guests keep the
 // pointers as long as they like.

@@ -65,6 +65,7 @@ uint32_t windows_process_t::ceil() { return unary(*cpu, [](double x) { return st
 uint32_t windows_process_t::cos() { return unary(*cpu, [](double x) { return std::cos(x); }); }
 uint32_t windows_process_t::exp() { return unary(*cpu, [](double x) { return std::exp(x); }); }
 uint32_t windows_process_t::floor() { return unary(*cpu, [](double x) { return std::floor(x); }); }
+uint32_t windows_process_t::log() { return unary(*cpu, [](double x) { return std::log(x); }); }
 uint32_t windows_process_t::sin() { return unary(*cpu, [](double x) { return std::sin(x); }); }
 uint32_t windows_process_t::sqrt() { return unary(*cpu, [](double x) { return std::sqrt(x); }); }
 

@@ -6,6 +6,7 @@
 #include "windows/core/windows_process.h"
 
 #include "windows/core/heap.h"
+#include "windows/core/thread.h"
 #include "windows/kernel/guest_bytes.h"
 
 #include <algorithm>
@@ -252,6 +253,12 @@ uint32_t windows_process_t::strtok_from(uint32_t s, uint32_t delimiters, uint32_
             return s;
         }
     }
+}
+
+uint32_t windows_process_t::strtok(uint32_t s, uint32_t delimiters)
+{
+    uint32_t no_thread = 0;
+    return strtok_from(s, delimiters, calling_thread ? calling_thread->strtok_next : no_thread);
 }
 
 uint32_t windows_process_t::_strdup(uint32_t s)

@@ -121,6 +121,7 @@ zul::string_t<char16_t> windows_process_t::printf_core(uint32_t, uint32_t format
 {
     static_assert(bits == 16 || bits == 32);
     const zul::string_t<char16_t> format = get_ustring<wide>(format_address, -1);
+    log(log_api, "   Format: %ls\n", format);
     guest_bytes_t memory(*cpu);
     formatter_t out(*machine);
 
@@ -228,6 +229,7 @@ zul::string_t<char16_t> windows_process_t::printf_core(uint32_t, uint32_t format
             machine->fatal_error("Unsupported sprintf character\n");
         }
     }
+    log(log_api, "   Result = '%ls'\n", out.text);
     return std::move(out.text);
 }
 

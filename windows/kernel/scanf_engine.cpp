@@ -24,6 +24,10 @@ bool is_digit(uint32_t unit) { return unit >= '0' && unit <= '9'; }
 uint32_t windows_process_t::sscanf(uint32_t buffer, uint32_t format_address)
 {
     const zul::string_t<char16_t> format = get_ustring<false>(format_address, -1);
+    log(log_api, "   Format: %ls\n", format);
+    // Read for the trace alone, so only when the trace is on.
+    if (log_api->level >= 2)
+        log(log_api, "   String: %ls\n", get_ustring<false>(buffer, -1));
     if (format.empty())
         return 0;
     guest_bytes_t memory(*cpu);
@@ -95,6 +99,10 @@ uint32_t windows_process_t::sscanf(uint32_t buffer, uint32_t format_address)
                         memory.write<16>(destination, value & 0xFFFF);
                     else
                         memory.write<32>(destination, value);
+                    if (conversion == u'd')
+                        log(log_api, "   Parsed %%d = %d\n", int32_t(value));
+                    else
+                        log(log_api, "   Parsed %%u = %u\n", value);
                     arguments += 4;
                     ++stored;
                 }

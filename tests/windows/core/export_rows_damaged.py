@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs the export-table generator on damaged copies of its data file: one
 with a row token removed and one with a misspelt row in a flag line. Each
-must fail and name the group or row; the intact file must pass.
+must fail and name the group or row; the intact file must pass. A bound-row
+line that names another row's body binds the row to it; a malformed one
+fails.
 
     export_rows_damaged.py <export_tables.py> <export_rows.txt> <scratch folder>
 """
@@ -44,7 +46,29 @@ def main():
         elif named is not None and (code == 0 or named not in errors):
             print("%s: expected a failure naming %s, got %d: %s" % (name, named, code, errors))
             failures += 1
+    failures += check_named_bodies(script, rows, folder)
     return 1 if failures else 0
+
+
+def check_named_bodies(script, rows, folder):
+    failures = 0
+    for line, named in [("msvcrt.dll atol = atoi", None), ("msvcrt.dll atol =", "group row = body"),
+                        ("msvcrt.dll atol = atoi strlen", "group row = body"), ("msvcrt.dll atol = a-b", "a-b")]:
+        bound = os.path.join(folder, "bound.txt")
+        with open(bound, "w", encoding="utf-8") as listed:
+            listed.write(line + "\n")
+        output = os.path.join(folder, "bound.inc")
+        result = subprocess.run([sys.executable, script, rows, output, "--bound", bound], capture_output=True, text=True)
+        if named is None:
+            with open(output, encoding="utf-8") as made:
+                bound_atol = '{"atol", 1, 0, 0x0, 0, &windows_process_t::call32<1, &windows_process_t::atoi>}' in made.read()
+            if result.returncode != 0 or not bound_atol:
+                print("%s: atol not bound to atoi: %s" % (line, result.stderr))
+                failures += 1
+        elif result.returncode == 0 or named not in result.stderr:
+            print("%s: expected a failure naming %s, got %d: %s" % (line, named, result.returncode, result.stderr))
+            failures += 1
+    return failures
 
 
 if __name__ == "__main__":
