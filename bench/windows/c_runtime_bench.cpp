@@ -22,6 +22,13 @@ struct guest_t {
         std::memcpy(memory.host + offset, text, std::strlen(text) + 1);
         return memory.address + offset;
     }
+    // 4 KiB of text across a page boundary, at offset 800h.
+    uint32_t put_4k()
+    {
+        std::memset(memory.host + 0x800, 'a', 0x1000);
+        memory.host[0x1800] = 0;
+        return memory.address + 0x800;
+    }
     uint32_t put_dword(uint32_t offset, uint32_t value)
     {
         std::memcpy(memory.host + offset, &value, 4);
@@ -49,14 +56,12 @@ void sprintf_typical(benchmark::State& state)
 }
 BENCHMARK(sprintf_typical);
 
-// 4 KiB across a page boundary.
 void strlen_4k(benchmark::State& state)
 {
     guest_t guest;
-    std::memset(guest.memory.host + 0x800, 'a', 0x1000);
-    guest.memory.host[0x1800] = 0;
+    const uint32_t text = guest.put_4k();
     for (auto _ : state)
-        benchmark::DoNotOptimize(guest.p.strlen(guest.memory.address + 0x800));
+        benchmark::DoNotOptimize(guest.p.strlen(text));
     state.SetBytesProcessed(int64_t(state.iterations()) * 0x1000);
 }
 BENCHMARK(strlen_4k);
@@ -64,10 +69,9 @@ BENCHMARK(strlen_4k);
 void strcpy_4k(benchmark::State& state)
 {
     guest_t guest;
-    std::memset(guest.memory.host + 0x800, 'a', 0x1000);
-    guest.memory.host[0x1800] = 0;
+    const uint32_t text = guest.put_4k();
     for (auto _ : state)
-        benchmark::DoNotOptimize(guest.p.strcpy(guest.memory.address + 0x4000, guest.memory.address + 0x800));
+        benchmark::DoNotOptimize(guest.p.strcpy(guest.memory.address + 0x4000, text));
     state.SetBytesProcessed(int64_t(state.iterations()) * 0x1000);
 }
 BENCHMARK(strcpy_4k);
