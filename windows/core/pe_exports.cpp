@@ -8,6 +8,10 @@ namespace windows {
 
 namespace {
 
+// Ordinals and name indexes are 16 bits: no DLL exports more functions or
+// names, and a damaged count would run over the image's zero pages.
+constexpr uint64_t export_limit = 0x10000;
+
 // [rva, rva + length) of the image, cut at its end; to the end for a
 // length of 0.
 zul::safe_buffer_t image_array(const module_t& module, uint32_t rva, uint64_t length)
@@ -35,14 +39,14 @@ void windows_process_t::pe_read_exports(module_t& module, zul::safe_buffer_t spa
 
     // Every function by ordinal, so that one exported without a name can be
     // imported; a count past the array stops at the first read outside it.
-    for (uint64_t index = 0; index < function_count; ++index) {
+    for (uint64_t index = 0; index < std::min<uint64_t>(function_count, export_limit); ++index) {
         const uint32_t rva = functions.get<uint32_t>(4 * index);
         if (rva != 0)
             module.add_export(base + rva, nullptr, uint16_t(ordinal_base + index));
     }
     zul::safe_buffer_t image(module.image.host, module.image.size);
     zul::string_t<char> name;
-    for (uint64_t k = 0; k < name_count; ++k) {
+    for (uint64_t k = 0; k < std::min<uint64_t>(name_count, export_limit); ++k) {
         image.set_position(names.get<uint32_t>(4 * k));
         image.read_cstring(name);
         const uint16_t index = name_ordinals.get<uint16_t>(2 * k);
