@@ -61,8 +61,10 @@ public:
     SDL_AudioSpec audio_grant{};  // zero: grant what was asked
     std::vector<std::unique_ptr<window_t>> windows;
     std::vector<std::unique_ptr<texture_t>> textures;
-    std::vector<SDL_Rect> copies;
+    std::vector<SDL_Rect> copies;  // source, destination, by pairs
+    std::vector<SDL_Texture*> copy_textures;
     std::vector<SDL_Rect> fills;
+    std::vector<SDL_Color> fill_colors;
 
     static texture_t& texture(SDL_Texture* t) { return *reinterpret_cast<texture_t*>(t); }
     static window_t& window(SDL_Window* w) { return *reinterpret_cast<window_t*>(w); }
@@ -200,9 +202,11 @@ public:
     {
         fills.push_back(rect ? *rect : SDL_Rect{0, 0, -1, -1});
         fill_color = draw_color;
+        fill_colors.push_back(draw_color);
     }
-    void render_copy(SDL_Renderer*, SDL_Texture*, const SDL_Rect& source, const SDL_Rect& destination) override
+    void render_copy(SDL_Renderer*, SDL_Texture* t, const SDL_Rect& source, const SDL_Rect& destination) override
     {
+        copy_textures.push_back(t);
         copies.push_back(source);
         copies.push_back(destination);
     }

@@ -1,5 +1,8 @@
 #include "host_fixture.h"
 
+#include "lib/bitmap.h"
+#include "lib/png_streamer.h"
+
 #include <cstdlib>
 #include <fstream>
 
@@ -162,6 +165,105 @@ TEST_F(sdl_library_test, a_game_runs_pauses_and_closes)
     EXPECT_FALSE(result.restart);
     EXPECT_EQ(static_cast<hooked_t&>(*host).ticks >= 25, true);
     EXPECT_STREQ(SDL_GetWindowTitle(host->window), "VELMOX - Smoke Test");
+}
+
+// The in-game menu in a real window: F12 opens it over the dimmed picture,
+// Up and Return reach the exit, and the confirmation's 'x' ends the run. The
+// window's picture is left as in_game_menu.png in the working folder.
+TEST_F(sdl_library_test, the_in_game_menu_opens_over_the_dimmed_picture_and_exits)
+{
+    struct hooked_t : os_interface_sdl_base_t {
+        using os_interface_sdl_base_t::os_interface_sdl_base_t;
+        void frame_update() override
+        {
+            os_interface_sdl_base_t::frame_update();
+            if (on_tick)
+                on_tick(++ticks);
+        }
+        std::function<void(int)> on_tick;
+        int ticks = 0;
+    };
+    auto& h = *new hooked_t(sdl_library(), folder, folder, filesystems, settings);
+    host.reset(&h);
+    stand_in_host = &h;
+    video.frame.set_format(320, 200, 8);
+    video.frame.palette[1] = 0xFFFFFFFF;
+    stand_in_execute = [](system_t& m, const char*) {
+        os_interface_t& host_interface = *stand_in_host;
+        m.running = 1;
+        while (m.state.load() == 0) {
+            {
+                std::lock_guard hold(m.video->frame.lock);
+                for (uint32_t y = 0; y < 200; ++y)
+                    for (uint32_t x = 0; x < 320; ++x)
+                        m.video->frame.pixels[(y + 8) * m.video->frame.pitch + x + 8] = 1;
+                m.video->frame.frame_ready = true;
+            }
+            host_interface.wake();
+            if (m.idle_request.exchange(0) == 4)
+                host_interface.sleep_until(~uint64_t{0});
+            else
+                host_interface.sleep_until(host_interface.now() + host_interface.ticks_per_second() / 60);
+        }
+        m.running = 0;
+    };
+    auto push_key = [](SDL_Scancode scancode, SDL_Keycode code) {
+        for (uint32_t type : {uint32_t(SDL_KEYDOWN), uint32_t(SDL_KEYUP)}) {
+            SDL_Event event{};
+            event.type = type;
+            event.key.keysym.scancode = scancode;
+            event.key.keysym.sym = code;
+            SDL_PushEvent(&event);
+        }
+    };
+    auto read_pixel = [&](int canvas_x, int canvas_y) {
+        const SDL_Rect canvas = h.window_to_pixels(h.canvas_rect());
+        SDL_Rect one{canvas.x + canvas_x * canvas.w / 1280, canvas.y + canvas_y * canvas.h / 960, 1, 1};
+        uint32_t pixel = 0;
+        EXPECT_EQ(SDL_RenderReadPixels(h.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0) << SDL_GetError();
+        return pixel;
+    };
+    std::vector<std::string> seen;
+    h.on_tick = [&](int tick) {
+        if (tick == 20) {
+            // Past the first quarter second, whose keys count as held.
+            push_key(SDL_SCANCODE_F12, SDLK_F12);
+        } else if (tick == 25) {
+            if (h.menu_stack.empty() || h.menu_stack.back().menu != &h.main_menu)
+                return;
+            seen.push_back(h.main_menu.items[0]->label.text);
+            seen.push_back(std::to_string(h.ui.focused_id()));
+            h.present_game(true);
+            ui_menu_t& menu = h.main_menu;
+            const ui_menu_item_t& title = *menu.items[0];
+            EXPECT_EQ(read_pixel(menu.x + title.x + 8, menu.y + title.y + (title.height - 6) / 2), 0xFF4040FFu);
+            EXPECT_NEAR(static_cast<int>(read_pixel(8, 8) & 0xFF), 255 * (255 - 0xC0) / 255, 2);
+            int w = 0, hgt = 0;
+            SDL_GetRendererOutputSize(h.renderer, &w, &hgt);
+            zul::argb_bitmap_t shot(static_cast<uint32_t>(w), static_cast<uint32_t>(hgt));
+            EXPECT_EQ(SDL_RenderReadPixels(h.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.pixels.data(),
+                                           static_cast<int>(shot.stride * 4)),
+                      0);
+            zul::png_streamer_t("in_game_menu.png", shot);
+            push_key(SDL_SCANCODE_UP, SDLK_UP);
+        } else if (tick == 28) {
+            seen.push_back(std::to_string(h.ui.focused_id()));
+            push_key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+        } else if (tick == 32) {
+            if (!h.dialog_stack.empty())
+                seen.push_back(h.dialog_stack.back().box->title.text);
+            push_key(SDL_SCANCODE_X, SDLK_x);
+        } else if (tick == 400) {
+            h.exit_game(false);  // the menu never came: end the test
+        }
+    };
+    ASSERT_TRUE(h.start_system(&machine));
+    run_result_t result = h.run("MENU.EXE");
+    h.stop_system(true);
+    EXPECT_EQ(result.error, "");
+    EXPECT_LT(h.ticks, 400);
+    EXPECT_EQ(seen, (std::vector<std::string>{"IN-GAME MENU", "4205", "4210", "EXIT GAME?"}));
+    EXPECT_TRUE(std::filesystem::exists("in_game_menu.png"));
 }
 
 }

@@ -88,4 +88,56 @@ TEST_F(ui_drawing_test, over_a_game_the_ui_is_drawn_only_while_something_of_it_s
     EXPECT_TRUE(filled(fill_at));
 }
 
+TEST_F(ui_drawing_test, the_canvas_keeps_its_aspect_in_every_window)
+{
+    struct case_t {
+        SDL_Rect window;
+        SDL_Rect fill;  // where the fill at (100, 200, 300 x 40) lands
+    };
+    const case_t cases[] = {
+        {{0, 0, 640, 480}, {50, 100, 150, 20}},
+        {{0, 0, 1280, 720}, {235, 150, 225, 30}},  // 960 x 720 in the middle
+        {{0, 0, 800, 1000}, {62, 325, 187, 25}},   // 800 x 600, bands above and below
+    };
+    for (const case_t& c : cases) {
+        make_host();
+        os_interface_sdl_base_t& h = *host;
+        h.window = sdl.create_window("ui", c.window, 0);
+        h.renderer = sdl.create_renderer(h.window, 0);
+        h.ui.children = {&fill};
+        sdl.fills.clear();
+        h.present_ui_only();
+        EXPECT_TRUE(filled(c.fill)) << c.window.w << "x" << c.window.h;
+        h.ui.children.clear();
+    }
+}
+
+TEST_F(ui_drawing_test, a_menu_over_a_game_is_drawn_after_the_dimming_with_one_texture_per_element)
+{
+    os_interface_sdl_base_t& h = make_host();
+    video.frame.set_format(320, 200, 8);
+    h.system = &machine;
+    h.create_window();
+    h.build_main_menu();
+    h.push_menu(h.main_menu, 4205);
+    sdl.fills.clear();
+    sdl.fill_colors.clear();
+    sdl.copy_textures.clear();
+    h.present_game(false);
+    ASSERT_GE(sdl.fill_colors.size(), 2u);
+    EXPECT_EQ(sdl.fills[0].w, -1);  // the whole output
+    EXPECT_EQ(sdl.fill_colors[0].a, 0xC0);
+    // The title band follows, in its own colour.
+    bool band = false;
+    for (const SDL_Color& c : sdl.fill_colors)
+        band = band || (c.r == 0x40 && c.g == 0x40 && c.b == 0xFF && c.a == 0xFF);
+    EXPECT_TRUE(band);
+    // The game's texture first, then each text once.
+    ASSERT_GE(sdl.copy_textures.size(), 2u);
+    EXPECT_EQ(sdl.copy_textures[0], h.frame_texture);
+    std::vector<SDL_Texture*> texts(sdl.copy_textures.begin() + 1, sdl.copy_textures.end());
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end());
+}
+
 }  // namespace
