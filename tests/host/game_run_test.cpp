@@ -8,20 +8,6 @@
 
 namespace {
 
-// A host whose 60 Hz tick also runs a step of the test on the main thread.
-class hooked_host_t : public os_interface_sdl_base_t {
-public:
-    using os_interface_sdl_base_t::os_interface_sdl_base_t;
-    void frame_update() override
-    {
-        os_interface_sdl_base_t::frame_update();
-        if (on_tick)
-            on_tick(++ticks);
-    }
-    std::function<void(int)> on_tick;
-    int ticks = 0;
-};
-
 // A host whose pause wait ignores the resume: only a stop releases the
 // machine.
 class resume_ignoring_host_t : public hooked_host_t {

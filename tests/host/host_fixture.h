@@ -10,7 +10,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+
+// A host whose 60 Hz tick also runs a step of the test on the main thread.
+class hooked_host_t : public os_interface_sdl_base_t {
+public:
+    using os_interface_sdl_base_t::os_interface_sdl_base_t;
+    void frame_update() override
+    {
+        os_interface_sdl_base_t::frame_update();
+        if (on_tick)
+            on_tick(++ticks);
+    }
+    std::function<void(int)> on_tick;
+    int ticks = 0;
+};
 
 // A host on the fake SDL with a settings document in a scratch user folder,
 // and a stand-in machine that the tests bind as they need.

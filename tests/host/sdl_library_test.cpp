@@ -41,6 +41,29 @@ protected:
     std::filesystem::path audio_file;
 };
 
+// The machine's run: a 320 x 200 frame of the given pixels per tick until
+// the run is stopped, through the pause wait when the host pauses.
+void render_frames(system_t& m, uint8_t (*pixel)(uint32_t x, uint32_t y, uint32_t frame))
+{
+    os_interface_t& h = *stand_in_host;
+    m.running = 1;
+    for (uint32_t frame = 0; m.state.load() == 0; ++frame) {
+        {
+            std::lock_guard hold(m.video->frame.lock);
+            for (uint32_t y = 0; y < 200; ++y)
+                for (uint32_t x = 0; x < 320; ++x)
+                    m.video->frame.pixels[(y + 8) * m.video->frame.pitch + x + 8] = pixel(x, y, frame);
+            m.video->frame.frame_ready = true;
+        }
+        h.wake();
+        if (m.idle_request.exchange(0) == 4)
+            h.sleep_until(~uint64_t{0});
+        else
+            h.sleep_until(h.now() + h.ticks_per_second() / 60);
+    }
+    m.running = 0;
+}
+
 float sample_value(uint32_t n) { return static_cast<float>(static_cast<int>(n % 4096) - 2048) / 2048.0f; }
 
 TEST_F(sdl_library_test, audio_plays_the_pulled_samples_then_holds_the_last_frame)
@@ -139,24 +162,7 @@ TEST_F(sdl_library_test, a_game_runs_pauses_and_closes)
     for (uint32_t i = 0; i < 256; ++i)
         video.frame.palette[i] = i * 0x010101u;
     stand_in_execute = [](system_t& m, const char*) {
-        os_interface_t& h = *stand_in_host;
-        m.running = 1;
-        for (uint32_t frame = 0; m.state.load() == 0; ++frame) {
-            {
-                std::lock_guard hold(m.video->frame.lock);
-                for (uint32_t y = 0; y < 200; ++y)
-                    for (uint32_t x = 0; x < 320; ++x)
-                        m.video->frame.pixels[(y + 8) * m.video->frame.pitch + x + 8] =
-                            static_cast<uint8_t>(x + y + frame);
-                m.video->frame.frame_ready = true;
-            }
-            h.wake();
-            if (m.idle_request.exchange(0) == 4)
-                h.sleep_until(~uint64_t{0});
-            else
-                h.sleep_until(h.now() + h.ticks_per_second() / 60);
-        }
-        m.running = 0;
+        render_frames(m, [](uint32_t x, uint32_t y, uint32_t frame) { return static_cast<uint8_t>(x + y + frame); });
     };
     ASSERT_TRUE(host->start_system(&machine));
     run_result_t result = host->run("SMOKE.EXE");
@@ -172,40 +178,13 @@ TEST_F(sdl_library_test, a_game_runs_pauses_and_closes)
 // window's picture is left as in_game_menu.png in the working folder.
 TEST_F(sdl_library_test, the_in_game_menu_opens_over_the_dimmed_picture_and_exits)
 {
-    struct hooked_t : os_interface_sdl_base_t {
-        using os_interface_sdl_base_t::os_interface_sdl_base_t;
-        void frame_update() override
-        {
-            os_interface_sdl_base_t::frame_update();
-            if (on_tick)
-                on_tick(++ticks);
-        }
-        std::function<void(int)> on_tick;
-        int ticks = 0;
-    };
-    auto& h = *new hooked_t(sdl_library(), folder, folder, filesystems, settings);
+    auto& h = *new hooked_host_t(sdl_library(), folder, folder, filesystems, settings);
     host.reset(&h);
     stand_in_host = &h;
     video.frame.set_format(320, 200, 8);
     video.frame.palette[1] = 0xFFFFFFFF;
     stand_in_execute = [](system_t& m, const char*) {
-        os_interface_t& host_interface = *stand_in_host;
-        m.running = 1;
-        while (m.state.load() == 0) {
-            {
-                std::lock_guard hold(m.video->frame.lock);
-                for (uint32_t y = 0; y < 200; ++y)
-                    for (uint32_t x = 0; x < 320; ++x)
-                        m.video->frame.pixels[(y + 8) * m.video->frame.pitch + x + 8] = 1;
-                m.video->frame.frame_ready = true;
-            }
-            host_interface.wake();
-            if (m.idle_request.exchange(0) == 4)
-                host_interface.sleep_until(~uint64_t{0});
-            else
-                host_interface.sleep_until(host_interface.now() + host_interface.ticks_per_second() / 60);
-        }
-        m.running = 0;
+        render_frames(m, [](uint32_t, uint32_t, uint32_t) { return uint8_t{1}; });
     };
     auto push_key = [](SDL_Scancode scancode, SDL_Keycode code) {
         for (uint32_t type : {uint32_t(SDL_KEYDOWN), uint32_t(SDL_KEYUP)}) {
