@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Runs the export-table generator on damaged copies of its data file: one
 with a row token removed and one with a misspelt row in a flag line. Each
-must fail and name the group or row; the intact file must pass. A bound-row
-line that names another row's body binds the row to it; a malformed one
-fails.
+must fail and name the group or row; the intact file must pass. So must a
+list of bound rows naming a row that does not exist, a row without a
+handler, or a 16-bit row, which has no thunk yet. A bound-row line that
+names another row's body binds the row to it; a malformed one fails.
 
     export_rows_damaged.py <export_tables.py> <export_rows.txt> <scratch folder>
 """
@@ -46,8 +47,31 @@ def main():
         elif named is not None and (code == 0 or named not in errors):
             print("%s: expected a failure naming %s, got %d: %s" % (name, named, code, errors))
             failures += 1
+    failures += check_bound_rows(script, rows, folder)
     failures += check_named_bodies(script, rows, folder)
     return 1 if failures else 0
+
+
+def check_bound_rows(script, rows, folder):
+    failures = 0
+    for name, bound, named in [
+        ("bound_intact.txt", "kernel32.dll MulDiv\nkernel32.dll GetStringTypeW\n", None),
+        ("bound_missing.txt", "kernel32.dll MulDivide\n", "MulDivide"),
+        ("bound_no_handler.txt", "kernel32.dll Beep\n", "Beep"),
+        ("bound_sixteen_bit.txt", "KERNEL.EXE GETVERSION\n", "KERNEL.EXE"),
+    ]:
+        path = os.path.join(folder, name)
+        with open(path, "w", encoding="utf-8") as listed:
+            listed.write(bound)
+        result = subprocess.run([sys.executable, script, rows, path + ".inc", "--bound", path],
+                                capture_output=True, text=True)
+        if named is None and result.returncode != 0:
+            print("%s: the intact list failed: %s" % (name, result.stderr))
+            failures += 1
+        elif named is not None and (result.returncode == 0 or named not in result.stderr):
+            print("%s: expected a failure naming %s, got %d: %s" % (name, named, result.returncode, result.stderr))
+            failures += 1
+    return failures
 
 
 def check_named_bodies(script, rows, folder):
