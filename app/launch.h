@@ -31,6 +31,10 @@ void set_machine_factory(machine_factory_t factory);
 // before anything is written when the game's machine cannot be built here.
 void check_launchable(const variant_ref_t& ref);
 
+// The machine of a prepared game from the installed factory; throws as
+// `check_launchable` for a game this build cannot run.
+std::unique_ptr<launch_machine_t> build_launch_machine(game_preparation_t& game);
+
 // Prepares, runs and ends one game; paths that are given replace the
 // copy's install, data and target folders. Returns when the game has ended.
 void launch_direct(command_line_t& command_line, const std::filesystem::path* install_path,

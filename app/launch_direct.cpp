@@ -33,6 +33,12 @@ void check_launchable(const variant_ref_t& ref)
                                           ref.display_name("; ").c_str(), component);
 }
 
+std::unique_ptr<launch_machine_t> build_launch_machine(game_preparation_t& game)
+{
+    check_launchable(game.ref);
+    return machine_factory.build(game);
+}
+
 void launch_direct(command_line_t& command_line, const std::filesystem::path* install_path,
                    const std::filesystem::path* data_path, const std::filesystem::path* target_path,
                    const variant_ref_t& ref)
@@ -51,7 +57,7 @@ void launch_direct(command_line_t& command_line, const std::filesystem::path* in
     if (target_path)
         game.target_path = target_path->string();
     game.prepare();
-    std::unique_ptr<launch_machine_t> machine = machine_factory.build(game);
+    std::unique_ptr<launch_machine_t> machine = build_launch_machine(game);
     apply_log_options(command_line, *machine);
     if (!host.start_system(machine->system()))
         throw zul::string_exception_t("Error starting system.");

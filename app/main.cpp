@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <memory>
 
 #include "app/command_line.h"
@@ -6,6 +5,7 @@
 #include "app/launch.h"
 #include "app/start_up.h"
 #include "audio/midi_backend_factories.h"
+#include "frontend/frontend.h"
 #include "host/os_interface_sdl_linuxmac.h"
 #include "host/sdl_seam.h"
 #include "install/console_install.h"
@@ -13,16 +13,6 @@
 #include "machine/system.h"
 
 namespace {
-
-// Stands in for the game manager until it is part of the build.
-class missing_frontend_t : public frontend_interface_t {
-public:
-    int run() override
-    {
-        std::fprintf(stderr, "The game manager is not part of this build yet.\n");
-        return 1;
-    }
-};
 
 class launched_system_t : public launch_machine_t {
 public:
@@ -67,7 +57,7 @@ int main(int argc, char** argv)
                          }});
     set_install_command(run_console_install);
     std::unique_ptr<command_line_t> command_line = run_command_line(argc, argv);
-    return run_game_manager(std::move(command_line), [](command_line_t&) -> std::unique_ptr<frontend_interface_t> {
-        return std::make_unique<missing_frontend_t>();
+    return run_game_manager(std::move(command_line), [](command_line_t& command_line) -> std::unique_ptr<frontend_interface_t> {
+        return std::make_unique<frontend_t>(command_line);
     });
 }

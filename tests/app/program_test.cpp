@@ -261,11 +261,13 @@ TEST_F(program_t, version_requests_the_published_text)
     EXPECT_EQ(server.request.rfind("GET /velmox/version.txt HTTP/1.1\r\n", 0), 0u) << server.request;
 }
 
-TEST_F(program_t, no_arguments_start_without_a_game_manager)
+// The program's folder here holds no UI images: the game manager cannot
+// draw its first screen.
+TEST_F(program_t, no_arguments_start_the_game_manager)
 {
     outcome_t outcome = run("-userpath user");
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "The game manager is not part of this build yet.\n");
+    EXPECT_EQ(outcome.err, "Error: Invalid PNG header\n");
     EXPECT_EQ(outcome.code, 1);
     EXPECT_TRUE(stdfs::exists(folder / "user/config.json"));
 }

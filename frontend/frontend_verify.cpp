@@ -1,0 +1,225 @@
+#include "frontend/frontend.h"
+
+#include "app/command_line.h"
+#include "host/os_interface_sdl_base.h"
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+bool present(const stdfs::path& path)
+{
+    std::error_code error;
+    return stdfs::exists(stdfs::symlink_status(path, error));
+}
+
+// Moves a copy's folder to its install folder, parents made first.
+bool move_into_place(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    stdfs::create_directories(stdfs::path(to).parent_path(), error);
+    if (!error)
+        stdfs::rename(from, to, error);
+    return !error;
+}
+
+bool needs_moving(const install_verifier_t::found_t& record)
+{
+    return !record.current_path.empty() && !record.target_path.empty();
+}
+
+} // namespace
+
+void frontend_t::installer_verify_begin(const stdfs::path& folder, const stdfs::path& installer_folder)
+{
+    if (!verifier) {
+        next_scan_result();
+        return;
+    }
+    verifier->begin_verify(folder, cmdline->catalogue, false, installer_folder.parent_path());
+    rename_index = 0;
+    set_screen(state_verifying);
+}
+
+void frontend_t::upgrade_verify_begin(const stdfs::path& folder, const stdfs::path& installer_folder)
+{
+    installer_verify_begin(folder, installer_folder);
+}
+
+void frontend_t::add_verify_next()
+{
+    if (!verifier) {
+        next_scan_result();
+        return;
+    }
+    if (verifier->has_messages()) {
+        show_message(state_verify_result, verifier->pop_message());
+        if (!verifier->has_messages())
+            verifier.reset();
+        return;
+    }
+    for (; rename_index < verifier->found.size(); ++rename_index)
+        if (needs_moving(verifier->found[rename_index]) && !add_verify_rename_path(verifier->found[rename_index]))
+            return;
+    add_verify_done();
+}
+
+bool frontend_t::add_verify_rename_path(install_verifier_t::found_t& record)
+{
+    if (present(record.target_path)) {
+        const std::string text = "Another copy of the game:\n\n" + std::string(record.variant.display_name("; ")) +
+                                 "\n\nis already installed. Do you wish to overwrite it?";
+        message_box("OVERWRITE EXISTING GAME?", text.c_str(), "*_O_*verwrite", 'o', "*_D_*o Not Copy", 'd',
+                    [this](int answer) {
+                        if (!verifier || rename_index >= verifier->found.size())
+                            return;
+                        if (answer == 0) {
+                            const install_verifier_t::found_t& r = verifier->found[rename_index];
+                            safe_remove_folder(r.target_path);
+                            mark_copy_new(r.variant);
+                        } else {
+                            verifier->found.erase(verifier->found.begin() + rename_index);
+                        }
+                        add_verify_next();
+                    });
+        set_screen(state_blank);
+        return false;
+    }
+    if (move_into_place(record.current_path, record.target_path))
+        return true;
+    const std::string text = "Error renaming path " + record.current_path + " to " + record.target_path;
+    verifier->found.erase(verifier->found.begin() + rename_index);
+    show_message(state_verify_result, text);
+    return false;
+}
+
+void frontend_t::add_verify_done()
+{
+    for (const std::string& folder : verifier->cleanup)
+        safe_remove_folder(folder);
+    const size_t count = verifier->found.size();
+    {
+        config_section_t section = host->settings_group();
+        for (const install_verifier_t::found_t& record : verifier->found) {
+            const system_desc_t& desc = *record.variant.desc;
+            if (!desc.installid.empty() || !desc.upgradeid.empty())
+                continue;
+            section.set_string("lasticon", desc.icon.c_str());
+            section.set_string(("lastvariant/" + std::string(desc.icon)).c_str(), record.variant.key().c_str());
+            last_identified = record.variant;
+        }
+    }
+    selected_game = uint32_t(-1);
+    if (!verifier->found.empty()) {
+        const variant_ref_t first = verifier->found.front().variant;
+        if (!first.desc->installid.empty()) {
+            launch({}, "Use the installer to install the game\u2019s files to any location on the C: drive, and then "
+                       "exit when finished.",
+                   first);
+            return;
+        }
+        if (!first.desc->upgradeid.empty() && scanner && scan_index < scanner->results.size() &&
+            scanner->results[scan_index].update_target.desc) {
+            upgrade_target = game_install_path(folders, scanner->results[scan_index].update_target).string();
+            launch({}, "Follow the upgrade instruction, leaving all options at their default values.", first);
+            return;
+        }
+    }
+    verifier.reset();
+    if (count == 0)
+        show_message(state_verify_result, "No new games were added.");
+    else if (count == 1)
+        next_scan_result();
+    else
+        show_message(state_verify_result, "Added " + std::to_string(count) + " new games");
+}
+
+void frontend_t::reverify_begin(const std::vector<std::string>& names)
+{
+    if (names.empty()) {
+        end_scan();
+        return;
+    }
+    verify_folders.clear();
+    const stdfs::path install = install_folder(folders);
+    for (const std::string& name : names)
+        verify_folders.push_back(install / name);
+    verify_index = 0;
+    verified_count = 0;
+    start_reverify_folder();
+}
+
+void frontend_t::start_reverify_folder()
+{
+    install_verifier_t& task = new_task(verifier);
+    if (verify_folders.size() >= 2) {
+        task.index = verify_index + 1;
+        task.total = uint32_t(verify_folders.size());
+    }
+    task.begin_verify(verify_folders[verify_index], cmdline->catalogue, false, {});
+    set_screen(state_reverifying, true);
+}
+
+void frontend_t::reverify_next()
+{
+    if (!verifier) {
+        ++verify_index;
+        if (verify_index < verify_folders.size()) {
+            start_reverify_folder();
+        } else if (verify_folders.size() == 1 && verified_count == 1) {
+            verified_count = 0;
+            show_message(state_reverify_message, "This game has been verified successfully.");
+        } else {
+            end_scan();
+        }
+        return;
+    }
+    const stdfs::path current = verify_folders[verify_index];
+    const std::string folder_key =
+        current.parent_path().filename().string() + "/" + current.filename().string();
+    std::string label = "install directory\n\n*[" + folder_key + "]*\n\n";
+    if (const variant_ref_t named = cmdline->catalogue.find(folder_key); named.desc && named.variant)
+        label = "game directory identified as\n\n*[" + std::string(named.display_name("; ")) + "]*\n\n";
+    const bool clean = !verifier->has_messages() && !verifier->cancel_requested;
+    if (!verifier->found.empty() && clean) {
+        const install_verifier_t::found_t record = verifier->found.front();
+        show_message_icon(record.variant.desc->icon.c_str());
+        message_title.set_text(record.variant.display_name("; "));
+        if (!needs_moving(record)) {
+            ++verified_count;
+            if (verify_folders.size() == 1)
+                last_identified = record.variant;
+            verifier.reset();
+            reverify_next();
+            return;
+        }
+        if (present(record.target_path)) {
+            show_message(state_reverify_offer, "The " + label +
+                                                   " contains a duplicate copy of another game. Do you want to "
+                                                   "delete this extra copy?");
+            set_link_target(message_text, 0, current.string());
+        } else if (!move_into_place(record.current_path, record.target_path)) {
+            show_message(state_reverify_done,
+                         "Error renaming path " + record.current_path + " to " + record.target_path);
+        } else {
+            verify_folders[verify_index] = record.target_path;
+            last_identified = record.variant;
+            show_message(state_reverify_message, "The " + label + " has been re-identified as:");
+            set_link_target(message_text, 0, record.target_path);
+        }
+        verifier.reset();
+        return;
+    }
+    if (verifier->cancel_requested) {
+        verify_folders.resize(verify_index + 1);
+        show_message(state_reverify_done, "Verification cancelled.");
+        verifier.reset();
+        return;
+    }
+    show_message_icon(game_icons_t::product_icon);
+    message_title.set_text("");
+    show_message(state_reverify_offer,
+                 "The " + label + " does not contain any recognized games. Do you want to delete it?");
+    set_link_target(message_text, 0, current.string());
+    verifier.reset();
+}
