@@ -238,6 +238,8 @@ bool frontend_t::update_tooltip()
         return false;
     screen.changed = true;
     if (text.empty() || !icon) {
+        // Hidden with its text gone, so that the next tick finds nothing to change.
+        game_tooltip.set_text("");
         game_tooltip.set_visible(false);
         return true;
     }

@@ -1,0 +1,239 @@
+#pragma once
+
+// A game manager on the fake SDL: a command line with a user folder, a
+// resource drive I: holding the sample definitions and small generated UI
+// images, and a host whose machine calls and reports the tests script.
+// Include from one file per test program: it brings the machine stand-ins.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <latch>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/command_line.h"
+#include "frontend/frontend.h"
+#include "host/os_interface_sdl_base.h"
+#include "lib/png_streamer.h"
+#include "tests/app/sample_game_files.h"
+#include "tests/fs/fs_test_support.h"
+#include "tests/host/fake_sdl.h"
+#include "tests/host/stand_ins.h"
+
+namespace frontend_test {
+
+namespace stdfs = std::filesystem;
+
+inline void write_png(const stdfs::path& path, uint32_t width, uint32_t height, uint32_t colour)
+{
+    zul::argb_bitmap_t image(width, height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            image.row(y)[x] = colour;
+    zul::png_streamer_t png(path.c_str(), image, zul::png_alpha_t::kept);
+}
+
+// The UI images the game manager and the toolkit load, tiny.
+inline void write_ui_images(const stdfs::path& folder)
+{
+    stdfs::create_directories(folder);
+    for (const char* name : {"hilight.png", "background.png", "velmox_icon.png", "new_badge.png", "velmox_logo.png"})
+        write_png(folder / name, 8, 8, 0xFF4040FF);
+    for (int level = 0; level <= 10; ++level)
+        write_png(folder / ("volume" + std::to_string(level) + ".png"), 4, 4, 0xFFFFFFFF);
+}
+
+// The machine calls and reports of a launch, as the tests script them.
+class scripted_host_t : public os_interface_sdl_base_t {
+public:
+    using os_interface_sdl_base_t::os_interface_sdl_base_t;
+
+    bool start_system(system_t*) override
+    {
+        calls.push_back("start");
+        return start_result;
+    }
+    run_result_t run(const char* launch_text) override
+    {
+        calls.push_back(std::string("run ") + launch_text);
+        return run_script ? run_script(calls.size()) : run_result_t{};
+    }
+    void stop_system(bool hide) override { calls.push_back(hide ? "stop hide" : "stop"); }
+    void show_status(int line, uint64_t duration, const void* image, const char* text) override
+    {
+        if (text)
+            calls.push_back("status " + std::to_string(line) + " " + text);
+        os_interface_sdl_base_t::show_status(line, duration, image, text);
+    }
+    bool sends_reports() override { return sends; }
+    void report_error(const char* text, std::function<void(bool)>) override { reports.push_back(text); }
+    void set_report_variant(const char* key) override { report_variants.push_back(key ? key : "(none)"); }
+    void open_folder(const std::filesystem::path& path) override { opened.push_back(path); }
+
+    bool start_result = true;
+    std::function<run_result_t(size_t)> run_script;
+    bool sends = false;
+    std::vector<std::string> calls;
+    std::vector<std::string> reports;
+    std::vector<std::string> report_variants;
+    std::vector<std::filesystem::path> opened;
+};
+
+inline std::unique_ptr<command_line_t> make_command_line()
+{
+    const char* argv[] = {"velmox"};
+    return std::make_unique<command_line_t>(1, argv);
+}
+
+class fixture_t : public testing::Test {
+protected:
+    fixture_t()
+    {
+        stdfs::create_directories(t / "ifs/json");
+        for (const char* name : {"samplequest.json", "samplewin.json", "sampleboot.json"})
+            stdfs::copy_file(stdfs::path(VELMOX_SOURCE_DIR) / "ifs/json" / name, t / "ifs/json" / name);
+        write_ui_images(t / "ifs/png");
+        stdfs::create_directories(t / "home");
+        setenv("HOME", (t / "home").c_str(), 1);
+        command_line = make_command_line();
+        command_line->user_folder = t / "user";
+        command_line->program_folder = t / "bin";
+        command_line->resources.mount("I:\\", t / "ifs", "", filesystem_collection_t::MOUNT_READ_ONLY, true);
+        command_line->catalogue.load(command_line->resources, "I:\\json\\*.json");
+        auto made = std::make_unique<scripted_host_t>(sdl, t / "bin", t / "user", command_line->resources,
+                                                     command_line->settings, "");
+        host = made.get();
+        command_line->host = std::move(made);
+        host->create_window();
+        for (const sample_games::file_t& file : sample_games::files())
+            samples[file.name + "@" + file.configid] = file.bytes;
+    }
+    ~fixture_t() override
+    {
+        host->ui_client = nullptr;
+        manager.reset();
+        command_line.reset();
+    }
+
+    frontend_t& make_manager()
+    {
+        manager = std::make_unique<frontend_t>(*command_line);
+        host->ui_client = manager.get();
+        return *manager;
+    }
+
+    // The sample files of `configid` named, in `to`.
+    void put(const std::string& configid, const std::vector<std::string>& names, const stdfs::path& to)
+    {
+        stdfs::create_directories(to);
+        for (const std::string& name : names) {
+            const std::vector<uint8_t>& bytes = samples.at(name + "@" + configid);
+            fs_test::write_host_file(to / name, std::string(bytes.begin(), bytes.end()));
+        }
+    }
+    void put_floppy(const stdfs::path& to)
+    {
+        put("samplequest", {"QUEST.EXE", "SETUP.EXE", "QUEST.DAT", "MUSIC.DAT", "README.TXT"}, to);
+    }
+    stdfs::path install_root() const { return t / "user/install"; }
+
+    // Ticks until the state leaves `running` (the task has stopped and its
+    // flow moved on), for at most ten seconds.
+    void run_task(uint32_t running)
+    {
+        for (int i = 0; i < 10000 && manager->state == running; ++i) {
+            manager->tick();
+            if (manager->state == running)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_NE(manager->state, running) << "the task did not end";
+    }
+
+    // Runs every task the flow starts until it settles on a screen that
+    // waits for the user.
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            const uint32_t s = manager->state;
+            if (s != frontend_t::state_scanning && s != frontend_t::state_copying &&
+                s != frontend_t::state_verifying && s != frontend_t::state_importing &&
+                s != frontend_t::state_reverifying)
+                return;
+            run_task(s);
+        }
+    }
+
+    void key(SDL_Keycode sym, uint16_t mod = 0)
+    {
+        SDL_KeyboardEvent event{};
+        event.type = SDL_KEYDOWN;
+        event.keysym.sym = sym;
+        event.keysym.mod = mod;
+        if (!host->handle_key(event))
+            host->navigate_key(event);
+    }
+
+    std::string box_title() const
+    {
+        return host->dialog_stack.empty() ? std::string() : host->dialog_stack.back().box->title.text;
+    }
+    std::string box_text() const
+    {
+        return host->dialog_stack.empty() ? std::string() : host->dialog_stack.back().box->body.text;
+    }
+    void answer(int button) { host->finish_dialog(button); }
+
+    bool shows(const ui_element_t& element) const
+    {
+        const auto& children = manager->screen.children;
+        return std::find(children.begin(), children.end(), &element) != children.end();
+    }
+
+    fs_test::temp_folder_t t;
+    fake_sdl_t sdl;
+    std::unique_ptr<command_line_t> command_line;
+    scripted_host_t* host = nullptr;
+    std::map<std::string, std::vector<uint8_t>> samples;
+    std::unique_ptr<frontend_t> manager;
+};
+
+// A task whose body the test steps: it posts what it is given, then holds
+// until released, and ends as asked (or on the cancel flag).
+class scripted_scanner_t : public filesystem_scanner_t {
+public:
+    using filesystem_scanner_t::filesystem_scanner_t;
+
+    void start()
+    {
+        begin_async("Scripted", "", [this] {
+            set_title(title_text);
+            set_detail(detail_text);
+            set_progress(progress_value);
+            for (const std::string& message : queued)
+                post_message(message.c_str());
+            while (!released.load()) {
+                if (cancel_requested.load() && honour_cancel)
+                    check_cancel();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return fail_at_end ? post_message("failed") : true;
+        });
+        while (state != running)
+            std::this_thread::yield();
+    }
+
+    std::string title_text = "Working\u2026";
+    std::string detail_text;
+    float progress_value = 0.5f;
+    std::vector<std::string> queued;
+    std::atomic<bool> released{false};
+    bool honour_cancel = true;
+    bool fail_at_end = false;
+};
+
+} // namespace frontend_test
