@@ -94,9 +94,7 @@ class fixture_t : public testing::Test {
 protected:
     fixture_t()
     {
-        stdfs::create_directories(t / "ifs/json");
-        for (const char* name : {"samplequest.json", "samplewin.json", "sampleboot.json"})
-            stdfs::copy_file(stdfs::path(VELMOX_SOURCE_DIR) / "ifs/json" / name, t / "ifs/json" / name);
+        stdfs::copy(stdfs::path(VELMOX_SOURCE_DIR) / "ifs", t / "ifs", stdfs::copy_options::recursive);
         write_ui_images(t / "ifs/png");
         stdfs::create_directories(t / "home");
         setenv("HOME", (t / "home").c_str(), 1);
@@ -105,6 +103,8 @@ protected:
         command_line->program_folder = t / "bin";
         command_line->resources.mount("I:\\", t / "ifs", "", filesystem_collection_t::MOUNT_READ_ONLY, true);
         command_line->catalogue.load(command_line->resources, "I:\\json\\*.json");
+        // This version has offered its re-verification already.
+        command_line->settings.set_string("global", "reverifyversion", frontend_t::program_version);
         auto made = std::make_unique<scripted_host_t>(sdl, t / "bin", t / "user", command_line->resources,
                                                      command_line->settings, "");
         host = made.get();
@@ -136,9 +136,14 @@ protected:
             fs_test::write_host_file(to / name, std::string(bytes.begin(), bytes.end()));
         }
     }
+    // An installed floppy copy, and the files of the floppies themselves.
     void put_floppy(const stdfs::path& to)
     {
         put("samplequest", {"QUEST.EXE", "SETUP.EXE", "QUEST.DAT", "MUSIC.DAT", "README.TXT"}, to);
+    }
+    void put_floppy_disks(const stdfs::path& to)
+    {
+        put("samplequest", {"QUEST.EXE", "SETUP.EXE", "QUEST.DA1", "QUEST.DA2", "MUSIC.DAT"}, to);
     }
     stdfs::path install_root() const { return t / "user/install"; }
 
