@@ -349,7 +349,8 @@ void frontend_t::activate()
 {
     const zul::argb_bitmap_t* icon = get_icon(game_icons_t::product_icon, false);
     host->set_window_icon(icon->pixels.data(), int(icon->width), int(icon->height), int(icon->stride));
-    if (verifier)
+    // A verification in hand, or a failed launch's box, keeps its screen.
+    if (verifier || state == state_launch_error)
         return;
     if (scanner) {
         next_scan_result();

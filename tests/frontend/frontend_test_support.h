@@ -61,12 +61,14 @@ public:
     run_result_t run(const char* launch_text) override
     {
         calls.push_back(std::string("run ") + launch_text);
-        return run_script ? run_script(calls.size()) : run_result_t{};
+        ++runs;
+        return run_script ? run_script(runs) : run_result_t{};
     }
     void stop_system(bool hide) override { calls.push_back(hide ? "stop hide" : "stop"); }
     void show_status(int line, uint64_t duration, const void* image, const char* text) override
     {
-        if (text)
+        // The host's own "Exiting…" of every loop's end is not the game's.
+        if (text && std::string_view(text) != "Exiting\u2026")
             calls.push_back("status " + std::to_string(line) + " " + text);
         os_interface_sdl_base_t::show_status(line, duration, image, text);
     }
@@ -76,6 +78,7 @@ public:
     void open_folder(const std::filesystem::path& path) override { opened.push_back(path); }
 
     bool start_result = true;
+    size_t runs = 0;
     std::function<run_result_t(size_t)> run_script;
     bool sends = false;
     std::vector<std::string> calls;

@@ -1,0 +1,170 @@
+#include "tests/frontend/frontend_test_support.h"
+
+#include "app/launch.h"
+
+namespace {
+
+using namespace frontend_test;
+using fe = frontend_t;
+
+// A bare machine; the host's calls are what the tests watch.
+class fake_machine_t : public launch_machine_t {
+public:
+    explicit fake_machine_t(game_preparation_t& game) : machine(game) {}
+    system_t* system() override { return &machine; }
+    zul::logger_t* find_logger(const char*) override { return nullptr; }
+    int32_t* windows_worker_count() override { return nullptr; }
+
+private:
+    system_t machine;
+};
+
+// Each UI loop runs the next scripted step at its start and then ends,
+// unless the step made a launch request (which ends it by itself).
+class scripted_frontend_t : public frontend_t {
+public:
+    using frontend_t::frontend_t;
+    void activate() override
+    {
+        frontend_t::activate();
+        const size_t step = loops++;
+        if (step < steps.size())
+            steps[step](*this);
+        if (!launch_request.desc)
+            host->exit_game(false);
+    }
+    std::vector<std::function<void(frontend_t&)>> steps;
+    size_t loops = 0;
+};
+
+class run_test_t : public fixture_t {
+protected:
+    run_test_t()
+    {
+        set_machine_factory({nullptr, [this](game_preparation_t& game) -> std::unique_ptr<launch_machine_t> {
+                                 ++machines;
+                                 data_paths.push_back(game.data_path);
+                                 return std::make_unique<fake_machine_t>(game);
+                             }});
+        put_floppy(install_root() / "samplequest/floppy");
+    }
+    ~run_test_t() override { set_machine_factory({}); }
+
+    scripted_frontend_t& make(std::vector<std::function<void(frontend_t&)>> steps)
+    {
+        auto made = std::make_unique<scripted_frontend_t>(*command_line);
+        made->steps = std::move(steps);
+        scripted_frontend_t& result = *made;
+        manager = std::move(made);
+        return result;
+    }
+    // As from the details screen of the first copy.
+    static void launch_first(frontend_t& m)
+    {
+        m.selected_game = 0;
+        m.selected_variant = 0;
+        m.launch({}, "", m.games[0].entries[0].ref);
+    }
+
+    int machines = 0;
+    std::vector<std::string> data_paths;
+};
+
+TEST_F(run_test_t, no_request_ends_the_run_at_once)
+{
+    scripted_frontend_t& m = make({});
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_EQ(m.loops, 1u);
+    EXPECT_EQ(sdl.windows.back()->title, "VELMOX - Game Manager");
+    EXPECT_TRUE(host->calls.empty());
+}
+
+TEST_F(run_test_t, a_restart_builds_everything_again_and_shows_the_status_each_pass)
+{
+    host->run_script = [](size_t run) { return run_result_t{run == 1, ""}; };
+    std::string title_during_launch;
+    scripted_frontend_t& m = make({[](frontend_t& m) {
+                                       launch_first(m);
+                                       m.launch("GO.EXE", "Hello", m.games[0].entries[0].ref);
+                                   },
+                                   [&](frontend_t& m) { title_during_launch = m.state == fe::state_details ? "d" : ""; }});
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_EQ(machines, 2);
+    EXPECT_EQ(host->calls, (std::vector<std::string>{"start", "status -1 Hello", "run GO.EXE", "stop", "start",
+                                                     "status -1 Hello", "run GO.EXE", "stop"}));
+    // The launched copy names the reports only while it runs.
+    EXPECT_EQ(host->report_variants, (std::vector<std::string>{"samplequest/floppy", "(none)"}));
+    EXPECT_EQ(title_during_launch, "d");  // the details screen of the launched copy comes back
+    EXPECT_EQ(sdl.windows.back()->title, "VELMOX - Game Manager");
+}
+
+TEST_F(run_test_t, an_error_text_is_shown_as_it_stands_and_its_box_leads_on)
+{
+    host->run_script = [](size_t) { return run_result_t{true, "100% broken %s"}; };
+    std::string title_in_launch;
+    scripted_frontend_t& m = make({launch_first, [&](frontend_t& m) {
+                                       EXPECT_EQ(m.state, fe::state_launch_error);
+                                       EXPECT_EQ(box_title(), "UNEXPECTED ERROR");
+                                       EXPECT_EQ(box_text(), "100% broken %s");
+                                       answer(0);
+                                       EXPECT_EQ(m.state, fe::state_details);
+                                   }});
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_EQ(m.loops, 2u);
+    EXPECT_EQ(machines, 1);  // the error wins over the restart
+    ASSERT_EQ(host->calls.size(), 3u);
+    EXPECT_TRUE(host->calls[1].starts_with("run QUEST.EXE"));
+}
+
+TEST_F(run_test_t, a_machine_the_host_refuses_is_not_run)
+{
+    host->start_result = false;
+    scripted_frontend_t& m = make({launch_first});
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_EQ(host->calls, std::vector<std::string>{"start"});
+    EXPECT_NE(m.state, fe::state_launch_error);
+}
+
+TEST_F(run_test_t, a_failing_preparation_gives_the_error_box)
+{
+    stdfs::remove_all(install_root() / "samplequest/floppy");
+    stdfs::create_directories(install_root() / "samplequest/floppy");
+    set_machine_factory({[](osenv_t) -> const char* { return "the missing part"; },
+                         [](game_preparation_t& game) -> std::unique_ptr<launch_machine_t> {
+                             return std::make_unique<fake_machine_t>(game);
+                         }});
+    scripted_frontend_t& m = make({launch_first, [&](frontend_t&) {
+                                       EXPECT_EQ(box_text(), "Sample Quest; Floppy needs the missing part, which is "
+                                                             "not part of this build yet.");
+                                   }});
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_TRUE(host->calls.empty());
+}
+
+TEST_F(run_test_t, an_installer_runs_on_an_emptied_temporary_folder_and_is_verified)
+{
+    stdfs::create_directories(install_root() / "samplewin/retail");
+    const stdfs::path temp = install_root() / "~installtemp";
+    fs_test::write_host_file(temp / "OLD.TXT", "left over");
+    bool first_pass_clean = false, second_pass_clean = false;
+    host->run_script = [&](size_t run) {
+        const bool clean = !stdfs::exists(temp / "OLD.TXT") && !stdfs::exists(temp / "PASS1.TXT");
+        (run == 1 ? first_pass_clean : second_pass_clean) = clean;
+        fs_test::write_host_file(temp / "PASS1.TXT", "written");
+        return run_result_t{run == 1, ""};
+    };
+    const variant_ref_t installer = command_line->catalogue.find("samplewin/retail");
+    ASSERT_NE(installer.desc, nullptr);
+    scripted_frontend_t& m = make({[&](frontend_t& m) {
+                                       m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log);
+                                       m.launch({}, "Use the installer", installer);
+                                   },
+                                   [&](frontend_t& m) { EXPECT_EQ(m.state, fe::state_verifying); }});
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_TRUE(first_pass_clean);
+    EXPECT_TRUE(second_pass_clean);
+    EXPECT_EQ(data_paths, (std::vector<std::string>{temp.string(), temp.string()}));
+    EXPECT_EQ(m.loops, 2u);
+}
+
+} // namespace
