@@ -2,18 +2,13 @@
 
 // A game manager on the fake SDL: a command line with a user folder, a
 // resource drive I: holding the sample definitions and small generated UI
-// images, and a host whose machine calls and reports the tests script.
-// Include from one file per test program: it brings the machine stand-ins.
+// images, and a host whose machine calls and reports are scripted.
+// Include from one file per program: it brings the machine stand-ins.
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <functional>
-#include <latch>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -28,7 +23,6 @@
 namespace frontend_test {
 
 namespace stdfs = std::filesystem;
-
 inline void write_png(const stdfs::path& path, uint32_t width, uint32_t height, uint32_t colour)
 {
     zul::argb_bitmap_t image(width, height);
@@ -93,9 +87,8 @@ inline std::unique_ptr<command_line_t> make_command_line()
     return std::make_unique<command_line_t>(1, argv);
 }
 
-class fixture_t : public testing::Test {
-protected:
-    fixture_t()
+struct environment_t {
+    environment_t()
     {
         stdfs::copy(stdfs::path(VELMOX_SOURCE_DIR) / "ifs", t / "ifs", stdfs::copy_options::recursive);
         write_ui_images(t / "ifs/png");
@@ -116,7 +109,7 @@ protected:
         for (const sample_games::file_t& file : sample_games::files())
             samples[file.name + "@" + file.configid] = file.bytes;
     }
-    ~fixture_t() override
+    ~environment_t()
     {
         host->ui_client = nullptr;
         manager.reset();
@@ -150,98 +143,12 @@ protected:
     }
     stdfs::path install_root() const { return t / "user/install"; }
 
-    // Ticks until the state leaves `running` (the task has stopped and its
-    // flow moved on), for at most ten seconds.
-    void run_task(uint32_t running)
-    {
-        for (int i = 0; i < 10000 && manager->state == running; ++i) {
-            manager->tick();
-            if (manager->state == running)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_NE(manager->state, running) << "the task did not end";
-    }
-
-    // Runs every task the flow starts until it settles on a screen that
-    // waits for the user.
-    void settle()
-    {
-        for (int i = 0; i < 20; ++i) {
-            const uint32_t s = manager->state;
-            if (s != frontend_t::state_scanning && s != frontend_t::state_copying &&
-                s != frontend_t::state_verifying && s != frontend_t::state_importing &&
-                s != frontend_t::state_reverifying)
-                return;
-            run_task(s);
-        }
-    }
-
-    void key(SDL_Keycode sym, uint16_t mod = 0)
-    {
-        SDL_KeyboardEvent event{};
-        event.type = SDL_KEYDOWN;
-        event.keysym.sym = sym;
-        event.keysym.mod = mod;
-        if (!host->handle_key(event))
-            host->navigate_key(event);
-    }
-
-    std::string box_title() const
-    {
-        return host->dialog_stack.empty() ? std::string() : host->dialog_stack.back().box->title.text;
-    }
-    std::string box_text() const
-    {
-        return host->dialog_stack.empty() ? std::string() : host->dialog_stack.back().box->body.text;
-    }
-    void answer(int button) { host->finish_dialog(button); }
-
-    bool shows(const ui_element_t& element) const
-    {
-        const auto& children = manager->screen.children;
-        return std::find(children.begin(), children.end(), &element) != children.end();
-    }
-
     fs_test::temp_folder_t t;
     fake_sdl_t sdl;
     std::unique_ptr<command_line_t> command_line;
     scripted_host_t* host = nullptr;
     std::map<std::string, std::vector<uint8_t>> samples;
     std::unique_ptr<frontend_t> manager;
-};
-
-// A task whose body the test steps: it posts what it is given, then holds
-// until released, and ends as asked (or on the cancel flag).
-class scripted_scanner_t : public filesystem_scanner_t {
-public:
-    using filesystem_scanner_t::filesystem_scanner_t;
-
-    void start()
-    {
-        begin_async("Scripted", "", [this] {
-            set_title(title_text);
-            set_detail(detail_text);
-            set_progress(progress_value);
-            for (const std::string& message : queued)
-                post_message(message.c_str());
-            while (!released.load()) {
-                if (cancel_requested.load() && honour_cancel)
-                    check_cancel();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            return fail_at_end ? post_message("failed") : true;
-        });
-        while (state != running)
-            std::this_thread::yield();
-    }
-
-    std::string title_text = "Working\u2026";
-    std::string detail_text;
-    float progress_value = 0.5f;
-    std::vector<std::string> queued;
-    std::atomic<bool> released{false};
-    bool honour_cancel = true;
-    bool fail_at_end = false;
 };
 
 } // namespace frontend_test

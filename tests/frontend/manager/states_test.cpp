@@ -1,4 +1,4 @@
-#include "tests/frontend/frontend_test_support.h"
+#include "tests/frontend/manager/fixture.h"
 
 namespace {
 

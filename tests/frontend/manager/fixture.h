@@ -1,0 +1,105 @@
+#pragma once
+
+// The game manager's test fixture over its environment, with the steps the
+// tests take: running tasks, keys, boxes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/frontend/manager/manager_environment.h"
+
+namespace frontend_test {
+
+class fixture_t : public testing::Test, public environment_t {
+protected:
+    // Ticks until the state leaves `running` (the task has stopped and its
+    // flow moved on), for at most ten seconds.
+    void run_task(uint32_t running)
+    {
+        for (int i = 0; i < 10000 && manager->state == running; ++i) {
+            manager->tick();
+            if (manager->state == running)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_NE(manager->state, running) << "the task did not end";
+    }
+
+    // Runs every task the flow starts until it settles on a screen that
+    // waits for the user.
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            const uint32_t s = manager->state;
+            if (s != frontend_t::state_scanning && s != frontend_t::state_copying &&
+                s != frontend_t::state_verifying && s != frontend_t::state_importing &&
+                s != frontend_t::state_reverifying)
+                return;
+            run_task(s);
+        }
+    }
+
+    void key(SDL_Keycode sym, uint16_t mod = 0)
+    {
+        SDL_KeyboardEvent event{};
+        event.type = SDL_KEYDOWN;
+        event.keysym.sym = sym;
+        event.keysym.mod = mod;
+        if (!host->handle_key(event))
+            host->navigate_key(event);
+    }
+
+    std::string box_title() const
+    {
+        return host->dialog_stack.empty() ? std::string() : host->dialog_stack.back().box->title.text;
+    }
+    std::string box_text() const
+    {
+        return host->dialog_stack.empty() ? std::string() : host->dialog_stack.back().box->body.text;
+    }
+    void answer(int button) { host->finish_dialog(button); }
+
+    bool shows(const ui_element_t& element) const
+    {
+        const auto& children = manager->screen.children;
+        return std::find(children.begin(), children.end(), &element) != children.end();
+    }
+
+};
+
+// A task whose body the test steps: it posts what it is given, then holds
+// until released, and ends as asked (or on the cancel flag).
+class scripted_scanner_t : public filesystem_scanner_t {
+public:
+    using filesystem_scanner_t::filesystem_scanner_t;
+
+    void start()
+    {
+        begin_async("Scripted", "", [this] {
+            set_title(title_text);
+            set_detail(detail_text);
+            set_progress(progress_value);
+            for (const std::string& message : queued)
+                post_message(message.c_str());
+            while (!released.load()) {
+                if (cancel_requested.load() && honour_cancel)
+                    check_cancel();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return fail_at_end ? post_message("failed") : true;
+        });
+        while (state != running)
+            std::this_thread::yield();
+    }
+
+    std::string title_text = "Working\u2026";
+    std::string detail_text;
+    float progress_value = 0.5f;
+    std::vector<std::string> queued;
+    std::atomic<bool> released{false};
+    bool honour_cancel = true;
+    bool fail_at_end = false;
+};
+
+} // namespace frontend_test
