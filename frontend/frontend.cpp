@@ -256,6 +256,12 @@ void frontend_t::show_message(uint32_t new_state, const std::string& text)
     host->redraw(true);
 }
 
+bool frontend_t::show_task_message(asynchronous_task_t& task, uint32_t message_state)
+{
+    show_message(message_state, task.pop_message());
+    return task.has_messages();
+}
+
 void frontend_t::show_message_icon(const char* icon)
 {
     message_icon.bitmap = get_icon(icon, false);

@@ -205,6 +205,8 @@ public:
     ui_messagebox_t* message_box(const char* title, const char* text, const char* button1, uint32_t hotkey1,
                                  const char* button2, uint32_t hotkey2, std::function<void(int)> answer);
     void show_message(uint32_t new_state, const std::string& text);
+    // The task's oldest message on `message_state`; true while more wait.
+    bool show_task_message(asynchronous_task_t& task, uint32_t message_state);
     void show_message_icon(const char* icon);
     template <typename task_t>
     task_t& new_task(std::unique_ptr<task_t>& slot);

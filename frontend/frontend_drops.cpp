@@ -186,8 +186,7 @@ void frontend_t::import_finished()
         return;
     }
     if (copier->has_messages()) {
-        show_message(state_import_done, copier->pop_message());
-        if (copier->has_messages())
+        if (show_task_message(*copier, state_import_done))
             return;
         // A file the copy left short is no sound data; what was there
         // before stays.

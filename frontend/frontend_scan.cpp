@@ -38,8 +38,7 @@ void frontend_t::next_scan_result()
         return;
     }
     if (scanner->has_messages()) {
-        show_message(state_scan_message, scanner->pop_message());
-        if (!scanner->has_messages())
+        if (!show_task_message(*scanner, state_scan_message))
             scanner.reset();
         return;
     }
@@ -211,8 +210,7 @@ void frontend_t::copy_finished()
         return;
     }
     if (copier->has_messages()) {
-        show_message(state_copy_done, copier->pop_message());
-        if (copier->has_messages())
+        if (show_task_message(*copier, state_copy_done))
             return;
         safe_remove_folder(copier->target);
         copier.reset();

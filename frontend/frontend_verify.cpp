@@ -53,8 +53,7 @@ void frontend_t::add_verify_next()
         return;
     }
     if (verifier->has_messages()) {
-        show_message(state_verify_result, verifier->pop_message());
-        if (!verifier->has_messages())
+        if (!show_task_message(*verifier, state_verify_result))
             verifier.reset();
         return;
     }
