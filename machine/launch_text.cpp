@@ -12,6 +12,7 @@
 #include "lib/exception.h"
 #include "lib/utf.h"
 #include "machine/fmtowns.h"
+#include "machine/windows_launch_environment.h"
 #include "windows/core/windows.h"
 
 #include <cstdio>
@@ -114,44 +115,43 @@ void system_t::concatenate(const std::vector<zul::string_t<char>>& command)
     }
 }
 
+windows::environment_map_t
+windows_launch_environment(const std::vector<std::pair<zul::string_t<char>, zul::string_t<char>>>& definition)
+{
+    windows::environment_map_t environment{{"COMSPEC", "C:\\WINDOWS\\system32\\cmd.exe"},
+                                           {"SystemDrive", "C:"},
+                                           {"SystemRoot", "C:\\WINDOWS"},
+                                           {"WINDIR", "C:\\WINDOWS"},
+                                           {"TEMP", "C:\\TEMP"}};
+    for (const auto& [variable, value] : definition)
+        environment[variable] = value;
+    return environment;
+}
+
 bool system_t::launch(const dospath_t& program, const zul::string_t<char>& arguments)
 {
-    dos_t::environment_t environment;
-    switch (desc->osenv) {
-    case osenv_t::fmtowns:
-        environment["COMSPEC"] = "C:\\COMMAND.COM";
-        break;
-    case osenv_t::win32:
-        environment["COMSPEC"] = "C:\\WINDOWS\\system32\\cmd.exe";
-        environment["SystemDrive"] = "C:";
-        environment["SystemRoot"] = "C:\\WINDOWS";
-        environment["WINDIR"] = "C:\\WINDOWS";
-        environment["TEMP"] = "C:\\TEMP";
-        break;
-    default:
-        environment["COMSPEC"] = "C:\\COMMAND.COM";
-        // The Sound Blaster 16's resources, whether or not the card is fitted.
-        environment["BLASTER"] = "A220 I7 D1 T6 H5";
-        break;
-    }
-    for (const auto& [variable, value] : desc->environment)
-        environment[variable] = value;
-
     const dospath_t directory = config->filesystems->current_directory();
-    switch (desc->osenv) {
-    case osenv_t::fmtowns:
-        fmtowns->launch_program(program, arguments, directory, environment);
-        return true;
-    case osenv_t::win32: {
+    if (desc->osenv == osenv_t::win32) {
+        const windows::environment_map_t environment = windows_launch_environment(desc->environment);
         zul::string_t<char16_t> wide;
         zul::utf8_to_utf16(wide, arguments.c_str());
         return windows->create_process(program, wide, directory, environment, 0) != 0;
     }
-    default:
-        // A bare BIOS machine has no kernel to load a program.
-        if (!dos)
-            return false;
-        dos->launch(program, arguments, directory, environment);
+
+    dos_t::environment_t environment;
+    environment["COMSPEC"] = "C:\\COMMAND.COM";
+    // The Sound Blaster 16's resources, whether or not the card is fitted.
+    if (desc->osenv != osenv_t::fmtowns)
+        environment["BLASTER"] = "A220 I7 D1 T6 H5";
+    for (const auto& [variable, value] : desc->environment)
+        environment[variable] = value;
+    if (desc->osenv == osenv_t::fmtowns) {
+        fmtowns->launch_program(program, arguments, directory, environment);
         return true;
     }
+    // A bare BIOS machine has no kernel to load a program.
+    if (!dos)
+        return false;
+    dos->launch(program, arguments, directory, environment);
+    return true;
 }

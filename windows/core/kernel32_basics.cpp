@@ -24,14 +24,16 @@ uint32_t windows_process_t::GetTickCount() { return uint32_t(owner->elapsed_ms()
 uint32_t windows_process_t::GetVersion() { return 5; }
 
 // Rounded by adding half the denominator before a division that truncates;
-// a zero denominator gives -1 as Windows does.
+// a zero denominator and a quotient outside 32 bits give -1, as Windows
+// does.
 uint32_t windows_process_t::MulDiv(uint32_t number, uint32_t numerator, uint32_t denominator)
 {
     const int64_t divisor = int32_t(denominator);
     if (divisor == 0)
         return 0xFFFFFFFF;
     const int64_t product = int64_t(int32_t(number)) * int32_t(numerator);
-    return uint32_t((product + (divisor >> 1)) / divisor);
+    const int64_t quotient = (product + (divisor >> 1)) / divisor;
+    return quotient < INT32_MIN || quotient > INT32_MAX ? 0xFFFFFFFF : uint32_t(quotient);
 }
 
 } // namespace windows

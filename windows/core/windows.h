@@ -3,6 +3,7 @@
 #include "lib/dospath.h"
 #include "lib/string.h"
 #include "video/video_device.h"
+#include "windows/core/environment_map.h"
 #include "windows/core/handle_base.h"
 #include "windows/core/handle_table.h"
 #include "windows/kernel/registry.h"
@@ -37,7 +38,7 @@ class call_record_t;
 // screen (`render` draws nothing).
 class windows_t : public video_device_t {
 public:
-    using environment_t = std::map<zul::string_t<char>, zul::string_t<char>>;
+    using environment_t = environment_map_t;
 
     // Process ids are 1-4095: a handle value keeps 12 bits of one.
     static constexpr uint16_t last_process_id = 0xFFF;

@@ -23,6 +23,15 @@ void ustring_append_substr(zul::string_t<char16_t>& destination, const zul::stri
                            int32_t start, int32_t count);
 zul::string_t<char16_t> ustring_substr(const zul::string_t<char16_t>& source, int32_t start, int32_t count);
 
+// Left gets the units before `position`, right those from position + skip
+// on; a negative position puts the whole source on the right, one at or past
+// the end on the left. `right` may be the source itself.
+inline void ustring_split_at(const zul::string_t<char16_t>& source, int32_t position, zul::string_t<char16_t>& left,
+                             zul::string_t<char16_t>& right, uint32_t skip)
+{
+    source.split(position, left, right, int32_t(skip > INT32_MAX ? INT32_MAX : skip));
+}
+
 constexpr char16_t fold_ascii(char16_t unit)
 {
     return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;

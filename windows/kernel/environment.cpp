@@ -1,0 +1,97 @@
+// The process environment: one map from name to value, names matched
+// without regard to A-Z case, and the blocks made from it on each call.
+
+#include "windows/core/heap.h"
+#include "windows/core/windows_process.h"
+#include "windows/kernel/ustring.h"
+
+#include <vector>
+
+namespace windows {
+
+namespace {
+
+constexpr uint32_t error_invalid_parameter = 87;
+constexpr uint32_t error_envvar_not_found = 203;
+constexpr char trimmed[] = " \r\n\t";
+
+zul::string_t<char16_t>& trim(zul::string_t<char16_t>& text)
+{
+    return ustring_trim_left(ustring_trim_right(text, trimmed), trimmed);
+}
+
+} // namespace
+
+// "name=value" and a NUL per variable in map order, then one more NUL. The
+// heap does not clear the block, so an empty environment's lone NUL is
+// written here.
+template <bool W>
+uint32_t windows_process_t::environment_block()
+{
+    std::vector<zul::string_t<char16_t>> texts;
+    uint64_t characters = 1;
+    for (const auto& [name, value] : environment) {
+        zul::string_t<char16_t> text = name;
+        text.push_back(u'=');
+        text += value;
+        characters += text.size() + 1;
+        texts.push_back(std::move(text));
+    }
+    constexpr uint32_t unit = W ? 2 : 1;
+    if (characters * unit > UINT32_MAX)
+        return 0;
+    const uint32_t block = heap_alloc(process_heap.handle(), 0, uint32_t(characters * unit));
+    if (block == 0)
+        return 0;
+    if (texts.empty()) {
+        const uint16_t terminator = 0;
+        write_guest(block, &terminator, unit);
+    } else {
+        put_ustring_list<W>(block, uint32_t(characters), texts);
+    }
+    return block;
+}
+
+uint32_t windows_process_t::GetEnvironmentStrings() { return environment_block<false>(); }
+
+uint32_t windows_process_t::GetEnvironmentStringsW() { return environment_block<true>(); }
+
+// Either form frees a block of either form.
+template <bool W>
+uint32_t windows_process_t::FreeEnvironmentStringsAW(uint32_t lpszEnvironmentBlock)
+{
+    const uint32_t freed = heap_free(process_heap.handle(), 0, lpszEnvironmentBlock);
+    return freed ? freed : set_last_error(error_invalid_parameter, 0);
+}
+
+template <bool W>
+uint32_t windows_process_t::GetEnvironmentVariableAW(uint32_t lpName, uint32_t lpBuffer, uint32_t nSize)
+{
+    zul::string_t<char16_t> name = get_ustring<W>(lpName, -1);
+    const auto found = ustring_nocase_map_find(environment, trim(name));
+    if (found == environment.end())
+        return set_last_error(error_envvar_not_found, 0);
+    return put_ustring<W>(lpBuffer, nSize, found->second);
+}
+
+// A variable keeps the name it was first entered under; a null value stores
+// an empty one, so nothing is ever removed.
+template <bool W>
+uint32_t windows_process_t::SetEnvironmentVariableAW(uint32_t lpName, uint32_t lpValue)
+{
+    zul::string_t<char16_t> name = get_ustring<W>(lpName, -1);
+    zul::string_t<char16_t> value = get_ustring<W>(lpValue, -1);
+    environment[trim(name)] = trim(value);
+    return 1;
+}
+
+#define VELMOX_ENVIRONMENT_FORMS(W)                                                                               \
+    template uint32_t windows_process_t::environment_block<W>();                                                  \
+    template uint32_t windows_process_t::FreeEnvironmentStringsAW<W>(uint32_t);                                   \
+    template uint32_t windows_process_t::GetEnvironmentVariableAW<W>(uint32_t, uint32_t, uint32_t);               \
+    template uint32_t windows_process_t::SetEnvironmentVariableAW<W>(uint32_t, uint32_t);
+VELMOX_ENVIRONMENT_FORMS(false)
+VELMOX_ENVIRONMENT_FORMS(true)
+#undef VELMOX_ENVIRONMENT_FORMS
+
+} // namespace windows
