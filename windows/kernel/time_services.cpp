@@ -40,6 +40,14 @@ clock_reading_t read_clock(const windows_t& environment)
     return {uint32_t(environment.start_unix_time + ticks / tps), ticks % tps, tps};
 }
 
+systemtime_t current_systemtime(const windows_t& environment, bool utc)
+{
+    const clock_reading_t now = read_clock(environment);
+    systemtime_t split{};
+    unix_time_to_systemtime(now.seconds, split, uint32_t(now.remainder_ticks * 1000 / now.ticks_per_second), utc);
+    return split;
+}
+
 void put_text_field(uint8_t* field, const char16_t* text)
 {
     for (size_t k = 0; text[k]; ++k) {
@@ -52,19 +60,15 @@ void put_text_field(uint8_t* field, const char16_t* text)
 
 uint32_t windows_process_t::GetSystemTime(uint32_t lpSystemTime)
 {
-    const clock_reading_t now = read_clock(*owner);
-    systemtime_t split{};
-    unix_time_to_systemtime(now.seconds, split, uint32_t(now.remainder_ticks * 1000 / now.ticks_per_second), true);
-    write_guest(lpSystemTime, &split, sizeof split);
+    const systemtime_t now = current_systemtime(*owner, true);
+    write_guest(lpSystemTime, &now, sizeof now);
     return 0;
 }
 
 uint32_t windows_process_t::GetLocalTime(uint32_t lpSystemTime)
 {
-    const clock_reading_t now = read_clock(*owner);
-    systemtime_t split{};
-    unix_time_to_systemtime(now.seconds, split, uint32_t(now.remainder_ticks * 1000 / now.ticks_per_second), false);
-    write_guest(lpSystemTime, &split, sizeof split);
+    const systemtime_t now = current_systemtime(*owner, false);
+    write_guest(lpSystemTime, &now, sizeof now);
     return 0;
 }
 
