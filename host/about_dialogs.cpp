@@ -13,14 +13,15 @@ namespace {
 
 using string_t = zul::string_t<char>;
 
-constexpr const char* licences =
-    "\n\nVELMOX is built with the following libraries:\n\n"
-    "*[VORN~https://github.com/velmox/vorn]* (BSD license) for FM audio emulation\n"
-    "*[RtMidi~https://www.music.mcgill.ca/~gary/rtmidi/]* (MIT license) for MIDI port access\n"
+// After the FM library, which is VELMOX's own and has no page apart from
+// the documentation.
+constexpr const char* licences_after_vorn =
+    " (BSD license) for FM audio emulation\n"
+    "*[RtMidi~https://github.com/thestk/rtmidi]* (MIT license) for MIDI port access\n"
     "*[zlib~https://zlib.net/]* (zlib license) for ZIP and PNG support\n"
     "*[libvorbis~https://xiph.org/vorbis/]* (BSD license) for OGG Vorbis support\n"
     "*[libcurl~https://curl.se/libcurl/]* (curl license) for HTTPS requests\n"
-    "*[VELMOX UI font~https://www.gnome.org/fonts/]* (Bitstream Vera license) for the menu font\n"
+    "*[VELMOX UI font~https://dejavu-fonts.github.io/]* (Bitstream Vera license) for the menu font\n"
     "\nVELMOX ships with the following dynamic libraries:\n\n"
     "*[SDL2~https://www.libsdl.org/]* (zlib license) for cross-platform support\n"
     "*[Munt~https://github.com/munt/munt]* (LGPL 2.1 License) for Roland MT-32 emulation";
@@ -78,7 +79,7 @@ void os_interface_sdl_base_t::handle_about()
                 __DATE__, linked.major, linked.minor, linked.patch);
     system_t* machine = system.load();
     if (machine && machine->config && machine->config->game)
-        text.append_format("Running %s\n\n", machine->config->game->ref.display_name(" - ").c_str());
+        text.append_format("Running %s\n\n", machine->config->game->ref.display_name("; ").c_str());
     text += sound_data_status();
     text += "\n\n";
     const string_t documentation = documentation_endpoint();
@@ -101,7 +102,14 @@ void os_interface_sdl_base_t::handle_about()
 
 void os_interface_sdl_base_t::show_licences()
 {
-    message_box("VELMOX LICENSE INFORMATION", licences, "*_O_*K", 'o', nullptr, 0, nullptr);
+    string_t text = "\n\nVELMOX is built with the following libraries:\n\n";
+    const string_t documentation = documentation_endpoint();
+    if (documentation.empty())
+        text += "VORN";
+    else
+        text.append_format("*[VORN~%s]*", documentation.c_str());
+    text += licences_after_vorn;
+    message_box("VELMOX LICENSE INFORMATION", text.c_str(), "*_O_*K", 'o', nullptr, 0, nullptr);
 }
 
 void os_interface_sdl_base_t::load_report_identity()

@@ -117,6 +117,15 @@ void os_interface_sdl_base_t::build_hercules_menu()
 uint32_t os_interface_sdl_base_t::build_config_menu(game_preparation_t& game)
 {
     config = &game;
+    // Menus about to be rebuilt leave the stack first.
+    std::erase_if(menu_stack, [this](const menu_entry_t& entry) {
+        if (entry.menu == &config_menu)
+            return true;
+        for (const config_submenu_t& submenu : config_submenus)
+            if (entry.menu == submenu.menu.get())
+                return true;
+        return false;
+    });
     config_menu.clear();
     config_submenus.clear();
     config_menu.add_title("CONFIGURE GAME");
