@@ -254,12 +254,12 @@ void frontend_t::key_input(const SDL_KeyboardEvent& key)
 {
     const SDL_Keycode sym = key.keysym.sym;
     // Hidden elements stay in some lists (the details page's other tabs);
-    // their accelerators must not answer.
+    // their accelerators must not answer. An accelerator acts as a click.
     const int32_t hotkey = screen.find_hotkey(uint32_t(sym));
     if (hotkey != -1) {
         const ui_element_t* element = screen.find_element(hotkey);
         if (!element || element->visible) {
-            handle_command(uint32_t(hotkey));
+            host->route_command(uint32_t(hotkey));
             return;
         }
     }
@@ -270,8 +270,9 @@ void frontend_t::key_input(const SDL_KeyboardEvent& key)
         break;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
+        // As a click: the host's configuration commands first.
         if (const int32_t focused = screen.focused_id(); focused != -1)
-            handle_command(uint32_t(focused));
+            host->route_command(uint32_t(focused));
         break;
     case SDLK_ESCAPE:
         if (escape_command != -1)

@@ -320,6 +320,34 @@ TEST_F(states_test_t, details_arrows_step_copies_and_the_list_arrows_step_games)
     EXPECT_EQ(m.screen.focused_id(), int32_t(fe::cmd_launch));
 }
 
+TEST_F(states_test_t, configure_buttons_act_as_the_host_menu_items)
+{
+    stdfs::create_directories(install_root() / "samplequest/floppy");
+    frontend_t& m = make_manager();
+    m.activate();
+    m.handle_command(fe::cmd_configure_launch);
+    ASSERT_NE(m.config_menu, nullptr);
+    key(SDLK_c);
+    EXPECT_TRUE(m.configure_tab.selected);
+    EXPECT_FALSE(m.details_note.visible);
+    ASSERT_EQ(m.option_buttons[0].label.text, "Video card\u2026");
+    EXPECT_TRUE(m.option_buttons[0].visible);
+    EXPECT_EQ(m.screen.focused_id(), m.option_buttons[0].id);
+    // Its labels carry no accelerators, and no title, separator or "Back" made a button.
+    for (const ui_button_t& button : m.option_buttons) {
+        EXPECT_EQ(button.label.text.find("*_"), std::string::npos);
+        EXPECT_NE(button.id, int32_t(fe::cmd_close_menu));
+    }
+    key(SDLK_RETURN);  // as a click: the host opens the group's menu
+    EXPECT_EQ(host->menu_stack.size(), 1u);
+    m.handle_command(fe::cmd_close_menu);
+    EXPECT_TRUE(host->menu_stack.empty());
+    key(SDLK_m);
+    EXPECT_TRUE(m.verify_button.visible);
+    EXPECT_FALSE(m.option_buttons[0].visible);
+    EXPECT_EQ(m.screen.focused_id(), int32_t(fe::cmd_verify));
+}
+
 TEST_F(states_test_t, focus_moves_wrap_and_skip_what_cannot_take_it)
 {
     stdfs::create_directories(install_root() / "samplequest/floppy");
