@@ -223,6 +223,19 @@ TEST_F(dispatch_test, a_dying_threads_suspended_call_is_removed)
     EXPECT_EQ(p.ended_count, 0u);
 }
 
+TEST_F(dispatch_test, an_ended_process_leaves_no_suspended_call)
+{
+    windows::windows_t& w = environment();
+    test_process_t& other = paged_process(false);
+    other.run_row(test_row("Suspending", &test_process_t::suspending));
+    process().run_row(test_row("Suspending", &test_process_t::suspending));
+    ASSERT_EQ(w.active_calls.size(), 2u);
+    call_record_t* const kept = w.active_calls[1].get();
+    EXPECT_TRUE(w.terminate_process(paged));
+    ASSERT_EQ(w.active_calls.size(), 1u);
+    EXPECT_EQ(w.active_calls[0].get(), kept);
+}
+
 TEST(dispatch_formats, one_conversion_per_argument)
 {
     EXPECT_STREQ(windows::call32_format<0>.data(), "%s()\n");
@@ -293,9 +306,12 @@ TEST_F(dispatch_test, the_trace_hands_due_lines_to_the_sink)
     p.timer_thread = thread;
     EXPECT_EQ(call("MulDiv", {10, 10, 3}), lines_t{});
     p.timer_thread.reset();
-    environment().handle_table->idle_thread = thread;
-    EXPECT_EQ(call("MulDiv", {10, 10, 3}), lines_t{});
-    environment().handle_table->idle_thread.reset();
+    for (live_handle_t<thread_t>* internal :
+         {&environment().handle_table->idle_thread, &environment().handle_table->desktop_thread}) {
+        *internal = thread;
+        EXPECT_EQ(call("MulDiv", {10, 10, 3}), lines_t{});
+        internal->reset();
+    }
     EXPECT_EQ(thread->live_count, live_before);
 }
 
