@@ -40,6 +40,8 @@ uint32_t command_key_id(SDL_Keycode key, bool shift, const system_desc_t* desc)
     case SDLK_a: return shift ? 0 : 4214;
     case SDLK_c: return desc && desc->cdrommenu ? 4204 : 0;
     case SDLK_f: return desc && desc->floppymenu ? 4203 : 0;
+    // The floppy menu shows this shortcut for its combined item.
+    case SDLK_0: return desc && desc->floppymenu ? 4225 : 0;
     case SDLK_i: return 4215;
     case SDLK_o: return 4097;
     case SDLK_p: return 4206;

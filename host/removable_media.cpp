@@ -210,6 +210,13 @@ bool os_interface_sdl_base_t::handle_media_command(uint32_t id)
         insert_disc(id - 4535);
         return true;
     }
+    // A game without that disc takes Command+1 to 9 for the floppy images,
+    // as the floppy menu shows them.
+    if (id >= 4535 && id < 4544 && machine && machine->config && machine->config->desc &&
+        machine->config->desc->floppymenu && id - 4535 < floppy_images.size()) {
+        select_media(false, static_cast<int32_t>(id - 4535));
+        return true;
+    }
     if (id >= floppy_base && id < floppy_base + floppy_images.size()) {
         select_media(false, static_cast<int32_t>(id - floppy_base));
         return true;

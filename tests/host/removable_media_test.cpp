@@ -43,6 +43,18 @@ protected:
         h.run_start = h.now() - fake_sdl_t::frequency;
         h.process_event(event);
     }
+    void command(os_interface_sdl_base_t& h, SDL_Keycode code)
+    {
+        SDL_Event event = key_event(SDL_KEYDOWN, SDL_SCANCODE_A, code);
+        event.key.keysym.mod = KMOD_LGUI;
+        EXPECT_TRUE(h.handle_hotkey(event.key));
+    }
+    static system_desc_t definition()
+    {
+        const std::string text = R"({ "name": "Game", "configid": "game", "osenv": "dos", "rootpath": "C:\\",
+            "launch": "GAME", "variants": [ { "name": "Disk", "id": "disk", "anchorfiles": [ "GAME.EXE" ] } ] })";
+        return system_desc_t(text.data(), text.size());
+    }
     bool is_disabled(uint16_t fsid) { return drives.mount_flags(fsid) & disabled; }
 
     filesystem_collection_t drives;
@@ -84,10 +96,18 @@ TEST_F(removable_media_test, a_dropped_floppy_is_mounted_read_only_and_inserted_
     EXPECT_EQ(menu.items[size_t(menu.item_index(4225))]->mark.text, not_chosen);
     EXPECT_TRUE(is_disabled(two));
 
-    // All combined, then a deleted image leaves the list.
-    h.handle_menu_command(4225);
+    // Command+2 and Command+0 as the menu shows them, then a deleted image
+    // leaves the list.
+    system_desc_t desc = definition();
+    desc.floppymenu = true;
+    config.desc = &desc;
+    command(h, SDLK_2);
+    EXPECT_TRUE(is_disabled(one));
+    EXPECT_FALSE(is_disabled(two));
+    command(h, SDLK_0);
     EXPECT_FALSE(is_disabled(one) || is_disabled(two));
     EXPECT_TRUE(h.menu_stack.empty());
+    config.desc = nullptr;
     std::filesystem::remove(first);
     h.build_media_menu(false);
     EXPECT_EQ(h.floppy_images.size(), 1u);
@@ -122,9 +142,7 @@ TEST_F(removable_media_test, unknown_files_and_folders_ask_before_the_rest_is_ha
 TEST_F(removable_media_test, inserting_a_disc_tells_the_drive_and_marks_the_new_disc)
 {
     os_interface_sdl_base_t& h = make_host();
-    const std::string text = R"({ "name": "Game", "configid": "game", "osenv": "dos", "rootpath": "C:\\",
-        "launch": "GAME", "variants": [ { "name": "Disk", "id": "disk", "anchorfiles": [ "GAME.EXE" ] } ] })";
-    system_desc_t desc(text.data(), text.size());
+    system_desc_t desc = definition();
     game_preparation_t game(h, settings, variant_ref_t{&desc, &desc.variants[0], 0}, "/i", "/d");
     game.disc_sets.resize(2);
     game.current_disc = 1;
