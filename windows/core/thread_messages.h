@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+namespace windows {
+
+// The published 28-byte Win32 MSG record.
+struct message_t {
+    uint32_t hwnd = 0;
+    uint32_t message = 0;
+    uint32_t wparam = 0;
+    uint32_t lparam = 0;
+    uint32_t time = 0;
+    int32_t pt_x = 0;
+    int32_t pt_y = 0;
+
+    friend bool operator==(const message_t&, const message_t&) = default;
+};
+static_assert(sizeof(message_t) == 28);
+
+// A request from another thread; the window manager gives the fields their
+// meaning by `msg` (a cross-thread send, a callback request or delivery, a
+// destroy or a repaint). `wide` tells whether the sender was a wide one.
+struct mailbox_entry_t {
+    uint32_t hwnd = 0;
+    uint32_t msg = 0;
+    uint32_t wparam = 0;
+    uint32_t lparam = 0;
+    uint32_t sender = 0;
+    int32_t extra1 = 0;
+    int32_t extra2 = 0;
+    uint8_t wide = 0;
+
+    friend bool operator==(const mailbox_entry_t&, const mailbox_entry_t&) = default;
+};
+
+// What the window manager keeps per emulated thread: its posted and input
+// queues, the last message it removed, its mailbox of requests from other
+// threads with the reply slot of its own cross-thread send, and its hook
+// chains. Senders only append and set the thread's queue event; the thread
+// itself takes the entries when it next retrieves messages.
+class thread_messages_t {
+public:
+    // WH_MSGFILTER (-1) to WH_MOUSE_LL (14), at index type + 1.
+    static constexpr int32_t first_hook_type = -1;
+    static constexpr size_t hook_type_count = 16;
+
+    // A non-zero selector names the input queue, 0 the posted one.
+    void push_message(const message_t& message, uint32_t input);
+    // The oldest record of the queue with first <= message <= last whose
+    // window passes the filter: 0 takes every window, FFFFFFFFh only thread
+    // messages (hwnd 0 or low word FFFFh), any other value the windows with
+    // its low 16 bits, so that a 16-bit handle finds its window. With
+    // `remove` the record also leaves the queue and becomes
+    // `current_message`.
+    bool find_message(message_t& found, uint32_t input, uint32_t filter, uint32_t first, uint32_t last,
+                      uint8_t remove);
+
+    template <bool wide>
+    void push_mailbox(uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam, uint32_t sender, int32_t extra1,
+                      int32_t extra2)
+    {
+        mailbox.push_back({hwnd, msg, wparam, lparam, sender, extra1, extra2, wide ? uint8_t(1) : uint8_t(0)});
+    }
+    // The oldest entry, removed; false (nothing written) when empty.
+    bool pop_mailbox(mailbox_entry_t& entry);
+
+    // Takes the hook out of its type's chain; false when that chain does
+    // not hold it.
+    bool remove_hook(int32_t hook_type, uint32_t hook);
+    std::deque<uint32_t>* hook_chain(int32_t hook_type);
+
+    std::deque<message_t> posted_queue;
+    std::deque<message_t> input_queue;
+    message_t current_message;
+    std::deque<mailbox_entry_t> mailbox;
+    uint8_t reply_ready = 0;
+    uint32_t reply_value = 0;
+    // The front hook of a chain is the one called.
+    std::array<std::deque<uint32_t>, hook_type_count> hook_chains;
+};
+
+} // namespace windows
