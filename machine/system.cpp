@@ -62,6 +62,7 @@ system_t::system_t(system_config_t& configuration)
     try {
         const bool flat = osenv == osenv_t::win32;
         cpu = i386::i386_t::create(this, flat ? 0 : ram_size, flat);
+        slice_cpu = cpu;
         video = new video_system_t(*this);
         audio = new audio_system_t(audio_clock);
         pic = new pic_t(*this);
@@ -148,6 +149,7 @@ void system_t::destroy_components()
     if (cpu) {
         i386::i386_t* doomed = cpu;
         cpu = nullptr;
+        slice_cpu = nullptr;
         i386::i386_t::destroy(doomed);
     }
 }
@@ -247,8 +249,8 @@ void system_t::raise_idle_request(uint32_t level)
     uint32_t current = idle_request.load();
     while (current < level && !idle_request.compare_exchange_weak(current, level)) {
     }
-    if (running)
-        cpu->keep_running = 0;
+    if (i386::i386_t* const running_cpu = slice_cpu.load(); running && running_cpu)
+        running_cpu->keep_running = 0;
 }
 
 uint64_t system_t::cycles_per_second() const

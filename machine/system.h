@@ -127,6 +127,9 @@ public:
     host_audio_clock_t audio_clock;
 
     i386::i386_t* cpu = nullptr;
+    // The CPU whose slice `raise_idle_request` ends, for host threads: the
+    // Windows environment replaces `cpu` when it switches processes.
+    std::atomic<i386::i386_t*> slice_cpu{nullptr};
     // Null until the PC chipset and BIOS are part of the machine.
     bios_t* bios = nullptr;
     audio_system_t* audio = nullptr;

@@ -38,7 +38,11 @@ void windows_t::handle_custom_op(uint16_t operation)
     // Interrupt hooks (FF00h and above) have no owner yet.
     if (!process || operation >= 0xFF00)
         system->fatal_error(unexpected_operand, operation);
+    switch_request = 0;
     process->dispatch_custom_op(operation);
+    // A switch the call asked for, now that control has left its cothread.
+    if (switch_request != 0)
+        switch_thread(std::exchange(switch_request, 0));
 }
 
 void windows_process_t::dispatch_custom_op(uint16_t operation)

@@ -7,6 +7,7 @@
 #include "machine/system.h"
 #include "windows/core/call_record.h"
 #include "windows/core/process.h"
+#include "windows/core/thread.h"
 #include "windows/core/windows_process.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace windows {
 windows_t::windows_t(system_t& machine)
     : video_device_t(*machine.video), system(&machine), handle_table(std::make_unique<handle_table_t>())
 {
+    time_slice = machine.ticks_per_second * 10 / 1000;
     start_unix_time = uint64_t(std::time(nullptr));
     start_time = machine.host->now();
     log = machine.logger("win32");
@@ -36,7 +38,13 @@ windows_t::windows_t(system_t& machine)
 windows_t::~windows_t()
 {
     shutting_down = 1;
-    running_process.reset();
+    const auto let_go = [this] {
+        running_process.reset();
+        running_thread.reset();
+        current_thread.reset();
+        pending_thread.reset();
+    };
+    let_go();
     // Nothing runs now, so no end is postponed.
     while (!processes.empty()) {
         const live_handle_t<process_t> last = processes.back();
@@ -47,7 +55,9 @@ windows_t::~windows_t()
         exit_queue.pop_front();
         terminate_process(first);
     }
-    running_process.reset();
+    for (std::vector<live_handle_t<thread_t>>& list : ready_lists)
+        list.clear();
+    let_go();
     handle_table->clear();
     call_pool.clear();
     active_calls.clear();
@@ -65,8 +75,6 @@ uint32_t windows_t::create_process(const dospath_t& program, const zul::string_t
 
 void windows_t::on_idle_tick() { system->cpu->keep_running = 0; }
 
-bool windows_t::run_pending_switch() { return false; }
-
 bool windows_t::terminate_process(const live_handle_t<process_t>& process)
 {
     if (!process)
@@ -76,9 +84,14 @@ bool windows_t::terminate_process(const live_handle_t<process_t>& process)
     });
     if (entry != processes.end())
         processes.erase(entry);
+    for (std::vector<live_handle_t<thread_t>>& list : ready_lists)
+        std::erase_if(list, [&process](const live_handle_t<thread_t>& thread) {
+            return thread->process.object() == process.object();
+        });
     // Its own thread asked: the scheduler ends it once another process runs.
     if (process.object() == running_process.object()) {
         exit_queue.push_back(process);
+        request_switch("Terminate process", 1);
         return false;
     }
     const windows_process_t* const ended = process->process.get();
@@ -122,6 +135,7 @@ live_handle_t<process_t> windows_t::set_running_process(const live_handle_t<proc
         i386::i386_t* const next = process->process->cpu;
         cycle_high_water = std::max(cycle_high_water, system->cpu->instruction_count);
         system->cpu = next;
+        system->slice_cpu = next;
         // The current slice ends and the run loop goes on with this CPU.
         if (next->instruction_count < cycle_high_water) {
             next->instruction_count = cycle_high_water;

@@ -25,17 +25,32 @@ struct logger_t;
 namespace windows {
 
 class process_t;
+class thread_t;
 class windows_process_t;
 class call_record_t;
+
+// The first matching entry taken out of a list of holders (nothing when
+// none), handed back.
+live_handle_t<thread_t> remove_thread_entry(std::vector<live_handle_t<thread_t>>& list,
+                                            const live_handle_t<thread_t>& thread);
+live_handle_t<process_t> remove_process_entry(std::vector<live_handle_t<process_t>>& list,
+                                              const live_handle_t<process_t>& process);
 
 // The Windows environment of a machine that runs a Windows game: what every
 // emulated process shares (the handle table, the process list) and, while
 // the game runs, the machine's display adapter.
 //
+// Emulated threads are register contexts that take turns on the one
+// emulation thread: a strict-priority scheduler over 16 ready lists, with
+// quanta charged by a periodic tick and a decaying boost. A switch within
+// the running process swaps register blocks at once; a switch to another
+// process waits for the machine's event processing, since each process has
+// a CPU of its own.
+//
 // Not built yet, and answered as an environment without processes: process
-// creation (it throws), thread switches and the host's close request (both
-// false), the interrupt hooks and code patches (fatal) and the Windows
-// screen (`render` draws nothing).
+// creation (it throws), the host's close request (false), the interrupt
+// hooks and code patches (fatal) and the Windows screen (`render` draws
+// nothing).
 class windows_t : public video_device_t {
 public:
     using environment_t = environment_map_t;
@@ -64,8 +79,30 @@ public:
     // Every interrupt return ends the slice on a Windows machine.
     void on_idle_tick();
     // The machine's event processing: true when a deferred thread switch
-    // was made.
+    // was made. A switch waits while the CPU runs below privilege level 3.
     bool run_pending_switch();
+
+    // Requests: 0 or 1 the best ready thread (the running one included), 2
+    // the best other than the running one, 0C00h and above a thread handle.
+    // Within a process the switch is made now, else deferred.
+    void switch_thread(uint32_t request);
+    // Inside an API call the request waits until the hook operand has been
+    // served; outside it goes to the machine's event processing.
+    void request_switch(const char* reason, uint32_t request);
+    // The first runnable thread from level 15 down to 1 (list 0 is never
+    // scanned), else the running thread.
+    live_handle_t<thread_t> pick_next_thread(bool skip_running);
+    // Charges the thread; true when a switch was requested.
+    bool consume_quantum(const live_handle_t<thread_t>& thread, uint32_t units);
+    // Moves the thread to the list of its level, to the back, when the level
+    // changed or `force` is given; asks for a switch when it rose above the
+    // running thread. Finished threads stay off the lists.
+    bool update_thread_priority(const live_handle_t<thread_t>& thread, bool force);
+    void update_process_priorities(const live_handle_t<process_t>& process);
+    void remove_ready_thread(uint32_t thread_handle);
+    void set_foreground_thread(const live_handle_t<thread_t>& thread);
+    // The "scheduler" timer's body, every `time_slice`.
+    void scheduler_tick();
     // The host window's close button, on the host thread: true when the game
     // takes the request itself.
     bool host_close_request();
@@ -91,6 +128,18 @@ public:
     uint16_t next_process_id = 1;
     std::deque<live_handle_t<process_t>> exit_queue;
     live_handle_t<process_t> running_process;
+    std::array<std::vector<live_handle_t<thread_t>>, 16> ready_lists;
+    // The thread whose registers are in the CPU.
+    live_handle_t<thread_t> running_thread;
+    // The target of a deferred switch.
+    live_handle_t<thread_t> pending_thread;
+    // The foreground thread: its process is the foreground process.
+    live_handle_t<thread_t> current_thread;
+    // A switch asked for while an API call runs, made after it.
+    uint32_t switch_request = 0;
+    uint8_t scheduler_timer = 255;
+    // 10 ms of host time.
+    uint64_t time_slice = 0;
     // Read from the registry file and the game definition at construction;
     // nothing is saved when the machine goes.
     registry_t registry;

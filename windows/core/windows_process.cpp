@@ -8,6 +8,7 @@
 #include "windows/core/ldt.h"
 #include "windows/core/process.h"
 #include "windows/core/resource.h"
+#include "windows/core/thread.h"
 #include "windows/core/windows.h"
 
 #include <cstring>
@@ -50,8 +51,21 @@ void windows_process_t::shutdown()
     if (stopping)
         return;
     stopping = 1;
+    // No job may outlive its process.
+    for (const live_handle_t<thread_t>& thread : threads)
+        if (thread->host_job && thread->host_job->result.valid())
+            thread->host_job->result.wait();
     calling_thread.reset();
     timer_thread.reset();
+    while (!threads.empty()) {
+        const live_handle_t<thread_t> first = threads.front();
+        if (handles->lookup(first.handle()) == first.base())
+            TerminateThread(first.handle(), 0);
+        // A handle that names another object, or a clean-up that kept the
+        // entry, must not stop the walk.
+        if (!threads.empty() && threads.front().base() == first.base())
+            threads.erase(threads.begin());
+    }
     main_thread.reset();
 }
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -42,6 +43,13 @@ class heap_t;
 class file_t;
 class resource_t;
 class thread_t;
+class syncobj_t;
+
+// a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
+constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)
+{
+    return uint64_t(a) + b > 0xFFFFFFFF ? 0xFFFFFFFF : a + b;
+}
 
 // The body of a 32-bit API row taking N argument dwords.
 template <size_t>
@@ -213,12 +221,54 @@ public:
     // Stores the calling thread's last error; the value.
     uint32_t set_last_error(uint32_t code, uint32_t value);
 
+    // The process half of a thread switch: the calling thread, and FS
+    // (GDT entry 7, selector 3Bh) over its information block.
+    void set_current_thread(const live_handle_t<thread_t>& thread);
+    // Blocks the calling thread until the wait it has set up ends, letting
+    // other threads run; the result. An object acquired is charged one
+    // quantum unit when `charge` is set.
+    uint32_t wait_core(const char* reason, bool charge);
+    // Boosts the first unfinished waiter of a signalled object; its wait
+    // ends only when the scheduler next polls it.
+    void wake_first_waiter(syncobj_t& object);
+    // Ends the calling thread: finished, its suspended calls discarded, off
+    // the thread and ready lists, its own reference given back. 0.
+    uint32_t thread_cleanup();
+
+    // Code that can be suspended below (waits, yields, guest calls, host
+    // jobs) keeps only pointers across the switch: a dying thread's calls
+    // are destroyed without unwinding.
+    //
+    // A stdcall guest function with the return stub as its return address;
+    // its EAX. The callee removes the arguments.
+    uint32_t call_guest32(uint32_t address, const uint32_t* arguments, uint32_t count);
+    // A 16-bit far procedure: the words pushed first to last, a far return
+    // to the stub; DX:AX. Only SP moves.
+    uint32_t call_guest16(uint32_t far_address, const uint16_t* arguments, uint32_t count);
+    // Parks the calling API call on the return stub until its thread runs
+    // again. Requests as `windows_t::switch_thread`, 0 keeping the thread; a
+    // non-zero boost becomes the thread's boost.
+    void yield(const char* reason, uint32_t request, uint32_t boost);
+    // The entry points of the loaded DLLs (never the main image) with the
+    // reason; DisableThreadLibraryCalls modules are skipped for reasons 2
+    // and above. EAX after the last call.
+    uint32_t run_dll_entry_points(uint32_t reason);
+    // Runs blocking host work on a host thread of its own while the calling
+    // thread is parked as in an infinite wait; the job's result, or its
+    // exception raised here.
+    uint32_t async_run(const char* job_name, std::function<uint32_t()> job);
+    // Busy-wait detection hook of the polling APIs; nothing yet.
+    void on_poll() {}
+
     // kernel32.dll
     uint32_t GetLastError();
     uint32_t GetTickCount();
     uint32_t GetVersion();
     uint32_t MulDiv(uint32_t number, uint32_t numerator, uint32_t denominator);
     uint32_t SetLastError(uint32_t code);
+    // Ends another thread (or the caller) with the exit code; 0 for a handle
+    // that names no thread.
+    uint32_t TerminateThread(uint32_t thread_handle, uint32_t exit_code);
 
     windows_t* const owner;
     system_t* const machine;
@@ -333,6 +383,10 @@ private:
     // false when it cannot be read.
     bool read_return_address(uint32_t& address);
     uint32_t far_to_linear(uint32_t far_pointer) const;
+    // EIP (CS:IP as a far pointer in a 16-bit process) and its restore;
+    // CS is reloaded through its descriptor for a value with bit 31 set.
+    uint32_t resume_point() const;
+    void set_code_position(uint32_t position);
     // The file name of the module whose image holds the address.
     zul::string_t<char> module_name_at(uint32_t address) const;
 

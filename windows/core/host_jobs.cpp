@@ -1,0 +1,67 @@
+// Host jobs: blocking host work on a host thread of its own while the
+// calling emulated thread is parked and the others run.
+//
+// The job thread shares only the parked thread's wait word, the machine's
+// idle request and the result's state with the emulation thread. The job
+// itself stays in the thread's `host_job` on the emulation thread; the job
+// thread calls it, clears the wait word, raises the idle request and then
+// publishes the result through the promise it owns, touching nothing of
+// the caller after that. `finish` and `shutdown` wait for the result, so
+// everything the job thread reaches outlives it.
+
+#include "windows/core/thread.h"
+#include "windows/core/windows.h"
+#include "windows/core/windows_process.h"
+
+#include "machine/system.h"
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace windows {
+
+uint32_t windows_process_t::async_run(const char* job_name, std::function<uint32_t()> job)
+{
+    thread_t* const caller = calling_thread.object();
+    const uint32_t caller_handle = calling_thread.handle();
+    if (!caller)
+        return job ? job() : throw std::bad_function_call();
+    caller->set_wait(0xFFFFFFFF);
+    auto record = std::make_unique<host_job_t>();
+    record->job = std::move(job);
+    std::promise<uint32_t> promise;
+    record->result = promise.get_future();
+    try {
+        std::thread([work = &record->job, word = &caller->wait_word, machine = machine,
+                     promise = std::move(promise)]() mutable {
+            uint32_t value = 0;
+            std::exception_ptr failure;
+            try {
+                if (!*work)
+                    throw std::bad_function_call();
+                value = (*work)();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            word->exchange(0);
+            machine->raise_idle_request(1);
+            if (failure)
+                promise.set_exception(failure);
+            else
+                promise.set_value(value);
+        }).detach();
+    } catch (const std::system_error& error) {
+        caller->wait_word.exchange(0);
+        throw std::system_error(error.code(), "thread constructor failed");
+    }
+    caller->host_job = std::move(record);
+    while (caller->host_job->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        yield(job_name, 0, 1);
+    owner->consume_quantum({caller_handle, caller}, 1);
+    const std::unique_ptr<host_job_t> finished = std::move(caller->host_job);
+    return finished->result.get();
+}
+
+} // namespace windows
