@@ -14,6 +14,7 @@ namespace windows {
 namespace {
 
 constexpr uint32_t page_size = 0x1000;
+constexpr uint32_t error_insufficient_buffer = 122;
 // Texts are read in pieces of at most this size, never across a page: most
 // are short, and a piece past the terminator is copied for nothing.
 constexpr uint32_t read_piece = 0x200;
@@ -154,7 +155,7 @@ uint32_t windows_process_t::put_ustring(uint32_t address, uint32_t size, const z
     encode<wide>(bytes, text, fits ? n : size - 1);
     terminate<wide>(bytes);
     write_guest(address, bytes.data(), uint32_t(bytes.size()));
-    return uint32_t(fits ? n : n + 1);
+    return fits ? uint32_t(n) : set_last_error(error_insufficient_buffer, uint32_t(n + 1));
 }
 
 template <bool wide>

@@ -115,7 +115,8 @@ bool windows_t::run_pending_switch()
     if (!pending_thread || system->cpu->cpl != 3)
         return false;
     const live_handle_t<thread_t> target = std::exchange(pending_thread, {});
-    if (!target->process)
+    // A thread that ended after the request must not get the CPU back.
+    if (!target->process || target->finished)
         return false;
     if (running_thread) {
         running_thread->saved_registers = *system->cpu;

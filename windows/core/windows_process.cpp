@@ -17,6 +17,9 @@ namespace windows {
 
 namespace {
 
+constexpr uint32_t error_invalid_handle = 6;
+constexpr uint32_t error_invalid_parameter = 87;
+
 // The address space's granule follows the host's pages: 16 KiB pages take
 // 16 KiB granules, anything else 4 KiB.
 uint32_t address_space_shift(i386::i386_t& cpu)
@@ -172,7 +175,7 @@ uint32_t windows_process_t::heap_alloc(uint32_t heap_handle, uint32_t flags, uin
 {
     heap_t* heap = heap_of(heap_handle);
     if (!heap)
-        return 0;
+        return set_last_error(error_invalid_handle, 0);
     const uint32_t address = heap->alloc(size);
     if (address != 0 && (flags & heap_zero_memory) && size != 0)
         std::memset(heap->host_pointer(address), 0, size);
@@ -182,7 +185,9 @@ uint32_t windows_process_t::heap_alloc(uint32_t heap_handle, uint32_t flags, uin
 uint32_t windows_process_t::heap_free(uint32_t heap_handle, uint32_t, uint32_t address)
 {
     heap_t* heap = heap_of(heap_handle);
-    return heap && heap->free(address) ? address : 0;
+    if (!heap)
+        return set_last_error(error_invalid_handle, 0);
+    return heap->free(address) ? address : set_last_error(error_invalid_parameter, 0);
 }
 
 uint32_t windows_process_t::heap_realloc(uint32_t heap_handle, uint32_t flags, uint32_t address, uint32_t size)

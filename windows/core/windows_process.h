@@ -87,7 +87,7 @@ public:
     windows_process_t(windows_t& environment, i386::i386_t& processor, bool sixteen_bit);
     windows_process_t(const windows_process_t&) = delete;
     windows_process_t& operator=(const windows_process_t&) = delete;
-    ~windows_process_t();
+    virtual ~windows_process_t();
 
     // Stops the process for good: from then on no guest code is called and
     // nothing yields. Only the first call does anything.

@@ -36,7 +36,8 @@ struct waits : thread_fixture_t {
     }
     void wait_on(const std::vector<uint32_t>& handles, uint32_t ms)
     {
-        std::memcpy(array.host, handles.data(), 4 * handles.size());
+        if (!handles.empty())
+            std::memcpy(array.host, handles.data(), 4 * handles.size());
         ASSERT_TRUE(waiter->begin_wait_multiple(cpu(), array.address, uint32_t(handles.size()), deadline(ms), 0));
     }
     bool suspended() const { return !machine->windows->active_calls.empty(); }

@@ -1,0 +1,147 @@
+// Host jobs: the caller parked while other threads run, the result and the
+// job's exception, and the teardowns that wait for a running job. Jobs are
+// held on latches, never on sleeps.
+
+#include "tests/windows/core/thread_fixture.h"
+
+#include "lib/exception.h"
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace windows_test {
+namespace {
+
+struct host_jobs : thread_fixture_t {
+    void SetUp() override
+    {
+        thread_fixture_t::SetUp();
+        caller = make_thread();
+        environment().switch_thread(caller.handle());
+    }
+    bool suspended() const { return !machine->windows->active_calls.empty(); }
+    // Runs the caller until its call has returned.
+    void finish_call()
+    {
+        for (int slice = 0; suspended() && slice < 10'000'000; ++slice) {
+            if (running() != caller.object() && caller->wait_word.load() == 0)
+                environment().switch_thread(caller.handle());
+            run(10);
+        }
+    }
+
+    live_handle_t<thread_t> caller;
+    const api_table_entry_t job_row = thread_row("Job", &thread_process_t::running_job);
+};
+
+TEST_F(host_jobs, other_threads_run_while_the_caller_is_parked)
+{
+    const live_handle_t<thread_t> spinner = make_thread();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    process().job = [released] {
+        released.wait();
+        return 7u;
+    };
+    i386::i386_t& c = cpu();
+    c.regs[i386::ESI] = 0x51;
+    c.regs[i386::EBP] = 0xB9;
+    const uint32_t esp = c.regs[i386::ESP], eip = c.eip;
+    call_row(job_row);
+    ASSERT_TRUE(suspended());
+    EXPECT_EQ(caller->wait_word.load(), 0xFFFFFFFFu);
+    // The caller polls until its quantum is used up; from then on only the
+    // spinner runs.
+    for (int t = 0; t < 2; ++t) {
+        run();
+        tick();
+    }
+    EXPECT_EQ(running(), spinner.object());
+    for (int t = 0; t < 5; ++t) {
+        run();
+        tick();
+        EXPECT_EQ(running(), spinner.object());
+    }
+    release.set_value();
+    caller->host_job->result.wait();
+    EXPECT_EQ(caller->wait_word.load(), 0u);
+    EXPECT_GE(machine->idle_request.load(), 1u);
+    finish_call();
+    ASSERT_FALSE(suspended());
+    EXPECT_EQ(running(), caller.object());
+    EXPECT_EQ(c.regs[i386::EAX], 7u);
+    EXPECT_EQ(c.regs[i386::ESI], 0x51u);
+    EXPECT_EQ(c.regs[i386::EBP], 0xB9u);
+    EXPECT_EQ(c.regs[i386::ESP], esp);
+    EXPECT_EQ(c.eip, eip);
+    EXPECT_EQ(caller->wait_word.load(), 0u);
+    EXPECT_TRUE(caller->wait_list.empty());
+    EXPECT_FALSE(caller->host_job);
+}
+
+TEST_F(host_jobs, a_thrown_exception_reaches_the_body)
+{
+    thread_process_t& p = process();
+    p.job = []() -> uint32_t { throw zul::string_exception_t("Job failed"); };
+    call_row(thread_row("Throwing job", &thread_process_t::thrown_job));
+    if (suspended())
+        caller->host_job->result.wait();
+    // The thread is woken however the job ends.
+    EXPECT_EQ(caller->wait_word.load(), 0u);
+    EXPECT_GE(machine->idle_request.load(), 1u);
+    finish_call();
+    EXPECT_EQ(p.caught, "Job failed");
+    EXPECT_EQ(cpu().regs[i386::EAX], 0xBADu);
+    EXPECT_FALSE(caller->host_job);
+
+    p.job = nullptr;
+    call_row(thread_row("Empty job", &thread_process_t::thrown_job));
+    finish_call();
+    EXPECT_EQ(p.caught, "bad_function_call");
+}
+
+TEST_F(host_jobs, teardowns_wait_for_the_running_job)
+{
+    for (const bool whole_process : {false, true}) {
+        SCOPED_TRACE(whole_process ? "shutdown" : "finish");
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> written{0};
+        process().job = [released, &written] {
+            released.wait();
+            written = 1;
+            return 0u;
+        };
+        call_row(job_row);
+        ASSERT_TRUE(suspended());
+        std::thread releaser([&release] { release.set_value(); });
+        if (whole_process)
+            process().shutdown();
+        else
+            caller->finish();
+        EXPECT_EQ(written.load(), 1);
+        releaser.join();
+        if (!whole_process) {
+            process().TerminateThread(caller.handle(), 0);
+            caller = make_thread();
+            environment().switch_thread(caller.handle());
+        }
+    }
+}
+
+TEST_F(host_jobs, a_thousand_jobs_in_a_row)
+{
+    thread_process_t& p = process();
+    for (uint32_t i = 0; i < 1000; ++i) {
+        p.job = [i] { return i * 3; };
+        call_row(job_row);
+        finish_call();
+        ASSERT_EQ(cpu().regs[i386::EAX], i * 3);
+        ASSERT_FALSE(caller->host_job);
+    }
+    EXPECT_EQ(environment().call_pool.size(), 1u);
+}
+
+} // namespace
+} // namespace windows_test
