@@ -175,7 +175,7 @@ TEST_F(sdl_library_test, a_game_runs_pauses_and_closes)
 
 // The in-game menu in a real window: F12 opens it over the dimmed picture,
 // Up and Return reach the exit, and the confirmation's 'x' ends the run. The
-// window's picture is left as in_game_menu.png in the working folder.
+// window's picture is left as in_game_menu.png beside the test program.
 TEST_F(sdl_library_test, the_in_game_menu_opens_over_the_dimmed_picture_and_exits)
 {
     auto& h = *new hooked_host_t(sdl_library(), folder, folder, filesystems, settings);
@@ -202,6 +202,9 @@ TEST_F(sdl_library_test, the_in_game_menu_opens_over_the_dimmed_picture_and_exit
         EXPECT_EQ(SDL_RenderReadPixels(h.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0) << SDL_GetError();
         return pixel;
     };
+    const std::filesystem::path shot_path = std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+                                            "in_game_menu.png";
+    std::filesystem::remove(shot_path);
     std::vector<std::string> seen;
     h.on_tick = [&](int tick) {
         if (tick == 20) {
@@ -223,7 +226,7 @@ TEST_F(sdl_library_test, the_in_game_menu_opens_over_the_dimmed_picture_and_exit
             EXPECT_EQ(SDL_RenderReadPixels(h.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.pixels.data(),
                                            static_cast<int>(shot.stride * 4)),
                       0);
-            zul::png_streamer_t("in_game_menu.png", shot);
+            zul::png_streamer_t(shot_path.c_str(), shot);
             push_key(SDL_SCANCODE_UP, SDLK_UP);
         } else if (tick == 28) {
             seen.push_back(std::to_string(h.ui.focused_id()));
@@ -242,7 +245,7 @@ TEST_F(sdl_library_test, the_in_game_menu_opens_over_the_dimmed_picture_and_exit
     EXPECT_EQ(result.error, "");
     EXPECT_LT(h.ticks, 400);
     EXPECT_EQ(seen, (std::vector<std::string>{"IN-GAME MENU", "4205", "4210", "EXIT GAME?"}));
-    EXPECT_TRUE(std::filesystem::exists("in_game_menu.png"));
+    EXPECT_TRUE(std::filesystem::exists(shot_path));
 }
 
 }
