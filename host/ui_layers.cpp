@@ -227,6 +227,8 @@ bool os_interface_sdl_base_t::run_ui(os_interface_uionly_t* client)
                 cursor = wanted;
                 sdl.set_cursor(cursor);
             }
+            // The front end's status lines end on time too.
+            expire_status_lines(t);
             client->tick();
             next = t + interval;
         }

@@ -287,6 +287,30 @@ TEST_F(ui_layers_test, clicks_go_to_the_shared_commands_then_the_client)
     h.pointer_event(x, y, 1);
     h.pointer_event(0, 0, 2);
     EXPECT_EQ(client.calls.size(), 1u);
+
+    // A click beside an open menu closes it.
+    ui_menu_t menu;
+    menu.add_item("Only", 5);
+    h.push_menu(menu, 5);
+    h.pointer_event(0, 0, 1);
+    EXPECT_TRUE(h.menu_stack.empty());
+}
+
+TEST_F(ui_layers_test, front_end_status_lines_end_on_time)
+{
+    os_interface_sdl_base_t& h = make_host();
+    recording_client_t client(h);
+    client.on_tick = [&](int tick) {
+        if (tick == 1)
+            h.show_status(-1, fake_sdl_t::frequency / 10, nullptr, "brief");
+        if (tick == 3)
+            EXPECT_TRUE(h.any_status_line_visible());
+        if (tick == 20) {
+            EXPECT_FALSE(h.any_status_line_visible());
+            h.exit_game(false);
+        }
+    };
+    h.run_ui(&client);
 }
 
 }  // namespace
