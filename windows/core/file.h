@@ -4,11 +4,14 @@
 #include "windows/core/syncobj.h"
 
 #include <memory>
+#include <mutex>
 
 namespace windows {
 
 // An open file of the emulated drives, or a console stream. No operation
-// sets `busy`, so a wait on a file handle is satisfied at once.
+// sets `busy`, so a wait on a file handle is satisfied at once. A stream
+// serves one operation at a time: host jobs and emulation-thread bodies
+// hold `lock` around their stream calls.
 class file_t : public syncobj_t {
 public:
     static constexpr uint8_t handle_type = 4;
@@ -24,6 +27,7 @@ public:
 
     std::unique_ptr<zul::file_interface_t> stream;
     uint8_t busy = 0;
+    std::mutex lock;
 };
 
 } // namespace windows

@@ -189,6 +189,7 @@ public:
 #include "windows/kernel/c_runtime.inc"
 #include "windows/kernel/registry_api.inc"
 #include "windows/kernel/kernel_services.inc"
+#include "windows/kernel/file_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a

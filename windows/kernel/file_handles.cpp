@@ -1,0 +1,64 @@
+#include "windows/kernel/file_handles.h"
+
+#include "windows/core/handle_table.h"
+#include "windows/core/utf16_text.h"
+#include "windows/core/windows_process.h"
+
+#include "app/system_config.h"
+#include "fs/filesystem_collection.h"
+#include "machine/system.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace windows {
+
+filesystem_collection_t& drives_of(const windows_process_t& process)
+{
+    return *process.machine->config->filesystems;
+}
+
+live_handle_t<file_t> find_file(const windows_process_t& process, uint32_t handle_value)
+{
+    handle_base_t* object = process.handles->lookup(handle_value);
+    if (!object || object->type != file_t::handle_type)
+        return {};
+    return {handle_value, static_cast<file_t*>(object)};
+}
+
+locked_file_t lock_file(windows_process_t& process, uint32_t handle_value)
+{
+    for (;;) {
+        locked_file_t locked{find_file(process, handle_value), {}};
+        if (!locked.file)
+            return locked;
+        // Without an emulated caller there is nothing to yield to.
+        if (!process.calling_thread) {
+            locked.hold = std::unique_lock(locked.file->lock);
+            return locked;
+        }
+        locked.hold = std::unique_lock(locked.file->lock, std::try_to_lock);
+        if (locked.hold.owns_lock())
+            return locked;
+        locked = {};
+        process.yield("File busy", 0, 1);
+    }
+}
+
+zul::string_t<char16_t> utf16_of(const dospath_t& path)
+{
+    zul::string_t<char16_t> text;
+    return append_utf8_as_utf16(text, path.text());
+}
+
+bool same_file(filesystem_collection_t& drives, const dospath_t& a, const dospath_t& b)
+{
+    if (a.length() == b.length() && dospath_t::strnicmp(a.c_str(), b.c_str(), a.length()) == 0)
+        return true;
+    const std::filesystem::path x = drives.host_path(a, false);
+    const std::filesystem::path y = drives.host_path(b, false);
+    std::error_code error;
+    return !x.empty() && !y.empty() && std::filesystem::equivalent(x, y, error);
+}
+
+} // namespace windows

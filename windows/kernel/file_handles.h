@@ -1,0 +1,51 @@
+#pragma once
+
+// What the file bodies share: the machine's drives, the file object behind
+// a handle, and the attribute values handed to the guest.
+
+#include "windows/core/file.h"
+#include "windows/core/handle_base.h"
+
+#include "fs/filesystem_base.h"
+
+#include <cstdint>
+#include <mutex>
+
+class filesystem_collection_t;
+
+namespace windows {
+
+class windows_process_t;
+
+filesystem_collection_t& drives_of(const windows_process_t& process);
+
+// The file object of a handle value, or nothing for one that names no file.
+live_handle_t<file_t> find_file(const windows_process_t& process, uint32_t handle_value);
+
+// The file object of a handle with its stream to itself: while a host job
+// of another thread holds the stream, the calling thread yields and looks
+// the handle up again, so a handle closed meanwhile gives nothing. The
+// emulation thread never blocks on a host file.
+struct locked_file_t {
+    live_handle_t<file_t> file;
+    std::unique_lock<std::mutex> hold;
+    explicit operator bool() const { return bool(file); }
+};
+locked_file_t lock_file(windows_process_t& process, uint32_t handle_value);
+
+zul::string_t<char16_t> utf16_of(const dospath_t& path);
+
+// Whether two absolute paths name one file: equal but for letter case, or
+// host paths that the host joins (a link, another spelling of the folder).
+bool same_file(filesystem_collection_t& drives, const dospath_t& a, const dospath_t& b);
+
+// 10h for a directory, 40h for a volume label, 80h for anything else: no
+// read-only, hidden, system or archive bit reaches the guest.
+constexpr uint32_t guest_attributes(uint8_t dos_attributes)
+{
+    return dos_attributes & filesystem_base_t::ATTRIB_DIRECTORY ? 0x10
+           : dos_attributes & filesystem_base_t::ATTRIB_VOLUME  ? 0x40
+                                                                 : 0x80;
+}
+
+} // namespace windows

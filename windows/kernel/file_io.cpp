@@ -1,0 +1,159 @@
+// Bytes between guest memory and open files. The transfer runs as a host
+// job while the caller yields. A buffer inside one reservation is read or
+// written in place; any other goes through a bounce buffer, which the body
+// fills or empties on the calling thread, so a job never touches the CPU.
+
+#include "windows/core/windows_process.h"
+#include "windows/kernel/file_handles.h"
+#include "windows/kernel/win32_error.h"
+
+#include "cpu/guarded_access.h"
+#include "cpu/i386.h"
+#include "machine/system.h"
+
+#include <vector>
+
+namespace windows {
+
+namespace {
+
+enum : uint32_t { file_current = 1, file_end = 2 };
+
+// 8 hours in 100 ns units: the emulated machine's local time is UTC - 8.
+constexpr uint64_t local_time_offset = 288000000000ull;
+
+// One stream call under the file's lock, on the job's thread.
+template <class Transfer>
+uint32_t on_stream(const live_handle_t<file_t>& file, Transfer&& transfer)
+{
+    std::lock_guard hold(file->lock);
+    return file->stream ? transfer(*file->stream) : 0;
+}
+
+} // namespace
+
+bool windows_process_t::direct_transfer(uint32_t address, uint32_t count, bool write, uint8_t*& host)
+{
+    const span_t span = guest_span(address, count);
+    if (count == 0 || span.length != count)
+        return false;
+    uint32_t failed = 0;
+    if (cpu->flat && !i386::flat_range_ok(*cpu, address, count, write, &failed))
+        return false;
+    host = span.host;
+    return true;
+}
+
+uint32_t windows_process_t::ReadFile(uint32_t hFile, uint32_t lpBuffer, uint32_t nNumberOfBytesToRead,
+                                     uint32_t lpNumberOfBytesRead, uint32_t lpOverlapped)
+{
+    if (lpOverlapped != 0)
+        machine->fatal_error("Overlapped ReadFile");
+    const live_handle_t<file_t> file = find_file(*this, hFile);
+    if (!file)
+        return set_last_error(error_invalid_handle, 0);
+    const uint32_t count = nNumberOfBytesToRead;
+    uint8_t* host = nullptr;
+    uint32_t done = 0;
+    if (direct_transfer(lpBuffer, count, true, host)) {
+        done = async_run("ReadFile", [file, host, count] {
+            return on_stream(file, [&](zul::file_interface_t& stream) { return stream.read(host, count); });
+        });
+    } else {
+        std::vector<uint8_t> bounce(count);
+        done = async_run("ReadFile", [file, data = bounce.data(), count] {
+            return on_stream(file, [&](zul::file_interface_t& stream) { return stream.read(data, count); });
+        });
+        if (cpu->flat)
+            i386::write_guarded(*cpu, lpBuffer, bounce.data(), done);
+        else
+            write_guest(lpBuffer, bounce.data(), done);
+    }
+    if (lpNumberOfBytesRead != 0)
+        write_guest(lpNumberOfBytesRead, &done, 4);
+    return 1;
+}
+
+// The count is stored before the test, so a short write still tells the
+// guest how much went out.
+uint32_t windows_process_t::WriteFile(uint32_t hFile, uint32_t lpBuffer, uint32_t nNumberOfBytesToWrite,
+                                      uint32_t lpNumberOfBytesWritten, uint32_t lpOverlapped)
+{
+    if (lpOverlapped != 0)
+        machine->fatal_error("Overlapped WriteFile");
+    const live_handle_t<file_t> file = find_file(*this, hFile);
+    if (!file)
+        return set_last_error(error_invalid_handle, 0);
+    const uint32_t count = nNumberOfBytesToWrite;
+    uint8_t* host = nullptr;
+    uint32_t done = 0;
+    if (direct_transfer(lpBuffer, count, false, host)) {
+        done = async_run("WriteFile", [file, host, count] {
+            return on_stream(file, [&](zul::file_interface_t& stream) { return stream.write(host, count); });
+        });
+    } else {
+        std::vector<uint8_t> bounce(count);
+        if (cpu->flat)
+            i386::read_guarded(*cpu, lpBuffer, bounce.data(), count);
+        else
+            read_guest(lpBuffer, bounce.data(), count);
+        done = async_run("WriteFile", [file, data = bounce.data(), count] {
+            return on_stream(file, [&](zul::file_interface_t& stream) { return stream.write(data, count); });
+        });
+    }
+    if (lpNumberOfBytesWritten != 0)
+        write_guest(lpNumberOfBytesWritten, &done, 4);
+    return done == count ? 1 : set_last_error(error_disk_full, 0);
+}
+
+// Without a high part, a distance from the start is unsigned and one from
+// the position or the end signed. No position below 0 is reported.
+uint32_t windows_process_t::SetFilePointer(uint32_t hFile, uint32_t lDistanceToMove, uint32_t lpDistanceToMoveHigh,
+                                           uint32_t dwMoveMethod)
+{
+    if (!find_file(*this, hFile))
+        return set_last_error(error_invalid_handle, 0xFFFFFFFF);
+    int64_t distance = 0;
+    if (lpDistanceToMoveHigh != 0) {
+        uint32_t high = 0;
+        read_guest(lpDistanceToMoveHigh, &high, 4);
+        distance = int64_t(uint64_t(high) << 32 | lDistanceToMove);
+    } else {
+        distance = dwMoveMethod == 0 ? int64_t(lDistanceToMove) : int64_t(int32_t(lDistanceToMove));
+    }
+    uint64_t position = 0;
+    {
+        locked_file_t locked = lock_file(*this, hFile);
+        if (!locked)
+            return set_last_error(error_invalid_handle, 0xFFFFFFFF);
+        if (zul::file_interface_t* stream = locked.file->stream.get()) {
+            const int64_t base = dwMoveMethod == file_current ? int64_t(stream->tell())
+                                 : dwMoveMethod == file_end   ? int64_t(stream->size())
+                                                              : 0;
+            const int64_t target = base + distance;
+            position = stream->seek(target < 0 ? 0 : uint64_t(target));
+        }
+    }
+    if (lpDistanceToMoveHigh != 0) {
+        const uint32_t high = uint32_t(position >> 32);
+        write_guest(lpDistanceToMoveHigh, &high, 4);
+    }
+    return set_last_error(0, uint32_t(position));
+}
+
+// A file's times cannot be changed; the call reports success.
+uint32_t windows_process_t::SetFileTime(uint32_t hFile, uint32_t, uint32_t, uint32_t)
+{
+    return find_file(*this, hFile) ? 1 : set_last_error(error_invalid_handle, 0);
+}
+
+uint32_t windows_process_t::LocalFileTimeToFileTime(uint32_t lpLocalFileTime, uint32_t lpFileTime)
+{
+    uint64_t time = 0;
+    read_guest(lpLocalFileTime, &time, 8);
+    time += local_time_offset;
+    write_guest(lpFileTime, &time, 8);
+    return 1;
+}
+
+} // namespace windows

@@ -1,0 +1,109 @@
+// FindFirstFile, FindNextFile and FindClose: one listing job at
+// FindFirstFile, whose entries the search hands out unchanged however the
+// folder changes afterwards.
+
+#include "windows/core/cp1252.h"
+#include "windows/core/handle_table.h"
+#include "windows/core/time_conversion.h"
+#include "windows/core/utf16_text.h"
+#include "windows/core/windows_process.h"
+#include "windows/kernel/file_handles.h"
+#include "windows/kernel/filefind.h"
+#include "windows/kernel/win32_error.h"
+
+#include "fs/filesystem_collection.h"
+
+#include <cstring>
+#include <vector>
+
+namespace windows {
+
+namespace {
+
+using entries_t = std::vector<filesystem_base_t::dirent_t>;
+
+constexpr size_t name_offset = 44;
+constexpr size_t name_units = 260;
+
+void put32(std::vector<uint8_t>& record, size_t offset, uint32_t value) { std::memcpy(&record[offset], &value, 4); }
+
+// WIN32_FIND_DATAA (318 bytes) or WIN32_FIND_DATAW (592), written whole.
+// The ANSI name is Windows-1252, as CreateFileA reads it back, with '?' for
+// a character it has no byte for; no short name is made.
+template <bool W>
+std::vector<uint8_t> find_data(const filesystem_base_t::dirent_t& entry)
+{
+    std::vector<uint8_t> record(W ? 592 : 318, 0);
+    put32(record, 0, guest_attributes(entry.attributes));
+    const uint64_t time = unix_time_to_filetime(entry.time);
+    for (size_t at : {4, 12, 20}) {
+        put32(record, at, uint32_t(time));
+        put32(record, at + 4, uint32_t(time >> 32));
+    }
+    put32(record, 32, entry.size);
+    zul::string_t<char16_t> name;
+    append_utf8_as_utf16(name, entry.name.text());
+    size_t unit = 0;
+    for (size_t k = 0; k < name.size() && unit < name_units; ++k, ++unit) {
+        if constexpr (W) {
+            record[name_offset + 2 * unit] = uint8_t(name[k]);
+            record[name_offset + 2 * unit + 1] = uint8_t(name[k] >> 8);
+        } else {
+            int32_t code_point = name[k];
+            if (code_point >= 0xD800 && code_point < 0xDC00 && k + 1 < name.size())
+                code_point = 0x10000 + ((code_point - 0xD800) << 10) + (name[++k] - 0xDC00);
+            record[name_offset + unit] = unicode_to_cp1252(code_point, '?');
+        }
+    }
+    return record;
+}
+
+} // namespace
+
+template <bool W>
+uint32_t windows_process_t::FindFirstFileAW(uint32_t lpFileName, uint32_t lpFindFileData)
+{
+    const dospath_t pattern = full_dospath(get_ustring<W>(lpFileName, -1));
+    filesystem_collection_t& drives = drives_of(*this);
+    entries_t entries;
+    async_run("FindFirstFile", [&drives, pattern, &entries]() -> uint32_t {
+        drives.list(pattern, entries, false);
+        return 0;
+    });
+    if (entries.empty())
+        return set_last_error(error_file_not_found, 0xFFFFFFFF);
+    const std::vector<uint8_t> record = find_data<W>(entries.front());
+    const uint32_t handle = handles->allocate(std::make_unique<filefind_t>(*handles, std::move(entries)));
+    if (handle == 0)
+        return set_last_error(error_too_many_open_files, 0xFFFFFFFF);
+    write_guest(lpFindFileData, record.data(), uint32_t(record.size()));
+    return handle;
+}
+
+template <bool W>
+uint32_t windows_process_t::FindNextFileAW(uint32_t hFindFile, uint32_t lpFindFileData)
+{
+    handle_base_t* object = handles->lookup(hFindFile);
+    if (!object || object->type != filefind_t::handle_type)
+        return set_last_error(error_invalid_handle, 0);
+    filefind_t& search = *static_cast<filefind_t*>(object);
+    if (search.next >= search.entries.size())
+        return set_last_error(error_no_more_files, 0);
+    const std::vector<uint8_t> record = find_data<W>(search.entries[search.next++]);
+    write_guest(lpFindFileData, record.data(), uint32_t(record.size()));
+    return 1;
+}
+
+uint32_t windows_process_t::FindClose(uint32_t hFindFile)
+{
+    return handles->close(hFindFile, filefind_t::handle_type) ? 1 : set_last_error(error_invalid_handle, 0);
+}
+
+#define VELMOX_BOTH_FORMS(W)                                                                                      \
+    template uint32_t windows_process_t::FindFirstFileAW<W>(uint32_t, uint32_t);                                 \
+    template uint32_t windows_process_t::FindNextFileAW<W>(uint32_t, uint32_t);
+VELMOX_BOTH_FORMS(false)
+VELMOX_BOTH_FORMS(true)
+#undef VELMOX_BOTH_FORMS
+
+} // namespace windows
