@@ -117,7 +117,7 @@ uint32_t windows_process_t::SearchPathAW(uint32_t lpPath, uint32_t lpFileName, u
     dospath_t candidate = full_dospath(lpPath != 0 ? get_ustring<W>(lpPath, -1) : text_t(u".\\"));
     const text_t name = get_ustring<W>(lpFileName, -1);
     candidate.append(dospath_t(name.c_str()));
-    if (name.find(u'.') == text_t::npos && lpExtension != 0) {
+    if (name.find(u'.') < 0 && lpExtension != 0) {
         const text_t extension = get_ustring<W>(lpExtension, -1);
         candidate = (utf16_of(candidate) + extension).c_str();
     }

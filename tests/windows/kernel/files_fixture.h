@@ -1,0 +1,159 @@
+#pragma once
+
+// The thread fixture's process and a calling thread on a win32 machine
+// whose C: is the folder "c" of a host folder, so that a test sees what
+// lands outside the drive too. The current directory is C:\GAME, the main
+// module C:\GAME\GAME.EXE. A test calls a kernel32 row through its thunk
+// with a frame at ESP and runs the caller until its call has returned.
+
+#include "tests/fs/fake_layer.h"
+#include "tests/fs/fs_test_support.h"
+#include "tests/windows/core/thread_fixture.h"
+
+#include "windows/core/file.h"
+#include "windows/core/handle_table.h"
+#include "windows/core/module.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace windows_test {
+
+class files_fixture_t : public thread_fixture_t {
+protected:
+    static constexpr uint32_t sentinel = 0x5EE1;
+
+    struct result_t {
+        uint32_t eax;
+        uint32_t error;
+    };
+
+    files_fixture_t()
+    {
+        std::filesystem::create_directories(folder / "c" / "GAME");
+        drives.clear();
+        drives.mount("C:", folder / "c", "", 0, false);
+        drives.set_current_directory("C:\\");
+    }
+
+    void SetUp() override
+    {
+        thread_fixture_t::SetUp();
+        caller = make_thread();
+        environment().switch_thread(caller.handle());
+        windows_process_t& p = process();
+        p.current_directory = "C:\\GAME";
+        p.modules[main_handle] = std::make_unique<windows::module_t>(dospath_t("C:\\GAME\\GAME.EXE"),
+                                                                     windows::guest_block_t(&environment(), holder.handle()));
+        p.main_module = main_handle;
+        memory = p.reserve_virtual(memory_size, 0);
+        ASSERT_NE(memory.host, nullptr);
+    }
+
+    const api_table_entry_t& row(const char* name)
+    {
+        const api_table_entry_t* entry = windows::api_table32;
+        while (entry->name && std::strcmp(entry->name, "kernel32.dll") != 0)
+            ++entry;
+        for (++entry; entry->name && entry->ordinal != 0xFFFF; ++entry)
+            if (std::strcmp(entry->name, name) == 0)
+                return *entry;
+        ADD_FAILURE() << name;
+        return *windows::api_table32;
+    }
+
+    // The row with its arguments after a return address at ESP; EAX and
+    // the caller's last error (set to `sentinel` before) once it returned.
+    result_t call(const char* name, std::vector<uint32_t> arguments)
+    {
+        const api_table_entry_t& entry = row(name);
+        EXPECT_EQ(size_t(entry.args), arguments.size()) << name;
+        arguments.insert(arguments.begin(), 0x401234u);
+        const uint32_t esp = cpu().regs[i386::ESP];
+        std::memcpy(process().guest_span(esp, uint32_t(4 * arguments.size())).host, arguments.data(),
+                    4 * arguments.size());
+        caller->last_error = sentinel;
+        call_row(entry);
+        finish_call();
+        return {cpu().regs[i386::EAX], caller->last_error};
+    }
+    bool suspended() const { return !machine->windows->active_calls.empty(); }
+    void finish_call()
+    {
+        for (int slice = 0; suspended() && slice < 10'000'000; ++slice) {
+            if (running() != caller.object() && caller->wait_word.load() == 0)
+                environment().switch_thread(caller.handle());
+            run(10);
+        }
+        ASSERT_FALSE(suspended());
+    }
+
+    // Guest memory: `offset` bytes into the test's region.
+    uint32_t at(uint32_t offset) const { return memory.address + offset; }
+    uint8_t* host(uint32_t address) const { return memory.host + (address - memory.address); }
+    uint32_t put(uint32_t address, const std::string& text)
+    {
+        std::memcpy(host(address), text.c_str(), text.size() + 1);
+        return address;
+    }
+    uint32_t put(uint32_t address, const std::u16string& text)
+    {
+        std::memcpy(host(address), text.c_str(), 2 * (text.size() + 1));
+        return address;
+    }
+    void put32(uint32_t address, uint32_t value) { std::memcpy(host(address), &value, 4); }
+    uint32_t get32(uint32_t address) const
+    {
+        uint32_t value;
+        std::memcpy(&value, host(address), 4);
+        return value;
+    }
+    std::string text(uint32_t address) const { return reinterpret_cast<const char*>(host(address)); }
+    std::u16string wide_text(uint32_t address) const { return reinterpret_cast<const char16_t*>(host(address)); }
+    std::string bytes(uint32_t address, size_t count) const
+    {
+        return std::string(reinterpret_cast<const char*>(host(address)), count);
+    }
+    // A name of the ANSI or the wide form at `address`.
+    template <bool W>
+    uint32_t name(uint32_t address, const std::string& text)
+    {
+        if constexpr (W)
+            return put(address, std::u16string(text.begin(), text.end()));
+        else
+            return put(address, text);
+    }
+
+    // Host files below C:.
+    // The relative path in DOS form ('\' separators).
+    std::filesystem::path host_path(std::string relative) const
+    {
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        return folder / "c" / relative;
+    }
+    void write_file(const std::string& relative, const std::string& contents)
+    {
+        fs_test::write_host_file(host_path(relative), contents);
+    }
+    std::string read_file(const std::string& relative) const { return fs_test::read_host_file(host_path(relative)); }
+    bool exists(const std::string& relative) const { return std::filesystem::exists(host_path(relative)); }
+
+    windows::file_t* file_of(uint32_t handle) const
+    {
+        windows::handle_base_t* object = environment_handles().lookup(handle);
+        return object && object->type == windows::file_t::handle_type ? static_cast<windows::file_t*>(object)
+                                                                       : nullptr;
+    }
+    windows::handle_table_t& environment_handles() const { return *machine->windows->handle_table; }
+
+    static constexpr uint32_t main_handle = 0x400000;
+    static constexpr uint32_t memory_size = 0x40000;
+
+    fs_test::temp_folder_t folder;
+    live_handle_t<thread_t> caller;
+    windows_process_t::reservation_t memory;
+};
+
+} // namespace windows_test
