@@ -65,6 +65,32 @@ TEST_F(scheduler, equal_spinners_take_turns_by_their_quanta)
     EXPECT_EQ(schedule(120, {{'c', c.object()}, {'d', d.object()}}), "cddccddccddc");
 }
 
+TEST_F(scheduler, two_spinners_and_a_sleeper_share_the_cpu)
+{
+    const live_handle_t<thread_t> sleeper = make_thread(), a = make_thread(), b = make_thread();
+    environment().switch_thread(sleeper.handle());
+    environment().set_foreground_thread(sleeper);
+    // Sleep(100): a wait without objects, never charged.
+    sleeper->set_wait(uint32_t(environment().elapsed_ms()) + 100);
+    process().charge = false;
+    call_row(thread_row("Sleep", &thread_process_t::waiting));
+    ASSERT_FALSE(environment().active_calls.empty());
+    EXPECT_EQ(running(), a.object());
+    std::string order;
+    for (int t = 0; t < 16 && running() != sleeper.object(); ++t) {
+        run();
+        tick();
+        order += running() == a.object() ? 'a' : running() == b.object() ? 'b' : 's';
+    }
+    // The spinners take turns until the first quantum end at or after
+    // 100 ms; the sleeper's call then returns the time-out.
+    EXPECT_EQ(order, "abbaaaaaas");
+    EXPECT_GE(environment().elapsed_ms(), 100u);
+    run();
+    EXPECT_TRUE(environment().active_calls.empty());
+    EXPECT_EQ(cpu().regs[i386::EAX], 258u);
+}
+
 TEST_F(scheduler, a_higher_thread_takes_the_cpu_at_the_next_operand_or_tick)
 {
     const live_handle_t<thread_t> low = make_thread(), high = make_thread(), later = make_thread();

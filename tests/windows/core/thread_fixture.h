@@ -156,6 +156,10 @@ protected:
         thread->saved_registers.regs[i386::ESP] = thread->stack.guest_address + size - 0x100;
         p.threads.push_back(thread);
         w.update_thread_priority(thread, true);
+        // A CreateThread body's request is served after its operand; the
+        // tests switch threads themselves.
+        w.pending_thread.reset();
+        w.switch_request = 0;
         threads.push_back(thread);
         return thread;
     }
