@@ -82,6 +82,7 @@ void system_t::request_stop(uint32_t new_state)
         stand_in_exit_deadline = stand_in_host->now() + stand_in_host->ticks_per_second();
     stand_in_log.add("request_stop " + std::to_string(new_state));
 }
+void system_t::raise_idle_request(uint32_t level) { stand_in_log.add("idle " + std::to_string(level)); }
 void system_t::set_speed_level(uint32_t level) { stand_in_log.add("speed " + std::to_string(level)); }
 void system_t::show_status(int line, uint64_t, const char* format, ...)
 {
