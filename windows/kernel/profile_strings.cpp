@@ -8,6 +8,7 @@
 
 #include "windows/core/windows.h"
 #include "windows/kernel/registry.h"
+#include "windows/kernel/registry_jobs.h"
 #include "windows/kernel/ustring.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@ namespace windows {
 namespace {
 
 using text_t = zul::string_t<char16_t>;
-
-constexpr uint32_t error_insufficient_buffer = 122;
 
 const text_t mapping_root = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping";
 
@@ -127,10 +126,7 @@ uint32_t windows_process_t::GetPrivateProfileStringAW(uint32_t lpAppName, uint32
     const registry_t::value_t value = registry.get_value(path, get_ustring<W>(lpKeyName, -1));
     text_t text = value.exists() ? value.to_string() : get_ustring<W>(lpDefault, -1);
     strip_quotes(text);
-    const uint32_t written = put_ustring<W>(lpReturnedString, nSize, text);
-    if (lpReturnedString && nSize != 0 && nSize <= text.size())
-        set_last_error(error_insufficient_buffer, 0);
-    return std::min(written, nSize - 1);
+    return std::min(put_ustring<W>(lpReturnedString, nSize, text), nSize - 1);
 }
 
 template <bool W>
@@ -155,13 +151,25 @@ uint32_t windows_process_t::GetProfileStringAW(uint32_t lpAppName, uint32_t lpKe
     return GetPrivateProfileStringAW<W>(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, 0);
 }
 
+template <bool W>
+uint32_t windows_process_t::WritePrivateProfileStringAW(uint32_t lpAppName, uint32_t lpKeyName, uint32_t lpString,
+                                                        uint32_t lpFileName)
+{
+    text_t path = profile_key_path<W>(lpFileName, lpAppName);
+    registry_t::value_t value(get_ustring<W>(lpString, -1));
+    async_run("WritePrivateProfileString", registry_store_job(owner->registry, *machine, std::move(path),
+                                                              get_ustring<W>(lpKeyName, -1), std::move(value)));
+    return 1;
+}
+
 #define PROFILE_FORMS(W)                                                                                             \
     template text_t windows_process_t::profile_key_path<W>(uint32_t, uint32_t);                                      \
     template uint32_t windows_process_t::GetPrivateProfileStringAW<W>(uint32_t, uint32_t, uint32_t, uint32_t,       \
                                                                       uint32_t, uint32_t);                          \
     template uint32_t windows_process_t::GetPrivateProfileIntAW<W>(uint32_t, uint32_t, uint32_t, uint32_t);         \
     template uint32_t windows_process_t::GetProfileIntAW<W>(uint32_t, uint32_t, uint32_t);                          \
-    template uint32_t windows_process_t::GetProfileStringAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+    template uint32_t windows_process_t::GetProfileStringAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);   \
+    template uint32_t windows_process_t::WritePrivateProfileStringAW<W>(uint32_t, uint32_t, uint32_t, uint32_t);
 PROFILE_FORMS(false)
 PROFILE_FORMS(true)
 #undef PROFILE_FORMS

@@ -11,6 +11,7 @@
 #include "windows/core/windows.h"
 #include "windows/kernel/regkey.h"
 #include "windows/kernel/registry.h"
+#include "windows/kernel/registry_jobs.h"
 
 #include <algorithm>
 #include <mutex>
@@ -27,9 +28,13 @@ constexpr uint32_t no_sub_key = 0xFFFFFFFF;
 constexpr uint32_t error_success = 0;
 constexpr uint32_t error_file_not_found = 2;
 constexpr uint32_t error_invalid_handle = 6;
-constexpr uint32_t error_insufficient_buffer = 122;
+constexpr uint32_t error_dir_not_empty = 145;
 constexpr uint32_t error_more_data = 234;
 constexpr uint32_t error_no_more_items = 259;
+
+// Guest data is copied in pieces, so that the host buffer grows only as far
+// as the guest's memory really reaches.
+constexpr uint32_t copy_piece = 0x10000;
 
 constexpr uint32_t reg_created_new_key = 1;
 constexpr uint32_t reg_opened_existing_key = 2;
@@ -112,6 +117,42 @@ uint32_t windows_process_t::registry_query_value(uint32_t hKey, uint32_t lpSubKe
     return put_registry_value<W>(lpData, lpcbData, lpType, value.type, value.data);
 }
 
+template <bool W>
+uint32_t windows_process_t::registry_set_value(uint32_t hKey, uint32_t lpSubKey, uint32_t lpValueName,
+                                               uint32_t dwType, uint32_t lpData, uint32_t cbData)
+{
+    zul::string_t<char16_t> path = registry_key_path<W>(hKey, lpSubKey);
+    zul::string_t<char16_t> name = get_ustring<W>(lpValueName, -1);
+    if (name.empty())
+        name = default_value_name;
+    std::vector<uint8_t> data;
+    for (uint32_t done = 0; done < cbData;) {
+        const uint32_t piece = std::min(cbData - done, copy_piece);
+        data.resize(done + piece);
+        read_guest(lpData + done, data.data() + done, piece);
+        done += piece;
+    }
+    if (is_string_type(dwType)) {
+        // ANSI text becomes UTF-16 as every ANSI string does.
+        if (!W && !data.empty()) {
+            std::vector<uint8_t> units;
+            units.reserve(2 * data.size());
+            for (uint8_t byte : data) {
+                const char16_t unit = cp1252_to_unicode(byte);
+                units.push_back(uint8_t(unit));
+                units.push_back(uint8_t(unit >> 8));
+            }
+            data = std::move(units);
+        }
+        const size_t size = data.size();
+        if (size < 2 || data[size - 2] != 0 || data[size - 1] != 0)
+            data.insert(data.end(), {0, 0});
+    }
+    async_run("RegSetValueEx", registry_store_job(owner->registry, *machine, std::move(path), std::move(name),
+                                                  registry_t::value_t(dwType, std::move(data))));
+    return error_success;
+}
+
 uint32_t windows_process_t::RegCloseKey(uint32_t hKey)
 {
     return handles->close(hKey, regkey_t::handle_type) ? error_success : error_invalid_handle;
@@ -152,6 +193,28 @@ uint32_t windows_process_t::RegOpenKeyExAW(uint32_t hKey, uint32_t lpSubKey, uin
     return error_success;
 }
 
+// A key that holds a value stays. The removal is saved at once: nothing
+// saves at the machine's end, and the key would come back on the next run.
+template <bool W>
+uint32_t windows_process_t::RegDeleteKeyAW(uint32_t hKey, uint32_t lpSubKey)
+{
+    const zul::string_t<char16_t> path = registry_key_path<W>(hKey, lpSubKey);
+    registry_t& registry = owner->registry;
+    {
+        // No job may store into the key between the test and the removal.
+        std::lock_guard lock(registry.tree_lock);
+        const auto key = ustring_nocase_map_find(registry.keys, path);
+        if (key == registry.keys.end())
+            return error_file_not_found;
+        if (registry.get_value_at(path, 0).second.exists())
+            return error_dir_not_empty;
+        registry.keys.erase(key);
+        registry.changed = 1;
+    }
+    async_run("RegDeleteKey", registry_save_job(registry, *machine));
+    return error_success;
+}
+
 template <bool W>
 uint32_t windows_process_t::RegEnumValueAW(uint32_t hKey, uint32_t dwIndex, uint32_t lpValueName,
                                            uint32_t lpcchValueName, uint32_t, uint32_t lpType, uint32_t lpData,
@@ -168,7 +231,7 @@ uint32_t windows_process_t::RegEnumValueAW(uint32_t hKey, uint32_t dwIndex, uint
         write_guest(lpcchValueName, &written, 4);
         // A cut name is no success, whatever the data part would give.
         if (room < length + 1)
-            return room ? set_last_error(error_insufficient_buffer, error_more_data) : error_more_data;
+            return error_more_data;
     } else if (lpcchValueName) {
         write_guest(lpcchValueName, &length, 4);
     }
@@ -227,6 +290,20 @@ uint32_t windows_process_t::RegQueryValueExAW(uint32_t hKey, uint32_t lpValueNam
     return registry_query_value<W>(hKey, 0, lpValueName, lpType, lpData, lpcbData);
 }
 
+template <bool W>
+uint32_t windows_process_t::RegSetValueAW(uint32_t hKey, uint32_t lpSubKey, uint32_t dwType, uint32_t lpData,
+                                          uint32_t cbData)
+{
+    return registry_set_value<W>(hKey, lpSubKey, 0, dwType, lpData, cbData);
+}
+
+template <bool W>
+uint32_t windows_process_t::RegSetValueExAW(uint32_t hKey, uint32_t lpValueName, uint32_t, uint32_t dwType,
+                                            uint32_t lpData, uint32_t cbData)
+{
+    return registry_set_value<W>(hKey, 0, lpValueName, dwType, lpData, cbData);
+}
+
 #define REGISTRY_FORMS(W)                                                                                            \
     template zul::string_t<char16_t> windows_process_t::registry_key_path<W>(uint32_t, uint32_t);                   \
     template uint32_t windows_process_t::put_registry_value<W>(uint32_t, uint32_t, uint32_t, uint32_t,              \
@@ -245,7 +322,13 @@ uint32_t windows_process_t::RegQueryValueExAW(uint32_t hKey, uint32_t lpValueNam
                                                               uint32_t, uint32_t);                                  \
     template uint32_t windows_process_t::RegQueryValueAW<W>(uint32_t, uint32_t, uint32_t, uint32_t);                \
     template uint32_t windows_process_t::RegQueryValueExAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,     \
-                                                              uint32_t);
+                                                              uint32_t);                                            \
+    template uint32_t windows_process_t::registry_set_value<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,    \
+                                                               uint32_t);                                           \
+    template uint32_t windows_process_t::RegSetValueAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);        \
+    template uint32_t windows_process_t::RegSetValueExAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,       \
+                                                            uint32_t);                                              \
+    template uint32_t windows_process_t::RegDeleteKeyAW<W>(uint32_t, uint32_t);
 REGISTRY_FORMS(false)
 REGISTRY_FORMS(true)
 #undef REGISTRY_FORMS
