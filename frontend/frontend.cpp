@@ -104,6 +104,8 @@ frontend_t::~frontend_t()
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     screen.children.clear();
+    if (host->ui_client == this)
+        host->ui_client = nullptr;
 }
 
 void frontend_t::build_elements()

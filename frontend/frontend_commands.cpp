@@ -190,17 +190,8 @@ void frontend_t::handle_command(uint32_t id)
         if (id >= cmd_first_option && id <= cmd_last_option && state == state_details && details_config) {
             while (!host->menu_stack.empty())
                 host->pop_menu();
-            // The n-th utility whose condition holds, as the host's menu numbers them.
-            uint32_t n = cmd_first_option;
-            for (const configutil_desc_t& utility : details_config->desc->configutils) {
-                if (!details_config->evaluate_condition(utility.condition))
-                    continue;
-                if (n++ == id) {
-                    launch(details_config->expand(utility.launch), details_config->expand(utility.message),
-                           selected_variant_ref());
-                    break;
-                }
-            }
+            const auto [command, status] = host->config_utility(*details_config, id - cmd_first_option);
+            launch(command, status, selected_variant_ref());
         }
         break;
     }

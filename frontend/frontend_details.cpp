@@ -14,12 +14,13 @@ namespace {
 
 constexpr int32_t content_x = 240, content_y = 668, content_w = 780, content_h = 256;
 
-// Shrinks the text by steps of 5 % until it fits its box's height.
+// Shrinks the text by steps of 5 % until it fits its box's height (or has
+// become too small to read at all, which a box of no height would need).
 void fit(ui_text_element_t& text, float scale)
 {
     text.scale = scale;
     text.layout_pending = true;
-    while (text.pixel_size().second > text.height) {
+    while (text.pixel_size().second > text.height && text.scale > 0.05f) {
         text.scale *= 0.95f;
         text.layout_pending = true;
     }

@@ -148,6 +148,26 @@ TEST_F(flows_test_t, file_details_are_sent_only_after_consent)
     EXPECT_TRUE(host->reports.empty());
 }
 
+TEST_F(flows_test_t, several_results_are_numbered_and_offered_in_turn)
+{
+    put_floppy_disks(t / "drop/floppy");
+    put("sampleboot", {"BOOT.IMG"}, t / "drop/boot");
+    frontend_t& m = started();
+    drop(t / "drop");
+    ASSERT_EQ(m.state, fe::state_scan_offer) << text();
+    ASSERT_EQ(m.scanner->results.size(), 2u);
+    EXPECT_TRUE(text().starts_with("ITEM #1 of 2\n\n*[Found an exact match]*")) << text();
+    key(SDLK_s);  // skip
+    EXPECT_EQ(m.state, fe::state_scan_offer);
+    EXPECT_TRUE(text().starts_with("ITEM #2 of 2\n\n")) << text();
+    key(SDLK_i);
+    settle();
+    EXPECT_EQ(m.state, fe::state_details);
+    EXPECT_EQ(m.games.size(), 1u);
+    EXPECT_EQ(m.games[0].entries.size(), 1u);
+    EXPECT_EQ(m.message_text.link_targets.size(), 1u);
+}
+
 TEST_F(flows_test_t, a_drop_without_games_says_so)
 {
     fs_test::write_host_file(t / "drop/NOTES.TXT", "nothing here");
