@@ -68,38 +68,33 @@ protected:
 
 };
 
-// A task whose body the test steps: it posts what it is given, then holds
-// until released, and ends as asked (or on the cancel flag).
-class scripted_scanner_t : public filesystem_scanner_t {
-public:
-    using filesystem_scanner_t::filesystem_scanner_t;
-
-    void start()
+// A task body the test steps: it posts what it is given, then holds until
+// released, and ends as asked (or on the cancel flag). Any task runs it, so
+// that a plain scanner in the front end's hands becomes scripted.
+struct task_script_t {
+    void start(asynchronous_task_t& task)
     {
-        begin_async("Scripted", "", [this] {
-            set_title(title_text);
-            set_detail(detail_text);
-            set_progress(progress_value);
+        task.begin_async("Scripted", "", [this, &task] {
+            task.set_title(title);
+            task.set_detail(detail);
+            task.set_progress(progress);
             for (const std::string& message : queued)
-                post_message(message.c_str());
+                task.post_message(message.c_str());
             while (!released.load()) {
-                if (cancel_requested.load() && honour_cancel)
-                    check_cancel();
+                if (task.cancel_requested.load() && honour_cancel)
+                    task.check_cancel();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            return fail_at_end ? post_message("failed") : true;
+            return true;
         });
-        while (state != running)
-            std::this_thread::yield();
     }
 
-    std::string title_text = "Working\u2026";
-    std::string detail_text;
-    float progress_value = 0.5f;
+    std::string title = "Working\u2026";
+    std::string detail;
+    float progress = 0.5f;
     std::vector<std::string> queued;
     std::atomic<bool> released{false};
     bool honour_cancel = true;
-    bool fail_at_end = false;
 };
 
 } // namespace frontend_test

@@ -212,11 +212,11 @@ TEST_F(states_test_t, activation_resumes_where_the_loop_left)
 TEST_F(states_test_t, a_running_task_is_polled_shown_and_cancelled)
 {
     frontend_t& m = make_manager();
-    auto scripted = std::make_unique<scripted_scanner_t>(*host, m.folders, m.log);
-    scripted_scanner_t& task = *scripted;
-    task.detail_text = "one";
-    m.scanner = std::move(scripted);
-    task.start();
+    task_script_t script;
+    script.detail = "one";
+    m.scanner = std::make_unique<filesystem_scanner_t>(*host, m.folders, m.log);
+    filesystem_scanner_t& task = *m.scanner;
+    script.start(task);
     m.set_screen(fe::state_scanning, true);
     while (task.get_status(m.shown_title, m.shown_detail), m.shown_detail != "one")
         std::this_thread::yield();
@@ -247,14 +247,13 @@ TEST_F(states_test_t, exit_cancels_and_waits_for_the_tasks)
     EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "status 0 Canceling operation\u2026"), 0);
     EXPECT_EQ(sdl.queued(SDL_QUIT), 1u);
 
-    auto scripted = std::make_unique<scripted_scanner_t>(*host, m.folders, m.log);
-    scripted_scanner_t& task = *scripted;
-    task.honour_cancel = false;
-    m.scanner = std::move(scripted);
-    task.start();
+    task_script_t script;
+    script.honour_cancel = false;
+    m.scanner = std::make_unique<filesystem_scanner_t>(*host, m.folders, m.log);
+    script.start(*m.scanner);
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        task.released = true;
+        script.released = true;
     });
     m.handle_command(fe::cmd_exit);
     release.join();

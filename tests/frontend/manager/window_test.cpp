@@ -24,42 +24,53 @@ namespace stdfs = std::filesystem;
 // game's icon is up under the manager's title, it saves the picture, then
 // pictures of the details tabs and of a scan's progress for a look, and
 // clicks "Exit VELMOX" where the window shows it.
+// What the probe saw; it outlives the game manager, which `main`'s phase destroys.
+struct seen_t {
+    int ticks = 0;
+    bool clicked = false;
+    bool saved = false;
+    bool timed_out = false;
+    uint32_t state = 0;
+    std::string title;
+};
+
 class probe_t : public frontend_t {
 public:
-    probe_t(command_line_t& command_line, stdfs::path folder) : frontend_t(command_line), folder(std::move(folder)) {}
+    probe_t(command_line_t& command_line, stdfs::path folder, seen_t& seen)
+        : frontend_t(command_line), folder(std::move(folder)), seen(seen)
+    {
+    }
 
     void tick() override
     {
         frontend_t::tick();
-        if (++ticks > 600) {  // ten seconds
-            timed_out = true;
-            if (scan)
-                scan->released = true;
+        seen.state = state;
+        if (++seen.ticks > 600) {  // ten seconds
+            seen.timed_out = true;
+            script.released = true;
             host->exit_game(false);
             return;
         }
-        if (clicked || state != state_games || game_icons.empty() || game_icons[0]->id != 1013)
+        if (seen.clicked || state != state_games || game_icons.empty() || game_icons[0]->id != 1013)
             return;
-        title = SDL_GetWindowTitle(host->window);
-        if (title != manager_title)
+        seen.title = SDL_GetWindowTitle(host->window);
+        if (seen.title != manager_title)
             return;
-        saved = save_picture("manager_window.png");
+        seen.saved = save_picture("manager_window.png");
         handle_command(cmd_configure_launch);
         save_picture("manager_details.png");
         handle_command(cmd_manage_tab);
         save_picture("manager_manage.png");
         handle_command(cmd_configure_tab);
         save_picture("manager_configure.png");
-        auto scripted = std::make_unique<frontend_test::scripted_scanner_t>(*host, folders, log);
-        scan = scripted.get();
-        scan->detail_text = "C:\\QUEST\\QUEST.EXE";
-        scanner = std::move(scripted);
-        scan->start();
+        scanner = std::make_unique<filesystem_scanner_t>(*host, folders, log);
+        script.detail = "C:\\QUEST\\QUEST.EXE";
+        script.start(*scanner);
         set_screen(state_scanning);
         while (!update_progress())
             std::this_thread::yield();
         save_picture("manager_progress.png");
-        scan->released = true;
+        script.released = true;
         scanner->result.wait();
         scanner.reset();
         set_screen(state_games);
@@ -75,7 +86,7 @@ public:
             click.button.windowID = SDL_GetWindowID(host->window);
             SDL_PushEvent(&click);
         }
-        clicked = true;
+        seen.clicked = true;
     }
 
     bool save_picture(const char* name)
@@ -93,12 +104,8 @@ public:
     }
 
     stdfs::path folder;
-    frontend_test::scripted_scanner_t* scan = nullptr;
-    int ticks = 0;
-    bool clicked = false;
-    bool saved = false;
-    bool timed_out = false;
-    std::string title;
+    seen_t& seen;
+    frontend_test::task_script_t script;
 };
 
 TEST(manager_window, lists_the_installed_game_and_exits_on_its_button)
@@ -123,18 +130,15 @@ TEST(manager_window, lists_the_installed_game_and_exits_on_its_button)
     const std::string user_text = user.string();
     const char* argv[] = {program.c_str(), "-userpath", user_text.c_str()};
     auto command_line = std::make_unique<command_line_t>(3, argv);
-    probe_t* probe = nullptr;
+    seen_t seen;
     const stdfs::path pictures = VELMOX_PICTURE_FOLDER;
     const int code = run_game_manager(std::move(command_line), [&](command_line_t& line) {
-        auto made = std::make_unique<probe_t>(line, pictures);
-        probe = made.get();
-        return std::unique_ptr<frontend_interface_t>(std::move(made));
+        return std::unique_ptr<frontend_interface_t>(std::make_unique<probe_t>(line, pictures, seen));
     });
     EXPECT_EQ(code, 0);
-    ASSERT_NE(probe, nullptr);
-    EXPECT_FALSE(probe->timed_out) << "state " << probe->state << ", title " << probe->title;
-    EXPECT_TRUE(probe->clicked);
-    EXPECT_TRUE(probe->saved);
+    EXPECT_FALSE(seen.timed_out) << "state " << seen.state << ", title " << seen.title;
+    EXPECT_TRUE(seen.clicked);
+    EXPECT_TRUE(seen.saved);
     EXPECT_TRUE(stdfs::exists(pictures / "manager_window.png"));
 }
 
