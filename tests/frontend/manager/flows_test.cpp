@@ -110,6 +110,11 @@ TEST_F(flows_test_t, an_unfamiliar_set_goes_to_a_tagged_folder)
     EXPECT_TRUE(stdfs::exists(install_root() / "samplequest" / tagged / "QUEST.EXE"));
     EXPECT_TRUE(stdfs::exists(install_root() / "samplequest/floppy/README.TXT"));
     EXPECT_EQ(m.unrecognized, std::vector<std::string>{"samplequest/" + std::string(tagged)});
+    // The flow ends on the new copy, which names its tag.
+    ASSERT_EQ(m.state, fe::state_details);
+    EXPECT_EQ(m.details_variant.text, "Floppy [" + std::string(tagged).substr(7, 8) + "]");
+    EXPECT_EQ(m.details_counter.text, "Version " + std::to_string(m.selected_variant + 1) + "/2");
+    EXPECT_TRUE(m.prev_variant_button.visible);
 }
 
 TEST_F(flows_test_t, file_details_are_sent_only_after_consent)

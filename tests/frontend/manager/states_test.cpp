@@ -319,6 +319,26 @@ TEST_F(states_test_t, details_arrows_step_copies_and_the_list_arrows_step_games)
     EXPECT_EQ(m.screen.focused_id(), int32_t(fe::cmd_launch));
 }
 
+TEST_F(states_test_t, the_status_note_tells_releases_from_unrecognized_copies)
+{
+    stdfs::create_directories(install_root() / "sampleboot/disk");
+    stdfs::create_directories(install_root() / "sampleboot/disk(0000abcd)");
+    frontend_t& m = make_manager();
+    m.activate();
+    m.handle_command(fe::cmd_configure_launch);
+    ASSERT_EQ(m.games[0].entries.size(), 2u);
+    m.select_variant(0);
+    EXPECT_EQ(m.details_note.text, "This game version is fully supported.");
+    key(SDLK_RIGHT);
+    EXPECT_EQ(m.details_variant.text, "360K disk [0000abcd]");
+    // Without a support address in this build the note ends after its first sentence.
+    EXPECT_EQ(m.details_note.text, "This game version is not recognized by VELMOX and has not been verified to work.");
+    // The copy shown is remembered for the next visit.
+    m.handle_command(fe::cmd_return);
+    m.handle_command(fe::cmd_configure_launch);
+    EXPECT_EQ(m.selected_variant_ref().key(), "sampleboot/disk(0000abcd)");
+}
+
 TEST_F(states_test_t, configure_buttons_act_as_the_host_menu_items)
 {
     stdfs::create_directories(install_root() / "samplequest/floppy");
