@@ -72,7 +72,9 @@ void frontend_t::handle_command(uint32_t id)
         host->exit_game(false);
         break;
     case cmd_next:
-        if (state >= state_scanning && state <= state_reverify_done)
+        // A task's results are read only once it has stopped.
+        if (state >= state_scanning && state <= state_reverify_done &&
+            !(current_task() && current_task()->state == asynchronous_task_t::running))
             advance_flow();
         break;
     case cmd_cancel:

@@ -230,6 +230,8 @@ TEST_F(states_test_t, a_running_task_is_polled_shown_and_cancelled)
     m.tick();
     m.tick();
     EXPECT_EQ(sdl.presents, presents);  // nothing changed: no redraw
+    m.handle_command(fe::cmd_next);  // nothing to go on with while it runs
+    EXPECT_EQ(m.state, fe::state_scanning);
     m.handle_command(fe::cmd_cancel);
     EXPECT_TRUE(task.cancel_requested.load());
     EXPECT_EQ(m.state, fe::state_scanning);  // Cancel only sets the flag
