@@ -10,6 +10,7 @@
 #include "tests/fs/fs_test_support.h"
 #include "tests/windows/core/thread_fixture.h"
 
+#include "lib/exception.h"
 #include "windows/core/file.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/module.h"
@@ -78,6 +79,13 @@ protected:
         call_row(entry);
         finish_call();
         return {cpu().regs[i386::EAX], caller->last_error};
+    }
+    // The text of the fatal error that the call ends the run with.
+    std::string fatal_of(const char* name, std::vector<uint32_t> arguments)
+    {
+        space_host.fatal.clear();
+        EXPECT_THROW(call(name, std::move(arguments)), zul::string_exception_t);
+        return space_host.fatal;
     }
     bool suspended() const { return !machine->windows->active_calls.empty(); }
     void finish_call()
