@@ -64,9 +64,9 @@ uint32_t windows_process_t::ReadFile(uint32_t hFile, uint32_t lpBuffer, uint32_t
         done = async_run("ReadFile", [file, data = bounce.data(), count] {
             return on_stream(file, [&](zul::file_interface_t& stream) { return stream.read(data, count); });
         });
-        if (cpu->flat)
+        if (done != 0 && cpu->flat)
             i386::write_guarded(*cpu, lpBuffer, bounce.data(), done);
-        else
+        else if (done != 0)
             write_guest(lpBuffer, bounce.data(), done);
     }
     if (lpNumberOfBytesRead != 0)
@@ -93,9 +93,9 @@ uint32_t windows_process_t::WriteFile(uint32_t hFile, uint32_t lpBuffer, uint32_
         });
     } else {
         std::vector<uint8_t> bounce(count);
-        if (cpu->flat)
+        if (count != 0 && cpu->flat)
             i386::read_guarded(*cpu, lpBuffer, bounce.data(), count);
-        else
+        else if (count != 0)
             read_guest(lpBuffer, bounce.data(), count);
         done = async_run("WriteFile", [file, data = bounce.data(), count] {
             return on_stream(file, [&](zul::file_interface_t& stream) { return stream.write(data, count); });
