@@ -3,6 +3,7 @@
 // the call runner on the record's cothread.
 
 #include "windows/core/call_record.h"
+#include "windows/core/code_patch.h"
 #include "windows/core/export_tables.h"
 #include "windows/core/ldt.h"
 #include "windows/core/process.h"
@@ -54,9 +55,10 @@ void windows_process_t::dispatch_custom_op(uint16_t operation)
         resume_call(thread->call_stack.back());
         return;
     }
-    // No code patch has a native routine yet.
-    if (operation >= first_code_patch_operand)
-        machine->fatal_error(unexpected_operand, operation);
+    if (operation >= first_code_patch_operand) {
+        run_code_patch(code_patch_table, operation);
+        return;
+    }
     const bool com = operation & com_operand_bit;
     const api_table_entry_t* const table = com ? com_api_table : is_16bit ? api_table16 : api_table32;
     const uint32_t index = operation & row_mask;
@@ -69,6 +71,16 @@ void windows_process_t::dispatch_custom_op(uint16_t operation)
         machine->fatal_error("Unimplemented call: %s (called from %s:%Xh)", row.name, module.c_str(), caller);
     }
     run_row(row);
+}
+
+void windows_process_t::run_code_patch(const code_patch_t* rows, uint16_t operation)
+{
+    const uint32_t row = operation & 0xFF;
+    for (uint32_t listed = 0; listed <= row; ++listed)
+        if (!rows[listed].module)
+            machine->fatal_error(unexpected_operand, operation);
+    cpu->instruction_count += rows[row].routine(*cpu, log_patches, cpu->flat ? cpu->guest_space() : nullptr);
+    cpu->keep_running = 0;
 }
 
 void windows_process_t::run_row(const api_table_entry_t& row)

@@ -195,6 +195,10 @@ public:
     // (below FF00h): a row's handler runs on a pooled call record, or a
     // suspended call resumes.
     void dispatch_custom_op(uint16_t operation);
+    // F000h + row: the native routine of a code-patch row runs in place of
+    // the guest routine, on the emulation thread, and its cycles are charged.
+    // A row beyond the table (up to a null module) is fatal.
+    void run_code_patch(const code_patch_t* rows, uint16_t operation);
     // Runs the row's handler on a call record taken from the pool; the
     // record goes back once the handler has returned and stays taken while
     // it is suspended. What the handler failed with is raised here.

@@ -5,6 +5,7 @@
 
 #include "cpu/guarded_access.h"
 #include "cpu/guest_access.h"
+#include "windows/core/code_patch.h"
 #include "windows/core/ldt.h"
 #include "windows/thunks/call32.h"
 #include "tests/cpu/missing_families.h"
@@ -234,6 +235,44 @@ TEST_F(dispatch_test, an_ended_process_leaves_no_suspended_call)
     EXPECT_TRUE(w.terminate_process(paged));
     ASSERT_EQ(w.active_calls.size(), 1u);
     EXPECT_EQ(w.active_calls[0].get(), kept);
+}
+
+// Stands for a replaced guest routine: returns 500 to its caller.
+uint32_t native_routine(i386::i386_t& cpu, zul::logger_t* channel, uint8_t* flat_memory)
+{
+    EXPECT_NE(channel, nullptr);
+    EXPECT_EQ(flat_memory, cpu.guest_space());
+    cpu.regs[i386::EAX] = 500;
+    cpu.eip = i386::read_guarded<32>(cpu, cpu.regs[i386::ESP]);
+    cpu.regs[i386::ESP] += 4;
+    return 1234;
+}
+
+TEST_F(dispatch_test, a_code_patch_runs_its_native_without_a_record_or_trace)
+{
+    const windows::code_patch_t rows[] = {
+        {"GAME.EXE", 0x1000, &native_routine, {}},
+        {nullptr, 0, nullptr, {}},
+    };
+    std::vector<std::string> lines;
+    environment().trace_sink = [&lines](std::string_view line) { lines.emplace_back(line); };
+    process().log_api->level = 3;
+    i386::i386_t& c = cpu();
+    const uint32_t esp = place_frame(0x401005, {});
+    const uint64_t cycles = c.instruction_count;
+    c.keep_running = 1;
+    process().run_code_patch(rows, 0xF000);
+    EXPECT_EQ(c.instruction_count, cycles + 1234);
+    EXPECT_EQ(c.keep_running.load(), 0);
+    EXPECT_EQ(c.regs[i386::EAX], 500u);
+    EXPECT_EQ(c.eip, 0x401005u);
+    EXPECT_EQ(c.regs[i386::ESP], esp + 4);
+    EXPECT_TRUE(environment().call_pool.empty());
+    EXPECT_TRUE(environment().active_calls.empty());
+    EXPECT_TRUE(lines.empty());
+
+    EXPECT_THROW(process().run_code_patch(rows, 0xF001), zul::string_exception_t);
+    EXPECT_EQ(space_host.reports.back(), "Unexpected custom op 0xf001\n");
 }
 
 TEST(dispatch_formats, one_conversion_per_argument)
