@@ -207,6 +207,21 @@ void windows_t::remove_ready_thread(uint32_t thread_handle)
 
 void windows_t::set_foreground_thread(const live_handle_t<thread_t>& thread) { current_thread = thread; }
 
+live_handle_t<wnd_t> windows_t::thread_active_window() const
+{
+    return current_thread ? current_thread->active_window : live_handle_t<wnd_t>();
+}
+
+live_handle_t<wnd_t> windows_t::thread_focus_window() const
+{
+    return current_thread ? current_thread->focus_window : live_handle_t<wnd_t>();
+}
+
+live_handle_t<wnd_t> windows_t::thread_capture_window() const
+{
+    return current_thread ? current_thread->capture_window : live_handle_t<wnd_t>();
+}
+
 void windows_t::scheduler_tick()
 {
     if (shutting_down)

@@ -5,6 +5,7 @@
 #include "windows/core/mutex.h"
 #include "windows/core/windows_process.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace windows {
@@ -78,10 +79,24 @@ void thread_t::close(uint32_t)
     active_window.reset();
     focus_window.reset();
     capture_window.reset();
-    while (!thread_windows.empty())
-        thread_windows.erase(thread_windows.begin());
+    // The window manager detaches each window from its thread here.
+    while (!thread_windows.empty()) {
+        const live_handle_t<wnd_t> first = thread_windows.front();
+        remove_window(thread_windows, first);
+    }
     while (!modal_dialogs.empty())
         modal_dialogs.pop_back();
+}
+
+bool thread_t::remove_window(std::vector<live_handle_t<wnd_t>>& windows, const live_handle_t<wnd_t>& window)
+{
+    auto entry = std::find_if(windows.begin(), windows.end(), [&window](const live_handle_t<wnd_t>& listed) {
+        return listed.base() == window.base();
+    });
+    if (entry == windows.end())
+        return false;
+    windows.erase(entry);
+    return true;
 }
 
 live_handle_t<syncobj_t> thread_t::waitable(uint32_t handle_value) const

@@ -78,6 +78,9 @@ public:
     // are given up as abandoned.
     void finish();
     bool runnable(const live_handle_t<thread_t>& self, uint32_t now);
+    // Erases the window's first entry from `thread_windows` or
+    // `modal_dialogs`; false when it is not there.
+    static bool remove_window(std::vector<live_handle_t<wnd_t>>& windows, const live_handle_t<wnd_t>& window);
     uint32_t info_address() const { return info_block.guest_address; }
 
     live_handle_t<process_t> process;

@@ -26,6 +26,7 @@ namespace windows {
 
 class process_t;
 class thread_t;
+class wnd_t;
 class windows_process_t;
 class call_record_t;
 
@@ -101,6 +102,10 @@ public:
     void update_process_priorities(const live_handle_t<process_t>& process);
     void remove_ready_thread(uint32_t thread_handle);
     void set_foreground_thread(const live_handle_t<thread_t>& thread);
+    // The foreground thread's windows; empty without one.
+    live_handle_t<wnd_t> thread_active_window() const;
+    live_handle_t<wnd_t> thread_focus_window() const;
+    live_handle_t<wnd_t> thread_capture_window() const;
     // The "scheduler" timer's body, every `time_slice`.
     void scheduler_tick();
     // The host window's close button, on the host thread: true when the game
