@@ -29,13 +29,11 @@ protected:
     }
     port_host_t& game_host()
     {
-        port_host_t& h = make_host<port_host_t>();
+        port_host_t& h = bound_host<port_host_t>();
         game = std::make_unique<game_preparation_t>(h, settings, variant_ref_t{desc.get(), &desc->variants[0], 0},
                                                     "/i", "/d");
         game->option_groups.push_back({"Sound", "sound", {{"AdLib", "adlib"}, {"Roland", "mt32", hardware_mask::mt32}}});
         config.game = game.get();
-        h.system = &machine;
-        h.create_window();
         h.build_config_menu(*game);
         return h;
     }

@@ -5,15 +5,6 @@ namespace {
 
 class event_processing_test : public host_fixture_t {
 protected:
-    os_interface_sdl_base_t& bound_host()
-    {
-        os_interface_sdl_base_t& h = make_host();
-        h.system = &machine;
-        h.create_window();
-        h.run_start = h.now() - fake_sdl_t::frequency;  // past the first quarter second
-        stand_in_log.take();
-        return h;
-    }
     SDL_Event button_event(uint32_t type, uint8_t button, int x, int y)
     {
         SDL_Event event{};

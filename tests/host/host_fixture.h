@@ -68,6 +68,18 @@ protected:
         stand_in_host = host.get();
         return result;
     }
+    // A host with the machine bound and its window open, past the first
+    // quarter second of its loop, with the stand-ins' log emptied.
+    template <typename host_t = os_interface_sdl_base_t>
+    host_t& bound_host()
+    {
+        host_t& h = make_host<host_t>();
+        h.system = &machine;
+        h.create_window();
+        h.run_start = h.now() - fake_sdl_t::frequency;
+        stand_in_log.take();
+        return h;
+    }
     // A real CPU, so that the pause can end its slice.
     void give_cpu()
     {

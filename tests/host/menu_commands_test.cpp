@@ -27,19 +27,15 @@ protected:
     // again by a test that changes it.
     os_interface_sdl_base_t& game_host()
     {
-        os_interface_sdl_base_t& h = make_host();
+        video.frame.set_format(320, 200, 8);
+        os_interface_sdl_base_t& h = bound_host();
         game = std::make_unique<game_preparation_t>(h, settings, variant_ref_t{desc.get(), &desc->variants[0], 0},
                                                     "/i", "/d");
         config.game = game.get();
-        video.frame.set_format(320, 200, 8);
-        h.system = &machine;
-        h.create_window();
         h.build_main_menu();
         h.build_options_menu();
         h.build_volume_menu();
         h.build_hercules_menu();
-        h.run_start = h.now() - fake_sdl_t::frequency;
-        stand_in_log.take();
         return h;
     }
     bool hotkey(os_interface_sdl_base_t& h, SDL_Keycode code, uint16_t mod = KMOD_LGUI)

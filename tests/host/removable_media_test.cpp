@@ -16,14 +16,6 @@ class removable_media_test : public host_fixture_t {
 protected:
     removable_media_test() { config.filesystems = &drives; }
 
-    os_interface_sdl_base_t& game_host()
-    {
-        os_interface_sdl_base_t& h = make_host();
-        h.system = &machine;
-        h.create_window();
-        stand_in_log.take();
-        return h;
-    }
     std::string floppy(const char* name)
     {
         const std::filesystem::path image = folder / name;
@@ -69,7 +61,7 @@ TEST_F(removable_media_test, a_dropped_floppy_is_mounted_read_only_and_inserted_
     const std::string first = floppy("DISK1.IMA"), second = floppy("DISK2.IMA");
     REQUIRE_IMAGE(first);
     REQUIRE_IMAGE(second);
-    os_interface_sdl_base_t& h = game_host();
+    os_interface_sdl_base_t& h = bound_host();
     drop(h, {first});
     drop(h, {second});
     ASSERT_EQ(h.floppy_images.size(), 2u);
@@ -118,7 +110,7 @@ TEST_F(removable_media_test, unknown_files_and_folders_ask_before_the_rest_is_ha
 {
     const std::string image = floppy("DISK2.IMA");
     REQUIRE_IMAGE(image);
-    os_interface_sdl_base_t& h = game_host();
+    os_interface_sdl_base_t& h = bound_host();
     std::ofstream(folder / "game.bin") << "x";
     std::filesystem::create_directories(folder / "cd");
     drop(h, {(folder / "game.bin").string(), (folder / "cd").string(), image});

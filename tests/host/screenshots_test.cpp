@@ -6,14 +6,6 @@ namespace {
 
 class screenshots_test : public host_fixture_t {
 protected:
-    os_interface_sdl_base_t& game_host()
-    {
-        os_interface_sdl_base_t& h = make_host();
-        h.system = &machine;
-        h.create_window();
-        stand_in_log.take();
-        return h;
-    }
     // Width and height from a PNG file's header.
     static std::pair<uint32_t, uint32_t> png_size(const std::filesystem::path& path)
     {
@@ -30,7 +22,7 @@ protected:
 
 TEST_F(screenshots_test, numbers_count_up_skip_existing_files_and_keep_the_native_size)
 {
-    os_interface_sdl_base_t& h = game_host();
+    os_interface_sdl_base_t& h = bound_host();
     video.frame.set_format(360, 200, 8);
     const std::filesystem::path shots = folder / "screenshots" / "generic";
     h.push_menu(h.main_menu, 0);
@@ -48,7 +40,7 @@ TEST_F(screenshots_test, numbers_count_up_skip_existing_files_and_keep_the_nativ
 
 TEST_F(screenshots_test, a_file_that_cannot_be_written_is_reported_in_a_box)
 {
-    os_interface_sdl_base_t& h = game_host();
+    os_interface_sdl_base_t& h = bound_host();
     video.frame.set_format(320, 200, 8);
     std::ofstream(folder / "screenshots") << "a file where the folder belongs";
     EXPECT_FALSE(h.take_screenshot());
@@ -59,7 +51,7 @@ TEST_F(screenshots_test, a_file_that_cannot_be_written_is_reported_in_a_box)
 
 TEST_F(screenshots_test, statistics_titles_refresh_their_counted_pages_once_per_second)
 {
-    os_interface_sdl_base_t& h = game_host();
+    os_interface_sdl_base_t& h = bound_host();
     video.frame.set_format(320, 200, 8);
     h.stats_mode = 2;
     h.stats_page = 1;
