@@ -236,11 +236,13 @@ TEST_F(flows_test_t, a_cancel_drops_the_folders_not_yet_verified)
         fs_test::write_host_file(install_root() / name / "X.TXT", "x");
     frontend_t& m = started();
     m.reverify_begin({"a/1", "b/2", "c/3", "d/4", "e/5"});
-    for (int folder = 1; folder <= 2; ++folder) {
-        settle();
-        ASSERT_EQ(m.state, fe::state_reverify_offer);
-        m.handle_command(fe::cmd_skip_folder);
-    }
+    settle();
+    ASSERT_EQ(m.state, fe::state_reverify_offer);
+    key(SDLK_RETURN);  // the first focus is "Delete Folder"
+    EXPECT_FALSE(stdfs::exists(install_root() / "a/1"));
+    settle();
+    ASSERT_EQ(m.state, fe::state_reverify_offer);
+    m.handle_command(fe::cmd_skip_folder);
     ASSERT_EQ(m.state, fe::state_reverifying);
     EXPECT_EQ(m.verifier->index, 3u);
     EXPECT_EQ(m.verifier->total, 5u);
@@ -328,6 +330,18 @@ TEST_F(flows_test_t, install_folder_drops)
     m.set_screen(fe::state_copying, true);
     m.drop_files({(t / "games").string()});
     EXPECT_EQ(box_title(), "OPERATION IN PROGRESS");
+}
+
+TEST_F(flows_test_t, a_soundfont_dropped_with_a_game_folder_is_imported_alone)
+{
+    put_floppy_disks(t / "drop");
+    fs_test::write_host_file(t / "Music.sf2", "RIFF");
+    frontend_t& m = started();
+    m.drop_files({(t / "drop").string(), (t / "Music.sf2").string()});
+    EXPECT_EQ(m.state, fe::state_importing);
+    settle();
+    EXPECT_TRUE(box_text().starts_with("Successfully imported 1 sound font.\n\n")) << box_text();
+    EXPECT_EQ(m.scanner, nullptr);
 }
 
 TEST_F(flows_test_t, two_soundfonts_are_imported_from_c_and_d)
