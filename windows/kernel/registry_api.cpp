@@ -43,6 +43,14 @@ const zul::string_t<char16_t> default_value_name = u"@";
 
 bool is_string_type(uint32_t type) { return registry_t::value_t(type, {}).is_string(); }
 
+// A key's default value is the one named "@": an empty name, or none.
+template <bool W>
+zul::string_t<char16_t> value_name(windows_process_t& process, uint32_t address)
+{
+    zul::string_t<char16_t> name = process.get_ustring<W>(address, -1);
+    return name.empty() ? default_value_name : name;
+}
+
 } // namespace
 
 template <bool W>
@@ -108,10 +116,7 @@ uint32_t windows_process_t::registry_query_value(uint32_t hKey, uint32_t lpSubKe
                                                  uint32_t lpType, uint32_t lpData, uint32_t lpcbData)
 {
     const zul::string_t<char16_t> path = registry_key_path<W>(hKey, lpSubKey);
-    zul::string_t<char16_t> name = get_ustring<W>(lpValueName, -1);
-    if (name.empty())
-        name = default_value_name;
-    const registry_t::value_t value = owner->registry.get_value(path, name);
+    const registry_t::value_t value = owner->registry.get_value(path, value_name<W>(*this, lpValueName));
     if (!value.exists())
         return error_file_not_found;
     return put_registry_value<W>(lpData, lpcbData, lpType, value.type, value.data);
@@ -122,9 +127,7 @@ uint32_t windows_process_t::registry_set_value(uint32_t hKey, uint32_t lpSubKey,
                                                uint32_t dwType, uint32_t lpData, uint32_t cbData)
 {
     zul::string_t<char16_t> path = registry_key_path<W>(hKey, lpSubKey);
-    zul::string_t<char16_t> name = get_ustring<W>(lpValueName, -1);
-    if (name.empty())
-        name = default_value_name;
+    zul::string_t<char16_t> name = value_name<W>(*this, lpValueName);
     std::vector<uint8_t> data;
     for (uint32_t done = 0; done < cbData;) {
         const uint32_t piece = std::min(cbData - done, copy_piece);
