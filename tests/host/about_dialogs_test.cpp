@@ -3,6 +3,7 @@
 #include "host/report_text.h"
 #include "lib/config_file.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -123,6 +124,31 @@ TEST_F(about_dialogs_test, links_open_web_and_mail_targets_flip_telemetry_and_sh
     config_section_t global(settings);
     EXPECT_FALSE(global.get_bool("notelemetry", true));
     EXPECT_EQ(static_cast<uint32_t>(global.get_int("uid", 0)), h.uid);
+}
+
+TEST_F(about_dialogs_test, clicking_the_telemetry_link_turns_telemetry_off_and_shows_the_box_again)
+{
+    recording_host_t& h = windowed_host();
+    sdl.set_window_size(h.window, 1280, 960);  // canvas units are window units
+    h.uid = 99;
+    h.handle_about();
+    h.redraw(true);  // lays the links out
+    ui_messagebox_t& box = *h.dialog_stack[0].box;
+    const ui_text_element_t& body = box.body;
+    const auto link = std::find(body.link_targets.begin(), body.link_targets.end(), "Telemetry:N");
+    ASSERT_NE(link, body.link_targets.end());
+    const auto area = std::find_if(body.link_areas.begin(), body.link_areas.end(), [&](const auto& a) {
+        return a.link == link - body.link_targets.begin();
+    });
+    ASSERT_NE(area, body.link_areas.end());
+    const int x = box.x + body.x + static_cast<int>((area->left + area->right) / 2 * body.scale);
+    const int y = box.y + body.y + static_cast<int>((area->top + area->bottom) / 2 * body.scale);
+    h.pointer_event(x, y, 0);
+    h.pointer_event(x, y, 1);
+    h.pointer_event(x, y, 2);
+    EXPECT_EQ(h.uid, 0u);
+    ASSERT_EQ(h.dialog_stack.size(), 1u);
+    EXPECT_NE(h.dialog_stack[0].box->body.text.find("Telemetry disabled"), std::string::npos);
 }
 
 }  // namespace
