@@ -85,6 +85,7 @@ TEST_F(environment_test, variables_are_found_without_regard_to_case_or_blanks)
         {false, "windir", 32, 10, 0, "C:\\WINDOWS"},
         {true, "  WinDir\n", 32, 10, 0, "C:\\WINDOWS"},
         {false, "Temp\t", 0, 8, 0, ""},
+        {true, "TEMP", 7, 8, 122, "C:\\TEM"},
         {false, "PATH", 32, 0, 203, ""},
     };
     for (const auto& row : rows) {

@@ -3,8 +3,8 @@
 // The dispatch fixture's process (the machine's flat CPU, the export stubs,
 // a calling thread and a stack) with a process heap and a page of guest
 // buffers that ends at a hole: a test calls a kernel32 row through its stub
-// with the argument dwords and gets EAX, or the machine's report of the
-// error that ended the run.
+// with the argument dwords and gets EAX, or the text of the error that ended
+// the run.
 
 #include "tests/windows/dispatch/dispatch_fixture.h"
 
@@ -44,8 +44,17 @@ protected:
         const uint32_t esp = place_frame(0x401005, {});
         for (size_t i = 0; i < arguments.size(); ++i)
             std::memcpy(stack.host + (esp + 4 + 4 * i - stack.address), &arguments[i], 4);
-        report = run_stub(at);
-        return cpu().regs[i386::EAX];
+        // A fatal error is reported to the host; an error raised out of the
+        // call stays with the CPU.
+        i386::i386_t& c = cpu();
+        const size_t reported = space_host.reports.size();
+        c.eip = at;
+        c.run(1000);
+        report = c.error_text.empty()                     ? ""
+                 : space_host.reports.size() > reported ? space_host.reports.back()
+                                                          : c.error_text.c_str();
+        c.error_text.clear();
+        return c.regs[i386::EAX];
     }
     // The error text that ended the run ("" when the call returned).
     std::string fails(const char* name, std::vector<uint32_t> arguments)

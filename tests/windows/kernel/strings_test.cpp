@@ -127,6 +127,7 @@ TEST_F(strings_test, the_lstr_family)
     std::memset(host(at(0)), guard, 16);
     EXPECT_EQ(run("lstrcpynA", {at(0), at(0x100), 3}), at(0));
     EXPECT_EQ(bytes(at(0), 4), std::string("he\0\xEE", 4));
+    EXPECT_EQ(last_error(), 122u);
     put(at(0x140), "hi");
     EXPECT_EQ(run("lstrcpynA", {at(0), at(0x140), 10}), at(0));
     EXPECT_EQ(bytes(at(0), 4), std::string("hi\0\xEE", 4));
