@@ -188,10 +188,8 @@ uint32_t windows_process_t::CreateProcessAW(uint32_t lpApplicationName, uint32_t
     const zul::string_t<char16_t> application = get_ustring<W>(lpApplicationName, -1);
     zul::string_t<char16_t> arguments = get_ustring<W>(lpCommandLine, -1);
     dospath_t directory = current_directory;
-    if (lpCurrentDirectory) {
-        directory = get_ustring<W>(lpCurrentDirectory, -1).c_str();
-        directory.make_absolute(current_directory);
-    }
+    if (lpCurrentDirectory)
+        directory = full_dospath(get_ustring<W>(lpCurrentDirectory, -1));
     const dospath_t* const given_directory = lpCurrentDirectory ? &directory : nullptr;
 
     dospath_t program;

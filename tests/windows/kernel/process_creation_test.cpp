@@ -236,7 +236,8 @@ TEST_F(process_creation_test, the_wide_form_searches_the_directory_given)
 {
     put32(at(0x200 + 44), 0);
     put(at(0x100), u"GAME.EXE");
-    put(at(0x180), u"C:\\PROGRAM FILES\\GAME");
+    // Made absolute against the caller's current directory, C:\GAMES.
+    put(at(0x180), u"..\\PROGRAM FILES\\GAME");
     EXPECT_EQ(fails("CreateProcessW", {at(0x100), 0, 0, 0, 0, 0, 0, at(0x180), at(0x200), at(0x300)}),
               "Windows process creation is not built yet (C:\\PROGRAM FILES\\GAME\\GAME.EXE)");
 }
