@@ -59,6 +59,7 @@ protected:
             h.wake();
             if (m.idle_request.exchange(0) == 4) {
                 stand_in_log.add("pause wait");
+                machine_waits = true;
                 h.sleep_until(~uint64_t{0});
             } else {
                 h.sleep_until(h.now() + h.ticks_per_second() / 1000);
@@ -67,26 +68,35 @@ protected:
         m.running = 0;
     }
 
-    // Pauses the machine, resumes it and stops it once it has run on after the
-    // resume, or two seconds after; true when it ran on before the stop.
+    // Pauses the machine, resumes it once it waits in the host and stops it
+    // once it has run on after the resume, or 120 ticks after; true when it
+    // ran on before the stop. Resuming before the machine waits would count
+    // the turns it still runs on its way into the wait.
     template <typename host_t>
     bool runs_on_after_the_resume()
     {
         host_t& h = started_host<host_t>();
         stand_in_execute = [](system_t& m, const char*) { run_machine(m); };
+        machine_waits = false;
         uint64_t turns_at_resume = 0;
+        int resumed_at = 0;
         bool ran_on = false;
         h.on_tick = [&](int tick) {
             if (tick == 2) {
                 h.user_paused = true;
                 h.update_pause();
-            } else if (tick == 20) {
-                turns_at_resume = machine_turns.load();
-                h.user_paused = false;
-                h.update_pause();
-            } else if (tick > 20) {
+            } else if (resumed_at == 0) {
+                if (tick >= 20 && machine_waits.load()) {
+                    turns_at_resume = machine_turns.load();
+                    resumed_at = tick;
+                    h.user_paused = false;
+                    h.update_pause();
+                } else if (tick == 2000) {
+                    h.exit_game(false);
+                }
+            } else {
                 ran_on = machine_turns.load() > turns_at_resume;
-                if (ran_on || tick == 140)
+                if (ran_on || tick == resumed_at + 120)
                     h.exit_game(false);
             }
         };
@@ -100,6 +110,8 @@ protected:
 
     // Turns of `run_machine`'s loop, counted from the machine thread.
     static inline std::atomic<uint64_t> machine_turns{0};
+    // Set by the machine thread just before it enters the host's pause wait.
+    static inline std::atomic<bool> machine_waits{false};
 };
 
 TEST_F(game_run_test, a_machine_that_ends_before_the_start_wait_returns_at_once)
