@@ -50,8 +50,7 @@ live_handle_t<process_t> remove_process_entry(std::vector<live_handle_t<process_
 //
 // Not built yet, and answered as an environment without processes: process
 // creation (it throws), the host's close request (false), the interrupt
-// hooks and code patches (fatal) and the Windows screen (`render` draws
-// nothing).
+// hooks (fatal) and the Windows screen (`render` draws nothing).
 class windows_t : public video_device_t {
 public:
     using environment_t = environment_map_t;
@@ -69,7 +68,7 @@ public:
     uint32_t create_process(const dospath_t& program, const zul::string_t<char16_t>& arguments,
                             const dospath_t& directory, const environment_t& environment, uint32_t flags);
     // A hook operand of 0100h or above that the machine does not serve:
-    // the running process's stubs and callback return.
+    // the running process's stubs, callback return and code patches.
     void handle_custom_op(uint16_t operation);
     // Registers a process object that owns `process`; a holder of it.
     live_handle_t<process_t> create_process_object(uint16_t id, uint32_t flags, const live_handle_t<process_t>& parent,
