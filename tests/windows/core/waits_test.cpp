@@ -211,3 +211,17 @@ TEST_F(waits, a_finished_stale_waiter_stays_off_the_ready_lists)
 
 } // namespace
 } // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+TEST(saturating_add32, deadlines_stop_at_infinite)
+{
+    EXPECT_EQ(windows::saturating_add32(0xFFFFFFF0, 0x20), 0xFFFFFFFFu);
+    EXPECT_EQ(windows::saturating_add32(5, 7), 12u);
+    EXPECT_EQ(windows::saturating_add32(1000, 0xFFFFFFFF), 0xFFFFFFFFu);
+    EXPECT_EQ(windows::saturating_add32(0, 0), 0u);
+}
+
+} // namespace
+} // namespace windows_test
