@@ -359,13 +359,14 @@ bool read_mask_file(const std::string& path, options_t& options, std::string& er
     }
     std::string line;
     for (unsigned number = 1; std::getline(file, line); number++) {
-        const size_t comment = line.find('#');
-        if (comment != std::string::npos)
-            line.erase(comment);
+        // Only a whole line is a comment: a reason may name an exception
+        // such as #GP.
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
         std::istringstream fields(line);
         std::string form, mask;
-        if (!(fields >> form))
-            continue;
+        fields >> form;
         char* end = nullptr;
         if ((fields >> mask) && mask == "skip") {
             std::string idx, reason;

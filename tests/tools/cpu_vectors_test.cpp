@@ -83,11 +83,15 @@ TEST(cpu_vectors, skipped_tests_are_named_and_not_run)
     const std::string path = ::testing::TempDir() + "skips.txt";
     {
         std::ofstream file(path);
-        file << "40 skip 5 needs a protected-mode set-up\n";
+        file << "40 skip 5 needs a protected-mode set-up\n"
+                "  # an indented comment\n"
+                "40 skip 6 the 80286 raises #GP 13 for a word at offset FFFFh\n";
     }
     options_t options;
     std::string error;
     ASSERT_TRUE(read_mask_file(path, options, error)) << error;
+    EXPECT_EQ(options.skips.at("40").size(), 2u);
+    EXPECT_EQ(options.skips.at("40").at(6), "the 80286 raises #GP 13 for a word at offset FFFFh");
     runner_t runner(options);
     // The skipped test would fail; the other one runs.
     std::string skipped = inc_ax_test(R"("ax": 99)");
