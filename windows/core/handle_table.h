@@ -9,7 +9,12 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
+
+namespace zul {
+struct logger_t;
+}
 
 namespace windows {
 
@@ -18,6 +23,8 @@ class wnd_t;
 class bitmap_t;
 class thread_t;
 class font_t;
+class heap_t;
+class guest_block_t;
 
 // The environment's one table of 4,096 slots, shared by every process, and
 // the owner of every object behind a guest handle.
@@ -105,6 +112,49 @@ public:
     void free_slot(uint32_t handle_value);
     // Empties the handle's slot and its duplicates; the object it held.
     handle_base_t* release_slot(uint32_t handle_value);
+    // A new unnamed object built from (table, arguments), with one holder
+    // of it; empty (the object deleted) when every slot is in use.
+    template <class T, class... Arguments>
+    live_handle_t<T> create(Arguments&&... arguments)
+    {
+        auto object = std::make_unique<T>(*this, std::forward<Arguments>(arguments)...);
+        T* held = object.get();
+        const uint32_t handle_value = allocate(std::move(object));
+        return handle_value ? live_handle_t<T>(handle_value, held) : live_handle_t<T>();
+    }
+    // What a named create gives: the new handle (0 when the table is full),
+    // whether the name was taken already, and the object when it is a T
+    // (a name held by another type gives a handle of that object).
+    template <class T>
+    struct named_t {
+        uint32_t handle = 0;
+        bool existed = false;
+        live_handle_t<T> object;
+    };
+    // A duplicate handle of whatever object holds the name, the arguments
+    // ignored; otherwise a new object under the name.
+    template <class T, class... Arguments>
+    named_t<T> create_named(const zul::string_t<char16_t>& name, Arguments&&... arguments)
+    {
+        named_t<T> result;
+        if (const auto found = names.find(name); found != names.end()) {
+            result.existed = true;
+            result.handle = duplicate(found->second);
+            handle_base_t* object = lookup(result.handle);
+            if (result.handle && object->type == T::handle_type)
+                result.object = live_handle_t<T>(result.handle, static_cast<T*>(object));
+            return result;
+        }
+        auto object = std::make_unique<T>(*this, std::forward<Arguments>(arguments)...);
+        T* held = object.get();
+        result.handle = allocate(std::move(object), name.c_str());
+        if (result.handle)
+            result.object = live_handle_t<T>(result.handle, held);
+        return result;
+    }
+    // A growable heap over the block, unnamed.
+    live_handle_t<heap_t> create_heap(zul::logger_t* channel, guest_block_t first_block);
+
     // The next free index, or -1 when every slot is in use.
     int32_t pop_free_index();
 

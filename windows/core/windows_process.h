@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,6 +191,7 @@ public:
 #include "windows/kernel/registry_api.inc"
 #include "windows/kernel/kernel_services.inc"
 #include "windows/kernel/file_services.inc"
+#include "windows/kernel/system_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
