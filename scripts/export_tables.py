@@ -14,6 +14,10 @@ message naming the group or row; so does a bound row that is missing, has
 no handler in the rows or lies outside the 32-bit table. A body whose
 argument count differs from the row's fails when the table is compiled.
 
+A flag line "group Row/n..." gives rows that the stated counts list without
+a handler one taking n argument words; it is applied after the counts are
+checked, and a row that is missing or already has a handler stops the build.
+
 A bound row calls the body named after it, except that a row ending in A or
 W whose twin also has a handler calls the pair's template XxxAW<false> or
 XxxAW<true>, and that a line "group row = body" names the row's body.
@@ -81,9 +85,31 @@ def parse_group(line, needs_ordinal):
     return {"header": header, "rows": rows, "handlers": handlers}
 
 
+def add_handlers(groups, line):
+    words = line.split()
+    group = groups.get(words[0])
+    if group is None or len(words) < 2:
+        raise BadRows("malformed flag line: %s" % line)
+    for token in words[1:]:
+        match = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)/(\d+)", token)
+        if not match:
+            raise BadRows("group %s: handler %r is not name/n" % (words[0], token))
+        rows = [row for row in group["rows"] if row["name"] == match.group(1)]
+        if not rows:
+            raise BadRows("group %s: handler line names no row %s" % (words[0], match.group(1)))
+        for row in rows:
+            if row["handler"]:
+                raise BadRows("group %s: row %s already has a handler" % (words[0], match.group(1)))
+            row["args"] = int(match.group(2))
+            row["handler"] = True
+        group["handlers"] += 1
+
+
 def apply_flag(groups, line):
     words = line.split()
     kinds = {"quiet": QUIET, "caller-pops": CALLER_POPS}
+    if words and words[0] in groups and words[0] not in kinds:
+        return
     if len(words) < 2 or words[0] not in kinds:
         raise BadRows("malformed flag line: %s" % line)
     flag = kinds[words[0]]
@@ -134,6 +160,10 @@ def parse(text):
         if (len(groups), rows, handlers) != (group_count, row_count, handler_count):
             raise BadRows("table %s: %d groups, %d rows, %d with handlers; expected %d, %d, %d" %
                           (name, len(groups), rows, handlers, group_count, row_count, handler_count))
+    for line in flag_lines:
+        words = line.split()
+        if words and words[0] in by_name and words[0] not in ("quiet", "caller-pops"):
+            add_handlers(by_name, line)
     return [(name, tables[heading]) for heading, name, *_ in TABLES]
 
 
