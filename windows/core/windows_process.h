@@ -44,6 +44,7 @@ class heap_t;
 class file_t;
 class resource_t;
 class thread_t;
+class process_t;
 class syncobj_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
