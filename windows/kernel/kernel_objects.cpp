@@ -147,23 +147,25 @@ uint32_t windows_process_t::InitializeCriticalSection(uint32_t lpCriticalSection
     return 0;
 }
 
-uint32_t windows_process_t::EnterCriticalSection(uint32_t lpCriticalSection)
+// The whole structure is read, so that a bad pointer faults before anything.
+uint32_t windows_process_t::critical_section_lock(uint32_t lpCriticalSection)
 {
     uint8_t section[critical_section_size];
     read_guest(lpCriticalSection, section, sizeof section);
     uint32_t mutex;
     std::memcpy(&mutex, section + lock_semaphore, 4);
-    calling_thread->begin_wait(mutex, saturating_add32(uint32_t(owner->elapsed_ms()), infinite), 0);
+    return mutex;
+}
+
+uint32_t windows_process_t::EnterCriticalSection(uint32_t lpCriticalSection)
+{
+    calling_thread->begin_wait(critical_section_lock(lpCriticalSection), saturating_add32(uint32_t(owner->elapsed_ms()), infinite), 0);
     return wait_core("EnterCriticalSection", false);
 }
 
 uint32_t windows_process_t::LeaveCriticalSection(uint32_t lpCriticalSection)
 {
-    uint8_t section[critical_section_size];
-    read_guest(lpCriticalSection, section, sizeof section);
-    uint32_t mutex;
-    std::memcpy(&mutex, section + lock_semaphore, 4);
-    ReleaseMutex(mutex);
+    ReleaseMutex(critical_section_lock(lpCriticalSection));
     return 0;
 }
 
