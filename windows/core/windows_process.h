@@ -1,5 +1,6 @@
 #pragma once
 
+#include "windows/core/environment_map.h"
 #include "windows/core/export_tables.h"
 #include "windows/core/handle_base.h"
 #include "windows/core/local_heap16.h"

@@ -146,6 +146,30 @@ dospath_t windows_process_t::find_program(const zul::string_t<char16_t>& candida
     return {};
 }
 
+// A later string of a block replaces an earlier one's value; the name keeps
+// the earlier spelling. A string without "=" names nothing.
+template <bool W>
+bool windows_process_t::child_environment(uint32_t block, environment_map_t& variables)
+{
+    if (!block) {
+        for (const auto& [name, value] : environment)
+            variables[utf8_of(name)] = utf8_of(value);
+        return true;
+    }
+    std::vector<zul::string_t<char16_t>> strings;
+    if (!read_environment_block<W>(*cpu, block, strings))
+        return false;
+    for (const zul::string_t<char16_t>& text : strings) {
+        const int32_t equals = text.find(u'=');
+        if (equals < 0)
+            continue;
+        zul::string_t<char16_t> name, value;
+        ustring_split_at(text, equals, name, value, 1);
+        variables[utf8_of(name)] = utf8_of(value);
+    }
+    return true;
+}
+
 bool windows_process_t::find_command(const zul::string_t<char16_t>* application, zul::string_t<char16_t>& line,
                                      const dospath_t* directory, dospath_t& program) const
 {
@@ -203,26 +227,9 @@ uint32_t windows_process_t::CreateProcessAW(uint32_t lpApplicationName, uint32_t
     if (startup_flags > startf_useshowwindow)
         machine->fatal_error("Unknown flags in STARTUPINFO");
 
-    // A later string of a block replaces an earlier one's value; the name
-    // keeps the earlier spelling.
     environment_map_t variables;
-    if (lpEnvironment) {
-        std::vector<zul::string_t<char16_t>> strings;
-        if (!read_environment_block<W>(*cpu, lpEnvironment, strings))
-            return set_last_error(error_invalid_parameter, 0);
-        for (const zul::string_t<char16_t>& text : strings) {
-            const int32_t equals = text.find(u'=');
-            if (equals < 0)
-                continue;
-            zul::string_t<char16_t> name, value;
-            ustring_split_at(text, equals, name, value, 1);
-            variables[utf8_of(name)] = utf8_of(value);
-        }
-    } else {
-        for (const auto& [name, value] : environment)
-            variables[utf8_of(name)] = utf8_of(value);
-    }
-
+    if (!child_environment<W>(lpEnvironment, variables))
+        return set_last_error(error_invalid_parameter, 0);
     return report_created_process(owner->create_process(program, arguments, directory, variables, 0),
                                   lpProcessInformation);
 }
@@ -265,6 +272,7 @@ uint32_t windows_process_t::GetCommandLineAW()
 #define VELMOX_PROCESS_FORMS(W)                                                                                   \
     template uint32_t windows_process_t::CreateProcessAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,     \
                                                             uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);    \
+    template bool windows_process_t::child_environment<W>(uint32_t, environment_map_t&);                         \
     template uint32_t windows_process_t::GetStartupInfoAW<W>(uint32_t);                                           \
     template uint32_t windows_process_t::GetCommandLineAW<W>();
 VELMOX_PROCESS_FORMS(false)

@@ -242,6 +242,35 @@ TEST_F(process_creation_test, the_wide_form_searches_the_directory_given)
               "Windows process creation is not built yet (C:\\PROGRAM FILES\\GAME\\GAME.EXE)");
 }
 
+TEST_F(process_creation_test, environment_blocks_become_the_new_programs_variables)
+{
+    const auto listed = [](const windows::environment_map_t& variables) {
+        std::vector<std::string> out;
+        for (const auto& [name, value] : variables)
+            out.push_back(std::string(name.c_str()) + "=" + value.c_str());
+        return out;
+    };
+    const std::vector<std::string> expected{"=x", "A=2", "E=\xC3\xA9"};
+    const std::string block("A=1\0B\0a=2\0=x\0E=\xE9\0\0", 18);
+    std::memcpy(host(at(0)), block.data(), block.size());
+    windows::environment_map_t ansi;
+    ASSERT_TRUE(process().child_environment<false>(at(0), ansi));
+    EXPECT_EQ(listed(ansi), expected);
+
+    std::u16string units;
+    for (char byte : block)
+        units.push_back(char16_t(uint8_t(byte)));
+    std::memcpy(host(at(0x100)), units.data(), 2 * units.size());
+    windows::environment_map_t wide;
+    ASSERT_TRUE(process().child_environment<true>(at(0x100), wide));
+    EXPECT_EQ(listed(wide), expected);
+
+    process().environment[u"Path"] = u"C:\\";
+    windows::environment_map_t inherited;
+    ASSERT_TRUE(process().child_environment<true>(0, inherited));
+    EXPECT_EQ(listed(inherited), (std::vector<std::string>{"Path=C:\\"}));
+}
+
 TEST_F(process_creation_test, an_environment_block_that_runs_into_a_hole_is_refused)
 {
     put(at(0), "PE.EXE");
@@ -254,6 +283,16 @@ TEST_F(process_creation_test, an_environment_block_that_runs_into_a_hole_is_refu
     EXPECT_EQ(report, "");
     EXPECT_EQ(last_error(), 87u);
     EXPECT_EQ(cpu().pending_vector, 0u);
+
+    // A block that never ends within 1 Mi characters is refused too.
+    const windows_process_t::reservation_t endless = process().reserve_virtual(0x110000, 0);
+    ASSERT_NE(endless.host, nullptr);
+    std::memset(endless.host, 'A', 0x110000);
+    windows::environment_map_t variables;
+    EXPECT_FALSE(process().child_environment<false>(endless.address, variables));
+    endless.host[0x100000 - 2] = 0;
+    endless.host[0x100000 - 1] = 0;
+    EXPECT_TRUE(process().child_environment<false>(endless.address, variables));
 }
 
 TEST_F(process_creation_test, win_exec_of_a_missing_program_gives_0_and_frees_its_stack)
