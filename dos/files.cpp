@@ -4,6 +4,8 @@
 
 #include "dos/dos.h"
 
+#include <optional>
+
 #include "cpu/i386.h"
 #include "dos/guest_registers.h"
 #include "fs/filesystem_collection.h"
@@ -17,6 +19,23 @@ namespace {
 constexpr uint16_t console_input = 0x01, console_output_bit = 0x02, not_written = 0x40, device = 0x80;
 
 bool handle_in_range(uint16_t handle) { return (handle & 0xFFC0) == 0; }
+
+// What a read or write decides before it moves bytes: no access fails, no
+// bytes succeed (on a device too), a device fails. The call's result where
+// it ends here, none where bytes are to move.
+std::optional<bool> transfer_ends_early(i386::i386_t& cpu, const dos_t::file_entry_t& entry, uint16_t access,
+                                        uint16_t count)
+{
+    if (!entry.file || !(entry.access & access))
+        return fail(cpu, 5);
+    if (count == 0) {
+        set_word(cpu, i386::EAX, 0);
+        return true;
+    }
+    if (entry.device_info & device)
+        return fail(cpu, 5);
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -124,14 +143,8 @@ bool dos_t::int21_3f_file_read(i386::i386_t& cpu)
     file_entry_t& entry = files[handle];
     if (entry.device_info & console_input)
         system.fatal_error("Read from stdin");
-    if (!entry.file || !(entry.access & 1))
-        return fail(cpu, 5);
-    if (count == 0) {
-        set_word(cpu, i386::EAX, 0);
-        return true;
-    }
-    if (entry.device_info & device)
-        return fail(cpu, 5);
+    if (const std::optional<bool> done = transfer_ends_early(cpu, entry, 1, count))
+        return *done;
     const uint32_t destination = segment(cpu, i386::DS) * 16u + word(cpu, i386::EDX);
     return start_job(
         cpu,
@@ -162,14 +175,8 @@ bool dos_t::int21_40_file_write(i386::i386_t& cpu)
         set_word(cpu, i386::EAX, count);
         return true;
     }
-    if (!entry.file || !(entry.access & 2))
-        return fail(cpu, 5);
-    if (count == 0) {
-        set_word(cpu, i386::EAX, 0);
-        return true;
-    }
-    if (entry.device_info & device)
-        return fail(cpu, 5);
+    if (const std::optional<bool> done = transfer_ends_early(cpu, entry, 2, count))
+        return *done;
     entry.device_info &= uint16_t(~not_written);
     transfer_buffer.resize(count);
     read_block(transfer_buffer.data(), base + offset, count);
