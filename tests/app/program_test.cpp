@@ -4,16 +4,15 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <regex>
 #include <thread>
 
 #include "lib/config_file.h"
 #include "lib/crc32.h"
 #include "programs/dos_game.h"
+#include "tests/app/program_runner.h"
 #include "tests/fs/fs_test_support.h"
 
 // The built program run as a user runs it: exact standard output, standard
@@ -22,11 +21,7 @@
 namespace {
 
 namespace stdfs = std::filesystem;
-
-stdfs::path built_program()
-{
-    return stdfs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "app/velmox";
-}
+using namespace program_runner;
 
 // Answers one HTTP request on 127.0.0.1 with a canned status and body, then
 // closes; gives up after a few seconds without a caller.
@@ -104,35 +99,18 @@ int closed_port()
     return ntohs(address.sin_port);
 }
 
-struct outcome_t {
-    std::string out;
-    std::string err;
-    int code = -1;
-};
-
 class program_t : public testing::Test {
 protected:
     void SetUp() override
     {
         if (!stdfs::exists(built_program()))
             GTEST_SKIP() << "velmox is not built";
-        stdfs::create_directories(folder / "bin");
-        stdfs::create_symlink(built_program(), folder / "bin/velmox");
-        stdfs::create_directories(folder / "home");
+        link_built_program(folder.root);
     }
 
     outcome_t run(const std::string& arguments, const std::string& environment = "")
     {
-        const std::string command = "cd '" + folder.root.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME" +
-                                    " TZ=UTC LC_ALL=C HOME='" + (folder / "home").string() +
-                                    "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + environment + " bin/velmox " +
-                                    arguments + " </dev/null >out.txt 2>err.txt";
-        int status = std::system(command.c_str());
-        outcome_t outcome;
-        outcome.out = fs_test::read_host_file(folder / "out.txt");
-        outcome.err = fs_test::read_host_file(folder / "err.txt");
-        outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return outcome;
+        return run_in_folder(folder.root, environment + " bin/velmox " + arguments + " </dev/null");
     }
 
     // config.json of the user folder "user" with the version server set.

@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <regex>
 
 #include "lib/config_file.h"
+#include "tests/app/program_runner.h"
 #include "tests/app/sample_game_files.h"
 #include "tests/fs/fs_test_support.h"
 #include "tests/fs/tool_fixtures.h"
@@ -18,17 +16,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using fs_test::write_host_file;
-
-stdfs::path built_program()
-{
-    return stdfs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "app/velmox";
-}
-
-struct outcome_t {
-    std::string out;
-    std::string err;  // without progress lines
-    int code = -1;
-};
+using namespace program_runner;
 
 std::string without_progress(const std::string& text)
 {
@@ -43,27 +31,22 @@ protected:
     {
         if (!stdfs::exists(built_program()))
             GTEST_SKIP() << "velmox is not built";
-        stdfs::create_directories(folder / "bin");
-        stdfs::create_symlink(built_program(), folder / "bin/velmox");
+        link_built_program(folder.root);
         stdfs::copy(stdfs::path(VELMOX_SOURCE_DIR) / "ifs", folder / "bin/ifs", stdfs::copy_options::recursive);
-        stdfs::create_directories(folder / "home");
         for (const sample_games::file_t& file : sample_games::files())
             samples[file.name + "@" + file.configid] = std::string(file.bytes.begin(), file.bytes.end());
     }
 
-    // `prefix` runs before the program in the same shell (limits, traps).
+    // `prefix` runs before the program in the same shell (limits, traps);
+    // standard error comes back without the progress lines.
     outcome_t run(const std::string& arguments, const std::string& answers = "", const std::string& prefix = "")
     {
         write_host_file(folder / "answers.txt", answers);
-        const std::string command = "cd '" + folder.root.string() +
-                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME TZ=UTC LC_ALL=C HOME='" +
-                                    (folder / "home").string() +
-                                    "' SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy sh -c \"" +
-                                    prefix + " exec bin/velmox -userpath user " + arguments +
-                                    "\" <answers.txt >out.txt 2>err.txt";
-        const int status = std::system(command.c_str());
-        return {fs_test::read_host_file(folder / "out.txt"), without_progress(fs_test::read_host_file(folder / "err.txt")),
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+        outcome_t outcome = run_in_folder(folder.root, "SDL_RENDER_DRIVER=software sh -c \"" + prefix +
+                                                           " exec bin/velmox -userpath user " + arguments +
+                                                           "\" <answers.txt");
+        outcome.err = without_progress(outcome.err);
+        return outcome;
     }
     // The sample files named, from `configid`, in `to`.
     void put(const std::string& configid, const std::vector<std::string>& names, const stdfs::path& to)
