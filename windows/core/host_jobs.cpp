@@ -1,11 +1,12 @@
-// Host jobs: blocking host work on a host thread of its own while the
-// calling emulated thread is parked and the others run.
+// Host jobs: blocking host work on a host thread while the calling emulated
+// thread is parked and the others run. The thread is a worker of the
+// environment's pool: an idle one, or a new one, never one still busy.
 //
 // The job thread shares only the parked thread's wait word, the machine's
 // idle request and the result's state with the emulation thread. The job
 // itself stays in the thread's `host_job` on the emulation thread; the job
 // thread calls it, clears the wait word, raises the idle request and then
-// publishes the result through the promise it owns, touching nothing of
+// publishes the result through the promise it shares with the caller, touching nothing of
 // the caller after that. `finish` and `shutdown` wait for the result, so
 // everything the job thread reaches outlives it.
 
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -31,11 +33,10 @@ uint32_t windows_process_t::async_run(const char* job_name, std::function<uint32
     caller->set_wait(0xFFFFFFFF);
     auto record = std::make_unique<host_job_t>();
     record->job = std::move(job);
-    std::promise<uint32_t> promise;
-    record->result = promise.get_future();
+    auto promise = std::make_shared<std::promise<uint32_t>>();
+    record->result = promise->get_future();
     try {
-        std::thread([work = &record->job, word = &caller->wait_word, machine = machine,
-                     promise = std::move(promise)]() mutable {
+        owner->job_workers.run([work = &record->job, word = &caller->wait_word, machine = machine, promise] {
             uint32_t value = 0;
             std::exception_ptr failure;
             try {
@@ -48,10 +49,10 @@ uint32_t windows_process_t::async_run(const char* job_name, std::function<uint32
             word->exchange(0);
             machine->raise_idle_request(1);
             if (failure)
-                promise.set_exception(failure);
+                promise->set_exception(failure);
             else
-                promise.set_value(value);
-        }).detach();
+                promise->set_value(value);
+        });
     } catch (const std::system_error& error) {
         caller->wait_word.exchange(0);
         throw std::system_error(error.code(), "thread constructor failed");

@@ -6,6 +6,7 @@
 #include "windows/core/environment_map.h"
 #include "windows/core/handle_base.h"
 #include "windows/core/handle_table.h"
+#include "windows/core/host_worker_pool.h"
 #include "windows/kernel/registry.h"
 
 #include <array>
@@ -125,6 +126,9 @@ public:
     uint64_t elapsed_ms() const;
     uint64_t host_ticks_since_start() const;
 
+    // First, so that it goes last: its workers are joined after everything
+    // a job could reach.
+    host_worker_pool_t job_workers;
     system_t* const system;
     uint8_t shutting_down = 0;
     const std::unique_ptr<handle_table_t> handle_table;
