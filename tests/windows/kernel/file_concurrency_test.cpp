@@ -143,9 +143,17 @@ TEST_F(file_concurrency, last_errors_reach_the_calling_thread)
 TEST_F(file_concurrency, an_exception_of_the_drives_reaches_the_body)
 {
     layer->throw_on_open = true;
-    call("CreateFileA", {put(at(0), "F:\\DATA.BIN"), R, 0, 0, 3, 0, 0});
-    EXPECT_NE(std::string(cpu().error_text).find("damaged"), std::string::npos) << cpu().error_text;
-    cpu().error_text.clear();
+    // Raised at once when the job ended before the caller yielded, else when
+    // the call resumes in guest time.
+    std::string failure;
+    try {
+        call("CreateFileA", {put(at(0), "F:\\DATA.BIN"), R, 0, 0, 3, 0, 0});
+        failure = cpu().error_text;
+        cpu().error_text.clear();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    EXPECT_NE(failure.find("damaged"), std::string::npos) << failure;
 }
 
 TEST_F(file_concurrency, a_thousand_reads_leave_at_most_four_idle_workers)
