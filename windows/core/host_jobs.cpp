@@ -36,7 +36,8 @@ uint32_t windows_process_t::async_run(const char* job_name, std::function<uint32
     auto promise = std::make_shared<std::promise<uint32_t>>();
     record->result = promise->get_future();
     try {
-        owner->job_workers.run([work = &record->job, word = &caller->wait_word, machine = machine, promise] {
+        owner->job_workers.run([work = &record->job, word = &caller->wait_word, machine = machine,
+                                promise = std::move(promise)] {
             uint32_t value = 0;
             std::exception_ptr failure;
             try {
