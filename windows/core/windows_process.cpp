@@ -128,6 +128,7 @@ uint32_t windows_process_t::free_virtual(uint32_t address)
     const uint64_t length = va.block_length(address);
     if (length == 0)
         return 0;
+    wait_for_transfers(address, uint64_t(address) + length);
     cpu->free_linear_memory(address, uint32_t(length));
     reservation_hosts.erase(address);
     return va.free(address) ? 1 : 0;

@@ -11,6 +11,8 @@
 #include "cpu/i386.h"
 #include "machine/system.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace windows {
@@ -30,7 +32,35 @@ uint32_t on_stream(const live_handle_t<file_t>& file, Transfer&& transfer)
     return file->stream ? transfer(*file->stream) : 0;
 }
 
+// Ends a direct transfer's range when its job ends, also by an exception.
+struct done_mark_t {
+    windows_process_t::transfer_range_t& range;
+    ~done_mark_t() { range.done = true; }
+};
+
 } // namespace
+
+std::shared_ptr<windows_process_t::transfer_range_t> windows_process_t::begin_direct_transfer(uint32_t address,
+                                                                                              uint32_t count)
+{
+    std::erase_if(direct_transfers, [](const std::shared_ptr<transfer_range_t>& range) { return range->done.load(); });
+    auto range = std::make_shared<transfer_range_t>();
+    range->start = address;
+    range->end = address + count;
+    direct_transfers.push_back(range);
+    return range;
+}
+
+void windows_process_t::wait_for_transfers(uint32_t address, uint64_t end)
+{
+    auto busy = [&] {
+        return std::any_of(direct_transfers.begin(), direct_transfers.end(), [&](const auto& range) {
+            return !range->done.load() && range->start < end && range->end > address;
+        });
+    };
+    while (calling_thread && !stopping && busy())
+        yield("VirtualFree", 0, 1);
+}
 
 bool windows_process_t::direct_transfer(uint32_t address, uint32_t count, bool write, uint8_t*& host)
 {
@@ -56,7 +86,8 @@ uint32_t windows_process_t::ReadFile(uint32_t hFile, uint32_t lpBuffer, uint32_t
     uint8_t* host = nullptr;
     uint32_t done = 0;
     if (direct_transfer(lpBuffer, count, true, host)) {
-        done = async_run("ReadFile", [file, host, count] {
+        done = async_run("ReadFile", [file, host, count, range = begin_direct_transfer(lpBuffer, count)] {
+            const done_mark_t mark{*range};
             return on_stream(file, [&](zul::file_interface_t& stream) { return stream.read(host, count); });
         });
     } else {
@@ -88,7 +119,8 @@ uint32_t windows_process_t::WriteFile(uint32_t hFile, uint32_t lpBuffer, uint32_
     uint8_t* host = nullptr;
     uint32_t done = 0;
     if (direct_transfer(lpBuffer, count, false, host)) {
-        done = async_run("WriteFile", [file, host, count] {
+        done = async_run("WriteFile", [file, host, count, range = begin_direct_transfer(lpBuffer, count)] {
+            const done_mark_t mark{*range};
             return on_stream(file, [&](zul::file_interface_t& stream) { return stream.write(host, count); });
         });
     } else {

@@ -140,6 +140,31 @@ TEST_F(file_concurrency, last_errors_reach_the_calling_thread)
     EXPECT_EQ(caller->last_error, 0x77u);
 }
 
+// The job reads into the region in place: freeing it meanwhile waits.
+TEST_F(file_concurrency, a_region_in_use_by_a_transfer_is_freed_after_it)
+{
+    const windows_process_t::reservation_t region = process().reserve_virtual(0x10000, 0);
+    ASSERT_NE(region.host, nullptr);
+    const live_handle_t<thread_t> other = make_thread();
+    layer->hold_reads();
+    start(caller, "ReadFile", {handle, region.address, piece, at(0x100), 0});
+    wait_for_held_reads(1);
+    uint32_t freed = 0;
+    process().body = [&] { return freed = process().free_virtual(region.address); };
+    environment().switch_thread(other.handle());
+    call_row(thread_row("Free", &thread_process_t::running_body));
+    for (int t = 0; t < 5; ++t) {
+        run();
+        tick();
+    }
+    EXPECT_EQ(freed, 0u);
+    EXPECT_NE(process().guest_span(region.address, 1).host, nullptr);
+    layer->release_reads();
+    finish_all({caller, other});
+    EXPECT_EQ(freed, 1u);
+    EXPECT_EQ(get32(at(0x100)), piece);
+}
+
 TEST_F(file_concurrency, an_exception_of_the_drives_reaches_the_body)
 {
     layer->throw_on_open = true;
