@@ -62,16 +62,15 @@ TEST_F(console_test, extended_keys_come_in_two_reads)
 {
     boot_dos();
     keys({0x3B00, 0x48E0, 0x1E61});
-    EXPECT_FALSE(call21(0x0700));
-    EXPECT_EQ(reg(EAX) & 0xFF, 0x00u);
-    EXPECT_FALSE(call21(0x0B00));
-    EXPECT_EQ(reg(EAX) & 0xFF, 0xFFu);
-    EXPECT_FALSE(call21(0x0700));
-    EXPECT_EQ(reg(EAX) & 0xFF, 0x3Bu);
-    EXPECT_FALSE(call21(0x0800));
-    EXPECT_EQ(reg(EAX) & 0xFF, 0x00u);
-    EXPECT_FALSE(call21(0x0800));
-    EXPECT_EQ(reg(EAX) & 0xFF, 0x48u);
+    // The calls in turn and AL after each.
+    const struct {
+        uint16_t ax;
+        uint32_t al;
+    } reads[] = {{0x0700, 0x00}, {0x0B00, 0xFF}, {0x0700, 0x3B}, {0x0800, 0x00}, {0x0800, 0x48}};
+    for (const auto& read : reads) {
+        EXPECT_FALSE(call21(read.ax)) << std::hex << read.ax;
+        EXPECT_EQ(reg(EAX) & 0xFF, read.al) << std::hex << read.ax;
+    }
     reg(EDX) = 0xFF;
     EXPECT_FALSE(call21(0x0600));
     EXPECT_EQ(reg(EAX) & 0xFF, 0x61u);
@@ -228,11 +227,6 @@ TEST_F(console_test, parse_file_names_into_an_fcb)
 TEST_F(console_test, drives_and_their_fixed_answers)
 {
     boot_dos();
-    reg(EDX) = 25;
-    EXPECT_FALSE(call21(0x0E00));
-    EXPECT_EQ(reg(EAX) & 0xFF, 3u);  // C: is the highest drive
-    EXPECT_FALSE(call21(0x1900));
-    EXPECT_EQ(reg(EAX) & 0xFF, 2u);
     reg(EDX) = 2;
     EXPECT_FALSE(call21(0x1C00));
     EXPECT_EQ(reg(EAX) & 0xFF, 4u);
@@ -241,23 +235,30 @@ TEST_F(console_test, drives_and_their_fixed_answers)
     EXPECT_EQ(reg(EBX) & 0xFFFF, 0x198u);
     EXPECT_EQ(seg(i386::DS), 0x0902);
     EXPECT_EQ(byte(0x9020 + 0x198), 0xF8);
-    reg(EDX) = 4;
-    EXPECT_TRUE(call21(0x3200));
-    EXPECT_EQ(reg(EAX) & 0xFF, 0xFFu);
-    EXPECT_FALSE(call21(0x1F00));
-    EXPECT_EQ(reg(EBX) & 0xFFFF, 0x240u);
-    reg(EDX) = 5;
-    EXPECT_TRUE(call21(0x3600));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 0xFFFFu);
-    reg(EDX) = 0;
-    EXPECT_FALSE(call21(0x3600));
-    EXPECT_EQ(reg(EBX) & 0xFFFF, 30000u);
-    reg(EBX) = 0;
-    EXPECT_FALSE(call21(0x4408));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 1u);
-    reg(EBX) = 5;
-    EXPECT_TRUE(call21(0x4408));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 0x0Fu);
+    // A drive in DL or BL, whether the call fails, and the answer under a
+    // mask.
+    const struct {
+        uint16_t ax;
+        unsigned drive_register;
+        uint32_t drive;
+        bool fails;
+        unsigned answer_register;
+        uint32_t mask, answer;
+    } rows[] = {
+        {0x0E00, EDX, 25, false, EAX, 0xFF, 3},  // C: is the highest drive
+        {0x1900, EDX, 25, false, EAX, 0xFF, 2},
+        {0x3200, EDX, 4, true, EAX, 0xFF, 0xFF},
+        {0x1F00, EDX, 4, false, EBX, 0xFFFF, 0x240},
+        {0x3600, EDX, 5, true, EAX, 0xFFFF, 0xFFFF},
+        {0x3600, EDX, 0, false, EBX, 0xFFFF, 30000},
+        {0x4408, EBX, 0, false, EAX, 0xFFFF, 1},
+        {0x4408, EBX, 5, true, EAX, 0xFFFF, 0x0F},
+    };
+    for (const auto& row : rows) {
+        reg(row.drive_register) = row.drive;
+        EXPECT_EQ(call21(row.ax), row.fails) << std::hex << row.ax << " drive " << row.drive;
+        EXPECT_EQ(reg(row.answer_register) & row.mask, row.answer) << std::hex << row.ax << " drive " << row.drive;
+    }
 }
 
 } // namespace

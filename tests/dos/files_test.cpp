@@ -209,15 +209,16 @@ TEST_F(files_test, path_services)
     EXPECT_TRUE(call21(0x5600));
     EXPECT_EQ(reg(EAX) & 0xFFFF, 2u);
 
-    name("SUB\\NEW.TXT");
-    EXPECT_FALSE(call21(0x4300));
-    EXPECT_EQ(reg(ECX) & 0xFFFF, 0x20u);
-    name("SUB");
-    EXPECT_FALSE(call21(0x4300));
-    EXPECT_EQ(reg(ECX) & 0x10, 0x10u);
-    name(".");
-    EXPECT_FALSE(call21(0x4300));
-    EXPECT_EQ(reg(ECX) & 0xFFFF, 0x30u);
+    // The attributes in CX, under a mask.
+    const struct {
+        const char* path;
+        uint32_t mask, attributes;
+    } attribute_rows[] = {{"SUB\\NEW.TXT", 0xFFFF, 0x20}, {"SUB", 0x10, 0x10}, {".", 0xFFFF, 0x30}};
+    for (const auto& row : attribute_rows) {
+        name(row.path);
+        EXPECT_FALSE(call21(0x4300)) << row.path;
+        EXPECT_EQ(reg(ECX) & row.mask, row.attributes) << row.path;
+    }
     reg(ECX) = 1;
     name("SUB\\NEW.TXT");
     EXPECT_FALSE(call21(0x4301));
