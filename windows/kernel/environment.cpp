@@ -13,12 +13,6 @@ namespace {
 
 constexpr uint32_t error_invalid_parameter = 87;
 constexpr uint32_t error_envvar_not_found = 203;
-constexpr char trimmed[] = " \r\n\t";
-
-zul::string_t<char16_t>& trim(zul::string_t<char16_t>& text)
-{
-    return ustring_trim_left(ustring_trim_right(text, trimmed), trimmed);
-}
 
 } // namespace
 
@@ -68,7 +62,7 @@ template <bool W>
 uint32_t windows_process_t::GetEnvironmentVariableAW(uint32_t lpName, uint32_t lpBuffer, uint32_t nSize)
 {
     zul::string_t<char16_t> name = get_ustring<W>(lpName, -1);
-    const auto found = ustring_nocase_map_find(environment, trim(name));
+    const auto found = ustring_nocase_map_find(environment, ustring_trim_blanks(name));
     if (found == environment.end())
         return set_last_error(error_envvar_not_found, 0);
     return put_ustring<W>(lpBuffer, nSize, found->second);
@@ -81,7 +75,7 @@ uint32_t windows_process_t::SetEnvironmentVariableAW(uint32_t lpName, uint32_t l
 {
     zul::string_t<char16_t> name = get_ustring<W>(lpName, -1);
     zul::string_t<char16_t> value = get_ustring<W>(lpValue, -1);
-    environment[trim(name)] = trim(value);
+    environment[ustring_trim_blanks(name)] = ustring_trim_blanks(value);
     return 1;
 }
 

@@ -27,7 +27,6 @@ namespace {
 
 constexpr uint32_t error_file_not_found = 2;
 constexpr uint32_t error_invalid_parameter = 87;
-constexpr char trimmed[] = " \r\n\t";
 // The bytes the image test reads at most.
 constexpr uint64_t image_head = 4096;
 // An environment block longer than this is taken for a runaway pointer.
@@ -35,11 +34,6 @@ constexpr uint32_t environment_limit = 1 << 20;
 constexpr uint32_t startup_info_size = 68;
 constexpr uint32_t startup_flags_offset = 44;
 constexpr uint32_t startf_useshowwindow = 1;
-
-zul::string_t<char16_t>& trim(zul::string_t<char16_t>& text)
-{
-    return ustring_trim_left(ustring_trim_right(text, trimmed), trimmed);
-}
 
 // Moves the first token of `line` (quoted, or up to the first blank; a tab
 // does not separate) into `token`, its quotes removed. False for an opening
@@ -180,22 +174,22 @@ bool windows_process_t::find_command(const zul::string_t<char16_t>* application,
             return false;
         // The command line begins with the program's own name, which the
         // new command line puts in front again.
-        trim(line);
+        ustring_trim_blanks(line);
         if (!take_token(line, token))
             line.clear();
-        trim(line);
+        ustring_trim_blanks(line);
         return true;
     }
     zul::string_t<char16_t> candidate;
     for (;;) {
-        trim(line);
+        ustring_trim_blanks(line);
         if (!take_token(line, token))
             return false;
         if (!candidate.empty())
             candidate.push_back(u' ');
         candidate += token;
-        trim(candidate);
-        trim(line);
+        ustring_trim_blanks(candidate);
+        ustring_trim_blanks(line);
         program = find_program(candidate, directory);
         if (!program.empty())
             return true;

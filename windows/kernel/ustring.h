@@ -16,6 +16,13 @@ namespace windows {
 zul::string_t<char16_t>& ustring_trim_left(zul::string_t<char16_t>& text, const char* set);
 zul::string_t<char16_t>& ustring_trim_right(zul::string_t<char16_t>& text, const char* set);
 
+// Both ends trimmed of blanks, CR, LF and tabs, as kernel32 trims names,
+// values and command lines.
+inline zul::string_t<char16_t>& ustring_trim_blanks(zul::string_t<char16_t>& text)
+{
+    return ustring_trim_left(ustring_trim_right(text, " \r\n\t"), " \r\n\t");
+}
+
 // A slice of `source`: a negative start counts from the end (and is 0 when
 // still negative), a start past the end gives nothing, a negative count
 // reaches the end, a count past the end is cut there.
