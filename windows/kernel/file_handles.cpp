@@ -1,5 +1,6 @@
 #include "windows/kernel/file_handles.h"
 
+#include "windows/core/cp1252.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/utf16_text.h"
 #include "windows/core/windows_process.h"
@@ -49,6 +50,19 @@ zul::string_t<char16_t> utf16_of(const dospath_t& path)
 {
     zul::string_t<char16_t> text;
     return append_utf8_as_utf16(text, path.text());
+}
+
+zul::string_t<char> ansi_bytes(const dospath_t& path, size_t limit)
+{
+    const zul::string_t<char16_t> text = utf16_of(path);
+    zul::string_t<char> bytes;
+    for (size_t k = 0; k < text.size() && bytes.size() < limit; ++k) {
+        int32_t code_point = text[k];
+        if (code_point >= 0xD800 && code_point < 0xDC00 && k + 1 < text.size())
+            code_point = 0x10000 + ((code_point - 0xD800) << 10) + (text[++k] - 0xDC00);
+        bytes += char(unicode_to_cp1252(code_point, '?'));
+    }
+    return bytes;
 }
 
 bool same_file(filesystem_collection_t& drives, const dospath_t& a, const dospath_t& b)

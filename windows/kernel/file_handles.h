@@ -34,6 +34,9 @@ struct locked_file_t {
 locked_file_t lock_file(windows_process_t& process, uint32_t handle_value);
 
 zul::string_t<char16_t> utf16_of(const dospath_t& path);
+// At most `limit` Windows-1252 bytes of the path, as CreateFileA reads them
+// back: '?' for a character without a byte.
+zul::string_t<char> ansi_bytes(const dospath_t& path, size_t limit);
 
 // Whether two absolute paths name one file: equal but for letter case, or
 // host paths that the host joins (a link, another spelling of the folder).

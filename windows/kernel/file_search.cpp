@@ -2,7 +2,6 @@
 // FindFirstFile, whose entries the search hands out unchanged however the
 // folder changes afterwards.
 
-#include "windows/core/cp1252.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/time_conversion.h"
 #include "windows/core/utf16_text.h"
@@ -41,19 +40,16 @@ std::vector<uint8_t> find_data(const filesystem_base_t::dirent_t& entry)
         put32(record, at + 4, uint32_t(time >> 32));
     }
     put32(record, 32, entry.size);
-    zul::string_t<char16_t> name;
-    append_utf8_as_utf16(name, entry.name.text());
-    size_t unit = 0;
-    for (size_t k = 0; k < name.size() && unit < name_units; ++k, ++unit) {
-        if constexpr (W) {
-            record[name_offset + 2 * unit] = uint8_t(name[k]);
-            record[name_offset + 2 * unit + 1] = uint8_t(name[k] >> 8);
-        } else {
-            int32_t code_point = name[k];
-            if (code_point >= 0xD800 && code_point < 0xDC00 && k + 1 < name.size())
-                code_point = 0x10000 + ((code_point - 0xD800) << 10) + (name[++k] - 0xDC00);
-            record[name_offset + unit] = unicode_to_cp1252(code_point, '?');
+    if constexpr (W) {
+        zul::string_t<char16_t> name;
+        append_utf8_as_utf16(name, entry.name.text());
+        for (size_t unit = 0; unit < name.size() && unit < name_units; ++unit) {
+            record[name_offset + 2 * unit] = uint8_t(name[unit]);
+            record[name_offset + 2 * unit + 1] = uint8_t(name[unit] >> 8);
         }
+    } else {
+        const zul::string_t<char> name = ansi_bytes(entry.name, name_units);
+        std::memcpy(&record[name_offset], name.data(), name.size());
     }
     return record;
 }

@@ -40,20 +40,6 @@ bool is_full_path(const dospath_t& path)
     return path.length() >= 3 && path.text()[1] == ':' && path.text()[2] == '\\';
 }
 
-// The Windows-1252 bytes of a path, '?' for a character without one.
-zul::string_t<char> ansi_bytes(const dospath_t& path, size_t limit)
-{
-    const zul::string_t<char16_t> text = utf16_of(path);
-    zul::string_t<char> bytes;
-    for (size_t k = 0; k < text.size() && bytes.size() < limit; ++k) {
-        int32_t code_point = text[k];
-        if (code_point >= 0xD800 && code_point < 0xDC00 && k + 1 < text.size())
-            code_point = 0x10000 + ((code_point - 0xD800) << 10) + (text[++k] - 0xDC00);
-        bytes += char(unicode_to_cp1252(code_point, '?'));
-    }
-    return bytes;
-}
-
 // A candidate as the ANSI body would read it back: Windows-1252 and at most
 // MAX_PATH long.
 dospath_t ansi_candidate(const dospath_t& path)
@@ -87,7 +73,7 @@ uint32_t windows_process_t::open_file_at(const dospath_t& path, uint32_t lpReOpe
         if (result == 0xFFFFFFFF)
             return result;
         if (uStyle & of_exist) {
-            handles->close(result, file_t::handle_type);
+            CloseHandle(result);
             result = 0;
         }
     }
