@@ -206,7 +206,7 @@ TEST_F(file_operations, folders_deletes_and_attributes)
         uint32_t attributes;
     };
     const attribute_t attributes[] = {
-        {"F.DAT", 0x80}, {"C:\\GAME", 0x10}, {"C:\\GAME\\", 0x10}, {"SAVES\\", 0x10},
+        {"F.DAT", 0x80}, {"C:\\GAME", 0x10}, {"C:\\GAME\\", 0x10}, {"SAVES\\", 0x10}, {"C:\\", 0x10},
         {"F.*", 0x80},   {"MISSING", invalid}, {"MISSING\\", invalid},
     };
     for (const attribute_t& row : attributes) {
