@@ -76,14 +76,17 @@ TEST_F(flows_test_t, a_cancelled_copy_leaves_nothing)
     drop(t / "drop");
     m.handle_command(fe::cmd_install);
     ASSERT_EQ(box_title(), "OVERWRITE EXISTING INSTALL?");
-    // The copy starts with its cancel flag already set.
+    // The copy starts with its cancel flag already set. The old copy must be
+    // gone by then: once the copy runs, it may make the folder again.
     asynchronous_task_t& copy = *m.copier;
-    copy.launcher = [&copy](std::function<bool()> runner) {
+    bool removed_before_copy = false;
+    copy.launcher = [&copy, &removed_before_copy, this](std::function<bool()> runner) {
+        removed_before_copy = !stdfs::exists(install_root() / "samplequest/floppy");
         copy.cancel();
         return std::async(std::launch::async, std::move(runner));
     };
     answer(0);
-    EXPECT_FALSE(stdfs::exists(install_root() / "samplequest/floppy"));
+    EXPECT_TRUE(removed_before_copy);
     settle();
     EXPECT_EQ(m.state, fe::state_copy_done);
     EXPECT_EQ(text(), "Operation cancelled.");
