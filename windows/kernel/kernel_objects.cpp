@@ -95,10 +95,20 @@ uint32_t windows_process_t::open_named_event(const zul::string_t<char16_t>& name
     return found == handles->names.end() ? 0 : handles->duplicate(found->second);
 }
 
+// A store client's lock name means a version of the game that cannot run
+// without that client.
 template <bool W>
 uint32_t windows_process_t::OpenEventAW(uint32_t, uint32_t, uint32_t lpName)
 {
-    return open_named_event(get_ustring<W>(lpName, -1));
+    const zul::string_t<char16_t> name = get_ustring<W>(lpName, -1);
+    if (name.find(u"SteamStart_SharedMemLock") >= 0) {
+        show_message_box("Steam Not Supported",
+                         "This game is attempting to talk to the Steam client. Unfortunately, VELMOX doesn't "
+                         "currently have Steam support, so you won't be able to run this version of the game.\n\n"
+                         "Tip: Versions of the game from other online stores do not need it.");
+        return ExitProcess(0);
+    }
+    return open_named_event(name);
 }
 
 uint32_t windows_process_t::SetEvent(uint32_t hEvent)

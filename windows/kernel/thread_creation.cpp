@@ -61,6 +61,9 @@ uint32_t windows_process_t::CreateThread(uint32_t, uint32_t dwStackSize, uint32_
     if (!thread)
         return set_last_error(error_not_enough_memory, 0);
     next_thread_id = id;
+    // The thread's own reference, which its end gives back: the caller's
+    // handle stays valid past the thread's end.
+    thread->add_ref();
     i386::i386_registers_t& registers = thread->saved_registers;
     registers = *cpu;
     if (!is_16bit) {

@@ -4,6 +4,7 @@
 #include "tests/windows/kernel/kernel_fixture.h"
 
 #include "windows/core/event.h"
+#include "windows/core/file.h"
 #include "windows/core/mutex.h"
 
 #include <gmock/gmock.h>
@@ -61,6 +62,16 @@ TEST_F(kernel_objects_test, named_objects_share_one_case_sensitive_namespace)
     for (uint32_t handle : {first, wide, mutex})
         EXPECT_EQ(call("CloseHandle", {handle}), 1u);
     EXPECT_NE(object(call("OpenEventA", {0, 0, put(at(0), std::string("Lock"))})), nullptr);
+}
+
+TEST_F(kernel_objects_test, a_store_clients_lock_ends_the_process)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call("OpenEventA", {0, 0, put(at(0), std::string("Global\\SteamStart_SharedMemLock"))}), 0u);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                HasSubstr("Steam Not Supported: This game is attempting to talk to the Steam client."));
+    // The running process ends once another runs.
+    EXPECT_EQ(environment().exit_queue.size(), 1u);
 }
 
 TEST_F(kernel_objects_test, names_go_with_their_object)
@@ -139,8 +150,17 @@ TEST_F(kernel_objects_test, waits_that_end_at_once)
 
 TEST_F(kernel_objects_test, std_handles_and_counters)
 {
-    EXPECT_EQ(call("GetStdHandle", {0xFFFFFFF5}), process().std_output.handle());
-    EXPECT_EQ(call("GetStdHandle", {0xFFFFFFF5}), process().std_output.handle());
+    process().create_standard_handles();
+    const uint32_t output = call("GetStdHandle", {0xFFFFFFF5});
+    EXPECT_NE(output, 0u);
+    EXPECT_EQ(call("GetStdHandle", {0xFFFFFFF5}), output);
+    EXPECT_NE(call("GetStdHandle", {0xFFFFFFF6}), 0u);
+    EXPECT_NE(call("GetStdHandle", {0xFFFFFFF4}), output);
+    // Every byte written to the console is taken; nothing is read.
+    const uint8_t bytes[5] = {};
+    EXPECT_EQ(process().std_output->stream->write(bytes, 5), 5u);
+    uint8_t read[5];
+    EXPECT_EQ(process().std_input->stream->read(read, 5), 0u);
     EXPECT_EQ(call("GetStdHandle", {7}), 0xFFFFFFFFu);
     EXPECT_EQ(last_error(), 6u);
     EXPECT_EQ(call("SetHandleCount", {40}), 40u);
