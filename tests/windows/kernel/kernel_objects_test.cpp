@@ -123,6 +123,35 @@ TEST_F(kernel_objects_test, critical_sections_and_mutexes)
     EXPECT_EQ(call("ReleaseMutex", {owned}), 1u);
 }
 
+// A finished owner's mutex goes to the next acquirer with 80h + its index;
+// a critical section over it is entered all the same.
+TEST_F(kernel_objects_test, the_next_owner_of_an_abandoned_mutex)
+{
+    auto& table = *environment().handle_table;
+    auto made = std::make_unique<thread_t>(table, holder);
+    thread_t* ending = made.get();
+    const live_handle_t<thread_t> owner(table.allocate(std::move(made)), ending);
+
+    const uint32_t section = at(0x100);
+    call("InitializeCriticalSection", {section});
+    const uint32_t mutex = call("CreateMutexA", {0, 0, 0});
+    const uint32_t event = call("CreateEventA", {0, 0, 0, 0});
+    for (uint32_t handle : {mutex, get32(section + 16)}) {
+        auto* held = static_cast<windows::mutex_t*>(object(handle));
+        held->owner = owner.handle();
+        held->recursion_count = 1;
+    }
+    owner->finish();
+    put32(at(0), event);
+    put32(at(4), mutex);
+    EXPECT_EQ(call("WaitForMultipleObjects", {2, at(0), 0, 0}), 0x81u);
+    EXPECT_EQ(static_cast<windows::mutex_t*>(object(mutex))->owner, thread.handle());
+    EXPECT_EQ(call("EnterCriticalSection", {section}), 0x80u);
+    EXPECT_EQ(static_cast<windows::mutex_t*>(object(get32(section + 16)))->owner, thread.handle());
+    EXPECT_EQ(call("LeaveCriticalSection", {section}), 0u);
+    EXPECT_EQ(static_cast<windows::mutex_t*>(object(get32(section + 16)))->owner, 0u);
+}
+
 TEST_F(kernel_objects_test, waits_that_end_at_once)
 {
     const uint32_t unsignalled = call("CreateEventA", {0, 0, 0, 0});
