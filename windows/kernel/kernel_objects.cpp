@@ -169,7 +169,8 @@ uint32_t windows_process_t::critical_section_lock(uint32_t lpCriticalSection)
 
 uint32_t windows_process_t::EnterCriticalSection(uint32_t lpCriticalSection)
 {
-    calling_thread->begin_wait(critical_section_lock(lpCriticalSection), saturating_add32(uint32_t(owner->elapsed_ms()), infinite), 0);
+    const uint32_t deadline = saturating_add32(uint32_t(owner->elapsed_ms()), infinite);
+    calling_thread->begin_wait(critical_section_lock(lpCriticalSection), deadline, 0);
     return wait_core("EnterCriticalSection", false);
 }
 
@@ -181,12 +182,9 @@ uint32_t windows_process_t::LeaveCriticalSection(uint32_t lpCriticalSection)
 
 uint32_t windows_process_t::DeleteCriticalSection(uint32_t lpCriticalSection)
 {
-    uint8_t section[critical_section_size];
-    read_guest(lpCriticalSection, section, sizeof section);
-    uint32_t mutex;
-    std::memcpy(&mutex, section + lock_semaphore, 4);
-    std::memset(section + lock_semaphore, 0, 4);
-    write_guest(lpCriticalSection, section, sizeof section);
+    const uint32_t mutex = critical_section_lock(lpCriticalSection);
+    const uint32_t none = 0;
+    write_guest(lpCriticalSection + lock_semaphore, &none, 4);
     if (mutex != 0)
         handles->close(mutex, mutex_t::handle_type);
     return 0;
