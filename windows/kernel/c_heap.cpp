@@ -1,8 +1,10 @@
-// msvcrt.dll's allocator on the process heap, getenv and __dllonexit.
+// msvcrt.dll's allocator on the process heap, getenv, _errno and
+// __dllonexit.
 
 #include "windows/core/windows_process.h"
 
 #include "windows/core/heap.h"
+#include "windows/core/thread.h"
 
 namespace windows {
 
@@ -42,6 +44,13 @@ uint32_t windows_process_t::getenv(uint32_t name)
     if (copy != 0)
         put_ustring<false>(copy, size, found->second);
     return copy;
+}
+
+// The slot in the calling thread's information block; no body writes it.
+uint32_t windows_process_t::_errno()
+{
+    constexpr uint32_t errno_offset = 16;
+    return calling_thread ? calling_thread->info_address() + errno_offset : 0;
 }
 
 // Nothing is recorded: the emulated DLLs are never unloaded.

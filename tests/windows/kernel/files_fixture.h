@@ -53,10 +53,10 @@ protected:
         ASSERT_NE(memory.host, nullptr);
     }
 
-    const api_table_entry_t& row(const char* name)
+    const api_table_entry_t& row(const char* name, const char* dll = "kernel32.dll")
     {
         const api_table_entry_t* entry = windows::api_table32;
-        while (entry->name && std::strcmp(entry->name, "kernel32.dll") != 0)
+        while (entry->name && std::strcmp(entry->name, dll) != 0)
             ++entry;
         for (++entry; entry->name && entry->ordinal != 0xFFFF; ++entry)
             if (std::strcmp(entry->name, name) == 0)
@@ -67,9 +67,9 @@ protected:
 
     // The row with its arguments after a return address at ESP; EAX and
     // the caller's last error (set to `sentinel` before) once it returned.
-    result_t call(const char* name, std::vector<uint32_t> arguments)
+    result_t call(const char* name, std::vector<uint32_t> arguments, const char* dll = "kernel32.dll")
     {
-        const api_table_entry_t& entry = row(name);
+        const api_table_entry_t& entry = row(name, dll);
         EXPECT_EQ(size_t(entry.args), arguments.size()) << name;
         arguments.insert(arguments.begin(), 0x401234u);
         const uint32_t esp = cpu().regs[i386::ESP];
