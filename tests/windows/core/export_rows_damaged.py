@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs the export-table generator on damaged copies of its data file: one
-with a row token removed and one with a misspelt row in a flag line. Each
+with a row token removed, one with a misspelt row in a flag line, and
+handler lines naming a missing row or one already counted. Each
 must fail and name the group or row; the intact file must pass. So must a
 list of bound rows naming a row that does not exist, a row without a
 handler, or a 16-bit row, which has no thunk yet. A bound-row line that
@@ -33,6 +34,10 @@ def main():
         ("misspelt_flag.txt", text.replace("GetLastError InterlockedDecrement", "GetLastEror InterlockedDecrement", 1),
          "GetLastEror"),
         ("bad_token.txt", text.replace(" Beep ", " Be-ep ", 1), "Be-ep"),
+        # The handler line after the flags: a row that is not there, or one
+        # that already has a handler.
+        ("missing_handler_row.txt", text.replace("MapViewOfFile/5 ", "MapViewOfFiles/5 ", 1), "MapViewOfFiles"),
+        ("counted_handler_row.txt", text.replace("MapViewOfFile/5 ", "MapViewOfFile/5 ReadFile/5 ", 1), "ReadFile"),
     ]
     failures = 0
     for name, damaged, named in cases:
