@@ -92,9 +92,7 @@ run::result_t lar_lsl(VX_PARAMS)
 template <class B, unsigned slot>
 run::result_t store_system_selector(VX_PARAMS)
 {
-    run::modrm_operand_t operand;
-    if (!two_byte::decode_member<B, run::word_registers>(cpu, code, start, token, operand))
-        VX_FAULT(B);
+    VX_DECODE_MEMBER(B, run::word_registers, operand);
     if (!protected_mode(cpu))
         VX_JUMP(run::raise_gp0<B::flat>);
     const uint32_t selector = cpu->seg[slot].selector;
@@ -148,9 +146,7 @@ template <class B, bool gdt>
 run::result_t store_table_register(VX_PARAMS)
 {
     using reg = table_register<gdt>;
-    run::modrm_operand_t operand;
-    if (!two_byte::decode_member<B, run::word_registers>(cpu, code, start, token, operand))
-        VX_FAULT(B);
+    VX_DECODE_MEMBER(B, run::word_registers, operand);
     if (operand.rm)
         VX_JUMP(run::raise_invalid_opcode<B::flat>);
     const uint32_t base = reg::base(cpu);
@@ -166,9 +162,7 @@ template <class B, bool gdt>
 run::result_t load_table_register(VX_PARAMS)
 {
     using reg = table_register<gdt>;
-    run::modrm_operand_t operand;
-    if (!two_byte::decode_member<B, run::word_registers>(cpu, code, start, token, operand))
-        VX_FAULT(B);
+    VX_DECODE_MEMBER(B, run::word_registers, operand);
     if (operand.rm)
         VX_JUMP(run::raise_invalid_opcode<B::flat>);
     uint32_t low, high;

@@ -141,4 +141,11 @@ run::result_t invalid_member(VX_PARAMS)
     if (!::i386::two_byte::decode<B, table>(cpu, code, start, modrm, operand)) \
         VX_FAULT(B);
 
+// The same for a group member, whose ModRM byte the group fetched into
+// `token`.
+#define VX_DECODE_MEMBER(B, table, operand)                                           \
+    ::i386::run::modrm_operand_t operand;                                             \
+    if (!::i386::two_byte::decode_member<B, table>(cpu, code, start, token, operand)) \
+        VX_FAULT(B);
+
 } // namespace i386::two_byte
