@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace windows {
 
@@ -149,9 +150,22 @@ module_t* windows_process_t::pe_map(const dospath_t& path, uint32_t flags, load_
 {
     dospath_t absolute = path;
     absolute.make_absolute(current_directory);
-    // A DLL loaded once the program runs reads its file in a host job;
-    // that job waits for the thread scheduler, so every read is direct.
-    zul::safe_buffer_t file(filesystem_load_file(*machine->config->filesystems, absolute, image_file_limit));
+    // The main executable and the DLLs it imports are read here; a DLL
+    // loaded once the program runs reads its file in a host job, and the
+    // calling thread yields while the others run (with no calling thread
+    // `async_run` reads here too). The job touches only the drives, its copy
+    // of the path and the bytes, which nothing reads before it ends.
+    filesystem_base_t& drives = *machine->config->filesystems;
+    std::vector<uint8_t> bytes;
+    if (main_module == 0) {
+        bytes = filesystem_load_file(drives, absolute, image_file_limit);
+    } else {
+        async_run("pe_load", [&drives, absolute, &bytes]() -> uint32_t {
+            bytes = filesystem_load_file(drives, absolute, image_file_limit);
+            return 0;
+        });
+    }
+    zul::safe_buffer_t file(std::move(bytes));
     if (file.empty())
         throw zul::file_error_t("Failed to open PE file %s", absolute.c_str());
     const pe_headers_t pe = read_headers(file);

@@ -1,14 +1,19 @@
 // Loading PE images: mapping and placement, damaged headers, data-file
-// loads and the code patches.
+// loads, the code patches and the file read of a load while the program
+// runs.
 
 #include "tests/windows/core/pe_fixture.h"
+#include "tests/windows/core/thread_fixture.h"
 
 #include "cpu/exception.h"
+#include "fs/filesystem_diskpath.h"
 #include "lib/exception.h"
 #include "windows/core/code_patch.h"
 
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace windows_test {
 namespace {
@@ -338,6 +343,112 @@ TEST_F(pe_loader_test, code_patches_need_every_byte_and_a_flat_cpu)
             EXPECT_EQ(after, before) << c.what;
         }
     }
+}
+
+// The fixture folder, noting the host thread of each open; an open on
+// another thread than the test's waits until the test lets it through.
+class held_folder_t : public filesystem_diskpath_t {
+public:
+    held_folder_t(std::shared_future<void> release, std::thread::id& opened_on)
+        : filesystem_diskpath_t(VELMOX_PE_FIXTURES), release(std::move(release)), opened_on(opened_on)
+    {
+    }
+    std::unique_ptr<zul::file_interface_t> open(const dospath_t& path, int mode) override
+    {
+        opened_on = std::this_thread::get_id();
+        if (opened_on != test_thread)
+            release.wait();
+        return filesystem_diskpath_t::open(path, mode);
+    }
+
+private:
+    std::shared_future<void> release;
+    std::thread::id& opened_on;
+    const std::thread::id test_thread = std::this_thread::get_id();
+};
+
+struct pe_runtime_load : thread_fixture_t {
+    void SetUp() override
+    {
+        thread_fixture_t::SetUp();
+        drives.add_mount("D:", std::make_unique<held_folder_t>(release.get_future().share(), opened_on),
+                         filesystem_collection_t::MOUNT_READ_ONLY, false);
+        caller = make_thread();
+        environment().switch_thread(caller.handle());
+        process().body = [this] {
+            loaded = process().pe_load("D:\\gamedll.dll", 0);
+            return loaded->base();
+        };
+    }
+    // A job still held would keep the process's teardown waiting.
+    ~pe_runtime_load() override { let_through(); }
+    void let_through()
+    {
+        if (!released)
+            release.set_value();
+        released = true;
+    }
+
+    bool suspended() const { return !machine->windows->active_calls.empty(); }
+    void finish_call()
+    {
+        for (int slice = 0; suspended() && slice < 10'000'000; ++slice) {
+            if (running() != caller.object() && caller->wait_word.load() == 0)
+                environment().switch_thread(caller.handle());
+            run(10);
+        }
+    }
+
+    std::promise<void> release;
+    bool released = false;
+    std::thread::id opened_on;
+    live_handle_t<thread_t> caller;
+    windows::module_t* loaded = nullptr;
+    const api_table_entry_t load_row = thread_row("Load", &thread_process_t::running_body);
+};
+
+TEST_F(pe_runtime_load, a_dll_loaded_while_the_program_runs_reads_its_file_in_a_host_job)
+{
+    const live_handle_t<thread_t> spinner = make_thread();
+    process().main_module = 0x400000;
+    call_row(load_row);
+    // The file is still being read: the caller is parked, the DLL is not
+    // registered and the spinner has the CPU tick after tick.
+    ASSERT_TRUE(suspended());
+    EXPECT_EQ(caller->wait_word.load(), 0xFFFFFFFFu);
+    for (int t = 0; t < 2; ++t) {
+        run();
+        tick();
+    }
+    for (int t = 0; t < 5; ++t) {
+        run();
+        tick();
+        EXPECT_EQ(running(), spinner.object());
+        EXPECT_EQ(cpu().eip, process().spinner);
+    }
+    EXPECT_FALSE(process().modules.contains(0x10000000));
+
+    let_through();
+    caller->host_job->result.wait();
+    finish_call();
+    ASSERT_FALSE(suspended());
+    EXPECT_NE(opened_on, std::this_thread::get_id());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->base(), 0x10000000u);
+    EXPECT_EQ(cpu().regs[i386::EAX], 0x10000000u);
+    EXPECT_NE(loaded->find_export("named_add"), 0u);
+    EXPECT_FALSE(caller->host_job);
+}
+
+// Until the main executable is loaded, its imports are read on the calling
+// thread even when one runs.
+TEST_F(pe_runtime_load, loads_before_the_main_module_read_directly)
+{
+    call_row(load_row);
+    EXPECT_FALSE(suspended());
+    EXPECT_EQ(opened_on, std::this_thread::get_id());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->base(), 0x10000000u);
 }
 
 } // namespace
