@@ -168,16 +168,7 @@ TEST_F(file_concurrency, a_region_in_use_by_a_transfer_is_freed_after_it)
 TEST_F(file_concurrency, an_exception_of_the_drives_reaches_the_body)
 {
     layer->throw_on_open = true;
-    // Raised at once when the job ended before the caller yielded, else when
-    // the call resumes in guest time.
-    std::string failure;
-    try {
-        call("CreateFileA", {put(at(0), "F:\\DATA.BIN"), R, 0, 0, 3, 0, 0});
-        failure = cpu().error_text;
-        cpu().error_text.clear();
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
+    const std::string failure = failure_of("CreateFileA", {put(at(0), "F:\\DATA.BIN"), R, 0, 0, 3, 0, 0});
     EXPECT_NE(failure.find("damaged"), std::string::npos) << failure;
 }
 

@@ -143,17 +143,14 @@ TEST_F(file_io, a_buffer_across_two_reservations_gets_the_same_bytes)
 }
 
 // A read into a page the guest may not write faults in the guest, where a
-// host write into it would bring the host down.
+// host write into it would bring the host down; the fault leaves the body
+// and ends the run.
 TEST_F(file_io, a_read_into_a_read_only_page_faults_in_the_guest)
 {
-    // On a loaded machine about one run in six ends this read with "An
-    // unhandled exception has occurred." instead of the guest's #PF: the
-    // bounce path's fault races its host job.
-    GTEST_SKIP() << "the bounce path's guest fault races its host job on a loaded machine";
     i386::i386_t& c = cpu();
     ASSERT_TRUE(c.mem_iface->commit(i386::i386_t::object_part_size() + at(0x8000), 0x1000, true));
     c.cr[2] = 0;
-    read(at(0x8000), 0x10);
+    EXPECT_EQ(failure_of("ReadFile", {handle, at(0x8000), 0x10, at(0x100), 0}), "An unhandled exception has occurred.");
     EXPECT_EQ(c.cr[2], at(0x8000));
 }
 

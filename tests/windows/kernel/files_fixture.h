@@ -87,6 +87,20 @@ protected:
         EXPECT_THROW(call(name, std::move(arguments)), zul::string_exception_t);
         return space_host.fatal;
     }
+    // The error text a call ends the run with, "" when it returned. The text
+    // is raised at once when the call's host job ended before the caller
+    // yielded, else it stays with the CPU when the call resumes in guest time.
+    std::string failure_of(const char* name, std::vector<uint32_t> arguments)
+    {
+        try {
+            call(name, std::move(arguments));
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        std::string text = cpu().error_text.c_str();
+        cpu().error_text.clear();
+        return text;
+    }
     bool suspended() const { return !machine->windows->active_calls.empty(); }
     void finish_call()
     {
