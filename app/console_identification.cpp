@@ -226,11 +226,14 @@ void command_line_t::execute_cmd_id()
     walk.get();
 
     for (const auto& desc : catalogue.descs())
-        for (const system_variant_t& variant : desc->variants)
+        for (const system_variant_t& variant : desc->variants) {
+            if (catalogue.replaced(*desc, variant))
+                continue;
             for (const string_t& directory : gathered.directories) {
                 string_t dir = directory;
                 if (!dir.empty())
                     dir += '\\';
                 compare_variant(dir, gathered, variant_ref_t{desc.get(), &variant, 0});
             }
+        }
 }

@@ -46,6 +46,8 @@ bool command_line_t::find_games_in_path(const stdfs::path& folder)
     matches.clear();
     for (const auto& desc : catalogue.descs())
         for (const system_variant_t& variant : desc->variants) {
+            if (catalogue.replaced(*desc, variant))
+                continue;
             bool found = true;
             for (const auto& anchor : variant.anchorfiles) {
                 const dospath_t path(anchor.c_str());

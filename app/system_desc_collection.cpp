@@ -61,3 +61,9 @@ variant_ref_t system_desc_collection_t::find(std::string_view key) const
         return {desc, nullptr, 0};
     return {desc, &desc->variants[size_t(found->second.variant)], copy_tag};
 }
+
+bool system_desc_collection_t::replaced(const system_desc_t& desc, const system_variant_t& variant) const
+{
+    const variant_ref_t current = find(desc.configid + "/" + variant.id);
+    return current.desc != &desc || current.variant != &variant;
+}

@@ -36,6 +36,11 @@ public:
     // names nothing gives the null reference.
     variant_ref_t find(std::string_view key) const;
 
+    // True when a later definition, or a later variant of the same one, took
+    // over the key of `variant`. Walkers of the definition list skip such a
+    // variant, so that a game defined twice is found and offered once.
+    bool replaced(const system_desc_t& desc, const system_variant_t& variant) const;
+
     const std::vector<std::unique_ptr<const system_desc_t>>& descs() const { return descs_; }
     const std::map<zul::string_t<char>, index_t, std::less<>>& keys() const { return keys_; }
 

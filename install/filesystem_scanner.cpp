@@ -96,7 +96,8 @@ void filesystem_scanner_t::scan_source(extended_fscollection_t* source)
         pulse();
         check_cancel();
         for (const system_variant_t& variant : desc->variants)
-            locate_variant(locations, {desc.get(), &variant, 0});
+            if (!catalogue->replaced(*desc, variant))
+                locate_variant(locations, {desc.get(), &variant, 0});
     }
 
     set_title("Verifying files…");

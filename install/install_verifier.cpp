@@ -52,6 +52,8 @@ bool install_verifier_t::verify_body(const stdfs::path& folder, bool include_ins
         if (!include_installers && (!desc->installid.empty() || !desc->upgradeid.empty()))
             continue;
         for (const system_variant_t& variant : desc->variants) {
+            if (catalogue->replaced(*desc, variant))
+                continue;
             location_t location = locate_variant(folder, {desc.get(), &variant, 0});
             if (!location.folder.empty())
                 locations.push_back(std::move(location));

@@ -102,6 +102,14 @@ TEST(system_desc_collection, load_order_and_key_overwrites)
     EXPECT_EQ(catalogue.find("generic/x").desc, catalogue.descs()[2].get());
     EXPECT_EQ(catalogue.find("game2").desc, nullptr);
     EXPECT_EQ(catalogue.keys().size(), 6u);
+
+    // Walkers of the list see each key's variant once.
+    const auto& descs = catalogue.descs();
+    EXPECT_TRUE(catalogue.replaced(*descs[0], descs[0]->variants[0]));
+    EXPECT_FALSE(catalogue.replaced(*descs[0], descs[0]->variants[1]));
+    EXPECT_FALSE(catalogue.replaced(*descs[1], descs[1]->variants[0]));
+    EXPECT_FALSE(catalogue.replaced(*descs[2], descs[2]->variants[0]));
+    EXPECT_FALSE(catalogue.replaced(*descs[3], descs[3]->variants[0]));
 }
 
 TEST(system_desc_collection, broken_empty_and_short_files)

@@ -120,6 +120,17 @@ TEST_F(user_config_t, resource_folder_comes_before_the_archive)
     EXPECT_TRUE(command_line->catalogue.descs().empty());
 }
 
+TEST_F(user_config_t, a_game_defined_twice_beside_the_program_is_matched_once)
+{
+    write_host_file(folder / "bin/ifs/json/a.json", definition("same"));
+    write_host_file(folder / "bin/ifs/json/b.json", definition("same"));
+    write_host_file(folder / "bin/GAME.EXE", "MZ..");
+    auto command_line = make_command_line({(folder / "bin/prog").string(), "-userpath", (folder / "user").string()});
+    ASSERT_EQ(command_line->catalogue.descs().size(), 2u);
+    EXPECT_EQ(command_line->command_id, uint32_t(command_line_t::cmd_launch_program_folder));
+    EXPECT_EQ(command_line->matches, std::vector<variant_ref_t>{command_line->catalogue.find("same/disk")});
+}
+
 TEST_F(user_config_t, archive_is_also_found_in_resources)
 {
     write_host_file(folder / "Resources/prog.ifs", fs_test::build_zip({member("json/only.json", definition("only"))}));

@@ -222,7 +222,7 @@ TEST_F(flows_test_t, reverify_renames_offers_and_confirms)
         settle();
     }
     // The flow ends on the copy moved into place.
-    EXPECT_EQ(m.state, fe::state_details);
+    ASSERT_EQ(m.state, fe::state_details);
     EXPECT_EQ(m.selected_variant_ref().key(), "samplequest/floppy");
 
     m.handle_command(fe::cmd_verify);
@@ -231,6 +231,27 @@ TEST_F(flows_test_t, reverify_renames_offers_and_confirms)
     EXPECT_EQ(text(), "This game has been verified successfully.");
     m.handle_command(fe::cmd_skip_folder);
     EXPECT_EQ(m.state, fe::state_details);
+}
+
+TEST_F(flows_test_t, a_game_defined_twice_is_found_and_identified_once)
+{
+    // The definitions read a second time: the later files take over every key.
+    command_line->catalogue.load(command_line->resources, "I:\\json\\*.json");
+    ASSERT_EQ(command_line->catalogue.descs().size(), 6u);
+    put_floppy(t / "drop");
+    frontend_t& m = started();
+    drop(t / "drop");
+    ASSERT_EQ(m.state, fe::state_scan_offer);
+    ASSERT_EQ(m.scanner->results.size(), 1u);
+    const variant_ref_t current = command_line->catalogue.find("samplequest/floppy");
+    EXPECT_EQ(m.scanner->results[0].variant, current);
+    m.handle_command(fe::cmd_install);
+    settle();
+    // The copy the verifier names is the one the game list holds.
+    ASSERT_EQ(m.state, fe::state_details);
+    EXPECT_EQ(m.selected_variant_ref(), current);
+    ASSERT_EQ(m.games.size(), 1u);
+    EXPECT_EQ(m.games[0].entries.size(), 1u);
 }
 
 TEST_F(flows_test_t, a_cancel_drops_the_folders_not_yet_verified)

@@ -81,24 +81,26 @@ public:
     std::vector<std::filesystem::path> opened;
 };
 
-inline std::unique_ptr<command_line_t> make_command_line()
+// The command line of a program file in `program_folder`, with its user folder.
+inline std::unique_ptr<command_line_t> make_command_line(const stdfs::path& program_folder, const stdfs::path& user)
 {
-    const char* argv[] = {"velmox"};
-    return std::make_unique<command_line_t>(1, argv);
+    const std::string program = (program_folder / "velmox").string();
+    const std::string user_text = user.string();
+    const char* argv[] = {program.c_str(), "-userpath", user_text.c_str()};
+    return std::make_unique<command_line_t>(3, argv);
 }
 
 struct environment_t {
     environment_t()
     {
-        stdfs::copy(stdfs::path(VELMOX_SOURCE_DIR) / "ifs", t / "ifs", stdfs::copy_options::recursive);
-        write_ui_images(t / "ifs/png");
+        // The resources lie beside the program file, where the command line
+        // finds them and loads the catalogue itself, whatever the current folder.
+        stdfs::create_directories(t / "bin");
+        stdfs::copy(stdfs::path(VELMOX_SOURCE_DIR) / "ifs", t / "bin/ifs", stdfs::copy_options::recursive);
+        write_ui_images(t / "bin/ifs/png");
         stdfs::create_directories(t / "home");
         setenv("HOME", (t / "home").c_str(), 1);
-        command_line = make_command_line();
-        command_line->user_folder = t / "user";
-        command_line->program_folder = t / "bin";
-        command_line->resources.mount("I:\\", t / "ifs", "", filesystem_collection_t::MOUNT_READ_ONLY, true);
-        command_line->catalogue.load(command_line->resources, "I:\\json\\*.json");
+        command_line = make_command_line(t / "bin", t / "user");
         // This version has offered its re-verification already.
         command_line->settings.set_string("global", "reverifyversion", frontend_t::program_version);
         auto made = std::make_unique<scripted_host_t>(sdl, t / "bin", t / "user", command_line->resources,
