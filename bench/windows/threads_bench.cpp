@@ -65,7 +65,7 @@ void wait_on_a_signalled_event(benchmark::State& state)
     const live_handle_t<thread_t> waiter = fixture.make_thread();
     w.switch_thread(waiter.handle());
     fixture.process().charge = false;
-    const windows::api_table_entry_t row = windows_test::thread_row("Wait", &windows_test::thread_process_t::waiting);
+    const windows::api_table_entry_t row = windows_test::test_row("Wait", &windows_test::thread_process_t::waiting);
     for (auto _ : state) {
         waiter->begin_wait(open.handle(), 0xFFFFFFFF, 0);
         fixture.call_row(row);
@@ -83,7 +83,7 @@ void host_job_round_trip(benchmark::State& state)
     w.switch_thread(caller.handle());
     fixture.process().job = [] { return 7u; };
     const windows::api_table_entry_t row =
-        windows_test::thread_row("Job", &windows_test::thread_process_t::running_job);
+        windows_test::test_row("Job", &windows_test::thread_process_t::running_job);
     for (auto _ : state) {
         fixture.call_row(row);
         while (!w.active_calls.empty())

@@ -29,8 +29,8 @@ struct guest_calls : thread_fixture_t {
     }
 
     live_handle_t<thread_t> thread;
-    const api_table_entry_t call_row32 = thread_row("Call", &thread_process_t::calling);
-    const api_table_entry_t body_row = thread_row("Body", &thread_process_t::running_body);
+    const api_table_entry_t call_row32 = test_row("Call", &thread_process_t::calling);
+    const api_table_entry_t body_row = test_row("Body", &thread_process_t::running_body);
 };
 
 TEST_F(guest_calls, the_stdcall_frame_and_the_return)
@@ -80,7 +80,7 @@ TEST_F(guest_calls, a_16_bit_procedure_moves_only_sp)
     c.eip = 0x401234;
     p.guest_function = uint32_t(selector) << 16 | 0x0042;
     p.arguments = {0x1111, 0x2222, 0x3333};
-    call_row(thread_row("Call16", &thread_process_t::calling16));
+    call_row(test_row("Call16", &thread_process_t::calling16));
     ASSERT_TRUE(suspended());
     EXPECT_EQ(c.regs[i386::ESP], 0xABCD0F00u - 10);
     EXPECT_EQ(c.seg[i386::CS].selector, selector);
@@ -134,7 +134,7 @@ TEST_F(guest_calls, a_boosted_yield_resumes_the_same_thread_higher)
 {
     const live_handle_t<thread_t> other = make_thread();
     cpu().eip = 0x401000;
-    call_row(thread_row("Yield", &thread_process_t::yielding));
+    call_row(test_row("Yield", &thread_process_t::yielding));
     ASSERT_TRUE(suspended());
     EXPECT_EQ(running(), thread.object());
     EXPECT_EQ(thread->level, 9);
@@ -157,7 +157,7 @@ TEST_F(guest_calls, a_stopping_process_calls_nothing)
     EXPECT_FALSE(suspended());
     EXPECT_EQ(cpu().regs[i386::EAX], 0u);
     EXPECT_EQ(cpu().regs[i386::ESP], esp);
-    call_row(thread_row("Yield", &thread_process_t::yielding));
+    call_row(test_row("Yield", &thread_process_t::yielding));
     EXPECT_FALSE(suspended());
     EXPECT_EQ(cpu().eip, eip);
     p.stopping = 0;

@@ -32,7 +32,7 @@ struct host_jobs : thread_fixture_t {
     }
 
     live_handle_t<thread_t> caller;
-    const api_table_entry_t job_row = thread_row("Job", &thread_process_t::running_job);
+    const api_table_entry_t job_row = test_row("Job", &thread_process_t::running_job);
 };
 
 TEST_F(host_jobs, other_threads_run_while_the_caller_is_parked)
@@ -84,7 +84,7 @@ TEST_F(host_jobs, a_thrown_exception_reaches_the_body)
 {
     thread_process_t& p = process();
     p.job = []() -> uint32_t { throw zul::string_exception_t("Job failed"); };
-    call_row(thread_row("Throwing job", &thread_process_t::thrown_job));
+    call_row(test_row("Throwing job", &thread_process_t::thrown_job));
     if (suspended())
         caller->host_job->result.wait();
     // The thread is woken however the job ends.
@@ -96,7 +96,7 @@ TEST_F(host_jobs, a_thrown_exception_reaches_the_body)
     EXPECT_FALSE(caller->host_job);
 
     p.job = nullptr;
-    call_row(thread_row("Empty job", &thread_process_t::thrown_job));
+    call_row(test_row("Empty job", &thread_process_t::thrown_job));
     finish_call();
     EXPECT_EQ(p.caught, "bad_function_call");
 }

@@ -404,7 +404,7 @@ struct pe_runtime_load : thread_fixture_t {
     std::thread::id opened_on;
     live_handle_t<thread_t> caller;
     windows::module_t* loaded = nullptr;
-    const api_table_entry_t load_row = thread_row("Load", &thread_process_t::running_body);
+    const api_table_entry_t load_row = test_row("Load", &thread_process_t::running_body);
 };
 
 TEST_F(pe_runtime_load, a_dll_loaded_while_the_program_runs_reads_its_file_in_a_host_job)

@@ -73,7 +73,7 @@ TEST_F(scheduler, two_spinners_and_a_sleeper_share_the_cpu)
     // Sleep(100): a wait without objects, never charged.
     sleeper->set_wait(uint32_t(environment().elapsed_ms()) + 100);
     process().charge = false;
-    call_row(thread_row("Sleep", &thread_process_t::waiting));
+    call_row(test_row("Sleep", &thread_process_t::waiting));
     ASSERT_FALSE(environment().active_calls.empty());
     EXPECT_EQ(running(), a.object());
     std::string order;
@@ -108,7 +108,7 @@ TEST_F(scheduler, a_higher_thread_takes_the_cpu_at_the_next_operand_or_tick)
         environment().update_thread_priority(later, false);
         return 0u;
     };
-    call_row(thread_row("Raise", &thread_process_t::running_body));
+    call_row(test_row("Raise", &thread_process_t::running_body));
     EXPECT_EQ(running(), later.object());
     EXPECT_EQ(later->level, 15);
     // The quantum of a thread with a higher one runnable ends at the tick.

@@ -8,8 +8,9 @@
 // and run host jobs.
 
 #include "tests/machine/machine_fixture.h"
+#include "tests/windows/core/reserving_host.h"
+#include "tests/windows/core/test_row.h"
 
-#include "cpu/host_memory.h"
 #include "cpu/i386.h"
 #include "windows/core/call_record.h"
 #include "windows/core/export_tables.h"
@@ -74,22 +75,9 @@ public:
     uint32_t spinner = 0;
 };
 
-template <class Handler>
-api_table_entry_t thread_row(const char* name, Handler handler)
-{
-    return {name, 0, 0, 0, 0, static_cast<api_table_entry_t::handler_t>(handler)};
-}
-
 class thread_fixture_t : public machine_test::machine_fixture_t {
 protected:
     static constexpr uint32_t stack_size = 0x10000;
-
-    struct reserving_host_t : machine_test::fake_host_t {
-        i386::i386_memory_interface_t* create_memory_interface(uint64_t size) override
-        {
-            return i386::create_host_memory_interface(size);
-        }
-    };
 
     ~thread_fixture_t() override
     {

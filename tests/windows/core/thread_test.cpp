@@ -25,7 +25,7 @@ struct threads_test : thread_fixture_t {
                     return true;
         return false;
     }
-    const api_table_entry_t yield_row = thread_row("Yield", &thread_process_t::yielding);
+    const api_table_entry_t yield_row = test_row("Yield", &thread_process_t::yielding);
 };
 
 TEST_F(threads_test, the_information_block)

@@ -42,7 +42,7 @@ struct waits : thread_fixture_t {
     }
     bool suspended() const { return !machine->windows->active_calls.empty(); }
 
-    const api_table_entry_t wait_row = thread_row("Wait", &thread_process_t::waiting);
+    const api_table_entry_t wait_row = test_row("Wait", &thread_process_t::waiting);
     windows_process_t::reservation_t array;
     live_handle_t<thread_t> waiter;
     std::vector<live_handle_t<event_t>> events_made;

@@ -5,8 +5,9 @@
 // call frame at ESP, puts EIP on a stub and runs one slice.
 
 #include "tests/machine/machine_fixture.h"
+#include "tests/windows/core/reserving_host.h"
+#include "tests/windows/core/test_row.h"
 
-#include "cpu/host_memory.h"
 #include "cpu/i386.h"
 #include "windows/core/call_record.h"
 #include "windows/core/export_tables.h"
@@ -70,24 +71,9 @@ public:
     const zul::cothread_manager_t::cothread_t* ran_on = nullptr;
 };
 
-template <class Handler>
-api_table_entry_t test_row(const char* name, Handler handler, uint16_t flags = 0)
-{
-    return {name, 0, flags, 0, 0, static_cast<api_table_entry_t::handler_t>(handler)};
-}
-
 class dispatch_fixture_t : public machine_test::machine_fixture_t {
 protected:
     static constexpr uint32_t stack_size = 0x10000;
-
-    // The host's own reservation behind the flat space, so that pages not
-    // committed are holes.
-    struct reserving_host_t : machine_test::fake_host_t {
-        i386::i386_memory_interface_t* create_memory_interface(uint64_t size) override
-        {
-            return i386::create_host_memory_interface(size);
-        }
-    };
 
     // The holders go before their table, the machine while its host lives.
     ~dispatch_fixture_t() override

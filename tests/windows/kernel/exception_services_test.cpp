@@ -72,7 +72,7 @@ struct exception_services : thread_fixture_t {
     live_handle_t<thread_t> caller;
     uint32_t esp = 0;
     uint32_t process_spinner = 0;
-    const api_table_entry_t unwind_row = thread_row("RtlUnwind", &thread_process_t::running_body);
+    const api_table_entry_t unwind_row = test_row("RtlUnwind", &thread_process_t::running_body);
 };
 
 TEST_F(exception_services, three_frames_unwound_to_a_target)

@@ -152,7 +152,7 @@ TEST_F(file_concurrency, a_region_in_use_by_a_transfer_is_freed_after_it)
     uint32_t freed = 0;
     process().body = [&] { return freed = process().free_virtual(region.address); };
     environment().switch_thread(other.handle());
-    call_row(thread_row("Free", &thread_process_t::running_body));
+    call_row(test_row("Free", &thread_process_t::running_body));
     for (int t = 0; t < 5; ++t) {
         run();
         tick();

@@ -82,7 +82,7 @@ struct module_services : thread_fixture_t {
     windows_process_t::reservation_t text;
     // (entry point, reason) of each entry call.
     std::vector<std::pair<uint32_t, uint32_t>> entries;
-    const api_table_entry_t body_row = thread_row("Body", &thread_process_t::running_body);
+    const api_table_entry_t body_row = test_row("Body", &thread_process_t::running_body);
 };
 
 TEST_F(module_services, get_module_handle)

@@ -39,7 +39,7 @@ TEST_F(registry_jobs_test, the_caller_is_parked_while_the_file_is_written)
     thread_process_t& p = process();
     p.body = [&p, name, data] { return p.RegSetValueExAW<false>(0x80000001, name, 0, 4, data, 4); };
     layer->hold_writes();
-    call_row(thread_row("RegSetValueExA", &thread_process_t::running_body));
+    call_row(test_row("RegSetValueExA", &thread_process_t::running_body));
     ASSERT_TRUE(suspended());
     EXPECT_EQ(caller->wait_word.load(), 0xFFFFFFFFu);
     while (layer->writes_waiting() == 0)

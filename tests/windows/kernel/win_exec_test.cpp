@@ -43,7 +43,7 @@ struct win_exec_test : thread_fixture_t {
         return environment().elapsed_ms() - start;
     }
 
-    const api_table_entry_t row = thread_row("WinExecWait", &thread_process_t::running_body);
+    const api_table_entry_t row = test_row("WinExecWait", &thread_process_t::running_body);
     live_handle_t<thread_t> caller;
     live_handle_t<process_t> child;
     bool child_ended = false;
