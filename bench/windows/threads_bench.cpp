@@ -13,21 +13,22 @@ namespace {
 using windows::live_handle_t;
 using windows::thread_t;
 
+// The thread fixture, set up.
 class bench_threads_t : public windows_test::thread_fixture_t {
 public:
+    bench_threads_t() { SetUp(); }
     void TestBody() override {}
     using thread_fixture_t::call_row;
     using thread_fixture_t::environment;
+    using thread_fixture_t::make_running_thread;
     using thread_fixture_t::make_thread;
     using thread_fixture_t::process;
     using thread_fixture_t::run;
-    using thread_fixture_t::SetUp;
 };
 
 void switch_within_a_process(benchmark::State& state)
 {
     bench_threads_t fixture;
-    fixture.SetUp();
     const live_handle_t<thread_t> a = fixture.make_thread(), b = fixture.make_thread();
     windows::windows_t& w = fixture.environment();
     for (auto _ : state) {
@@ -41,11 +42,9 @@ BENCHMARK(switch_within_a_process);
 void pick_over_32_waiting_threads(benchmark::State& state)
 {
     bench_threads_t fixture;
-    fixture.SetUp();
     windows::windows_t& w = fixture.environment();
     const live_handle_t<windows::event_t> never = windows::make_event_handle(*w.handle_table, 0, 0);
-    const live_handle_t<thread_t> running = fixture.make_thread();
-    w.switch_thread(running.handle());
+    const live_handle_t<thread_t> running = fixture.make_running_thread();
     std::vector<live_handle_t<thread_t>> waiting;
     for (int i = 0; i < 32; ++i) {
         waiting.push_back(fixture.make_thread());
@@ -59,11 +58,9 @@ BENCHMARK(pick_over_32_waiting_threads);
 void wait_on_a_signalled_event(benchmark::State& state)
 {
     bench_threads_t fixture;
-    fixture.SetUp();
     windows::windows_t& w = fixture.environment();
     const live_handle_t<windows::event_t> open = windows::make_event_handle(*w.handle_table, 1, 1);
-    const live_handle_t<thread_t> waiter = fixture.make_thread();
-    w.switch_thread(waiter.handle());
+    const live_handle_t<thread_t> waiter = fixture.make_running_thread();
     fixture.process().charge = false;
     const windows::api_table_entry_t row = windows_test::test_row("Wait", &windows_test::thread_process_t::waiting);
     for (auto _ : state) {
@@ -77,13 +74,10 @@ BENCHMARK(wait_on_a_signalled_event);
 void host_job_round_trip(benchmark::State& state)
 {
     bench_threads_t fixture;
-    fixture.SetUp();
     windows::windows_t& w = fixture.environment();
-    const live_handle_t<thread_t> caller = fixture.make_thread();
-    w.switch_thread(caller.handle());
+    const live_handle_t<thread_t> caller = fixture.make_running_thread();
     fixture.process().job = [] { return 7u; };
-    const windows::api_table_entry_t row =
-        windows_test::test_row("Job", &windows_test::thread_process_t::running_job);
+    const windows::api_table_entry_t row = windows_test::test_row("Job", &windows_test::thread_process_t::running_job);
     for (auto _ : state) {
         fixture.call_row(row);
         while (!w.active_calls.empty())

@@ -16,11 +16,9 @@ struct guest_calls : thread_fixture_t {
     void SetUp() override
     {
         thread_fixture_t::SetUp();
-        thread = make_thread();
-        environment().switch_thread(thread.handle());
+        thread = make_running_thread();
         process().guest_function = process().spinner;
     }
-    bool suspended() const { return !machine->windows->active_calls.empty(); }
     uint32_t stack_dword(uint32_t offset)
     {
         uint32_t value;

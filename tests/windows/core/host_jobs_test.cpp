@@ -17,18 +17,7 @@ struct host_jobs : thread_fixture_t {
     void SetUp() override
     {
         thread_fixture_t::SetUp();
-        caller = make_thread();
-        environment().switch_thread(caller.handle());
-    }
-    bool suspended() const { return !machine->windows->active_calls.empty(); }
-    // Runs the caller until its call has returned.
-    void finish_call()
-    {
-        for (int slice = 0; suspended() && slice < 10'000'000; ++slice) {
-            if (running() != caller.object() && caller->wait_word.load() == 0)
-                environment().switch_thread(caller.handle());
-            run(10);
-        }
+        caller = make_running_thread();
     }
 
     live_handle_t<thread_t> caller;
@@ -67,7 +56,7 @@ TEST_F(host_jobs, other_threads_run_while_the_caller_is_parked)
     caller->host_job->result.wait();
     EXPECT_EQ(caller->wait_word.load(), 0u);
     EXPECT_GE(machine->idle_request.load(), 1u);
-    finish_call();
+    finish_call(caller);
     ASSERT_FALSE(suspended());
     EXPECT_EQ(running(), caller.object());
     EXPECT_EQ(c.regs[i386::EAX], 7u);
@@ -90,14 +79,14 @@ TEST_F(host_jobs, a_thrown_exception_reaches_the_body)
     // The thread is woken however the job ends.
     EXPECT_EQ(caller->wait_word.load(), 0u);
     EXPECT_GE(machine->idle_request.load(), 1u);
-    finish_call();
+    finish_call(caller);
     EXPECT_EQ(p.caught, "Job failed");
     EXPECT_EQ(cpu().regs[i386::EAX], 0xBADu);
     EXPECT_FALSE(caller->host_job);
 
     p.job = nullptr;
     call_row(test_row("Empty job", &thread_process_t::thrown_job));
-    finish_call();
+    finish_call(caller);
     EXPECT_EQ(p.caught, "bad_function_call");
 }
 
@@ -124,8 +113,7 @@ TEST_F(host_jobs, teardowns_wait_for_the_running_job)
         releaser.join();
         if (!whole_process) {
             process().TerminateThread(caller.handle(), 0);
-            caller = make_thread();
-            environment().switch_thread(caller.handle());
+            caller = make_running_thread();
         }
     }
 }
@@ -136,7 +124,7 @@ TEST_F(host_jobs, a_thousand_jobs_in_a_row)
     for (uint32_t i = 0; i < 1000; ++i) {
         p.job = [i] { return i * 3; };
         call_row(job_row);
-        finish_call();
+        finish_call(caller);
         ASSERT_EQ(cpu().regs[i386::EAX], i * 3);
         ASSERT_FALSE(caller->host_job);
     }

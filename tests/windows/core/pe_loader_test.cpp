@@ -373,8 +373,7 @@ struct pe_runtime_load : thread_fixture_t {
         thread_fixture_t::SetUp();
         drives.add_mount("D:", std::make_unique<held_folder_t>(release.get_future().share(), opened_on),
                          filesystem_collection_t::MOUNT_READ_ONLY, false);
-        caller = make_thread();
-        environment().switch_thread(caller.handle());
+        caller = make_running_thread();
         process().body = [this] {
             loaded = process().pe_load("D:\\gamedll.dll", 0);
             return loaded->base();
@@ -387,16 +386,6 @@ struct pe_runtime_load : thread_fixture_t {
         if (!released)
             release.set_value();
         released = true;
-    }
-
-    bool suspended() const { return !machine->windows->active_calls.empty(); }
-    void finish_call()
-    {
-        for (int slice = 0; suspended() && slice < 10'000'000; ++slice) {
-            if (running() != caller.object() && caller->wait_word.load() == 0)
-                environment().switch_thread(caller.handle());
-            run(10);
-        }
     }
 
     std::promise<void> release;
@@ -430,7 +419,7 @@ TEST_F(pe_runtime_load, a_dll_loaded_while_the_program_runs_reads_its_file_in_a_
 
     let_through();
     caller->host_job->result.wait();
-    finish_call();
+    finish_call(caller);
     ASSERT_FALSE(suspended());
     EXPECT_NE(opened_on, std::this_thread::get_id());
     ASSERT_NE(loaded, nullptr);

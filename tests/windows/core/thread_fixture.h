@@ -151,6 +151,13 @@ protected:
         threads.push_back(thread);
         return thread;
     }
+    // A new thread of the holder, switched to.
+    live_handle_t<thread_t> make_running_thread()
+    {
+        live_handle_t<thread_t> thread = make_thread();
+        environment().switch_thread(thread.handle());
+        return thread;
+    }
 
     // What the environment does around a hook operand that runs a row.
     void call_row(const api_table_entry_t& row, const live_handle_t<process_t>& of = {})
@@ -181,6 +188,21 @@ protected:
     bool events() { return environment().run_pending_switch(); }
 
     thread_t* running() { return environment().running_thread.object(); }
+
+    // A call of a row is under way (parked on a wait, a host job or guest
+    // code).
+    bool suspended() const { return !machine->windows->active_calls.empty(); }
+    // Runs the caller until its call has returned: whenever another thread
+    // has the CPU and the caller's wait is over, the caller gets it back.
+    void finish_call(const live_handle_t<thread_t>& caller)
+    {
+        for (int slice = 0; suspended() && slice < 10'000'000; ++slice) {
+            if (running() != caller.object() && caller->wait_word.load() == 0)
+                environment().switch_thread(caller.handle());
+            run(10);
+        }
+        ASSERT_FALSE(suspended());
+    }
 
     // The guest function's RET of a stdcall frame of `count` arguments.
     void guest_return(uint32_t count, uint32_t eax)

@@ -19,8 +19,7 @@ struct waits : thread_fixture_t {
     {
         thread_fixture_t::SetUp();
         array = process().reserve_virtual(0x1000, 0);
-        waiter = make_thread();
-        environment().switch_thread(waiter.handle());
+        waiter = make_running_thread();
         ASSERT_EQ(running(), waiter.object());
     }
 
@@ -40,7 +39,6 @@ struct waits : thread_fixture_t {
             std::memcpy(array.host, handles.data(), 4 * handles.size());
         ASSERT_TRUE(waiter->begin_wait_multiple(cpu(), array.address, uint32_t(handles.size()), deadline(ms), 0));
     }
-    bool suspended() const { return !machine->windows->active_calls.empty(); }
 
     const api_table_entry_t wait_row = test_row("Wait", &thread_process_t::waiting);
     windows_process_t::reservation_t array;

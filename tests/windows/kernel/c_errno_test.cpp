@@ -15,8 +15,7 @@ TEST_F(c_errno, each_thread_has_its_slot)
     EXPECT_NE(caller->info_address(), 0u);
     EXPECT_EQ(call("_errno", {}, "msvcrt.dll").eax, slot);
 
-    caller = make_thread();
-    environment().switch_thread(caller.handle());
+    caller = make_running_thread();
     const uint32_t other = call("_errno", {}, "msvcrt.dll").eax;
     EXPECT_EQ(other, caller->info_address() + 16);
     EXPECT_NE(other, slot);

@@ -16,8 +16,7 @@ struct exception_services : thread_fixture_t {
     void SetUp() override
     {
         thread_fixture_t::SetUp();
-        caller = make_thread();
-        environment().switch_thread(caller.handle());
+        caller = make_running_thread();
         esp = cpu().regs[i386::ESP];
         put32(esp, 0x00401234);  // the return address
         for (uint32_t k = 0; k < 4; ++k)
@@ -46,7 +45,6 @@ struct exception_services : thread_fixture_t {
         process().body = [this, target, record, value] { return process().RtlUnwind(target, 0, record, value); };
         call_row(unwind_row);
     }
-    bool in_call() const { return !machine->windows->active_calls.empty(); }
     // The handler at EIP returns the disposition.
     void handler_returns(uint32_t disposition)
     {
@@ -85,7 +83,7 @@ TEST_F(exception_services, three_frames_unwound_to_a_target)
     unwind(target, 0, 0x77);
     const uint32_t base = esp - 288;
     for (uint32_t k = 0; k < 3; ++k) {
-        ASSERT_TRUE(in_call()) << k;
+        ASSERT_TRUE(suspended()) << k;
         ASSERT_EQ(cpu().eip, handler(k));
         // (record, frame, context, dispatcher context)
         const uint32_t at = cpu().regs[i386::ESP];
@@ -101,7 +99,7 @@ TEST_F(exception_services, three_frames_unwound_to_a_target)
         }
         handler_returns(1);
     }
-    EXPECT_FALSE(in_call());
+    EXPECT_FALSE(suspended());
     EXPECT_EQ(chain_head(), target);
     EXPECT_EQ(cpu().eip, 0x00401234u);
     EXPECT_EQ(cpu().regs[i386::ESP], esp + 20);

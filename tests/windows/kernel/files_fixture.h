@@ -42,8 +42,7 @@ protected:
     void SetUp() override
     {
         thread_fixture_t::SetUp();
-        caller = make_thread();
-        environment().switch_thread(caller.handle());
+        caller = make_running_thread();
         windows_process_t& p = process();
         p.current_directory = "C:\\GAME";
         p.modules[main_handle] = std::make_unique<windows::module_t>(dospath_t("C:\\GAME\\GAME.EXE"),
@@ -77,7 +76,7 @@ protected:
                     4 * arguments.size());
         caller->last_error = sentinel;
         call_row(entry);
-        finish_call();
+        finish_call(caller);
         return {cpu().regs[i386::EAX], caller->last_error};
     }
     // The text of the fatal error that the call ends the run with.
@@ -100,16 +99,6 @@ protected:
         std::string text = cpu().error_text.c_str();
         cpu().error_text.clear();
         return text;
-    }
-    bool suspended() const { return !machine->windows->active_calls.empty(); }
-    void finish_call()
-    {
-        for (int slice = 0; suspended() && slice < 10'000'000; ++slice) {
-            if (running() != caller.object() && caller->wait_word.load() == 0)
-                environment().switch_thread(caller.handle());
-            run(10);
-        }
-        ASSERT_FALSE(suspended());
     }
 
     // Guest memory: `offset` bytes into the test's region.

@@ -24,8 +24,7 @@ struct module_services : thread_fixture_t {
     void SetUp() override
     {
         thread_fixture_t::SetUp();
-        caller = make_thread();
-        environment().switch_thread(caller.handle());
+        caller = make_running_thread();
         thread_process_t& p = process();
         p.current_directory = "C:\\";
         windows::module_t* plain = p.pe_load("D:\\PLAIN.EXE", 0);
@@ -39,14 +38,13 @@ struct module_services : thread_fixture_t {
         std::memcpy(text.host, value.c_str(), value.size() + 1);
         return text.address;
     }
-    bool in_call() const { return !machine->windows->active_calls.empty(); }
     // Runs a body on the calling thread to its end, answering the guest
     // entry point with `entry_result`; the EAX it gave.
     uint32_t run_body(std::function<uint32_t()> body, uint32_t entry_result = 1)
     {
         process().body = std::move(body);
         call_row(body_row);
-        for (int slice = 0; in_call() && slice < 1'000'000; ++slice) {
+        for (int slice = 0; suspended() && slice < 1'000'000; ++slice) {
             if (entered(cpu().eip)) {
                 entries.push_back({cpu().eip, peek(cpu().regs[i386::ESP] + 8)});
                 guest_return(3, entry_result);

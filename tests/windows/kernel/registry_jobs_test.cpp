@@ -20,12 +20,10 @@ struct registry_jobs_test : thread_fixture_t {
         layer = tree.get();
         drives.add_mount("C:\\", std::move(tree), 0, true);
         thread_fixture_t::SetUp();
-        caller = make_thread();
-        environment().switch_thread(caller.handle());
+        caller = make_running_thread();
         memory = process().reserve_virtual(0x1000, 0);
         ASSERT_NE(memory.host, nullptr);
     }
-    bool suspended() const { return !machine->windows->active_calls.empty(); }
 
     fs_test::fake_layer_t* layer = nullptr;
     live_handle_t<thread_t> caller;
@@ -47,12 +45,7 @@ TEST_F(registry_jobs_test, the_caller_is_parked_while_the_file_is_written)
     EXPECT_EQ(environment().registry.get_value(u"HKEY_CURRENT_USER", u"Volume").type, 4u);
     layer->release_writes();
     caller->host_job->result.wait();
-    for (int slice = 0; suspended() && slice < 1'000'000; ++slice) {
-        if (running() != caller.object() && caller->wait_word.load() == 0)
-            environment().switch_thread(caller.handle());
-        run(10);
-    }
-    ASSERT_FALSE(suspended());
+    ASSERT_NO_FATAL_FAILURE(finish_call(caller));
     EXPECT_EQ(cpu().regs[i386::EAX], 0u);
     windows::registry_t saved;
     saved.load(drives);

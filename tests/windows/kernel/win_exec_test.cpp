@@ -11,8 +11,7 @@ struct win_exec_test : thread_fixture_t {
     void SetUp() override
     {
         thread_fixture_t::SetUp();
-        caller = make_thread();
-        environment().switch_thread(caller.handle());
+        caller = make_running_thread();
         child = add_process();
         process(child).main_thread = make_thread(child);
         buffer = process().reserve_virtual(0x1000, 0);
@@ -33,12 +32,12 @@ struct win_exec_test : thread_fixture_t {
             return 32u;
         };
         call_row(row);
-        for (int slices = 0; !machine->windows->active_calls.empty() && slices < 2000; ++slices) {
+        for (int slices = 0; suspended() && slices < 2000; ++slices) {
             step(environment().elapsed_ms() - start);
             advance_ms(10);
             run();
         }
-        EXPECT_TRUE(machine->windows->active_calls.empty());
+        EXPECT_FALSE(suspended());
         EXPECT_EQ(cpu().regs[i386::EAX], 32u);
         return environment().elapsed_ms() - start;
     }
