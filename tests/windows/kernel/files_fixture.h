@@ -9,6 +9,7 @@
 #include "tests/fs/fake_layer.h"
 #include "tests/fs/fs_test_support.h"
 #include "tests/windows/core/thread_fixture.h"
+#include "tests/windows/kernel/guest_region.h"
 
 #include "lib/exception.h"
 #include "windows/core/file.h"
@@ -22,9 +23,11 @@
 
 namespace windows_test {
 
-class files_fixture_t : public thread_fixture_t {
+class files_fixture_t : public thread_fixture_t, protected guest_region_t {
 protected:
     static constexpr uint32_t sentinel = 0x5EE1;
+    // The region's host view, over the machine fixture's host.
+    using guest_region_t::host;
 
     struct result_t {
         uint32_t eax;
@@ -101,32 +104,6 @@ protected:
         return text;
     }
 
-    // Guest memory: `offset` bytes into the test's region.
-    uint32_t at(uint32_t offset) const { return memory.address + offset; }
-    uint8_t* host(uint32_t address) const { return memory.host + (address - memory.address); }
-    uint32_t put(uint32_t address, const std::string& text)
-    {
-        std::memcpy(host(address), text.c_str(), text.size() + 1);
-        return address;
-    }
-    uint32_t put(uint32_t address, const std::u16string& text)
-    {
-        std::memcpy(host(address), text.c_str(), 2 * (text.size() + 1));
-        return address;
-    }
-    void put32(uint32_t address, uint32_t value) { std::memcpy(host(address), &value, 4); }
-    uint32_t get32(uint32_t address) const
-    {
-        uint32_t value;
-        std::memcpy(&value, host(address), 4);
-        return value;
-    }
-    std::string text(uint32_t address) const { return reinterpret_cast<const char*>(host(address)); }
-    std::u16string wide_text(uint32_t address) const { return reinterpret_cast<const char16_t*>(host(address)); }
-    std::string bytes(uint32_t address, size_t count) const
-    {
-        return std::string(reinterpret_cast<const char*>(host(address)), count);
-    }
     // A name of the ANSI or the wide form at `address`.
     template <bool W>
     uint32_t name(uint32_t address, const std::string& text)
@@ -164,7 +141,6 @@ protected:
 
     fs_test::temp_folder_t folder;
     live_handle_t<thread_t> caller;
-    windows_process_t::reservation_t memory;
 };
 
 } // namespace windows_test

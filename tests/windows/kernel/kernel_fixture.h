@@ -7,6 +7,7 @@
 // the run.
 
 #include "tests/windows/dispatch/dispatch_fixture.h"
+#include "tests/windows/kernel/guest_region.h"
 
 #include "windows/core/guest_block.h"
 #include "windows/core/heap.h"
@@ -17,10 +18,12 @@
 
 namespace windows_test {
 
-class kernel_fixture_t : public dispatch_fixture_t {
+class kernel_fixture_t : public dispatch_fixture_t, protected guest_region_t {
 protected:
     static constexpr uint32_t buffer_size = 0x4000;
     static constexpr uint8_t guard = 0xEE;
+    // The region's host view, over the machine fixture's host.
+    using guest_region_t::host;
 
     void SetUp() override
     {
@@ -31,9 +34,9 @@ protected:
         auto object = std::make_unique<windows::heap_t>(*w.handle_table, nullptr, true, std::move(first));
         windows::heap_t* heap = object.get();
         process().process_heap = live_handle_t<windows::heap_t>(w.handle_table->allocate(std::move(object)), heap);
-        buffers = process().reserve_virtual(buffer_size, 0);
-        ASSERT_NE(buffers.host, nullptr);
-        std::memset(buffers.host, guard, buffer_size);
+        memory = process().reserve_virtual(buffer_size, 0);
+        ASSERT_NE(memory.host, nullptr);
+        std::memset(memory.host, guard, buffer_size);
     }
 
     // The row's result; a test that expects none checks `report` after.
@@ -63,51 +66,10 @@ protected:
         return report;
     }
 
-    // Guest memory in the buffer page: `offset` bytes in.
-    uint32_t at(uint32_t offset) const { return buffers.address + offset; }
-    uint8_t* host(uint32_t address) const { return buffers.host + (address - buffers.address); }
-    // The first address past the page, which is not mapped.
-    uint32_t hole() const { return buffers.end; }
-
-    uint32_t put(uint32_t address, const std::string& text)
-    {
-        std::memcpy(host(address), text.c_str(), text.size() + 1);
-        return address;
-    }
-    uint32_t put(uint32_t address, const std::u16string& text)
-    {
-        std::memcpy(host(address), text.c_str(), 2 * (text.size() + 1));
-        return address;
-    }
-    void put32(uint32_t address, uint32_t value) { std::memcpy(host(address), &value, 4); }
-    void put64(uint32_t address, uint64_t value) { std::memcpy(host(address), &value, 8); }
-    uint32_t get32(uint32_t address) const
-    {
-        uint32_t value;
-        std::memcpy(&value, host(address), 4);
-        return value;
-    }
-    uint64_t get64(uint32_t address) const
-    {
-        uint64_t value;
-        std::memcpy(&value, host(address), 8);
-        return value;
-    }
-    std::vector<uint16_t> get16s(uint32_t address, size_t count) const
-    {
-        std::vector<uint16_t> values(count);
-        std::memcpy(values.data(), host(address), 2 * count);
-        return values;
-    }
-    std::string text(uint32_t address) const { return reinterpret_cast<const char*>(host(address)); }
-    std::u16string wide_text(uint32_t address) const { return reinterpret_cast<const char16_t*>(host(address)); }
-    std::string bytes(uint32_t address, size_t count) const
-    {
-        return std::string(reinterpret_cast<const char*>(host(address)), count);
-    }
+    // The first address past the buffer page, which is not mapped.
+    uint32_t hole() const { return memory.end; }
     uint32_t last_error() const { return thread->last_error; }
 
-    windows_process_t::reservation_t buffers;
     std::string report;
 };
 

@@ -177,7 +177,7 @@ TEST_F(memory_services_test, virtual_free_releases_only_its_own_regions)
     EXPECT_EQ(call("VirtualFree", {region, 0, 0x8000}), 0u);
 
     // The stack the call runs on, and a heap's block, are not VirtualAlloc's.
-    for (uint32_t start : {stack.address, buffers.address}) {
+    for (uint32_t start : {stack.address, memory.address}) {
         EXPECT_EQ(call("VirtualFree", {start, 0, 0x8000}), 0u);
         EXPECT_EQ(last_error(), 87u);
         EXPECT_NE(process().va.block_length(start), 0u);
@@ -187,12 +187,12 @@ TEST_F(memory_services_test, virtual_free_releases_only_its_own_regions)
 
 TEST_F(memory_services_test, virtual_query_and_protect)
 {
-    EXPECT_EQ(call("VirtualQuery", {buffers.address + 0x1234, at(0), 16}), 16u);
-    EXPECT_EQ(get32(at(0)), buffers.address + 0x1000);
-    EXPECT_EQ(get32(at(4)), buffers.address);
+    EXPECT_EQ(call("VirtualQuery", {memory.address + 0x1234, at(0), 16}), 16u);
+    EXPECT_EQ(get32(at(0)), memory.address + 0x1000);
+    EXPECT_EQ(get32(at(4)), memory.address);
     EXPECT_EQ(get32(at(12)), buffer_size - 0x1000);
     EXPECT_EQ(get32(at(16)), uint32_t(0xEEEEEEEE));
-    EXPECT_EQ(call("VirtualQuery", {buffers.address, at(0), 100}), 28u);
+    EXPECT_EQ(call("VirtualQuery", {memory.address, at(0), 100}), 28u);
     EXPECT_EQ(get32(at(16)), 0x1000u);
     EXPECT_EQ(get32(at(24)), 0x20000u);
     EXPECT_EQ(call("VirtualQuery", {0x7FFFE123, at(0), 28}), 28u);
@@ -248,7 +248,7 @@ TEST_F(memory_services_test, pointer_probes_and_process_memory_copies)
 TEST_F(memory_services_test, bad_pointers_raise_the_guest_fault_before_any_write)
 {
     // The structure would cross into the hole after the buffers.
-    EXPECT_NE(fails("VirtualQuery", {buffers.address, hole() - 8, 28}), "");
+    EXPECT_NE(fails("VirtualQuery", {memory.address, hole() - 8, 28}), "");
     EXPECT_EQ(host(hole() - 8)[0], guard);
     EXPECT_NE(fails("GlobalMemoryStatus", {hole() - 4}), "");
     EXPECT_EQ(host(hole() - 4)[0], guard);
