@@ -26,6 +26,17 @@ public:
     using thread_fixture_t::run;
 };
 
+// A running thread and an event to wait on; a manual-reset event when it
+// starts signalled, so that it stays so.
+struct event_bench_t : bench_threads_t {
+    explicit event_bench_t(bool signalled)
+        : event(windows::make_event_handle(*environment().handle_table, signalled, signalled))
+    {}
+
+    const live_handle_t<windows::event_t> event;
+    const live_handle_t<thread_t> thread = make_running_thread();
+};
+
 void switch_within_a_process(benchmark::State& state)
 {
     bench_threads_t fixture;
@@ -41,14 +52,12 @@ BENCHMARK(switch_within_a_process);
 
 void pick_over_32_waiting_threads(benchmark::State& state)
 {
-    bench_threads_t fixture;
+    event_bench_t fixture(false);
     windows::windows_t& w = fixture.environment();
-    const live_handle_t<windows::event_t> never = windows::make_event_handle(*w.handle_table, 0, 0);
-    const live_handle_t<thread_t> running = fixture.make_running_thread();
     std::vector<live_handle_t<thread_t>> waiting;
     for (int i = 0; i < 32; ++i) {
         waiting.push_back(fixture.make_thread());
-        waiting.back()->begin_wait(never.handle(), 0xFFFFFFFF, 0);
+        waiting.back()->begin_wait(fixture.event.handle(), 0xFFFFFFFF, 0);
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(w.pick_next_thread(true));
@@ -57,14 +66,11 @@ BENCHMARK(pick_over_32_waiting_threads);
 
 void wait_on_a_signalled_event(benchmark::State& state)
 {
-    bench_threads_t fixture;
-    windows::windows_t& w = fixture.environment();
-    const live_handle_t<windows::event_t> open = windows::make_event_handle(*w.handle_table, 1, 1);
-    const live_handle_t<thread_t> waiter = fixture.make_running_thread();
+    event_bench_t fixture(true);
     fixture.process().charge = false;
     const windows::api_table_entry_t row = windows_test::test_row("Wait", &windows_test::thread_process_t::waiting);
     for (auto _ : state) {
-        waiter->begin_wait(open.handle(), 0xFFFFFFFF, 0);
+        fixture.thread->begin_wait(fixture.event.handle(), 0xFFFFFFFF, 0);
         fixture.call_row(row);
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
