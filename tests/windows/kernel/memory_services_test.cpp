@@ -134,21 +134,20 @@ TEST_F(memory_services_test, virtual_alloc_reserves_and_checks)
     // A commit inside a region checks only.
     EXPECT_EQ(call("VirtualAlloc", {page + 0x10, 0x100, 0x1000, 4}), page);
     EXPECT_EQ(guest(page)[5], 7);
-    // Reserving over a region, a commit outside one, size 0.
-    EXPECT_EQ(call("VirtualAlloc", {page, 0x1000, 0x2000, 4}), 0u);
-    EXPECT_EQ(last_error(), 87u);
-    EXPECT_EQ(call("VirtualAlloc", {0x7FF00000, 0x1000, 0x1000, 4}), 0u);
-    EXPECT_EQ(last_error(), 87u);
-    EXPECT_EQ(call("VirtualAlloc", {0, 0, 0x1000, 4}), 0u);
-    EXPECT_EQ(last_error(), 87u);
-    // A size that rounds past 4 GiB is no 0-byte check that succeeds, and no
-    // reservation either.
-    EXPECT_EQ(call("VirtualAlloc", {page, 0xFFFFF001, 0x1000, 4}), 0u);
-    EXPECT_EQ(last_error(), 87u);
-    EXPECT_EQ(call("VirtualAlloc", {0, 0xFFFFFFFF, 0x3000, 4}), 0u);
-    EXPECT_EQ(last_error(), 8u);
-    EXPECT_EQ(call("VirtualAlloc", {0, 0x7FFFF000, 0x2000, 4}), 0u);
-    EXPECT_EQ(last_error(), 8u);
+    // Refused with the error: reserving over a region, a commit outside one,
+    // size 0; a size that rounds past 4 GiB is no 0-byte check that
+    // succeeds, and no reservation either.
+    const struct {
+        uint32_t address, size, type, error;
+    } refused[] = {
+        {page, 0x1000, 0x2000, 87},      {0x7FF00000, 0x1000, 0x1000, 87}, {0, 0, 0x1000, 87},
+        {page, 0xFFFFF001, 0x1000, 87}, {0, 0xFFFFFFFF, 0x3000, 8},       {0, 0x7FFFF000, 0x2000, 8},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.address << " " << row.size << " " << row.type);
+        EXPECT_EQ(call("VirtualAlloc", {row.address, row.size, row.type, 4}), 0u);
+        EXPECT_EQ(last_error(), row.error);
+    }
 
     // A released region comes back zeroed at the same place.
     EXPECT_EQ(call("VirtualFree", {page, 0, 0x8000}), 1u);
