@@ -4,12 +4,12 @@
 // same free address space. A success is undone the same way. Any other
 // exception, a crash or a changed process is a fault.
 
+#include "tests/cpu/flat_fixture.h"
 #include "tests/machine/fake_host.h"
 #include "tests/windows/core/loader_support.h"
 
 #include "app/system_config.h"
 #include "app/system_desc.h"
-#include "cpu/host_memory.h"
 #include "cpu/i386.h"
 #include "fs/filesystem_collection.h"
 #include "lib/exception.h"
@@ -27,14 +27,6 @@
 namespace {
 
 namespace stdfs = std::filesystem;
-
-class cpu_host_t : public i386::testing::test_machine_t {
-public:
-    i386::i386_memory_interface_t* create_memory_interface(uint64_t size) override
-    {
-        return i386::create_host_memory_interface(size);
-    }
-};
 
 using free_space_t = std::vector<std::pair<uint32_t, uint32_t>>;
 
@@ -87,7 +79,7 @@ struct world_t {
     filesystem_collection_t drives;
     system_desc_t desc;
     system_config_t config;
-    cpu_host_t cpu_host;
+    i386::testing::host_machine_t cpu_host;
     stdfs::path folder;
     std::unique_ptr<system_t> machine;
     windows::live_handle_t<windows::process_t> process;
