@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "frontend/ui/ui_compositor.h"
@@ -73,7 +76,8 @@ inline void keep_picture(ui_element_t& element, const std::string& name)
     const auto* texture = dynamic_cast<ui_bitmap_texture_t*>(element.texture.get());
     if (!texture || texture->bitmap.pixels.empty())
         return;
-    std::string path = name + ".png";
+    // Beside the test program, whatever folder it was started from.
+    const std::string path = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / (name + ".png")).string();
     zul::png_streamer_t png(path.c_str(), texture->bitmap, zul::png_alpha_t::kept);
     std::printf("picture written to %s\n", path.c_str());
 }
@@ -98,10 +102,6 @@ struct canvas_t {
 
     ui_compositor_t root;
 };
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 // The bytes of a PNG file of the image, with its alpha.
 inline std::vector<uint8_t> png_bytes(const zul::bitmap_t<unsigned int>& image)
