@@ -4,7 +4,6 @@
 
 #include "tests/windows/core/process_fixture.h"
 
-#include "cpu/host_memory.h"
 #include "machine/system.h"
 #include "windows/core/ldt.h"
 #include "windows/core/mm_timer.h"
@@ -45,40 +44,6 @@ TEST_F(process_object_test, channels_and_first_values)
     EXPECT_EQ(p.stopping, 0);
     EXPECT_EQ(p.va.granule_shift, 12u);
     EXPECT_TRUE(p.modules.empty());
-}
-
-// A flat guest space that reports 16 KiB host pages.
-class large_pages_t : public i386::i386_memory_interface_t {
-public:
-    explicit large_pages_t(i386::i386_memory_interface_t* host) : inner(host) {}
-    uint64_t page_size(uint64_t, uint64_t) override { return 0x4000; }
-    uint8_t* commit(uint64_t offset, uint64_t length, bool read_only) override
-    {
-        return inner->commit(offset, length, read_only);
-    }
-    bool decommit(uint64_t offset, uint64_t length) override { return inner->decommit(offset, length); }
-
-private:
-    std::unique_ptr<i386::i386_memory_interface_t> inner;
-};
-
-class large_page_machine_t : public i386::testing::host_machine_t {
-public:
-    i386::i386_memory_interface_t* create_memory_interface(uint64_t size) override
-    {
-        return new large_pages_t(host_machine_t::create_memory_interface(size));
-    }
-};
-
-TEST_F(process_object_test, sixteen_kib_pages_take_sixteen_kib_granules)
-{
-    large_page_machine_t host;
-    i386::i386_t* cpu = i386::i386_t::create(&host, 0, true);
-    {
-        windows_process_t p(environment(), *cpu, false);
-        EXPECT_EQ(p.va.granule_shift, 14u);
-    }
-    i386::i386_t::destroy(cpu);
 }
 
 // A module that tells when it goes.

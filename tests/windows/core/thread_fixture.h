@@ -5,7 +5,7 @@
 // makes them. Guest code is the stubs' hook and `EB FE` (a spinner); a test
 // stands in for a guest RET by moving EIP to the return stub and ESP past
 // the frame. Rows of the process's own handlers wait, yield, call guest code
-// and run host jobs.
+// and run host jobs; a test runs a parked call on to its end.
 
 #include "tests/machine/machine_fixture.h"
 #include "tests/windows/core/reserving_host.h"
