@@ -1,8 +1,8 @@
 #include "video/cga_renderer.h"
 
+#include "video/cga_drawing.h"
 #include "video/register_file.h"
 #include "video/video_frame.h"
-#include "video/video_rom_font.h"
 
 #include <algorithm>
 
@@ -15,11 +15,6 @@ namespace {
 
 constexpr uint32_t memory_mask = 0x3FFF;
 
-uint8_t* frame_row(video_frame_t& frame, unsigned y)
-{
-    return frame.pixels.data() + size_t(y + 8) * frame.pitch + 8;
-}
-
 void draw_text(video_frame_t& frame, unsigned columns, uint32_t start, const uint8_t* memory)
 {
     frame.set_palette(0, rgbi_colours, 16);
@@ -27,53 +22,9 @@ void draw_text(video_frame_t& frame, unsigned columns, uint32_t start, const uin
     for (unsigned r = 0; r < 25 && r * 8 < frame.height; r++) {
         const unsigned lines = std::min(8u, frame.height - r * 8);
         const uint32_t row = start + r * columns * 2;
-        for (unsigned c = 0; c < columns; c++) {
-            const uint8_t character = memory[(row + 2 * c) & memory_mask];
-            const uint8_t attribute = memory[(row + 2 * c + 1) & memory_mask];
-            const uint8_t fg = attribute & 0x0F, bg = attribute >> 4;
-            for (unsigned l = 0; l < lines; l++) {
-                const uint8_t bits = video_rom_font_8x8[character * 8 + l];
-                uint8_t* out = frame_row(frame, r * 8 + l) + c * 8;
-                for (unsigned x = 0; x < 8; x++)
-                    out[x] = bits & (0x80 >> x) ? fg : bg;
-            }
-        }
-    }
-}
-
-void draw_four_colour(video_frame_t& frame, uint8_t color_select, uint32_t start, const uint8_t* memory)
-{
-    const unsigned base = (color_select & 0x20 ? 1 : 0) + (color_select & 0x10 ? 8 : 0);
-    const uint32_t palette[4] = {rgbi_colours[color_select & 0x0F], rgbi_colours[base + 2], rgbi_colours[base + 4],
-                                 rgbi_colours[base + 6]};
-    frame.set_palette(0, palette, 4);
-    const unsigned width = frame.width, height = frame.height;
-    const unsigned banks = (height * width / 4 + 8191) / 8192;
-    for (unsigned y = 0; y < height; y++) {
-        const uint32_t row = (y / banks) * (width / 4) + (y % banks) * 8192 + start;
-        uint8_t* out = frame_row(frame, y);
-        for (unsigned b = 0; b < width / 4; b++) {
-            const uint8_t byte = memory[(row + b) & memory_mask];
-            for (unsigned p = 0; p < 4; p++)
-                out[4 * b + p] = (byte >> (6 - 2 * p)) & 3;
-        }
-    }
-}
-
-void draw_two_colour(video_frame_t& frame, uint8_t color_select, uint32_t start, const uint8_t* memory)
-{
-    const uint32_t palette[2] = {0x000000, rgbi_colours[color_select & 0x0F]};
-    frame.set_palette(0, palette, 2);
-    const unsigned width = frame.width, height = frame.height;
-    const unsigned banks = (height * width / 8 + 8191) / 8192;
-    for (unsigned y = 0; y < height; y++) {
-        const uint32_t row = (y / banks) * (width / 8) + (y % banks) * 8192 + start;
-        uint8_t* out = frame_row(frame, y);
-        for (unsigned b = 0; b < width / 8; b++) {
-            const uint8_t byte = memory[(row + b) & memory_mask];
-            for (unsigned p = 0; p < 8; p++)
-                out[8 * b + p] = (byte >> (7 - p)) & 1;
-        }
+        for (unsigned c = 0; c < columns; c++)
+            draw_text_cell(frame, c * 8, r * 8, memory[(row + 2 * c) & memory_mask],
+                           memory[(row + 2 * c + 1) & memory_mask], lines);
     }
 }
 
@@ -91,11 +42,20 @@ void render_cga(video_frame_t& frame, indexed_registers_t& crtc, uint8_t mode_se
             draw_text(frame, columns, start, memory);
     } else if (!(mode_select & 0x10)) {
         frame.set_format(uint16_t(columns * 8), uint16_t(height), 2);
-        if (columns && height)
-            draw_four_colour(frame, color_select, start, memory);
+        if (columns && height) {
+            uint32_t palette[4];
+            const auto numbers = four_colour_numbers(color_select);
+            for (unsigned i = 0; i < 4; i++)
+                palette[i] = rgbi_colours[numbers[i]];
+            frame.set_palette(0, palette, 4);
+            draw_banked_graphics(frame, height, 2 * columns, 2, start, memory, memory_mask);
+        }
     } else {
         frame.set_format(uint16_t(columns * 16), uint16_t(height), 1);
-        if (columns && height)
-            draw_two_colour(frame, color_select, start, memory);
+        if (columns && height) {
+            const uint32_t palette[2] = {0x000000, rgbi_colours[color_select & 0x0F]};
+            frame.set_palette(0, palette, 2);
+            draw_banked_graphics(frame, height, 2 * columns, 1, start, memory, memory_mask);
+        }
     }
 }

@@ -16,11 +16,6 @@ namespace {
 
 constexpr unsigned width = 720, height = 352;
 
-uint8_t* frame_row(video_frame_t& frame, unsigned y)
-{
-    return frame.pixels.data() + size_t(y + 8) * frame.pitch + 8;
-}
-
 void draw_text(video_frame_t& frame, indexed_registers_t& crtc, uint8_t display_mode, const uint32_t* shades,
                const uint8_t* memory)
 {
@@ -39,7 +34,7 @@ void draw_text(video_frame_t& frame, indexed_registers_t& crtc, uint8_t display_
             const bool ninth = character >= 0xC0 && character <= 0xDF;
             for (unsigned l = 0; l < 14; l++) {
                 const uint8_t bits = blank ? 0 : video_rom_font_8x14[character * 14 + l];
-                uint8_t* out = frame_row(frame, 14 * r + l) + 9 * c;
+                uint8_t* out = frame.row(14 * r + l) + 9 * c;
                 for (unsigned x = 0; x < 8; x++)
                     out[x] = bits & (0x80 >> x) ? fg : bg;
                 out[8] = ninth && (bits & 1) ? fg : bg;
@@ -55,7 +50,7 @@ void draw_graphics(video_frame_t& frame, indexed_registers_t& crtc, const uint32
     const uint32_t start = (crtc.read(12) & 0x3Fu) * 512 + crtc.read(13) * 2u;
     for (unsigned y = 0; y < height; y++) {
         const uint8_t* bytes = memory + (y / 4) * 90 + (y % 4) * 0x2000 + start;
-        uint8_t* out = frame_row(frame, y);
+        uint8_t* out = frame.row(y);
         for (unsigned b = 0; b < 90; b++)
             for (unsigned x = 0; x < 8; x++)
                 out[8 * b + x] = (bytes[b] >> (7 - x)) & 1;
@@ -71,7 +66,7 @@ void render_hercules(video_frame_t& frame, indexed_registers_t& crtc, uint8_t di
     const uint32_t* shades = hercules_shades[monitor < 3 ? monitor : 0];
     if (!(display_mode & 0x08)) {
         for (unsigned y = 0; y < height; y++)
-            std::memset(frame_row(frame, y), 0, width);
+            std::memset(frame.row(y), 0, width);
     } else if ((configuration_switch & 1) && (display_mode & 2)) {
         draw_graphics(frame, crtc, shades, memory);
     } else {

@@ -29,13 +29,6 @@ constexpr std::array<uint64_t, 256> bit_spread = [] {
     return table;
 }();
 
-// First picture element of row y.
-template <class T = uint8_t>
-T* frame_row(video_frame_t& frame, unsigned y)
-{
-    return reinterpret_cast<T*>(frame.pixels.data()) + size_t(y + 8) * frame.pitch + 8;
-}
-
 } // namespace
 
 uint32_t vga_hardware_t::start_address() const
@@ -178,7 +171,7 @@ void vga_hardware_t::render_text(video_frame_t& frame, unsigned columns, unsigne
             for (unsigned l = 0; l < char_height && r * char_height + l < height; l++) {
                 const uint32_t offset = font + character * glyph_size + l;
                 const uint8_t bits = offset < video_rom_font_area_size ? rom[offset] : 0xFF;
-                uint8_t* out = frame_row(frame, r * char_height + l) + x0;
+                uint8_t* out = frame.row(r * char_height + l) + x0;
                 const uint64_t lit = bit_spread[bits] * 0xFF;
                 const uint64_t eight = (fg8 & lit) | (bg8 & ~lit);
                 if (x_count < 8) {
@@ -200,7 +193,7 @@ void vga_hardware_t::render_planar16(video_frame_t& frame, unsigned width, unsig
     const uint32_t stride = crtc_offset() << (shift + 1), step = 1u << shift;
     for (unsigned y = 0; y < height; y++) {
         uint32_t i = (start_address() + y * stride) & 0xFFFF;
-        uint8_t* out = frame_row(frame, y);
+        uint8_t* out = frame.row(y);
         for (unsigned x = 0; x < width; x += 8, i = (i + step) & 0xFFFF) {
             const uint32_t c = memory.cell(i);
             const uint64_t eight = bit_spread[c & 0xFF] | bit_spread[(c >> 8) & 0xFF] << 1 |
@@ -217,7 +210,7 @@ void vga_hardware_t::render_256(video_frame_t& frame, unsigned width, unsigned h
     const uint32_t stride = crtc_offset() << (shift + 1), step = 1u << shift;
     for (unsigned y = 0; y < height; y++) {
         uint32_t i = ((start_address_extended() << shift) + y * stride) & 0xFFFF;
-        uint8_t* out = frame_row(frame, y);
+        uint8_t* out = frame.row(y);
         for (unsigned x = 0; x < width; x += 4, i = (i + step) & 0xFFFF) {
             const uint32_t c = memory.cell(i);
             std::memcpy(out + x, &c, 4);
@@ -235,7 +228,7 @@ void vga_hardware_t::render_cga4(video_frame_t& frame, unsigned width, unsigned 
     const uint32_t cell_mask = uint32_t(memory.video_memory.size() / 4) - 1, row_mask = std::min(cell_mask, 0x3FFFFu);
     for (unsigned y = 0; y < height; y++) {
         uint32_t i = ((y / banks) * half_stride + (y % banks) * 4096 + start_address_extended()) & row_mask;
-        uint8_t* out = frame_row(frame, y);
+        uint8_t* out = frame.row(y);
         for (unsigned x = 0; x < width; x += 8, i = (i + 1) & cell_mask) {
             const uint32_t c = memory.cell(i);
             for (unsigned b = 0; b < 4; b++) {
@@ -251,7 +244,7 @@ void vga_hardware_t::render_cga2(video_frame_t& frame, unsigned width, unsigned 
     update_palette(frame, 2);
     for (unsigned y = 0; y < height; y++) {
         uint32_t i = ((y % 2) * 0x2000 + (y / 2) * (width / 8) + start_address_extended()) & 0xFFFF;
-        uint8_t* out = frame_row(frame, y);
+        uint8_t* out = frame.row(y);
         for (unsigned x = 0; x < width; x += 8, i = (i + 1) & 0xFFFF) {
             std::memcpy(out + x, &bit_spread[uint8_t(memory.cell(i))], 8);
         }
@@ -277,7 +270,7 @@ void vga_hardware_t::render_svga4(video_frame_t& frame, unsigned width, unsigned
     const uint32_t mask = uint32_t(memory.video_memory.size()) - 1;  // a power of two
     for (unsigned y = 0; y < height; y++) {
         const uint32_t row = start_address_extended() + svga_line_length * y / 2;
-        uint8_t* out = frame_row(frame, y);
+        uint8_t* out = frame.row(y);
         for (unsigned x = 0; x < width; x += 2) {
             const uint8_t pair = memory.video_memory[(row + x / 2) & mask];
             out[x] = pair >> 4;
@@ -290,13 +283,13 @@ void vga_hardware_t::render_svga8(video_frame_t& frame, unsigned width, unsigned
 {
     update_palette(frame, 256);
     for (unsigned y = 0; y < height; y++)
-        copy_linear(frame_row(frame, y), start_address_extended() + svga_line_length * y, width);
+        copy_linear(frame.row(y), start_address_extended() + svga_line_length * y, width);
 }
 
 void vga_hardware_t::render_svga15(video_frame_t& frame, unsigned width, unsigned height)
 {
     for (unsigned y = 0; y < height; y++)
-        copy_linear(reinterpret_cast<uint8_t*>(frame_row<uint16_t>(frame, y)),
+        copy_linear(reinterpret_cast<uint8_t*>(frame.row<uint16_t>(y)),
                     start_address_extended() + 2 * svga_line_length * y, 2 * width);
 }
 
@@ -304,7 +297,7 @@ void vga_hardware_t::render_svga16(video_frame_t& frame, unsigned width, unsigne
 {
     render_svga15(frame, width, height);
     for (unsigned y = 0; y < height; y++) {
-        uint16_t* out = frame_row<uint16_t>(frame, y);
+        uint16_t* out = frame.row<uint16_t>(y);
         for (unsigned x = 0; x < width; x++)
             out[x] = uint16_t((out[x] & 0x1F) | ((out[x] >> 6) << 5));
     }
@@ -316,7 +309,7 @@ void vga_hardware_t::render_svga24(video_frame_t& frame, unsigned width, unsigne
     const uint32_t mask = uint32_t(memory.video_memory.size()) - 1;  // a power of two
     for (unsigned y = 0; y < height; y++) {
         const uint32_t row = (start_address_extended() + 3 * svga_line_length * y) & mask;
-        uint32_t* out = frame_row<uint32_t>(frame, y);
+        uint32_t* out = frame.row<uint32_t>(y);
         if (row + 3 * width <= mask + 1) {
             const uint8_t* in = bytes + row;
             for (unsigned x = 0; x < width; x++, in += 3)

@@ -19,7 +19,12 @@ struct video_frame_t {
     void set_format(uint16_t new_width, uint16_t new_height, uint8_t new_bpp);
     // Entries first, first + 1, ... wrapping at 256, with their dimmed copies.
     void set_palette(uint8_t first, const uint32_t* colours, uint16_t count);
-    // Each channel v becomes (2v + 3) / 5 with its lowest bit cleared.
+    // The first element of picture row y, in elements of T.
+    template <class T = uint8_t>
+    T* row(unsigned y)
+    {
+        return reinterpret_cast<T*>(pixels.data()) + size_t(y + 8) * pitch + 8;
+    }
     // A redraw request from the emulation thread. Guest writes come in
     // floods: once the request is up, looking at it is far cheaper than
     // another locked exchange, and only that thread takes it down.
@@ -28,6 +33,7 @@ struct video_frame_t {
         if (!redraw_requested.load(std::memory_order_relaxed))
             redraw_requested.exchange(true);
     }
+    // Each channel v becomes (2v + 3) / 5 with its lowest bit cleared.
     static uint32_t dimmed(uint32_t colour)
     {
         uint32_t result = 0;

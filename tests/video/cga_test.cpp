@@ -2,18 +2,14 @@
 
 #include <vector>
 
-#include "lib/logger.h"
+#include "tests/video/video_fixture.h"
 #include "video/cga_renderer.h"
 #include "video/crtc.h"
 #include "video/video_rom_font.h"
-#include "video/video_system.h"
 
 namespace {
 
-struct cga_fixture_t : ::testing::Test {
-    zul::logger_t channel;
-    video_system_t video;
-    video_frame_t& frame = video.frame;
+struct cga_fixture_t : video_test::video_fixture_t {
     m6845_crtc_t crtc{video, &channel};
     std::vector<uint8_t> memory = std::vector<uint8_t>(0x4000);
 
@@ -25,7 +21,6 @@ struct cga_fixture_t : ::testing::Test {
         for (uint8_t i = 0; i < 12; i++)
             crtc.write(i, wide ? mode_03h[i] : mode_04h[i]);
     }
-    uint8_t pixel(unsigned x, unsigned y) const { return frame.pixels[(y + 8) * frame.pitch + x + 8]; }
 };
 
 TEST_F(cga_fixture_t, text)
@@ -92,7 +87,6 @@ TEST_F(cga_fixture_t, graphics)
 
 } // namespace
 
-#include "tests/cpu/test_machine.h"
 #include "tests/video/memory_pattern.h"
 #include "video/cga.h"
 #include "video/tandy.h"
@@ -102,12 +96,7 @@ namespace {
 
 using video_test::pattern;
 
-struct adapter_fixture_t : ::testing::Test {
-    i386::testing::test_machine_t machine;
-    i386::testing::cpu_ptr_t cpu = i386::testing::make_paged_cpu(machine, 1u << 20);
-    video_system_t video;
-    video_frame_t& frame = video.frame;
-
+struct adapter_fixture_t : video_test::video_fixture_t {
     // R0-R11 of the BIOS's CGA entry for `mode`.
     void program_crtc(uint8_t mode)
     {
@@ -126,9 +115,6 @@ struct adapter_fixture_t : ::testing::Test {
         for (uint32_t a = 0; a < size; a++)
             cpu->memory_write<0u, 8>(0xB8000 + a, pattern(a));
     }
-    uint8_t pixel(unsigned x, unsigned y) const { return frame.pixels[(y + 8) * frame.pitch + x + 8]; }
-
-    bool redraw() { return video.frame.redraw_requested.exchange(false); }
     // One whole retrace pulse between two status reads.
     void pulse()
     {

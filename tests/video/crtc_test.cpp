@@ -2,14 +2,11 @@
 
 #include <stdexcept>
 
-#include "tests/cpu/test_machine.h"
+#include "tests/video/video_fixture.h"
 #include "video/crtc.h"
-#include "video/video_system.h"
 
 namespace {
 
-using i386::testing::make_paged_cpu;
-using i386::testing::test_machine_t;
 
 // A register file that records its notifications and can be told to move
 // the index or throw from them.
@@ -35,12 +32,7 @@ struct probe_registers_t : indexed_registers_t {
     uint8_t on_read(uint8_t i, uint8_t value) override { return uint8_t(value + i); }
 };
 
-struct crtc_fixture_t : ::testing::Test {
-    test_machine_t machine;
-    i386::testing::cpu_ptr_t cpu = make_paged_cpu(machine);
-    zul::logger_t channel;
-    video_system_t video;
-};
+using crtc_fixture_t = video_test::video_fixture_t;
 
 TEST_F(crtc_fixture_t, masked_merge_and_notification)
 {
@@ -73,11 +65,11 @@ TEST_F(crtc_fixture_t, crtc_ports)
     cpu->port_write<16>(0x3D4, 0x0E0F);
     EXPECT_EQ(crtc.index, 0x0F);
     EXPECT_EQ(crtc.read(15), 0x0E);
-    EXPECT_TRUE(video.frame.redraw_requested.exchange(false)) << "every CRTC change is a redraw";
+    EXPECT_TRUE(redraw()) << "every CRTC change is a redraw";
 
     cpu->port_write<8>(0x3D4, 0x0F);
     cpu->port_write<8>(0x3D5, 0x0E);
-    EXPECT_FALSE(video.frame.redraw_requested.load()) << "rewriting the value is no change";
+    EXPECT_FALSE(redraw()) << "rewriting the value is no change";
 
     cpu->port_write<8>(0x3D4, 0x0C);
     cpu->port_write<16>(0x3D5, 0x1234);

@@ -2,22 +2,16 @@
 
 #include <vector>
 
-#include "lib/logger.h"
+#include "tests/video/video_fixture.h"
 #include "video/crtc.h"
 #include "video/hercules_renderer.h"
 #include "video/video_rom_font.h"
-#include "video/video_system.h"
 
 namespace {
 
-struct hercules_fixture_t : ::testing::Test {
-    zul::logger_t channel;
-    video_system_t video;
-    video_frame_t& frame = video.frame;
+struct hercules_fixture_t : video_test::video_fixture_t {
     m6845_crtc_t crtc{video, &channel};
     std::vector<uint8_t> memory = std::vector<uint8_t>(0x10000);
-
-    uint8_t pixel(unsigned x, unsigned y) const { return frame.pixels[(y + 8) * frame.pitch + x + 8]; }
 };
 
 TEST_F(hercules_fixture_t, text_attributes)

@@ -2,20 +2,15 @@
 
 #include <vector>
 
-#include "lib/logger.h"
-#include "tests/cpu/test_machine.h"
+#include "tests/video/video_fixture.h"
 #include "video/cga_renderer.h"
 #include "video/crtc.h"
 #include "video/tandy_gate_array.h"
 #include "video/tandy_renderer.h"
-#include "video/video_system.h"
 
 namespace {
 
-struct tandy_fixture_t : ::testing::Test {
-    zul::logger_t channel;
-    video_system_t video;
-    video_frame_t& frame = video.frame;
+struct tandy_fixture_t : video_test::video_fixture_t {
     m6845_crtc_t crtc{video, &channel};
     tandy_gate_array_t gate_array{video, &channel};
     std::vector<uint8_t> memory = std::vector<uint8_t>(0x8000);
@@ -26,7 +21,6 @@ struct tandy_fixture_t : ::testing::Test {
         for (uint8_t i = 0; i < 16; i++)
             gate_array.write(uint8_t(16 + i), i);
     }
-    uint8_t pixel(unsigned x, unsigned y) const { return frame.pixels[(y + 8) * frame.pitch + x + 8]; }
 };
 
 TEST_F(tandy_fixture_t, sixteen_colours_160x200)
@@ -106,17 +100,15 @@ TEST_F(tandy_fixture_t, zero_columns_draw_nothing)
 
 TEST_F(tandy_fixture_t, gate_array_port_on_3dah)
 {
-    i386::testing::test_machine_t machine;
-    auto cpu = i386::testing::make_paged_cpu(machine, 1u << 20);
     gate_array.install_io(*cpu, 0x3DA, 0x3DE);
-    video.frame.redraw_requested = false;
+    redraw();
     cpu->port_write<16>(0x3DA, 0x1403);
     EXPECT_EQ(gate_array.index, 0x14);
     cpu->port_write<8>(0x3DA, 0x12);
     cpu->port_write<8>(0x3DE, 0x05);
-    EXPECT_TRUE(video.frame.redraw_requested.exchange(false));
+    EXPECT_TRUE(redraw());
     cpu->port_write<8>(0x3DE, 0x05);
-    EXPECT_FALSE(video.frame.redraw_requested.load()) << "the same value again";
+    EXPECT_FALSE(redraw()) << "the same value again";
     EXPECT_EQ(cpu->port_read<8>(0x3DE), 0x05u);
 }
 

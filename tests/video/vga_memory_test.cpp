@@ -1,25 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "tests/cpu/test_machine.h"
+#include "tests/video/video_fixture.h"
 #include "video/vga_memory.h"
 #include "video/vga_registers.h"
-#include "video/video_system.h"
 
 namespace {
 
-using i386::testing::make_paged_cpu;
-using i386::testing::test_machine_t;
-
-struct vga_memory_fixture_t : ::testing::Test {
-    test_machine_t machine;
-    i386::testing::cpu_ptr_t cpu = make_paged_cpu(machine, 1u << 20);
-    zul::logger_t channel;
-    video_system_t video;
+struct vga_memory_fixture_t : video_test::video_fixture_t {
     vga_sequencer_t sequencer{video, &channel, 3};
     vga_graphics_t graphics{video, &channel, 3};
     vga_memory_t memory{video, sequencer, graphics, 0x400000};
-
-    bool redraw() { return video.frame.redraw_requested.exchange(false); }
 };
 
 TEST_F(vga_memory_fixture_t, sequential_write_and_read_modes)

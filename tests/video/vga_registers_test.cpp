@@ -1,22 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "tests/cpu/test_machine.h"
+#include "tests/video/video_fixture.h"
 #include "video/vga_registers.h"
-#include "video/video_system.h"
 
 namespace {
 
-using i386::testing::make_paged_cpu;
-using i386::testing::test_machine_t;
-
-struct vga_registers_fixture_t : ::testing::Test {
-    test_machine_t machine;
-    i386::testing::cpu_ptr_t cpu = make_paged_cpu(machine, 1u << 20);
-    zul::logger_t channel;
-    video_system_t video;
-
-    bool redraw() { return video.frame.redraw_requested.exchange(false); }
-};
+using vga_registers_fixture_t = video_test::video_fixture_t;
 
 TEST_F(vga_registers_fixture_t, cr11_protects_cr00_to_cr07)
 {

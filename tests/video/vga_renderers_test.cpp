@@ -4,17 +4,14 @@
 #include <functional>
 #include <vector>
 
-#include "tests/cpu/test_machine.h"
 #include "tests/video/memory_pattern.h"
 #include "tests/video/vga_register_sets.h"
+#include "tests/video/video_fixture.h"
 #include "video/vga_hardware.h"
 #include "video/video_rom_font.h"
-#include "video/video_system.h"
 
 namespace {
 
-using i386::testing::make_paged_cpu;
-using i386::testing::test_machine_t;
 using namespace vga_test;
 
 // Mode 10h as an EGA with 64 KiB sets it, its planes chained in pairs
@@ -29,13 +26,7 @@ const register_set_t ega_mode_10h = {
 
 using video_test::pattern;
 
-struct vga_renderers_fixture_t : ::testing::Test {
-    test_machine_t machine;
-    i386::testing::cpu_ptr_t cpu = make_paged_cpu(machine, 1u << 20);
-    zul::logger_t channel;
-    video_system_t video;
-    video_frame_t& frame = video.frame;
-
+struct vga_renderers_fixture_t : video_test::video_fixture_t {
     std::unique_ptr<vga_hardware_t> make(uint32_t type)
     {
         auto vga = std::make_unique<vga_hardware_t>(video, &channel, &channel, &channel, &channel, &channel, type);
@@ -50,7 +41,6 @@ struct vga_renderers_fixture_t : ::testing::Test {
         for (uint8_t c : {r, g, b})
             cpu->port_write<8>(0x3C9, c);
     }
-    uint8_t pixel(unsigned x, unsigned y) const { return frame.pixels[(y + 8) * frame.pitch + x + 8]; }
     // Renders twice: the second time into a buffer of canaries, of which
     // everything outside the picture must survive.
     void render_with_canaries(vga_hardware_t& vga)
