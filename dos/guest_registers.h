@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cpu/registers.h"
+#include "lib/register_parts.h"
 
 #include <cstdint>
 
@@ -13,15 +14,15 @@ inline uint8_t low(const i386::i386_registers_t& r, unsigned index) { return uin
 inline uint8_t high(const i386::i386_registers_t& r, unsigned index) { return uint8_t(r.regs[index] >> 8); }
 inline void set_word(i386::i386_registers_t& r, unsigned index, uint16_t value)
 {
-    r.regs[index] = (r.regs[index] & 0xFFFF0000) | value;
+    zul::set_low_word(r.regs[index], value);
 }
 inline void set_low(i386::i386_registers_t& r, unsigned index, uint8_t value)
 {
-    r.regs[index] = (r.regs[index] & 0xFFFFFF00) | value;
+    zul::set_low_byte(r.regs[index], value);
 }
 inline void set_high(i386::i386_registers_t& r, unsigned index, uint8_t value)
 {
-    r.regs[index] = (r.regs[index] & 0xFFFF00FF) | uint32_t(value) << 8;
+    zul::set_high_byte(r.regs[index], value);
 }
 // A service's failure: AX holds the DOS error code.
 inline bool fail(i386::i386_registers_t& r, uint16_t error)

@@ -1,11 +1,15 @@
 #include "machine/bios.h"
 
 #include "cpu/i386.h"
+#include "lib/register_parts.h"
 #include "machine/keyboard.h"
 #include "machine/pic.h"
 #include "machine/system.h"
 
 namespace {
+
+using zul::set_low_byte;
+using zul::set_low_word;
 
 // Translation of scan codes 00h-58h: unshifted, shifted and with Ctrl.
 // Character keys give the character, the others the scan code to report;
@@ -361,25 +365,25 @@ void bios_t::int16()
             system.raise_idle_request(3);
             return;
         }
-        eax = (eax & 0xFFFF0000) | key_read(true);
+        set_low_word(eax, key_read(true));
         set_frame_flag(zf, true);
         break;
     case 0x01:
         if (key_available()) {
-            eax = (eax & 0xFFFF0000) | key_read(false);
+            set_low_word(eax, key_read(false));
             set_frame_flag(zf, false);
         } else {
             set_frame_flag(zf, true);
         }
         break;
     case 0x02:
-        eax = (eax & 0xFFFFFF00) | bda_read8(shift_word);
+        set_low_byte(eax, bda_read8(shift_word));
         break;
     case 0x05:
-        eax = (eax & 0xFFFFFF00) | (key_store(uint16_t(cpu.regs[i386::ECX])) ? 0x00 : 0x01);
+        set_low_byte(eax, key_store(uint16_t(cpu.regs[i386::ECX])) ? 0x00 : 0x01);
         break;
     case 0x12:
-        eax = (eax & 0xFFFF0000) | bda_read16(shift_word);
+        set_low_word(eax, bda_read16(shift_word));
         break;
     default:
         system.fatal_error("Unimplemented INT 16h, AH=%02Xh", function);

@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "fs/filesystem_collection.h"
 #include "host/os_interface.h"
+#include "lib/register_parts.h"
 #include "machine/pic.h"
 #include "machine/system.h"
 
@@ -13,11 +14,11 @@
 
 namespace {
 
-constexpr uint16_t carry = 0x0001;
+using zul::set_high_byte;
+using zul::set_low_byte;
+using zul::set_low_word;
 
-void set_low_byte(uint32_t& reg, uint8_t value) { reg = (reg & 0xFFFFFF00) | value; }
-void set_high_byte(uint32_t& reg, uint8_t value) { reg = (reg & 0xFFFF00FF) | uint32_t(value) << 8; }
-void set_word(uint32_t& reg, uint16_t value) { reg = (reg & 0xFFFF0000) | value; }
+constexpr uint16_t carry = 0x0001;
 
 } // namespace
 
@@ -30,7 +31,7 @@ void bios_t::tick()
     system.pic->end_of_interrupt(0);
 }
 
-void bios_t::int11() { set_word(system.cpu->regs[i386::EAX], bda_read16(0x10)); }
+void bios_t::int11() { set_low_word(system.cpu->regs[i386::EAX], bda_read16(0x10)); }
 
 void bios_t::int15()
 {
@@ -49,7 +50,7 @@ void bios_t::int15()
         } else if (select == 1) {
             static constexpr unsigned order[4] = {i386::EAX, i386::EBX, i386::ECX, i386::EDX};
             for (unsigned axis = 0; axis < 4; ++axis)
-                set_word(regs[order[axis]], uint16_t(std::floor((stick.axes[axis] + 1.0) * 127.5 + 0.5)));
+                set_low_word(regs[order[axis]], uint16_t(std::floor((stick.axes[axis] + 1.0) * 127.5 + 0.5)));
             failed = false;
         } else {
             set_high_byte(regs[i386::EAX], 0x80);
@@ -75,7 +76,7 @@ void bios_t::int15()
         // has handed out the same RAM.
         const uint32_t kib = cpu.ram_size >> 10;
         const bool ours = kib > 1024 && (!system.dos || system.dos->bios_claims_extended_memory());
-        set_word(regs[i386::EAX], ours ? uint16_t(kib - 1024) : 0);
+        set_low_word(regs[i386::EAX], ours ? uint16_t(kib - 1024) : 0);
         failed = false;
         break;
     }
@@ -83,7 +84,7 @@ void bios_t::int15()
         break;
     case 0xC0:
         cpu.seg[i386::ES].load_real(0xF000);
-        set_word(regs[i386::EBX], 0xF000);
+        set_low_word(regs[i386::EBX], 0xF000);
         failed = false;
         break;
     default:
@@ -99,8 +100,8 @@ void bios_t::int1a()
     const uint8_t function = uint8_t(cpu.regs[i386::EAX] >> 8);
     switch (function) {
     case 0x00:
-        set_word(cpu.regs[i386::ECX], bda_read16(0x6E));
-        set_word(cpu.regs[i386::EDX], bda_read16(0x6C));
+        set_low_word(cpu.regs[i386::ECX], bda_read16(0x6E));
+        set_low_word(cpu.regs[i386::EDX], bda_read16(0x6C));
         set_low_byte(cpu.regs[i386::EAX], bda_read8(0x70));
         break;
     case 0xB1:
@@ -116,7 +117,7 @@ void bios_t::int25()
     i386::i386_t& cpu = *system.cpu;
     const uint8_t drive = uint8_t(cpu.regs[i386::EAX]) & 31;
     if (!(system.config->filesystems->drive_mask() & (1u << drive))) {
-        set_word(cpu.regs[i386::EAX], 0x8002);
+        set_low_word(cpu.regs[i386::EAX], 0x8002);
         cpu.flags_arith |= carry;
         return;
     }

@@ -4,6 +4,7 @@
 #include "machine/fmtowns.h"
 
 #include "cpu/i386.h"
+#include "lib/register_parts.h"
 #include "machine/bios.h"
 #include "machine/fmtowns_font.h"
 #include "machine/pic.h"
@@ -12,6 +13,10 @@
 #include <cstring>
 
 namespace {
+
+using zul::high_byte;
+using zul::set_high_byte;
+using zul::set_low_word;
 
 constexpr uint16_t far_call_selector = 0x0110;
 constexpr unsigned far_call_entries = 15;
@@ -40,8 +45,6 @@ constexpr uint8_t machine_configuration[16] = {
     0x51, 0x05, 0x00, 0x01, 0x02, 0x03, 0x58, 0x00, 0x1F, 0x0A, 0x00, 0x00, 0x10, 0x03, 0x02, 0x00,
 };
 
-uint8_t high_byte(uint32_t reg) { return uint8_t(reg >> 8); }
-void set_high_byte(uint32_t& reg, uint8_t value) { reg = (reg & 0xFFFF00FF) | uint32_t(value) << 8; }
 
 // Writes bytes one by one through the CPU's memory path.
 class block_writer_t {
@@ -153,7 +156,7 @@ void fmtowns_t::irq_service(uint8_t line)
     else if (line == 1)
         keyboard.keyboard_irq();
     cpu.seg[i386::DS].load_real(uint16_t(irq_handlers[line]));
-    cpu.regs[i386::EBX] = (cpu.regs[i386::EBX] & 0xFFFF0000) | irq_handlers[line] >> 16;
+    set_low_word(cpu.regs[i386::EBX], uint16_t(irq_handlers[line] >> 16));
 }
 
 void fmtowns_t::int8e()
@@ -222,7 +225,7 @@ void fmtowns_t::intae()
             return;
         }
         cpu.seg[i386::DS].load_real(uint16_t(irq_handlers[line]));
-        cpu.regs[i386::EDI] = (di & 0xFFFF0000) | irq_handlers[line] >> 16;
+        set_low_word(cpu.regs[i386::EDI], uint16_t(irq_handlers[line] >> 16));
         set_high_byte(eax, 0);
         return;
     case 0x02: {

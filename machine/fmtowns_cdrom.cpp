@@ -9,6 +9,7 @@
 #include "dos/cdrom.h"
 #include "fs/filesystem_collection.h"
 #include "lib/file.h"
+#include "lib/register_parts.h"
 #include "machine/system.h"
 
 #include <algorithm>
@@ -16,15 +17,16 @@
 
 namespace {
 
+using zul::high_byte;
+using zul::set_high_byte;
+using zul::set_low_word;
+
 constexpr uint8_t cd_device = 0xC0;
 constexpr uint32_t sector_bytes = 2048;
 // Sector reads go through this much host memory at a time, whatever the
 // guest asks for.
 constexpr uint32_t read_chunk = 64 * 1024;
 
-uint8_t high_byte(uint32_t reg) { return uint8_t(reg >> 8); }
-void set_high_byte(uint32_t& reg, uint8_t value) { reg = (reg & 0xFFFF00FF) | uint32_t(value) << 8; }
-void set_word(uint32_t& reg, uint16_t value) { reg = (reg & 0xFFFF0000) | value; }
 
 // Minute, second and frame of a sector count, in binary; disc times count
 // the two seconds before sector 0.
@@ -72,10 +74,10 @@ void fmtowns_t::int93()
     case 0x02: {
         const uint32_t count = cdrom_t::track_count(cdda);
         const uint32_t end = cdrom_t::track_start(cdda, count - 1);
-        set_word(eax, 0x0004);
-        set_word(cpu.regs[i386::EBX], uint16_t(end >> 16));
-        set_word(cpu.regs[i386::EDX], uint16_t(end));
-        set_word(cpu.regs[i386::ECX], 0);
+        set_low_word(eax, 0x0004);
+        set_low_word(cpu.regs[i386::EBX], uint16_t(end >> 16));
+        set_low_word(cpu.regs[i386::EDX], uint16_t(end));
+        set_low_word(cpu.regs[i386::ECX], 0);
         return;
     }
     case 0x50: {
@@ -134,7 +136,7 @@ void fmtowns_t::read_sectors()
         std::fill(buffer.begin() + got, buffer.begin() + size, 0);
         cpu.memory_write_block(destination + uint32_t(done), buffer.data(), size, false);
     }
-    set_word(regs[i386::EBX], 0);
+    set_low_word(regs[i386::EBX], 0);
     set_high_byte(regs[i386::EAX], 0);
 }
 
@@ -154,7 +156,7 @@ void fmtowns_t::cdda_status()
     for (uint32_t i = 0; i < sizeof bytes; i++)
         cpu.memory_write<0, 8>(real_address(cpu.regs[i386::EDI] + i), bytes[i]);
     uint32_t& eax = cpu.regs[i386::EAX];
-    eax = (eax & 0xFFFF0000) | (cdda.is_playing() ? 1 : 0);
+    set_low_word(eax, cdda.is_playing() ? 1 : 0);
 }
 
 void fmtowns_t::read_toc()

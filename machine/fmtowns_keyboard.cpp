@@ -1,6 +1,7 @@
 #include "machine/fmtowns_keyboard.h"
 
 #include "cpu/i386.h"
+#include "lib/register_parts.h"
 #include "machine/keyboard.h"
 #include "machine/pic.h"
 #include "machine/system.h"
@@ -8,6 +9,10 @@
 #include <mutex>
 
 namespace {
+
+using zul::high_byte;
+using zul::set_high_byte;
+using zul::set_low_word;
 
 constexpr uint8_t keyboard_line = 1;
 constexpr uint8_t escape = 0x1B;
@@ -33,8 +38,6 @@ constexpr std::array<uint16_t, 0x60> key_table = {
     0x545B, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
 };
 
-uint8_t high_byte(uint32_t reg) { return uint8_t(reg >> 8); }
-void set_low_word(uint32_t& reg, uint16_t value) { reg = (reg & 0xFFFF0000) | value; }
 
 } // namespace
 
@@ -103,5 +106,5 @@ void fmtowns_keyboard_t::int90()
     default:
         system.fatal_error("Unimplemented INT 90h, AH=%Xh", high_byte(eax));
     }
-    eax &= 0xFFFF00FF;
+    set_high_byte(eax, 0);
 }

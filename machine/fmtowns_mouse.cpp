@@ -2,6 +2,7 @@
 
 #include "cpu/i386.h"
 #include "host/os_interface.h"
+#include "lib/register_parts.h"
 #include "machine/fmtowns_screen_modes.h"
 #include "machine/system.h"
 
@@ -10,8 +11,10 @@
 
 namespace {
 
-uint8_t high_byte(uint32_t reg) { return uint8_t(reg >> 8); }
-void set_low_word(uint32_t& reg, uint16_t value) { reg = (reg & 0xFFFF0000) | value; }
+using zul::high_byte;
+using zul::set_high_byte;
+using zul::set_low_word;
+
 
 // Below the minimum gives the minimum, else above the maximum the maximum:
 // a range the program set upside down reports its minimum.
@@ -33,7 +36,7 @@ void fmtowns_mouse_t::mouse_bios()
     case 0x03:
         set_low_word(regs[i386::EDX], limit(mouse_x, mouse_min_x, mouse_max_x));
         set_low_word(regs[i386::EBX], limit(mouse_y, mouse_min_y, mouse_max_y));
-        regs[i386::ECX] = (regs[i386::ECX] & 0xFFFF00FF) | uint32_t(mouse_buttons) << 8;
+        set_high_byte(regs[i386::ECX], mouse_buttons);
         break;
     case 0x04:
         mouse_last_x = mouse_x;
@@ -68,7 +71,7 @@ void fmtowns_mouse_t::mouse_bios()
     default:
         system.fatal_error("Unimplemented mouse BIOS call: AH=%02X\n", high_byte(regs[i386::EAX]));
     }
-    regs[i386::EAX] &= 0xFFFF00FF;
+    set_high_byte(regs[i386::EAX], 0);
 }
 
 uint8_t fmtowns_mouse_t::read_joymouse(uint32_t port)

@@ -1,6 +1,7 @@
 #include "machine/fmtowns_video.h"
 
 #include "cpu/i386.h"
+#include "lib/register_parts.h"
 #include "machine/fmtowns_screen_modes.h"
 #include "machine/system.h"
 #include "video/video_system.h"
@@ -9,12 +10,14 @@
 
 namespace {
 
+using zul::high_byte;
+using zul::set_high_byte;
+
 constexpr unsigned widest_mode = 720;
 // Frame colours have 15 bits: this marks a pixel the top layer leaves alone.
 constexpr uint16_t transparent = 0x8000;
 constexpr uint32_t vram_mask = fmtowns_video_t::vram_size - 1;
 
-uint8_t high_byte(uint32_t reg) { return uint8_t(reg >> 8); }
 
 // The bytes of one pixel row: the row wraps within its own line length, and
 // the whole of video memory wraps at its end (page 1 in the 1,024-byte modes
@@ -143,7 +146,7 @@ void fmtowns_video_t::gfx_bios()
         break;
     case 0x05:
         write_page = al & 1;
-        eax &= 0xFFFF00FF;
+        set_high_byte(eax, 0);
         return;
     case 0x06:
         front_page = al & 1;
@@ -151,7 +154,7 @@ void fmtowns_video_t::gfx_bios()
         break;
     case 0x07:
         colours[al & 3] = dx;
-        eax &= 0xFFFF00FF;
+        set_high_byte(eax, 0);
         return;
     case 0x20:
         clear_page(write_page);
@@ -160,7 +163,7 @@ void fmtowns_video_t::gfx_bios()
         system.fatal_error("Unimplemented gfx BIOS call: AH=%02X\n", high_byte(eax));
     }
     changed();
-    eax &= 0xFFFF00FF;
+    set_high_byte(eax, 0);
 }
 
 // A count, then records of a 32-bit index and a colour stored blue, red,

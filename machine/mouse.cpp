@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "host/os_interface.h"
 #include "lib/exception.h"
+#include "lib/register_parts.h"
 #include "machine/pic.h"
 #include "machine/system.h"
 #include "video/video_system.h"
@@ -14,6 +15,8 @@
 #include <cstdint>
 
 namespace {
+
+using zul::set_low_word;
 
 using i386::EAX;
 using i386::EBX;
@@ -134,8 +137,8 @@ void mouse_t::read_motion()
 void mouse_t::report_motion(int16_t dx, int16_t dy)
 {
     uint32_t* regs = system.cpu->regs;
-    regs[ECX] = (regs[ECX] & 0xFFFF0000) | uint16_t(dx);
-    regs[EDX] = (regs[EDX] & 0xFFFF0000) | uint16_t(dy);
+    set_low_word(regs[ECX], uint16_t(dx));
+    set_low_word(regs[EDX], uint16_t(dy));
 }
 
 void mouse_t::call_handler() { system.cpu->far_call_o16a16(handler_segment, handler_offset); }
@@ -145,7 +148,7 @@ void mouse_t::irq()
     system.pic->end_of_interrupt(4);
     i386::i386_t& cpu = *system.cpu;
     uint32_t* regs = cpu.regs;
-    auto set16 = [regs](unsigned r, uint32_t value) { regs[r] = (regs[r] & 0xFFFF0000) | uint16_t(value); };
+    auto set16 = [regs](unsigned r, uint32_t value) { set_low_word(regs[r], uint16_t(value)); };
     // A mask of 0 asks for no calls at all: games remove their handler with
     // it, often passing 0000:0000, which the calibration must not call.
     if (absolute && handler_counter && event_mask) {
@@ -197,7 +200,7 @@ void mouse_t::int33()
     i386::i386_t& cpu = *system.cpu;
     uint32_t* regs = cpu.regs;
     auto get16 = [regs](unsigned r) { return uint16_t(regs[r]); };
-    auto set16 = [regs](unsigned r, uint32_t value) { regs[r] = (regs[r] & 0xFFFF0000) | uint16_t(value); };
+    auto set16 = [regs](unsigned r, uint32_t value) { set_low_word(regs[r], uint16_t(value)); };
     const uint16_t function = get16(EAX);
     // Without a DOS kernel there is no driver: a PC that answers reset with 0.
     if (!system.dos) {

@@ -3,6 +3,7 @@
 // Register fields and guest memory as the video BIOS services use them.
 
 #include "cpu/i386.h"
+#include "lib/register_parts.h"
 
 #include <cstdint>
 
@@ -11,18 +12,9 @@ namespace video_bios_access {
 inline uint8_t low(const i386::i386_t& cpu, unsigned reg) { return uint8_t(cpu.regs[reg]); }
 inline uint8_t high(const i386::i386_t& cpu, unsigned reg) { return uint8_t(cpu.regs[reg] >> 8); }
 inline uint16_t word(const i386::i386_t& cpu, unsigned reg) { return uint16_t(cpu.regs[reg]); }
-inline void set_low(i386::i386_t& cpu, unsigned reg, uint8_t value)
-{
-    cpu.regs[reg] = (cpu.regs[reg] & 0xFFFFFF00) | value;
-}
-inline void set_high(i386::i386_t& cpu, unsigned reg, uint8_t value)
-{
-    cpu.regs[reg] = (cpu.regs[reg] & 0xFFFF00FF) | uint32_t{value} << 8;
-}
-inline void set_word(i386::i386_t& cpu, unsigned reg, uint16_t value)
-{
-    cpu.regs[reg] = (cpu.regs[reg] & 0xFFFF0000) | value;
-}
+inline void set_low(i386::i386_t& cpu, unsigned reg, uint8_t value) { zul::set_low_byte(cpu.regs[reg], value); }
+inline void set_high(i386::i386_t& cpu, unsigned reg, uint8_t value) { zul::set_high_byte(cpu.regs[reg], value); }
+inline void set_word(i386::i386_t& cpu, unsigned reg, uint16_t value) { zul::set_low_word(cpu.regs[reg], value); }
 
 // Guest memory through the CPU's accessors of its memory mode, so that the
 // adapters' windows see every access.
