@@ -68,10 +68,7 @@ TEST_F(dispatch_test, unimplemented_functions_end_the_run_naming_them)
         boot_dos();
         reg(EBX) = 0;
         reg(ECX) = 1;
-        set_word(frame_flags, 0x0202);
-        EXPECT_THROW(call21(row.ax), zul::string_exception_t);
-        EXPECT_EQ(fatal_message(), row.text);
-        EXPECT_EQ(word(frame_flags), 0x0202);
+        expect_run_ended([&] { call21(row.ax); }, row.text);
     }
     boot_dos();
     reg(EAX) = 0x1100;

@@ -9,6 +9,7 @@
 #include "tests/machine/devices_fixture.h"
 
 #include "dos/dos.h"
+#include "lib/exception.h"
 
 #include <chrono>
 #include <cstring>
@@ -104,6 +105,16 @@ protected:
     {
         reg(EAX) = (reg(EAX) & 0xFFFF0000) | ax;
         return call21();
+    }
+    // A call that must end the run with the fatal error `message`, leaving
+    // the caller's flags as they were.
+    template <typename call_t>
+    void expect_run_ended(call_t&& call, const std::string& message)
+    {
+        set_word(frame_flags, 0x0202);
+        EXPECT_THROW(call(), zul::string_exception_t);
+        EXPECT_EQ(fatal_message(), message);
+        EXPECT_EQ(word(frame_flags), 0x0202);
     }
     // The carry flag of the frame above the live SS:SP.
     bool carry() { return word(seg(i386::SS) * 16u + uint16_t(reg(ESP) + 4)) & 1; }

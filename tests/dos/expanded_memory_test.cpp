@@ -1,7 +1,5 @@
 #include "tests/dos/dos_fixture.h"
 
-#include "lib/exception.h"
-
 namespace dos_test {
 namespace {
 
@@ -150,14 +148,9 @@ TEST_F(expanded_memory_test, detection_and_the_functions_left_out)
     EXPECT_EQ(reg(EDX), 0x2222u);
     EXPECT_EQ(reg(ESI), 0x5678u);
 
-    for (uint16_t ax : {0x4900, 0x4A00, 0x4B00, 0x3F00, 0x4D00, 0x5000}) {
-        set_word(frame_flags, 0x0202);
-        EXPECT_THROW(call67(ax), zul::string_exception_t);
-        char text[40];
-        std::snprintf(text, sizeof text, "Unimplemented INT 67h, AH=%02Xh", ax >> 8);
-        EXPECT_EQ(fatal_message(), text);
-        EXPECT_EQ(word(frame_flags), 0x0202);
-    }
+    for (uint16_t ax : {0x4900, 0x4A00, 0x4B00, 0x3F00, 0x4D00, 0x5000})
+        expect_run_ended([&] { call67(ax); },
+                         zul::string_t<char>().format("Unimplemented INT 67h, AH=%02Xh", ax >> 8).c_str());
 }
 
 } // namespace

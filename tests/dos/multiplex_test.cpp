@@ -1,7 +1,5 @@
 #include "tests/dos/cdrom_fixture.h"
 
-#include "lib/exception.h"
-
 namespace dos_test {
 namespace {
 
@@ -53,12 +51,8 @@ TEST_F(multiplex_test, other_multiplex_numbers_end_the_run)
 {
     for (uint16_t ax : {0x1100, 0x1200, 0x4A00, 0x0000, 0x8000, 0xFF00}) {
         boot_cdrom();
-        set_word(frame_flags, 0x0202);
-        EXPECT_THROW(call2f(ax), zul::string_exception_t);
-        char text[40];
-        std::snprintf(text, sizeof text, "Unimplemented INT 2Fh, AH=%02Xh", ax >> 8);
-        EXPECT_EQ(fatal_message(), text);
-        EXPECT_EQ(word(frame_flags), 0x0202);
+        expect_run_ended([&] { call2f(ax); },
+                         zul::string_t<char>().format("Unimplemented INT 2Fh, AH=%02Xh", ax >> 8).c_str());
     }
 }
 

@@ -60,6 +60,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
+    // A value of the global section as a fresh load of the file reads it;
+    // "(none)" when the key is missing.
+    std::string reloaded(const char* key) const
+    {
+        config_file_t copy;
+        EXPECT_TRUE(copy.load(file.c_str()));
+        const char* value = config_section_t(copy).get_string(key, nullptr);
+        return value ? value : "(none)";
+    }
+
     fs::path folder, file, backup;
 };
 
@@ -389,9 +399,7 @@ TEST_F(config_file_folder, changed_document_saves_when_destroyed)
         config.load(file.c_str());
         config_section_t(config).set_string("x", "1");
     }
-    config_file_t copy;
-    ASSERT_TRUE(copy.load(file.c_str()));
-    EXPECT_STREQ(config_section_t(copy).get_string("x", nullptr), "1");
+    EXPECT_EQ(reloaded("x"), "1");
 }
 
 TEST_F(config_file_folder, saving_replaces_the_file_and_drops_the_backup)
@@ -444,9 +452,7 @@ TEST_F(config_file_folder, backup_is_read_when_the_file_is_missing_or_damaged)
         EXPECT_TRUE(config.changed());
         ASSERT_TRUE(config.save());
         EXPECT_FALSE(fs::exists(backup));
-        config_file_t copy;
-        ASSERT_TRUE(copy.load(file.c_str()));
-        EXPECT_STREQ(config_section_t(copy).get_string("installpath", nullptr), "/games");
+        EXPECT_EQ(reloaded("installpath"), "/games");
     }
 }
 
@@ -510,10 +516,7 @@ TEST_F(config_file_folder, value_set_while_a_save_writes_stays_marked)
     saver.join();
     if (config.changed())
         ASSERT_TRUE(config.save());
-
-    config_file_t copy;
-    ASSERT_TRUE(copy.load(file.c_str()));
-    EXPECT_STREQ(config_section_t(copy).get_string("late", nullptr), "1");
+    EXPECT_EQ(reloaded("late"), "1");
 }
 
 TEST_F(config_file_folder, setters_on_threads_during_saves_lose_nothing)

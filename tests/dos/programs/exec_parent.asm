@@ -2,6 +2,7 @@
 ; code 0, or 1 when EXEC failed.
 
 %include "mz.inc"
+%include "result_file.inc"
 mz_header 0x100, 0x100, 0, 0x1000, 0, start
 
 start:
@@ -20,18 +21,7 @@ start:
     mov ah, 0x4D
     int 0x21
     mov [code], ax
-    mov ah, 0x3C
-    xor cx, cx
-    mov dx, result
-    int 0x21
-    jc failed
-    mov bx, ax
-    mov ah, 0x40
-    mov cx, 2
-    mov dx, code
-    int 0x21
-    mov ah, 0x3E
-    int 0x21
+    write_result result, code, 2
     mov ax, 0x4C00
     int 0x21
 failed:

@@ -4,6 +4,7 @@
 ; segment, owner and size. Ends with code 0, or 1 when a call failed.
 
 %include "mz.inc"
+%include "result_file.inc"
 mz_header 0x100, 0x100, 0, 0x1000, 0, start
 
 start:
@@ -43,18 +44,7 @@ walk:
 walked:
     mov [length], di
     sub word [length], record
-    mov ah, 0x3C
-    xor cx, cx
-    mov dx, name
-    int 0x21
-    jc failed
-    mov bx, ax
-    mov ah, 0x40
-    mov cx, [length]
-    mov dx, record
-    int 0x21
-    mov ah, 0x3E
-    int 0x21
+    write_result name, record, [length]
     mov ax, 0x4C00
     int 0x21
 failed:
