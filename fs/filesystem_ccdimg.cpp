@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "lib/ascii.h"
 #include "lib/parse_buffer.h"
 #include "lib/safe_buffer.h"
 
@@ -11,33 +12,6 @@ namespace {
 
 constexpr uint32_t raw_sector = 2352;
 constexpr int32_t lead_out_point = 0xA2;
-
-// A value read like a C integer: '-', '+', "0x" for hexadecimal; nothing
-// when not even one digit comes.
-std::optional<int32_t> parse_value(const zul::string_t<char>& text) {
-    size_t at = 0;
-    bool negative = at < text.size() && text[at] == '-';
-    at += negative;
-    at += at < text.size() && text[at] == '+';
-    uint32_t base = 10;
-    if (text.compare(at, 2, "0x") == 0)
-        base = 16, at += 2;
-    uint32_t value = 0;
-    bool any = false;
-    for (; at < text.size(); ++at) {
-        char c = text[at];
-        uint32_t digit = std::isdigit(uint8_t(c)) ? uint32_t(c - '0')
-                         : std::isxdigit(uint8_t(c)) ? uint32_t(std::tolower(uint8_t(c)) - 'a' + 10)
-                                                     : 99;
-        if (digit >= base)
-            break;
-        value = value * base + digit;
-        any = true;
-    }
-    if (!any)
-        return std::nullopt;
-    return int32_t(negative ? 0u - value : value);
-}
 
 }  // namespace
 
@@ -109,8 +83,8 @@ void filesystem_ccdimg_t::read_descriptor() {
         size_t equals = content.find('=');
         if (equals == std::string::npos)
             continue;
-        if (std::optional<int32_t> value = parse_value(content.substr(equals + 1)))
-            keys[content.substr(0, equals)] = *value;
+        if (const std::optional<uint32_t> value = zul::read_c_integer(std::string_view{content}.substr(equals + 1)))
+            keys[content.substr(0, equals)] = int32_t(*value);
     }
     end_section();
     if (tracks.empty())

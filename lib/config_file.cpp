@@ -41,41 +41,11 @@ text_t join_key(const char* section, const char* name)
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// The integer reader of the settings: optional '-', optional '+', "0x" for
-// base 16, then digits while they fit the base; the default without any.
+// The integer reader of the settings; the default without a digit.
 int32_t read_integer(const char* text, int32_t fallback)
 {
-    const bool negative = *text == '-';
-    if (negative)
-        ++text;
-    if (*text == '+')
-        ++text;
-    uint32_t base = 10;
-    if (text[0] == '0' && text[1] == 'x') {
-        base = 16;
-        text += 2;
-    }
-    uint32_t value = 0;
-    bool any = false;
-    for (;; ++text) {
-        const char c = *text;
-        uint32_t digit;
-        if (c >= '0' && c <= '9')
-            digit = uint32_t(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = uint32_t(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = uint32_t(c - 'A' + 10);
-        else
-            break;
-        if (digit >= base)
-            break;
-        value = value * base + digit;
-        any = true;
-    }
-    if (!any)
-        return fallback;
-    return int32_t(negative ? 0u - value : value);
+    const std::optional<uint32_t> value = zul::read_c_integer(text);
+    return value ? int32_t(*value) : fallback;
 }
 
 std::filesystem::path backup_path(const text_t& file_path)

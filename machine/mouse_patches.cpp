@@ -3,11 +3,13 @@
 #include "app/system_desc_values.h"
 #include "cpu/i386.h"
 #include "dos/dos.h"
+#include "lib/ascii.h"
 #include "lib/exception.h"
 #include "machine/system.h"
 #include "video/video_system.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,48 +48,16 @@ size_t split_on_char(std::string_view text, char separator, std::vector<std::str
     }
 }
 
-int digit_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 99;
-}
-
-// An address: optional "-", optional "+", then "0x" and hex digits or
-// decimal digits; the first other character ends it.
-bool parse_address(std::string_view text, uint32_t& address)
-{
-    size_t i = 0;
-    const bool negative = i < text.size() && text[i] == '-';
-    i += negative;
-    i += i < text.size() && text[i] == '+';
-    int base = 10;
-    if (i + 1 < text.size() && text[i] == '0' && text[i + 1] == 'x') {
-        base = 16;
-        i += 2;
-    }
-    uint32_t value = 0;
-    bool any = false;
-    for (; i < text.size() && digit_value(text[i]) < base; ++i) {
-        value = value * uint32_t(base) + uint32_t(digit_value(text[i]));
-        any = true;
-    }
-    address = negative ? 0u - value : value;
-    return any;
-}
-
 mouse_t::patch_t parse_patch(std::string_view text)
 {
     std::vector<std::string> fields;
     if (split_on_char(text, ':', fields) < 2)
         throw zul::string_exception_t("Expected 2 or 3 parameters for each mouse coordinate");
     mouse_t::patch_t patch;
-    if (!parse_address(fields[0], patch.address))
+    const std::optional<uint32_t> address = zul::read_c_integer(fields[0]);
+    if (!address)
         throw zul::string_exception_t("Expected integer for mouse coordinate address");
+    patch.address = *address;
     if (fields[1] != "2" && fields[1] != "4")
         throw zul::string_exception_t("Expected 2 or 4 for mouse coordinate size");
     patch.size = uint16_t(fields[1][0] - '0');
