@@ -24,12 +24,7 @@ protected:
     }
 
     std::string error_of(const stdfs::path& path) {
-        try {
-            filesystem_cuebin_t disc(path, "");
-        } catch (const filesys_exception_t& error) {
-            return error.what();
-        }
-        return "<no error>";
+        return error_text<filesys_exception_t>([&] { filesystem_cuebin_t disc(path, ""); });
     }
 
     static void expect_track(const track_t& track, uint8_t number, uint8_t skip, uint16_t size, uint32_t start,

@@ -20,12 +20,7 @@ std::string raw_disc(uint32_t data_sectors, uint32_t audio) {
 
 template <typename disc_t>
 std::string error_of(const stdfs::path& path) {
-    try {
-        disc_t disc(path, "");
-    } catch (const filesys_exception_t& error) {
-        return error.what();
-    }
-    return "<no error>";
+    return error_text<filesys_exception_t>([&] { disc_t disc(path, ""); });
 }
 
 // An MDS descriptor: header, then 80-byte blocks, then 8-byte extra blocks.

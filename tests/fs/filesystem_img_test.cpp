@@ -32,12 +32,7 @@ protected:
     }
 
     std::string error_of(const fat_builder_t& image) {
-        try {
-            filesystem_img_t(save(image), "");
-        } catch (const filesys_exception_t& error) {
-            return error.what();
-        }
-        return "<no error>";
+        return error_text<filesys_exception_t>([&] { filesystem_img_t(save(image), ""); });
     }
 
     // A 1.44 MB disk with folders, a label, a deleted entry and a file of

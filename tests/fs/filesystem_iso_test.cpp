@@ -36,12 +36,7 @@ protected:
     }
 
     std::string error_of(const stdfs::path& path, const char* subpath = "") {
-        try {
-            filesystem_iso_t disc(path, subpath);
-        } catch (const filesys_exception_t& error) {
-            return error.what();
-        }
-        return "<no error>";
+        return error_text<filesys_exception_t>([&] { filesystem_iso_t disc(path, subpath); });
     }
 
     temp_folder_t folder;

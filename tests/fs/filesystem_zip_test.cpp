@@ -27,15 +27,6 @@ std::string read_member(filesystem_zip_t& zip, const char* path) {
     return file ? read_all(*file) : "<none>";
 }
 
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const zul::string_exception_t& error) {
-        return error.what();
-    }
-    return "<no error>";
-}
-
 TEST(filesystem_zip, members_and_the_folders_they_imply) {
     uint32_t before = uint32_t(std::time(nullptr));
     archive_t archive(build_zip({
@@ -160,7 +151,7 @@ TEST(filesystem_zip, damaged_archives_fail_to_mount) {
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(error_of([&] { archive_t archive(row.bytes); }), row.error);
+        EXPECT_EQ(error_text([&] { archive_t archive(row.bytes); }), row.error);
     }
 }
 
@@ -187,7 +178,7 @@ TEST(filesystem_zip, damaged_members_fail_every_time_they_are_opened) {
         SCOPED_TRACE(row.name);
         archive_t archive(build_zip({row.member}));
         for (int attempt = 0; attempt < 2; ++attempt)
-            EXPECT_EQ(error_of([&] { archive.zip.open("F", 0); }), row.error);
+            EXPECT_EQ(error_text([&] { archive.zip.open("F", 0); }), row.error);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/exception.h"
 #include "lib/file.h"
 
 namespace fs_test {
@@ -67,6 +68,17 @@ inline std::string read_all(zul::file_interface_t& file) {
 
 inline uint32_t write_text(zul::file_interface_t& file, const std::string& text) {
     return file.write(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+}
+
+// The text of the `exception_t` that `work` ends with, or "<no error>".
+template <typename exception_t = zul::string_exception_t, typename work_t>
+std::string error_text(work_t&& work) {
+    try {
+        work();
+    } catch (const exception_t& error) {
+        return error.what();
+    }
+    return "<no error>";
 }
 
 }  // namespace fs_test

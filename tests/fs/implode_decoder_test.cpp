@@ -19,15 +19,6 @@ std::string decode(std::vector<uint8_t> packed, bool large, bool literal_tree, u
     return std::string(output.begin(), output.end());
 }
 
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const zul::string_exception_t& error) {
-        return error.what();
-    }
-    return "<no error>";
-}
-
 std::string sample_text() {
     std::string data;
     for (int i = 0; i < 2000; ++i)
@@ -92,16 +83,16 @@ TEST(implode_decoder, damaged_streams) {
     std::vector<uint8_t> short_tree = {15};
     short_tree.insert(short_tree.end(), 15, uint8_t(0xF5));
     short_tree.push_back(0xE5);
-    EXPECT_EQ(error_of([&] { decode(trees(short_tree), false, false, 10); }), "Invalid decoding tree (underflow)");
+    EXPECT_EQ(error_text([&] { decode(trees(short_tree), false, false, 10); }), "Invalid decoding tree (underflow)");
     std::vector<uint8_t> long_tree = {18};
     long_tree.insert(long_tree.end(), 19, uint8_t(0xF5));  // 304 symbols
-    EXPECT_EQ(error_of([&] { decode(trees(long_tree), false, false, 10); }), "Invalid decoding tree (overflow)");
-    EXPECT_EQ(error_of([&] { decode({3, 0xF5}, false, false, 10); }), "Out of bounds reading size 1 from offset 2/2");
+    EXPECT_EQ(error_text([&] { decode(trees(long_tree), false, false, 10); }), "Invalid decoding tree (overflow)");
+    EXPECT_EQ(error_text([&] { decode({3, 0xF5}, false, false, 10); }), "Out of bounds reading size 1 from offset 2/2");
 
     std::string data = sample_text();
     std::vector<uint8_t> packed = implode_encoder_t(false, true).encode(data);
     packed.resize(packed.size() / 2);
-    EXPECT_EQ(error_of([&] { decode(packed, false, true, data.size()); }).rfind("Out of bounds advancing", 0), 0u);
+    EXPECT_EQ(error_text([&] { decode(packed, false, true, data.size()); }).rfind("Out of bounds advancing", 0), 0u);
 }
 
 }  // namespace

@@ -32,16 +32,6 @@ protected:
         return entries.size() == 1 ? entries[0].time : 0;
     }
 
-    template <typename work_t>
-    static std::string error_of(work_t&& work) {
-        try {
-            work();
-        } catch (const zul::string_exception_t& error) {
-            return error.what();
-        }
-        return "<no error>";
-    }
-
     // A raw Mode 1 copy of a genisoimage volume of the source tree.
     std::string raw_volume(std::string& iso) {
         if (!run_tool("genisoimage -quiet -o " + quoted(folder / "disc.iso") + " " + quoted(source)))
@@ -189,11 +179,11 @@ TEST_F(tool_images_test, damaged_zip_archives) {
         SCOPED_TRACE(name);
         collection_t drives;
         ASSERT_GE(drives.mount("D:\\", folder / name, "", 0, false), 0);
-        EXPECT_EQ(error_of([&] { drives.open("D:\\GAME.EXE", 0); }),
+        EXPECT_EQ(error_text([&] { drives.open("D:\\GAME.EXE", 0); }),
                   name[0] == 'b' ? "Unsupported compression algorithm 12" : "CRC mismatch on decompressed data");
     }
     for (const char* name : {"cut.zip", "comment.zip"})
-        EXPECT_EQ(error_of([&] { drives.mount("D:\\", folder / name, "", 0, false); }),
+        EXPECT_EQ(error_text([&] { drives.mount("D:\\", folder / name, "", 0, false); }),
                   "Unable to locate end of central directory")
             << name;
     EXPECT_EQ(drives.drive_mask(), 0u);
