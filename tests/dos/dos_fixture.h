@@ -116,6 +116,8 @@ protected:
         EXPECT_EQ(fatal_message(), message);
         EXPECT_EQ(word(frame_flags), 0x0202);
     }
+    // The DOS error code in AX of a call that must fail; 0 when it succeeded.
+    uint16_t failure_code(uint16_t ax) { return call21(ax) ? uint16_t(reg(EAX)) : 0; }
     // The carry flag of the frame above the live SS:SP.
     bool carry() { return word(seg(i386::SS) * 16u + uint16_t(reg(ESP) + 4)) & 1; }
 

@@ -131,8 +131,7 @@ TEST_F(files_test, predefined_handles_and_the_table_limits)
     for (uint16_t ax : {0x3E00, 0x3F00, 0x4000, 0x4200, 0x4400, 0x4407, 0x5700}) {
         reg(EBX) = 0x40;
         reg(ECX) = 1;
-        EXPECT_TRUE(call21(ax)) << std::hex << ax;
-        EXPECT_EQ(reg(EAX) & 0xFFFF, 6u) << std::hex << ax;
+        EXPECT_EQ(failure_code(ax), 6u) << std::hex << ax;
     }
     reg(EBX) = 0x40;
     EXPECT_TRUE(call21(0x5701));
@@ -142,8 +141,7 @@ TEST_F(files_test, predefined_handles_and_the_table_limits)
     reg(EDX) = 0x1234;
     EXPECT_EQ(seek(1, 0, 5), 0u);
     reg(EBX) = 20;
-    EXPECT_TRUE(call21(0x4200));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 6u);
+    EXPECT_EQ(failure_code(0x4200), 6u);
     // Reads of handles 1 to 5 are refused.
     for (uint16_t handle = 1; handle < 6; ++handle)
         EXPECT_EQ(read_handle(handle, 1), "error") << handle;
@@ -156,8 +154,7 @@ TEST_F(files_test, predefined_handles_and_the_table_limits)
     EXPECT_TRUE(close(30));
     EXPECT_EQ(open("F.TXT", 0), 30);
     name("G.TXT");
-    EXPECT_TRUE(call21(0x3C00));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 4u);
+    EXPECT_EQ(failure_code(0x3C00), 4u);
 }
 
 TEST_F(files_test, directory_search)
@@ -192,22 +189,18 @@ TEST_F(files_test, path_services)
     fs_test::write_host_file(folder / "OLD.TXT", "old");
     name("OLD.TXT");
     name("SUB\\NEW.TXT", EDI, 0x100);
-    EXPECT_TRUE(call21(0x5600));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 3u);
+    EXPECT_EQ(failure_code(0x5600), 3u);
     name("SUB");
     EXPECT_FALSE(call21(0x3900));
-    EXPECT_TRUE(call21(0x3900));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 5u);
+    EXPECT_EQ(failure_code(0x3900), 5u);
     name("NO\\SUB");
-    EXPECT_TRUE(call21(0x3900));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 3u);
+    EXPECT_EQ(failure_code(0x3900), 3u);
     name("OLD.TXT");
     name("SUB\\NEW.TXT", EDI, 0x100);
     EXPECT_FALSE(call21(0x5600));
     EXPECT_EQ(fs_test::read_host_file(folder / "SUB" / "NEW.TXT"), "old");
     name("MISSING.TXT");
-    EXPECT_TRUE(call21(0x5600));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 2u);
+    EXPECT_EQ(failure_code(0x5600), 2u);
 
     // The attributes in CX, under a mask.
     const struct {
@@ -223,8 +216,7 @@ TEST_F(files_test, path_services)
     name("SUB\\NEW.TXT");
     EXPECT_FALSE(call21(0x4301));
     name("SUB\\NONE.TXT");
-    EXPECT_TRUE(call21(0x4301));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 2u);
+    EXPECT_EQ(failure_code(0x4301), 2u);
 
     const uint16_t handle = open("SUB\\NEW.TXT", 0);
     reg(EBX) = handle;
@@ -239,18 +231,15 @@ TEST_F(files_test, path_services)
     name("SUB\\NEW.TXT");
     EXPECT_FALSE(call21(0x4100));
     EXPECT_EQ(reg(EAX) & 0xFFFF, 1u);
-    EXPECT_TRUE(call21(0x4100));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 2u);
+    EXPECT_EQ(failure_code(0x4100), 2u);
     name("SUB\\*.*");
-    EXPECT_TRUE(call21(0x4100));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 2u);
+    EXPECT_EQ(failure_code(0x4100), 2u);
 
     // Remove: the current directory, then an empty one.
     name("SUB");
     call21(0x3B00);
     name("C:\\SUB");
-    EXPECT_TRUE(call21(0x3A00));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 0x10u);
+    EXPECT_EQ(failure_code(0x3A00), 0x10u);
     name("\\");
     call21(0x3B00);
     name("SUB");
@@ -276,8 +265,7 @@ TEST_F(files_test, temporary_files_get_distinct_names_after_the_callers_text)
     }
     EXPECT_EQ(names.size(), 3u);
     name("C:\\NONE");
-    EXPECT_TRUE(call21(0x5A00));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 3u);
+    EXPECT_EQ(failure_code(0x5A00), 3u);
 }
 
 TEST_F(files_test, names_are_completed_against_their_drive)
@@ -310,8 +298,7 @@ TEST_F(files_test, names_are_completed_against_their_drive)
     call21(0x6000);
     EXPECT_EQ(text_at(0x21000).size(), 127u);
     reg(EDX) = 5;
-    EXPECT_TRUE(call21(0x4700));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 0x0Fu);
+    EXPECT_EQ(failure_code(0x4700), 0x0Fu);
 
     // A host name longer than the caller's 64 bytes is cut at 63.
     const std::string deep = std::string(40, 'D') + "\\" + std::string(40, 'E');

@@ -191,14 +191,11 @@ TEST_F(loader_test, exec_errors_overlay_and_a_child_that_returns)
     push_interrupt_frame(0x0202);
 
     name("CHILD.EXE");
-    EXPECT_TRUE(call21(0x4B01));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 1u);
-    EXPECT_TRUE(call21(0x4B00));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 2u);
+    EXPECT_EQ(failure_code(0x4B01), 1u);
+    EXPECT_EQ(failure_code(0x4B00), 2u);
     put("CHILD.COM", {0xB4, 0x4C, 0xCD, 0x21});
     name("CHILD.COM");
-    EXPECT_TRUE(call21(0x4B00));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 0x0Bu);
+    EXPECT_EQ(failure_code(0x4B00), 0x0Bu);
     std::vector<uint8_t> cut = tiny_mz();
     cut[4] = 5;
     put("CUT.EXE", cut);
@@ -207,8 +204,7 @@ TEST_F(loader_test, exec_errors_overlay_and_a_child_that_returns)
     set_word(0x21002, 0x5000);
     seg(i386::ES, 0x2100);
     reg(EBX) = 0;
-    EXPECT_TRUE(call21(0x4B03));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 0x0Du);
+    EXPECT_EQ(failure_code(0x4B03), 0x0Du);
 
     mz_image_t overlay;
     overlay.module = {0xF0, 0xFF, 0x11, 0x22};

@@ -49,8 +49,7 @@ TEST_F(memory_test, allocate_free_and_resize)
 {
     boot_dos();
     reg(EBX) = 0xFFFF;
-    EXPECT_TRUE(call21(0x4800));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 8u);
+    EXPECT_EQ(failure_code(0x4800), 8u);
     EXPECT_EQ(reg(EBX) & 0xFFFF, 0x96D1u);
 
     // A request of no paragraphs still gets one: its segment is its own
@@ -75,8 +74,7 @@ TEST_F(memory_test, allocate_free_and_resize)
     EXPECT_EQ(byte((block - 1) * 16u), 'Z');
     EXPECT_EQ(word((block - 1) * 16u + 3), 0x96CF);
     reg(EBX) = 0;
-    EXPECT_TRUE(call21(0x4A00));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 8u);
+    EXPECT_EQ(failure_code(0x4A00), 8u);
     EXPECT_EQ(reg(EBX) & 0xFFFF, 0x96CFu);
     // Shrink, and the freed tail is a free block of its own.
     reg(EBX) = 0x20;
@@ -95,10 +93,8 @@ TEST_F(memory_test, allocate_free_and_resize)
 
     // A segment with no control block in front of it.
     seg(i386::ES, 0x5000);
-    EXPECT_TRUE(call21(0x4900));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 9u);
-    EXPECT_TRUE(call21(0x4A00));
-    EXPECT_EQ(reg(EAX) & 0xFFFF, 9u);
+    EXPECT_EQ(failure_code(0x4900), 9u);
+    EXPECT_EQ(failure_code(0x4A00), 9u);
 }
 
 TEST_F(memory_test, growing_the_last_block_or_into_a_used_one_fails)
