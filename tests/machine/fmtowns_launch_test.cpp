@@ -7,8 +7,7 @@
 #include "lib/exception.h"
 #include "machine/fmtowns.h"
 #include "tests/dos/mz_image.h"
-
-#include <unistd.h>
+#include "tests/fs/fs_test_support.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,22 +19,14 @@ namespace {
 // drive is a host folder too.
 class fmtowns_launch_test : public machine_fixture_t {
 protected:
-    fmtowns_launch_test()
-        : scratch(std::filesystem::temp_directory_path() /
-                  ("velmox-towns-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-          drive(scratch / "drive")
+    fmtowns_launch_test() : drive(scratch / "drive")
     {
         std::filesystem::create_directories(drive / "GAME" / "BIN");
         drives.mount("C:", drive, "", 0, false);
         drives.set_current_directory("C:\\");
     }
-    ~fmtowns_launch_test() override
-    {
-        machine.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
-    }
+    // The machine lets go of the drive before its folder goes.
+    ~fmtowns_launch_test() override { machine.reset(); }
 
     static void put_program(const std::filesystem::path& path)
     {
@@ -58,7 +49,8 @@ protected:
         return std::string(at + 3) + "|" + std::string(reinterpret_cast<const char*>(psp + 0x81), psp[0x80]);
     }
 
-    std::filesystem::path scratch, drive;
+    fs_test::temp_folder_t scratch;
+    std::filesystem::path drive;
 };
 
 TEST_F(fmtowns_launch_test, the_extender_beside_the_program_starts_with_the_program_first_in_its_tail)

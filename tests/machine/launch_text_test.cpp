@@ -5,6 +5,7 @@
 #include "app/filesystem_load_file.h"
 #include "dos/dos.h"
 #include "tests/dos/mz_image.h"
+#include "tests/fs/fs_test_support.h"
 #include "windows/core/windows.h"
 
 #include <fcntl.h>
@@ -19,20 +20,12 @@ namespace {
 class launch_text_test : public machine_fixture_t {
 protected:
     launch_text_test()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("velmox-machine-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name()))
     {
-        std::filesystem::create_directories(folder);
-        drives.mount("C:", folder, "", 0, false);
+        drives.mount("C:", folder.root, "", 0, false);
         drives.set_current_directory("C:\\");
     }
-    ~launch_text_test() override
-    {
-        machine.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    // The machine lets go of the drive before its folder goes.
+    ~launch_text_test() override { machine.reset(); }
 
     void put(const char* path, const std::string& bytes)
     {
@@ -100,7 +93,7 @@ protected:
         return strings;
     }
 
-    std::filesystem::path folder;
+    fs_test::temp_folder_t folder;
     uint32_t end_state = 3;
 };
 
