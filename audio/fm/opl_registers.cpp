@@ -34,8 +34,7 @@ opl_registers_base<revision>::opl_registers_base() {
 
 template <int revision>
 void opl_registers_base<revision>::reset() {
-    for (uint8_t& value : register_bytes)
-        value = 0;
+    this->clear_registers();
 }
 
 template <int revision>

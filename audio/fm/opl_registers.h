@@ -10,6 +10,7 @@
 // works without its bit 5.
 
 #include "audio/fm/fm_engine.h"
+#include "audio/fm/register_file.h"
 
 #include <cstdint>
 #include <string>
@@ -17,17 +18,21 @@
 namespace vorn {
 
 template <int revision>
-class opl_registers_base {
+class opl_registers_base : public register_file<revision >= 3 ? 0x200 : 0x100> {
     static constexpr bool IS_OPL2 = revision == 2;
     static constexpr bool IS_OPL3_PLUS = revision >= 3;
+    using file = register_file<IS_OPL3_PLUS ? 0x200 : 0x100>;
+    using file::register_bytes;
 
 public:
+    using file::byte;
+    using file::word;
+
     static constexpr uint32_t OUTPUTS = IS_OPL3_PLUS ? 4 : 1;
     static constexpr uint32_t CHANNELS = IS_OPL3_PLUS ? 18 : 9;
     static constexpr uint32_t ALL_CHANNELS = (1u << CHANNELS) - 1;
     static constexpr uint32_t OPERATORS = CHANNELS * 2;
     static constexpr uint32_t WAVEFORMS = IS_OPL3_PLUS ? 8 : IS_OPL2 ? 4 : 1;
-    static constexpr uint32_t REGISTERS = IS_OPL3_PLUS ? 0x200 : 0x100;
     static constexpr uint32_t REG_MODE = 0x04;
     static constexpr uint32_t DEFAULT_PRESCALE = revision == 4 ? 19 : IS_OPL3_PLUS ? 8 : 4;
     static constexpr uint32_t EG_CLOCK_DIVIDER = 1;
@@ -60,7 +65,6 @@ public:
     }
     void operator_map(operator_mapping& dest) const;
 
-    uint8_t read(uint16_t index) const { return register_bytes[index]; }
     bool write(uint16_t index, uint8_t data, uint32_t& channel, uint32_t& opmask);
 
     int32_t clock_noise_and_lfo();
@@ -132,20 +136,11 @@ public:
             return 0;
     }
 
-    uint32_t byte(uint32_t offset, uint32_t start, uint32_t count, uint32_t extra_offset = 0) const {
-        return (register_bytes[offset + extra_offset] >> start) & ((1u << count) - 1);
-    }
-    uint32_t word(uint32_t offset1, uint32_t start1, uint32_t count1, uint32_t offset2, uint32_t start2,
-                  uint32_t count2, uint32_t extra_offset = 0) const {
-        return (byte(offset1, start1, count1, extra_offset) << count2) | byte(offset2, start2, count2, extra_offset);
-    }
-
 private:
     uint16_t lfo_am_counter = 0;
     uint16_t lfo_pm_counter = 0;
     uint32_t noise_lfsr = 1;
     uint8_t lfo_am = 0;
-    uint8_t register_bytes[REGISTERS] = {};
     uint16_t waveforms[WAVEFORMS][WAVEFORM_LENGTH];
 };
 

@@ -22,8 +22,7 @@ opll_registers::opll_registers() {
 }
 
 void opll_registers::reset() {
-    for (uint8_t& value : register_bytes)
-        value = 0;
+    clear_registers();
 }
 
 void opll_registers::save_restore(vorn_saved_state& state) {

@@ -11,20 +11,20 @@
 // the map keeps pointers into its own arrays and is never copied.
 
 #include "audio/fm/fm_engine.h"
+#include "audio/fm/register_file.h"
 
 #include <cstdint>
 #include <string>
 
 namespace vorn {
 
-class opll_registers {
+class opll_registers : public register_file<0x40> {
 public:
     static constexpr uint32_t OUTPUTS = 2; // melody, rhythm
     static constexpr uint32_t CHANNELS = 9;
     static constexpr uint32_t ALL_CHANNELS = 0x1FF;
     static constexpr uint32_t OPERATORS = 18;
     static constexpr uint32_t WAVEFORMS = 2;
-    static constexpr uint32_t REGISTERS = 0x40;
     static constexpr uint32_t REG_MODE = 0x3F;
     static constexpr uint32_t DEFAULT_PRESCALE = 4;
     static constexpr uint32_t EG_CLOCK_DIVIDER = 1;
@@ -58,7 +58,6 @@ public:
     static uint32_t operator_offset(uint32_t opnum) { return opnum; }
     void operator_map(operator_mapping& dest) const;
 
-    uint8_t read(uint16_t index) const { return register_bytes[index]; }
     bool write(uint16_t index, uint8_t data, uint32_t& channel, uint32_t& opmask);
 
     int32_t clock_noise_and_lfo();
@@ -109,7 +108,6 @@ private:
     const uint8_t* ch_instrument[CHANNELS];
     // A carrier's view starts one byte into the patch.
     const uint8_t* op_instrument[OPERATORS];
-    uint8_t register_bytes[REGISTERS] = {};
     uint8_t instrument_data[INSTRUMENT_BYTES] = {};
     uint16_t waveforms[WAVEFORMS][WAVEFORM_LENGTH];
 };

@@ -46,8 +46,7 @@ opn_registers_base<is_opna>::opn_registers_base() {
 
 template <bool is_opna>
 void opn_registers_base<is_opna>::reset() {
-    for (uint8_t& value : register_bytes)
-        value = 0;
+    this->clear_registers();
     if constexpr (is_opna) {
         // Both outputs on for every channel.
         for (uint32_t reg : {0xB4, 0xB5, 0xB6, 0x1B4, 0x1B5, 0x1B6})

@@ -8,20 +8,26 @@
 // operator (multi-frequency and CSM modes of 27h).
 
 #include "audio/fm/fm_engine.h"
+#include "audio/fm/register_file.h"
 
 #include <cstdint>
 
 namespace vorn {
 
 template <bool is_opna>
-class opn_registers_base {
+class opn_registers_base : public register_file<is_opna ? 0x200 : 0x100> {
+    using file = register_file<is_opna ? 0x200 : 0x100>;
+    using file::register_bytes;
+
 public:
+    using file::byte;
+    using file::word;
+
     static constexpr uint32_t OUTPUTS = is_opna ? 2 : 1;
     static constexpr uint32_t CHANNELS = is_opna ? 6 : 3;
     static constexpr uint32_t ALL_CHANNELS = (1u << CHANNELS) - 1;
     static constexpr uint32_t OPERATORS = CHANNELS * 4;
     static constexpr uint32_t WAVEFORMS = 1;
-    static constexpr uint32_t REGISTERS = is_opna ? 0x200 : 0x100;
     static constexpr uint32_t REG_MODE = 0x27;
     static constexpr uint32_t DEFAULT_PRESCALE = 6;
     static constexpr uint32_t EG_CLOCK_DIVIDER = 3;
@@ -52,7 +58,6 @@ public:
     }
     void operator_map(operator_mapping& dest) const;
 
-    uint8_t read(uint16_t index) const { return register_bytes[index]; }
     bool write(uint16_t index, uint8_t data, uint32_t& channel, uint32_t& opmask);
 
     int32_t clock_noise_and_lfo();
@@ -105,18 +110,9 @@ public:
     uint32_t op_ssg_eg_enable(uint32_t opoffs) const { return byte(0x90, 3, 1, opoffs); }
     uint32_t op_ssg_eg_mode(uint32_t opoffs) const { return byte(0x90, 0, 3, opoffs); }
 
-    uint32_t byte(uint32_t offset, uint32_t start, uint32_t count, uint32_t extra_offset = 0) const {
-        return (register_bytes[offset + extra_offset] >> start) & ((1u << count) - 1);
-    }
-    uint32_t word(uint32_t offset1, uint32_t start1, uint32_t count1, uint32_t offset2, uint32_t start2,
-                  uint32_t count2, uint32_t extra_offset = 0) const {
-        return (byte(offset1, start1, count1, extra_offset) << count2) | byte(offset2, start2, count2, extra_offset);
-    }
-
 private:
     uint32_t lfo_counter = 0; // bits 0-7 sub-count, bits 8-14 position
     uint8_t lfo_am = 0;
-    uint8_t register_bytes[REGISTERS] = {};
     uint16_t waveform[WAVEFORM_LENGTH];
 };
 

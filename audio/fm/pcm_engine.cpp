@@ -9,19 +9,18 @@ namespace vorn {
 //
 
 void pcm_registers::reset() {
-    for (uint8_t& value : registers)
-        value = 0;
-    registers[0x02] = 0x20;
-    registers[0xF8] = 0x1B; // FM mix levels of the main output pair
+    clear_registers();
+    register_bytes[0x02] = 0x20;
+    register_bytes[0xF8] = 0x1B; // FM mix levels of the main output pair
 }
 
-void pcm_registers::save_restore(vorn_saved_state& state) { state.save_restore(registers); }
+void pcm_registers::save_restore(vorn_saved_state& state) { state.save_restore(register_bytes); }
 
 void pcm_registers::set_memory_address(uint32_t address) {
     address &= 0x3FFFFF;
-    registers[0x03] = uint8_t(address >> 16);
-    registers[0x04] = uint8_t(address >> 8);
-    registers[0x05] = uint8_t(address);
+    register_bytes[0x03] = uint8_t(address >> 16);
+    register_bytes[0x04] = uint8_t(address >> 8);
+    register_bytes[0x05] = uint8_t(address);
 }
 
 void pcm_registers::cache_channel_data(uint32_t choffs, pcm_cache& cache) const {

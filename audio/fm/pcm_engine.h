@@ -9,6 +9,7 @@
 // loaded when the voice's wave number is written.
 
 #include "audio/fm/fm_engine.h"
+#include "audio/fm/register_file.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,26 +30,18 @@ struct pcm_cache {
     uint8_t pm_depth = 0;
 };
 
-class pcm_registers {
+class pcm_registers : public register_file<0x100> {
 public:
-    static constexpr uint32_t REGISTERS = 0x100;
 
     void reset();
     void save_restore(vorn_saved_state& state);
     void cache_channel_data(uint32_t choffs, pcm_cache& cache) const;
 
-    uint8_t read(uint32_t regnum) const { return registers[regnum]; }
-    void store(uint32_t regnum, uint8_t data) { registers[regnum] = data; }
-    uint32_t byte(uint32_t offset, uint32_t start, uint32_t count, uint32_t choffs = 0) const {
-        return (registers[offset + choffs] >> start) & ((1u << count) - 1);
-    }
+    void store(uint32_t regnum, uint8_t data) { register_bytes[regnum] = data; }
 
-    bool memory_access_mode() const { return registers[0x02] & 1; }
-    uint32_t memory_address() const { return (byte(0x03, 0, 6) << 16) | (registers[0x04] << 8) | registers[0x05]; }
+    bool memory_access_mode() const { return register_bytes[0x02] & 1; }
+    uint32_t memory_address() const { return (byte(0x03, 0, 6) << 16) | (register_bytes[0x04] << 8) | register_bytes[0x05]; }
     void set_memory_address(uint32_t address);
-
-private:
-    uint8_t registers[REGISTERS] = {};
 };
 
 class pcm_channel {
