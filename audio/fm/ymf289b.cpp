@@ -2,13 +2,6 @@
 
 namespace vorn {
 
-void ymf289b::save_restore(vorn_saved_state& state) {
-    state.save_restore(address);
-    fm.save_restore(state);
-    // The latch indexes the 512 register bytes.
-    address &= 0x1FF;
-}
-
 uint8_t ymf289b::read_status() {
     uint8_t result = fm.status();
     if (own_mode() && fm.intf().is_busy())
@@ -24,29 +17,11 @@ uint8_t ymf289b::read(uint32_t offset) {
     }
 }
 
-void ymf289b::write_address(uint8_t data) {
-    address = data;
-    fm.intf().set_busy_end(BUSY_CLOCKS);
-}
-
-void ymf289b::write_address_hi(uint8_t data) {
-    address = (fm.regs().newflag() || data == 0x05) ? 0x100 | data : data;
-    fm.intf().set_busy_end(BUSY_CLOCKS);
-}
-
 void ymf289b::write_data(uint8_t data) {
     fm.write(address, data);
     if (address == 0x108 && (data & 0x04))
         fm.regs().reset(); // every register, 105h included; the engine runs on
-    fm.intf().set_busy_end(BUSY_CLOCKS);
-}
-
-void ymf289b::write(uint32_t offset, uint8_t data) {
-    switch (offset & 3) {
-    case 0: write_address(data); break;
-    case 2: write_address_hi(data); break;
-    default: write_data(data); break;
-    }
+    fm.intf().set_busy_end(busy_clocks());
 }
 
 void ymf289b::generate(output_data* output, uint32_t numsamples) {
