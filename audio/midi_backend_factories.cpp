@@ -24,11 +24,8 @@ midi_backend_factories_t midi_host_backend_factories()
     factories.silence_synthesiser = [](system_t& machine) {
         if (!machine.midi)
             return;
-        midi_backend_t* backend = machine.midi->generator.backend.get();
-        if (auto* synth = dynamic_cast<midi_osi_macos_backend_t*>(backend))
-            synth->all_notes_off();
-        else if (auto* port = dynamic_cast<midi_osi_backend_t*>(backend))
-            port->all_notes_off();
+        if (auto* host = dynamic_cast<midi_host_backend_t*>(machine.midi->generator.backend.get()))
+            host->all_notes_off();
     };
     return factories;
 }

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/audio_event.h"
-#include "audio/midi_volume.h"
 #include "lib/exception.h"
 
 namespace {
@@ -75,7 +73,7 @@ midi_osi_backend_t::midi_osi_backend_t(system_t* machine, bool mt32, const char*
 
 midi_osi_backend_t::midi_osi_backend_t(system_t* machine, bool mt32, const char* name,
                                        std::unique_ptr<port_client_t> client)
-    : midi_backend_t(machine, mt32 ? mode_mt32_on_gm : mode_gm)
+    : midi_host_backend_t(machine, mt32 ? mode_mt32_on_gm : mode_gm)
 {
     std::string wanted = name ? name : "";
     if (strip_suffix(wanted, mt32_suffix) && mt32)
@@ -125,17 +123,6 @@ midi_osi_backend_t::~midi_osi_backend_t()
     }
 }
 
-void midi_osi_backend_t::generate(float*, uint32_t, float gain)
-{
-    std::lock_guard guard(send_lock);
-    if (!volumes.follow(gain))
-        return;
-    for (uint32_t channel = 0; channel < 16; ++channel) {
-        const uint8_t bytes[3] = {uint8_t(0xB0 | channel), 0x07, volumes.scaled(channel)};
-        port->send(bytes, 3);
-    }
-}
-
 void midi_osi_backend_t::message(uint32_t word, std::vector<uint8_t>& payload)
 {
     std::lock_guard guard(send_lock);
@@ -147,23 +134,8 @@ void midi_osi_backend_t::message(uint32_t word, std::vector<uint8_t>& payload)
     send_short(word);
 }
 
-void midi_osi_backend_t::send_short(uint32_t word)
+void midi_osi_backend_t::send_raw(uint32_t word)
 {
-    word = volumes.outgoing(word);
     const uint8_t bytes[3] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16)};
     port->send(bytes, (bytes[0] & 0xE0) == 0xC0 ? 2 : 3);
-}
-
-bool midi_osi_backend_t::immediate(audio_event_t& event)
-{
-    message(uint32_t(event.word), event.payload);
-    return true;
-}
-
-void midi_osi_backend_t::all_notes_off()
-{
-    std::lock_guard guard(send_lock);
-    if (!port)
-        return;
-    send_all_notes_off([this](uint32_t word) { send_short(word); });
 }

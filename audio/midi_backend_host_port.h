@@ -1,22 +1,14 @@
 #pragma once
 
-// Sends the guest's MIDI to a MIDI output port of the host. It renders
-// nothing: each event goes out on the emulation thread as it is queued, and
-// the mixer's volume only scales the channels' volume controllers.
-//
-// Three threads send (the emulation thread's events, the audio thread's
-// volume changes, the main thread's all-notes-off on pause), so every send
-// takes `send_lock`; it is never held while the generator's lock is taken.
+// Sends the guest's MIDI to a MIDI output port of the host.
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
-#include "audio/midi_backend.h"
-#include "audio/midi_volume.h"
+#include "audio/midi_backend_host.h"
 
-class midi_osi_backend_t : public midi_backend_t {
+class midi_osi_backend_t : public midi_host_backend_t {
 public:
     // The host's MIDI output ports, as the back end uses them.
     class port_client_t {
@@ -38,18 +30,12 @@ public:
     midi_osi_backend_t(system_t* machine, bool mt32, const char* name);
     ~midi_osi_backend_t() override;
 
-    void generate(float* out, uint32_t frames, float gain) override;
     void message(uint32_t word, std::vector<uint8_t>& payload) override;
-    bool immediate(audio_event_t& event) override;
-    void all_notes_off();
-
-    midi_channel_volumes_t volumes;
 
 private:
-    void send_short(uint32_t word);
+    void send_raw(uint32_t word) override;
 
     std::unique_ptr<port_client_t> port;
-    std::mutex send_lock;
 };
 
 // True when `text` begins with `prefix`, byte for byte.

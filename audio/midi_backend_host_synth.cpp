@@ -1,12 +1,10 @@
 #include "audio/midi_backend_host_synth.h"
 
-#include "audio/audio_event.h"
-#include "audio/midi_volume.h"
 #include "host/midi_backends.h"
 #include "lib/exception.h"
 
 midi_osi_macos_backend_t::midi_osi_macos_backend_t(system_t* machine, bool mt32, std::unique_ptr<synth_host_t> host)
-    : midi_backend_t(machine, mt32 ? mode_mt32_on_gm : mode_gm), host(std::move(host))
+    : midi_host_backend_t(machine, mt32 ? mode_mt32_on_gm : mode_gm), host(std::move(host))
 {
     synth_graph_t* made = nullptr;
     if (synth_status_t status = this->host->new_graph(&made))
@@ -38,15 +36,6 @@ midi_osi_macos_backend_t::~midi_osi_macos_backend_t()
     host->dispose_graph(graph);
 }
 
-void midi_osi_macos_backend_t::generate(float*, uint32_t, float gain)
-{
-    std::lock_guard guard(send_lock);
-    if (!volumes.follow(gain))
-        return;
-    for (uint32_t channel = 0; channel < 16; ++channel)
-        host->midi_event(synthesiser, 0xB0 | channel, 0x07, volumes.scaled(channel), 0);
-}
-
 void midi_osi_macos_backend_t::message(uint32_t word, std::vector<uint8_t>& payload)
 {
     // The synthesiser is General MIDI only: System Exclusive never reaches it.
@@ -56,20 +45,7 @@ void midi_osi_macos_backend_t::message(uint32_t word, std::vector<uint8_t>& payl
     send_short(word);
 }
 
-void midi_osi_macos_backend_t::send_short(uint32_t word)
+void midi_osi_macos_backend_t::send_raw(uint32_t word)
 {
-    word = volumes.outgoing(word);
     host->midi_event(synthesiser, uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), 0);
-}
-
-bool midi_osi_macos_backend_t::immediate(audio_event_t& event)
-{
-    message(uint32_t(event.word), event.payload);
-    return true;
-}
-
-void midi_osi_macos_backend_t::all_notes_off()
-{
-    std::lock_guard guard(send_lock);
-    send_all_notes_off([this](uint32_t word) { send_short(word); });
 }
