@@ -15,7 +15,7 @@
 // 14-bit fixed point. The chip's timers and busy periods are never run: the
 // cards that need a timer status fake it.
 template <class chip_t>
-class fm_generator_base_t : public audio_generator_t, public vorn::vorn_interface {
+class fm_generator_base_t : public audio_generator_t, public vorn::vorn_timeless_interface {
 public:
     static constexpr uint32_t FRAC_BITS = 14;
     static constexpr int32_t FRAC_MASK = (1 << FRAC_BITS) - 1;
@@ -66,18 +66,6 @@ public:
         samples[0] = samples[n];
         phase = static_cast<int32_t>(position & FRAC_MASK);
     }
-
-    // The chip's host side: mode writes and interrupt checks go straight to
-    // the engine; timers, busy time, interrupts and external memory do not
-    // exist here.
-    void sync_mode_write(uint8_t data) override { engine->engine_mode_write(data); }
-    void sync_check_interrupts() override { engine->engine_check_interrupts(); }
-    void set_timer(uint32_t, int32_t) override {}
-    void set_busy_end(uint32_t) override {}
-    bool is_busy() override { return false; }
-    void update_irq(bool) override {}
-    uint8_t external_read(vorn::access_class, uint32_t) override { return 0; }
-    void external_write(vorn::access_class, uint32_t, uint8_t) override {}
 
     chip_t chip;
     const uint32_t native_rate;

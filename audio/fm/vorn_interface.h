@@ -63,4 +63,21 @@ protected:
     ~vorn_interface() = default;
 };
 
+// A host that keeps no time: mode writes and interrupt checks go straight to
+// the engine; timers, busy time, interrupts and external memory do not exist.
+class vorn_timeless_interface : public vorn_interface {
+public:
+    void sync_mode_write(uint8_t data) override { engine->engine_mode_write(data); }
+    void sync_check_interrupts() override { engine->engine_check_interrupts(); }
+    void set_timer(uint32_t, int32_t) override {}
+    void set_busy_end(uint32_t) override {}
+    bool is_busy() override { return false; }
+    void update_irq(bool) override {}
+    uint8_t external_read(access_class, uint32_t) override { return 0; }
+    void external_write(access_class, uint32_t, uint8_t) override {}
+
+protected:
+    ~vorn_timeless_interface() = default;
+};
+
 } // namespace vorn

@@ -16,17 +16,7 @@ namespace {
 
 using vorn_test::write_register;
 
-class null_host : public vorn::vorn_interface {
-public:
-    void sync_mode_write(uint8_t data) override { engine->engine_mode_write(data); }
-    void sync_check_interrupts() override { engine->engine_check_interrupts(); }
-    void set_timer(uint32_t, int32_t) override {}
-    void set_busy_end(uint32_t) override {}
-    bool is_busy() override { return false; }
-    void update_irq(bool) override {}
-    uint8_t external_read(vorn::access_class, uint32_t) override { return 0; }
-    void external_write(vorn::access_class, uint32_t, uint8_t) override {}
-};
+class null_host final : public vorn::vorn_timeless_interface {};
 
 enum class load_t { idle, all_channels, write_storm };
 
