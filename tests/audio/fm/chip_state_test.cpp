@@ -19,28 +19,23 @@ using namespace vorn_test;
 using vorn::vorn_saved_state;
 
 // Where a chip's fields sit in its saved state.
+struct layout_t {
+    size_t address_bytes, prescale;
+    uint32_t operators, clock;
+};
 template <class chip_t>
-struct layout;
-template <>
-struct layout<vorn::ym3812> {
-    static constexpr size_t ADDRESS_BYTES = 1, PRESCALE = 6;
-    static constexpr uint32_t OPERATORS = 18, CLOCK = 3580000;
-};
-template <>
-struct layout<vorn::ymf262> {
-    static constexpr size_t ADDRESS_BYTES = 2, PRESCALE = 7;
-    static constexpr uint32_t OPERATORS = 36, CLOCK = 14320000;
-};
-template <>
-struct layout<vorn::ym2612> {
-    static constexpr size_t ADDRESS_BYTES = 2, PRESCALE = 10;
-    static constexpr uint32_t OPERATORS = 24, CLOCK = 8000000;
-};
-template <>
-struct layout<vorn::ym2413> {
-    static constexpr size_t ADDRESS_BYTES = 1, PRESCALE = 6;
-    static constexpr uint32_t OPERATORS = 18, CLOCK = 3579545;
-};
+constexpr layout_t layout() {
+    if constexpr (std::is_same_v<chip_t, vorn::ym3812>)
+        return {1, 6, 18, 3580000};
+    else if constexpr (std::is_same_v<chip_t, vorn::ymf262>)
+        return {2, 7, 36, 14320000};
+    else if constexpr (std::is_same_v<chip_t, vorn::ym2612>)
+        return {2, 10, 24, 8000000};
+    else {
+        static_assert(std::is_same_v<chip_t, vorn::ym2413>);
+        return {1, 6, 18, 3579545};
+    }
+}
 constexpr size_t OPERATOR_BYTES = 10, ENV_STATE = 6;
 
 template <class chip_t>
@@ -137,31 +132,32 @@ TYPED_TEST(chip_state, empty_buffer_restores_zeros) {
     restore(this->chip, {});
     std::vector<uint8_t> buffer = save(this->chip);
     // The prescale divides the clock; zero comes back as the default.
-    ASSERT_GT(buffer.size(), layout<TypeParam>::PRESCALE);
-    EXPECT_EQ(buffer[layout<TypeParam>::PRESCALE], this->chip.engine().clock_prescale());
-    EXPECT_NE(buffer[layout<TypeParam>::PRESCALE], 0);
-    buffer[layout<TypeParam>::PRESCALE] = 0;
+    constexpr size_t prescale = layout<TypeParam>().prescale;
+    ASSERT_GT(buffer.size(), prescale);
+    EXPECT_EQ(buffer[prescale], this->chip.engine().clock_prescale());
+    EXPECT_NE(buffer[prescale], 0);
+    buffer[prescale] = 0;
     EXPECT_EQ(buffer, std::vector<uint8_t>(buffer.size(), 0));
 }
 
 // A foreign or damaged state: the latched address, the envelope states and
 // the prescale are brought back into range.
 TYPED_TEST(chip_state, damaged_state_is_brought_into_range) {
-    using chip_layout = layout<TypeParam>;
+    constexpr layout_t chip_layout = layout<TypeParam>();
     std::vector<uint8_t> buffer = save(this->chip);
-    for (size_t i = 0; i < chip_layout::ADDRESS_BYTES; i++)
+    for (size_t i = 0; i < chip_layout.address_bytes; i++)
         buffer[i] = 0xFF;
-    buffer[chip_layout::PRESCALE] = 0;
-    size_t operators = buffer.size() - chip_layout::OPERATORS * OPERATOR_BYTES;
-    for (uint32_t op = 0; op < chip_layout::OPERATORS; op++)
+    buffer[chip_layout.prescale] = 0;
+    size_t operators = buffer.size() - chip_layout.operators * OPERATOR_BYTES;
+    for (uint32_t op = 0; op < chip_layout.operators; op++)
         buffer[operators + op * OPERATOR_BYTES + ENV_STATE] = 0xFF;
     restore(this->chip, buffer);
 
-    for (uint32_t op = 0; op < chip_layout::OPERATORS; op++)
+    for (uint32_t op = 0; op < chip_layout.operators; op++)
         EXPECT_EQ(this->chip.engine().debug_operator(op)->state(), vorn::EG_RELEASE) << op;
-    EXPECT_GT(this->chip.sample_rate(chip_layout::CLOCK), 40000u);
+    EXPECT_GT(this->chip.sample_rate(chip_layout.clock), 40000u);
 
-    uint16_t address = chip_layout::ADDRESS_BYTES == 1 ? 0xFF : 0x1FF;
+    uint16_t address = chip_layout.address_bytes == 1 ? 0xFF : 0x1FF;
     if constexpr (requires { this->chip.write_data_hi(uint8_t(0)); })
         this->chip.write_data_hi(0x5A);
     else
