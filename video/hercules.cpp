@@ -80,12 +80,8 @@ void hercules_t::install_io(i386::i386_t& target)
     target.map_io(0x3BF, 1, config);
     // No colour CRTC on this card. Its light-pen strobe at 3B9h does nothing
     // here either; the BIOS's mode set writes the colour select there.
-    i386::i386_handler_t* absent = target.alloc_handler();
-    absent->owner = this;
-    absent->set_read8_const<0xFF>()->set_read16_const<0xFFFF>()->set_read32_const<0xFFFFFFFF>();
-    absent->set_write8_nop()->set_write16_nop()->set_write32_nop();
-    target.map_io(0x3D4, 2, absent);
-    target.map_io(0x3B9, 1, absent);
+    target.map_io(0x3D4, 2, &target.handlers[i386::record_open_bus]);
+    target.map_io(0x3B9, 1, &target.handlers[i386::record_open_bus]);
     display_mode = 0x08;
 }
 

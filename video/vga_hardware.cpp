@@ -43,11 +43,7 @@ void vga_hardware_t::install_io(i386::i386_t& target)
         dac.install_io(target);
     } else {
         // No DAC: the ports answer like absent hardware.
-        i386::i386_handler_t* inert = target.alloc_handler();
-        inert->owner = this;
-        inert->set_read8_const<0xFF>()->set_read16_const<0xFFFF>()->set_read32_const<0xFFFFFFFF>();
-        inert->set_write8_nop()->set_write16_nop()->set_write32_nop();
-        target.map_io(0x3C7, 3, inert);
+        target.map_io(0x3C7, 3, &target.handlers[i386::record_open_bus]);
     }
     i386::i386_handler_t* misc = target.alloc_handler();
     misc->owner = this;
