@@ -33,11 +33,6 @@ protected:
         write_host_file(folder / "BOTH.TXT", "host");
     }
 
-    std::string read_path(const char* path) {
-        auto file = drives.open(path, 0);
-        return file ? read_all(*file) : "<none>";
-    }
-
     temp_folder_t folder;
     collection_t drives;
     filesystem_ramfiles_t* image = nullptr;
@@ -45,8 +40,8 @@ protected:
 };
 
 TEST_F(layered_test, reading_takes_the_first_layer_that_has_the_file) {
-    EXPECT_EQ(read_path("C:\\DATA\\A.DAT"), "archive");
-    EXPECT_EQ(read_path("C:\\BOTH.TXT"), "host");
+    EXPECT_EQ(read_path(drives, "C:\\DATA\\A.DAT"), "archive");
+    EXPECT_EQ(read_path(drives, "C:\\BOTH.TXT"), "host");
     EXPECT_EQ(drives.open("C:\\NOWHERE.DAT", 0), nullptr);
     EXPECT_EQ(drives.open("C:\\NOWHERE.DAT", 1), nullptr);
 }
@@ -59,7 +54,7 @@ TEST_F(layered_test, opening_for_writing_copies_from_the_read_only_layer) {
     EXPECT_EQ(write_text(*file, "+saved"), 6u);
     file.reset();
     EXPECT_EQ(read_host_file(folder / "DATA/A.DAT"), "archive+saved");
-    EXPECT_EQ(read_path("C:\\DATA\\A.DAT"), "archive+saved");
+    EXPECT_EQ(read_path(drives, "C:\\DATA\\A.DAT"), "archive+saved");
     EXPECT_EQ(read_all(*image->open("DATA\\A.DAT", 0)), "archive");
 }
 
@@ -149,7 +144,7 @@ TEST_F(layered_test, remove_acts_on_one_layer) {
     EXPECT_TRUE(drives.remove("C:\\BOTH.TXT"));
     EXPECT_FALSE(stdfs::exists(folder / "BOTH.TXT"));
     EXPECT_TRUE(drives.exists("C:\\BOTH.TXT"));
-    EXPECT_EQ(read_path("C:\\BOTH.TXT"), "image copy");
+    EXPECT_EQ(read_path(drives, "C:\\BOTH.TXT"), "image copy");
     EXPECT_FALSE(drives.remove("C:\\BOTH.TXT"));
 }
 

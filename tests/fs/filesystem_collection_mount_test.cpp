@@ -40,11 +40,6 @@ protected:
         write_host_file(folder / "tree/SUB/IN.SUB", "sub");
     }
 
-    std::string read_path(collection_t& drives, const char* path) {
-        auto file = drives.open(path, 0);
-        return file ? read_all(*file) : "<none>";
-    }
-
     temp_folder_t folder;
 };
 

@@ -20,11 +20,6 @@ std::unique_ptr<filesystem_ramfiles_t> tree_with(const char* path, const std::st
     return tree;
 }
 
-std::string read_path(collection_t& drives, const char* path) {
-    auto file = drives.open(path, 0);
-    return file ? read_all(*file) : "<none>";
-}
-
 std::vector<std::string> names_in(collection_t& drives, const char* pattern) {
     std::vector<dirent_t> entries;
     drives.list(pattern, entries, false);

@@ -11,11 +11,6 @@ namespace {
 using namespace fs_test;
 using dirent_t = filesystem_base_t::dirent_t;
 
-std::string read_member(filesystem_base_t& tree, const char* path) {
-    auto file = tree.open(path, 0);
-    return file ? read_all(*file) : "<none>";
-}
-
 std::string pattern(size_t size) {
     std::string data(size, '\0');
     for (size_t i = 0; i < size; ++i)
@@ -58,11 +53,11 @@ TEST_F(fat_test, a_standard_disk_gives_every_file_and_folder) {
     stdfs::path path = save(image);
     filesystem_img_t disk(path, "");
     EXPECT_EQ(disk.name(), path.string());
-    EXPECT_EQ(read_member(disk, "README.TXT"), "hello");
-    EXPECT_EQ(read_member(disk, "games\\save\\slot1.dat"), pattern(1300));
+    EXPECT_EQ(read_path(disk, "README.TXT"), "hello");
+    EXPECT_EQ(read_path(disk, "games\\save\\slot1.dat"), pattern(1300));
     EXPECT_TRUE(disk.is_directory("GAMES"));
     EXPECT_TRUE(disk.is_directory("GAMES\\SAVE"));
-    EXPECT_EQ(read_member(disk, "AFTER.TXT"), "after");
+    EXPECT_EQ(read_path(disk, "AFTER.TXT"), "after");
     EXPECT_FALSE(disk.exists("GONE.TXT"));
 
     std::vector<dirent_t> entries;
@@ -78,9 +73,9 @@ TEST_F(fat_test, a_standard_disk_gives_every_file_and_folder) {
     // Changes stay in memory.
     auto file = disk.open("README.TXT", 1);
     write_text(*file, "HELLO");
-    EXPECT_EQ(read_member(disk, "README.TXT"), "HELLO");
+    EXPECT_EQ(read_path(disk, "README.TXT"), "HELLO");
     EXPECT_EQ(filesystem_img_t(path, "").file_size("README.TXT"), 5u);
-    EXPECT_EQ(read_member(*std::make_unique<filesystem_img_t>(path, ""), "README.TXT"), "hello");
+    EXPECT_EQ(read_path(*std::make_unique<filesystem_img_t>(path, ""), "README.TXT"), "hello");
 }
 
 TEST_F(fat_test, a_360k_disk_reads_files_over_several_clusters) {
@@ -89,8 +84,8 @@ TEST_F(fat_test, a_360k_disk_reads_files_over_several_clusters) {
     image.add_file("", "BIG     DAT", pattern(5000));
     image.add_file("", "EMPTY   DAT", "");
     filesystem_img_t disk(save(image), "");
-    EXPECT_EQ(read_member(disk, "BIG.DAT"), pattern(5000));
-    EXPECT_EQ(read_member(disk, "EMPTY.DAT"), "");
+    EXPECT_EQ(read_path(disk, "BIG.DAT"), pattern(5000));
+    EXPECT_EQ(read_path(disk, "EMPTY.DAT"), "");
 }
 
 TEST_F(fat_test, an_entry_starting_with_zero_ends_the_directory) {
@@ -109,7 +104,7 @@ TEST_F(fat_test, an_entry_starting_with_zero_ends_the_directory) {
 TEST_F(fat_test, a_subpath_shows_one_folder) {
     fat_builder_t image = standard_disk();
     filesystem_img_t games(save(image), "\\GAMES");
-    EXPECT_EQ(read_member(games, "SAVE\\SLOT1.DAT"), pattern(1300));
+    EXPECT_EQ(read_path(games, "SAVE\\SLOT1.DAT"), pattern(1300));
     EXPECT_FALSE(games.exists("GAMES"));
     EXPECT_FALSE(games.exists("README.TXT"));
     filesystem_img_t whole(save(image), "\\");
@@ -123,7 +118,7 @@ TEST_F(fat_test, odd_entries) {
     image.add_file("", "LONGNAME   ", "", 0x0F);
     image.add_file("", "A/B     TXT", "slash");
     filesystem_img_t disk(save(image), "");
-    EXPECT_EQ(read_member(disk, "SHORT.DAT"), pattern(512) + std::string(188, '\0'));
+    EXPECT_EQ(read_path(disk, "SHORT.DAT"), pattern(512) + std::string(188, '\0'));
     EXPECT_EQ(disk.file_size("LONGNAME"), 0u);
     EXPECT_TRUE(disk.exists("LONGNAME"));
     std::vector<dirent_t> entries;

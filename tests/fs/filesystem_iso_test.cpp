@@ -10,11 +10,6 @@ namespace {
 using namespace fs_test;
 using dirent_t = filesystem_base_t::dirent_t;
 
-std::string read_member(filesystem_base_t& disc, const char* path) {
-    auto file = disc.open(path, 0);
-    return file ? read_all(*file) : "<none>";
-}
-
 std::vector<iso_node_t> sample_tree() {
     std::vector<iso_node_t> crowd;
     for (int i = 0; i < 45; ++i)
@@ -47,10 +42,10 @@ TEST_F(iso_test, a_primary_volume_gives_its_tree) {
     stdfs::path path = save(builder.build(sample_tree(), false));
     filesystem_iso_t disc(path, "");
     EXPECT_EQ(disc.name(), path.string());
-    EXPECT_EQ(read_member(disc, "game.exe"), "MZ game");
-    EXPECT_EQ(read_member(disc, "DATA\\X.BIN"), std::string(5000, 'x'));
-    EXPECT_EQ(read_member(disc, "data\\deep\\y.bin"), "y");
-    EXPECT_EQ(read_member(disc, "CROWD\\FILE44.DAT"), std::string(4400, 'S'));
+    EXPECT_EQ(read_path(disc, "game.exe"), "MZ game");
+    EXPECT_EQ(read_path(disc, "DATA\\X.BIN"), std::string(5000, 'x'));
+    EXPECT_EQ(read_path(disc, "data\\deep\\y.bin"), "y");
+    EXPECT_EQ(read_path(disc, "CROWD\\FILE44.DAT"), std::string(4400, 'S'));
     EXPECT_TRUE(disc.exists("DATA"));
     EXPECT_TRUE(disc.is_directory("DATA\\DEEP"));
     EXPECT_EQ(disc.open("DATA", 0), nullptr);
@@ -106,7 +101,7 @@ TEST_F(iso_test, joliet_names_stand_beside_the_primary_ones) {
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].name.text(), long_name);
     EXPECT_EQ(entries[2].name.text(), "SAME.TXT");
-    EXPECT_EQ(read_member(disc, long_name.c_str()), "long");
+    EXPECT_EQ(read_path(disc, long_name.c_str()), "long");
 }
 
 TEST_F(iso_test, joliet_sizes_running_into_the_next_file_are_cut) {
@@ -137,7 +132,7 @@ TEST_F(iso_test, a_subpath_shows_one_folder) {
     for (const char* subpath : {"DATA", "\\DATA\\"}) {
         SCOPED_TRACE(subpath);
         filesystem_iso_t data(path, subpath);
-        EXPECT_EQ(read_member(data, "X.BIN"), std::string(5000, 'x'));
+        EXPECT_EQ(read_path(data, "X.BIN"), std::string(5000, 'x'));
         EXPECT_TRUE(data.is_directory("DEEP"));
         EXPECT_FALSE(data.exists("GAME.EXE"));
         EXPECT_FALSE(data.exists("DATA"));

@@ -22,11 +22,6 @@ struct archive_t {
     filesystem_zip_t zip;
 };
 
-std::string read_member(filesystem_zip_t& zip, const char* path) {
-    auto file = zip.open(path, 0);
-    return file ? read_all(*file) : "<none>";
-}
-
 TEST(filesystem_zip, members_and_the_folders_they_imply) {
     uint32_t before = uint32_t(std::time(nullptr));
     archive_t archive(build_zip({
@@ -41,8 +36,8 @@ TEST(filesystem_zip, members_and_the_folders_they_imply) {
     EXPECT_TRUE(zip.is_directory("A"));
     EXPECT_FALSE(zip.is_directory("README.TXT"));
     EXPECT_EQ(zip.open("A", 0), nullptr);
-    EXPECT_EQ(read_member(zip, "A\\B\\C.TXT"), std::string(5000, 'c'));
-    EXPECT_EQ(read_member(zip, "README.TXT"), "read me");
+    EXPECT_EQ(read_path(zip, "A\\B\\C.TXT"), std::string(5000, 'c'));
+    EXPECT_EQ(read_path(zip, "README.TXT"), "read me");
     EXPECT_EQ(zip.member_size("a\\b\\c.txt"), 5000u);
     EXPECT_EQ(zip.member_size("A"), 0u);
 
@@ -88,7 +83,7 @@ TEST(filesystem_zip, a_subpath_shows_one_folder) {
         {.name = "GAME/", .data = "", .method = 0, .external = 0x10},
     });
     archive_t game(bytes, "\\game");
-    EXPECT_EQ(read_member(game.zip, "DATA\\X.DAT"), "x");
+    EXPECT_EQ(read_path(game.zip, "DATA\\X.DAT"), "x");
     EXPECT_TRUE(game.zip.is_directory("DATA"));
     EXPECT_FALSE(game.zip.exists("OTHER"));
     EXPECT_FALSE(game.zip.exists("GAME"));
@@ -107,11 +102,11 @@ TEST(filesystem_zip, the_first_of_a_name_wins_and_unsafe_names_are_dropped) {
         {.name = "SOUND/", .data = "", .method = 0, .external = 0x10},
     }));
     filesystem_zip_t& zip = archive.zip;
-    EXPECT_EQ(read_member(zip, "same.txt"), "first");
+    EXPECT_EQ(read_path(zip, "same.txt"), "first");
     EXPECT_FALSE(zip.exists(".."));
     EXPECT_FALSE(zip.exists("x"));
-    EXPECT_EQ(read_member(zip, "A\\B"), "b");
-    EXPECT_EQ(read_member(zip, "C"), "c");
+    EXPECT_EQ(read_path(zip, "A\\B"), "b");
+    EXPECT_EQ(read_path(zip, "C"), "c");
     EXPECT_TRUE(zip.is_directory("SOUND"));
     EXPECT_EQ(zip.open("SOUND", 0), nullptr);
     std::vector<dirent_t> entries;
@@ -122,13 +117,13 @@ TEST(filesystem_zip, the_first_of_a_name_wins_and_unsafe_names_are_dropped) {
 
 TEST(filesystem_zip, streamed_members_take_their_sizes_from_the_directory) {
     archive_t archive(build_zip({{.name = "S.DAT", .data = std::string(3000, 's'), .flags = 0x08}}));
-    EXPECT_EQ(read_member(archive.zip, "S.DAT"), std::string(3000, 's'));
+    EXPECT_EQ(read_path(archive.zip, "S.DAT"), std::string(3000, 's'));
 }
 
 TEST(filesystem_zip, self_extracting_archives_count_offsets_from_the_file_start) {
     zip_options_t options{.stub = std::string(5000, 'M')};
     archive_t archive(build_zip({{.name = "IN.EXE", .data = "inside"}}, options));
-    EXPECT_EQ(read_member(archive.zip, "IN.EXE"), "inside");
+    EXPECT_EQ(read_path(archive.zip, "IN.EXE"), "inside");
 }
 
 TEST(filesystem_zip, damaged_archives_fail_to_mount) {
@@ -192,7 +187,7 @@ TEST(filesystem_zip, host_archives_open_by_path) {
     write_host_file(folder / "game.zip", build_zip({{.name = "GAME.EXE", .data = "MZ"}}));
     filesystem_zip_t zip(folder / "game.zip", "");
     EXPECT_EQ(zip.name(), (folder / "game.zip").string());
-    EXPECT_EQ(read_member(zip, "game.exe"), "MZ");
+    EXPECT_EQ(read_path(zip, "game.exe"), "MZ");
 }
 
 TEST(filesystem_zip, imploded_members_decode) {
@@ -204,7 +199,7 @@ TEST(filesystem_zip, imploded_members_decode) {
         implode_encoder_t encoder(flags & 2, flags & 4);
         archive_t archive(build_zip({{.name = "I.DAT", .data = data, .method = 6, .flags = flags,
                                       .packed = encoder.encode(data)}}));
-        EXPECT_EQ(read_member(archive.zip, "I.DAT"), data);
+        EXPECT_EQ(read_path(archive.zip, "I.DAT"), data);
     }
 }
 

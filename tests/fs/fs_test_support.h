@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/filesystem_base.h"
 #include "lib/exception.h"
 #include "lib/file.h"
 
@@ -64,6 +65,13 @@ inline std::string read_all(zul::file_interface_t& file) {
     uint32_t n = file.read(reinterpret_cast<uint8_t*>(contents.data()), uint32_t(contents.size()));
     contents.resize(n);
     return contents;
+}
+
+// A file's whole contents through a file system, or "<none>" when it does
+// not open.
+inline std::string read_path(filesystem_base_t& tree, const char* path) {
+    auto file = tree.open(path, 0);
+    return file ? read_all(*file) : "<none>";
 }
 
 inline uint32_t write_text(zul::file_interface_t& file, const std::string& text) {
