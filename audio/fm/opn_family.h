@@ -8,6 +8,7 @@
 #include "audio/fm/ssg.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace vorn {
 
@@ -37,10 +38,11 @@ inline constexpr opn_output_config opn_fixed_output_config = {9, 2, 1};
 // map has ports 0 (status / address) and 1 (data) mirrored at 2 and 3; the
 // OPNA map puts bank 1 there.
 //
-// A chip derives from it with itself as chip_t and supplies read_status,
-// read_data, write_address and write_data (and their _hi twins on the OPNA
-// map), and clock_fm: one FM sample, with whatever runs at its rate, left in
-// last_fm.
+// A chip derives from it with itself as chip_t and supplies read_data,
+// write_address and write_data (and read_status_hi, read_data_hi and
+// write_data_hi on the OPNA map), and clock_fm: one FM sample, with whatever
+// runs at its rate, left in last_fm. It may hide read_status and
+// write_address_hi.
 template <class chip_t, bool is_opna, int fm_outputs, int ssg_outputs>
 class opn_family_chip {
 public:
@@ -56,6 +58,14 @@ public:
     fm_engine& engine() { return fm; }
     const fm_engine& engine() const { return fm; }
     uint32_t fm_repeat() const { return fm_samples_per_output; }
+
+    // The timer flags (the OPN's whole status) and busy.
+    uint8_t read_status() { return with_busy_flag(fm.status() & (is_opna ? 0x03 : 0x7F)); }
+    void write_address_hi(uint8_t data)
+        requires is_opna
+    {
+        address = 0x100 | data;
+    }
 
 protected:
     explicit opn_family_chip(vorn_interface& intf) : fm(intf), ssg(intf), resampler(ssg) {}
@@ -81,6 +91,8 @@ protected:
         resampler.save_restore(state);
     }
 
+    // On the OPNA map bit 8 is bank 1.
+    std::conditional_t<is_opna, uint16_t, uint8_t> address = 0;
     uint8_t fm_samples_per_output = 0;
     vorn_output<fm_outputs> last_fm = {};
     fm_engine fm;
@@ -169,20 +181,6 @@ template <class chip_t, bool is_opna, int fm_outputs, int ssg_outputs>
 void opn_family_chip<chip_t, is_opna, fm_outputs, ssg_outputs>::restore_prescale() {
     uint32_t prescale = fm.clock_prescale();
     update_prescale(prescale == 3 || prescale == 2 ? prescale : 6);
-}
-
-// The ADPCM-A layout of the built-in rhythm samples (YM2608, YMF288).
-template <class adpcm_t>
-void opn_rhythm_layout(adpcm_t& adpcm) {
-    static constexpr uint16_t layout[6][2] = {
-        {0x0000, 0x01BF}, {0x01C0, 0x043F}, {0x0440, 0x1B7F}, {0x1B80, 0x1CFF}, {0x1D00, 0x1F7F}, {0x1F80, 0x1FFF},
-    };
-    for (uint32_t c = 0; c < 6; c++) {
-        adpcm.write(0x10 + c, uint8_t(layout[c][0]));
-        adpcm.write(0x18 + c, uint8_t(layout[c][0] >> 8));
-        adpcm.write(0x20 + c, uint8_t(layout[c][1]));
-        adpcm.write(0x28 + c, uint8_t(layout[c][1] >> 8));
-    }
 }
 
 } // namespace vorn

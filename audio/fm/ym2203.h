@@ -21,7 +21,6 @@ public:
     void save_restore(vorn_saved_state& state);
     uint32_t sample_rate(uint32_t input_clock) const { return input_clock / 4; }
 
-    uint8_t read_status() { return with_busy_flag(fm.status() & 0x7F); }
     uint8_t read_data();
     void write_address(uint8_t data);
     void write_data(uint8_t data);
@@ -32,8 +31,6 @@ public:
 private:
     friend opn_family_chip;
     void clock_fm();
-
-    uint8_t address = 0;
 };
 
 } // namespace vorn

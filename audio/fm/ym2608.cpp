@@ -2,28 +2,20 @@
 
 namespace vorn {
 
-ym2608::ym2608(vorn_interface& intf) : opn_family_chip(intf), adpcm_a(intf, 0), adpcm_b(intf, 0) {
+ym2608::ym2608(vorn_interface& intf) : opna_rhythm_chip(intf, 0x1F, 0x1C), adpcm_b(intf, 0) {
     update_prescale(fm.clock_prescale());
 }
 
 void ym2608::reset() {
-    fm.reset();
-    ssg.reset();
-    adpcm_a.reset();
+    reset_rhythm_engines();
     adpcm_b.reset();
-    opn_rhythm_layout(adpcm_a);
     irq_enable = 0x1F;
     flag_control = 0x1C;
     read_status_hi();
 }
 
 void ym2608::save_restore(vorn_saved_state& state) {
-    state.save_restore(address);
-    state.save_restore(irq_enable);
-    state.save_restore(flag_control);
-    state.save_restore(last_fm.data);
-    save_restore_engines(state);
-    adpcm_a.save_restore(state);
+    save_restore_rhythm_chip(state);
     adpcm_b.save_restore(state);
     // The latch indexes the 512 register bytes.
     address &= 0x1FF;
@@ -67,8 +59,7 @@ void ym2608::write_data(uint8_t data) {
     } else if (address < 0x20) {
         adpcm_a.write(address & 0x0F, data);
     } else if (address == 0x29) {
-        irq_enable = data;
-        fm.set_irq_mask(irq_enable & ~flag_control & 0x1F);
+        write_irq_enable(data);
     } else {
         fm.write(address, data);
     }
@@ -81,12 +72,7 @@ void ym2608::write_data_hi(uint8_t data) {
     if (address < 0x110) {
         adpcm_b.write(address & 0x0F, data);
     } else if (address == 0x110) {
-        if (data & 0x80) {
-            fm.set_reset_status(0, 0xFF);
-        } else {
-            flag_control = data;
-            fm.set_irq_mask(irq_enable & ~data & 0x1F);
-        }
+        write_flag_control(data);
     } else {
         fm.write(address, data);
     }

@@ -23,20 +23,17 @@ public:
     void save_restore(vorn_saved_state& state);
     uint32_t sample_rate(uint32_t input_clock) const { return input_clock / 16; }
 
-    uint8_t read_status() { return with_busy_flag(fm.status() & 0x03); }
     uint8_t read_data();
     uint8_t read_status_hi() { return eos_status & flag_mask; }
     uint8_t read_data_hi() { return 0; }
     void write_address(uint8_t data) { address = data; }
     void write_data(uint8_t data);
-    void write_address_hi(uint8_t data) { address = 0x100 | data; }
     void write_data_hi(uint8_t data);
 
 private:
     friend opn_family_chip;
     void clock_fm();
 
-    uint16_t address = 0; // bit 8: bank 1
     const uint8_t fm_mask;
     uint8_t eos_status = 0; // bits 0-5 ADPCM-A ends, 7 ADPCM-B end, 6 its live copy
     uint8_t flag_mask = 0xBF;

@@ -2,25 +2,19 @@
 
 namespace vorn {
 
-ymf288::ymf288(vorn_interface& intf) : opn_family_chip(intf), adpcm_a(intf, 0) { configure_outputs(opn_fixed_output_config); }
+ymf288::ymf288(vorn_interface& intf) : opna_rhythm_chip(intf, 0x03, 0x03) {
+    configure_outputs(opn_fixed_output_config);
+}
 
 void ymf288::reset() {
-    fm.reset();
-    ssg.reset();
-    adpcm_a.reset();
-    opn_rhythm_layout(adpcm_a);
+    reset_rhythm_engines();
     irq_enable = 0x03;
     flag_control = 0x00; // construction sets 03h
     read_status_hi();
 }
 
 void ymf288::save_restore(vorn_saved_state& state) {
-    state.save_restore(address);
-    state.save_restore(irq_enable);
-    state.save_restore(flag_control);
-    state.save_restore(last_fm.data);
-    save_restore_engines(state);
-    adpcm_a.save_restore(state);
+    save_restore_rhythm_chip(state);
     address &= 0x1FF;
     configure_outputs(opn_fixed_output_config);
 }
@@ -67,8 +61,7 @@ void ymf288::write_data(uint8_t data) {
     } else if (address == 0x27) {
         fm.write(0x27, data & 0x7F); // no CSM mode
     } else if (address == 0x29) {
-        irq_enable = data;
-        fm.set_irq_mask(irq_enable & ~flag_control & 0x03);
+        write_irq_enable(data);
     } else {
         fm.write(address, data);
     }
@@ -79,16 +72,10 @@ void ymf288::write_data_hi(uint8_t data) {
     if ((address & 0x100) == 0)
         return;
     uint32_t busy = data_busy_clocks();
-    if (address == 0x110) {
-        if (data & 0x80) {
-            fm.set_reset_status(0, 0xFF);
-        } else {
-            flag_control = data;
-            fm.set_irq_mask(irq_enable & ~data & 0x03);
-        }
-    } else {
+    if (address == 0x110)
+        write_flag_control(data);
+    else
         fm.write(address, data);
-    }
     fm.intf().set_busy_end(busy);
 }
 

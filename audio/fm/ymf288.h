@@ -5,15 +5,13 @@
 // register 20h set (YMF288 mode) busy periods are short, address writes
 // report one too, and FM registers read back. CSM mode cannot be selected.
 
-#include "audio/fm/adpcm_a.h"
-#include "audio/fm/opn_family.h"
+#include "audio/fm/opna_rhythm.h"
 
 #include <cstdint>
 
 namespace vorn {
 
-// Output slots: left, right, SSG mix.
-class ymf288 : public opn_family_chip<ymf288, true, 2, 1> {
+class ymf288 : public opna_rhythm_chip<ymf288, 0x03> {
 public:
     explicit ymf288(vorn_interface& intf);
 
@@ -21,7 +19,6 @@ public:
     void save_restore(vorn_saved_state& state);
     uint32_t sample_rate(uint32_t input_clock) const { return input_clock / 16; }
 
-    uint8_t read_status() { return with_busy_flag(fm.status() & 0x03); }
     uint8_t read_data();
     uint8_t read_status_hi();
     uint8_t read_data_hi() { return 0; }
@@ -36,10 +33,6 @@ private:
     uint32_t data_busy_clocks() const { return ymf288_mode() ? 16 : 32 * fm.clock_prescale(); }
     void clock_fm();
 
-    uint16_t address = 0; // bit 8: bank 1
-    uint8_t irq_enable = 0x03;
-    uint8_t flag_control = 0x03;
-    adpcm_a_engine adpcm_a;
 };
 
 } // namespace vorn
