@@ -94,11 +94,7 @@ void restore(chip_t& chip, std::vector<uint8_t> buffer) {
 }
 
 template <class chip_t>
-struct chip_state : ::testing::Test {
-    chip_state() { chip.reset(); }
-    test_host host;
-    chip_t chip{host};
-};
+using chip_state = chip_fixture<chip_t>;
 
 using chip_types = ::testing::Types<vorn::ym3812, vorn::ymf262, vorn::ym2612, vorn::ym2413>;
 TYPED_TEST_SUITE(chip_state, chip_types);

@@ -6,6 +6,8 @@
 
 #include "audio/fm/vorn_interface.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +57,14 @@ public:
     std::vector<uint32_t> busy;
     std::vector<bool> irq_changes;
     bool busy_answer = false;
+};
+
+// A chip on the recording host, reset.
+template <class chip_t>
+struct chip_fixture : ::testing::Test {
+    chip_fixture() { chip.reset(); }
+    test_host host;
+    chip_t chip{host};
 };
 
 } // namespace vorn_test

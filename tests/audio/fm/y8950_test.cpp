@@ -10,11 +10,7 @@ namespace {
 using namespace vorn_test;
 using vorn::adpcm_b_channel;
 
-struct y8950_fixture : ::testing::Test {
-    y8950_fixture() { chip.reset(); }
-    test_host host;
-    vorn::y8950 chip{host};
-};
+using y8950_fixture = chip_fixture<vorn::y8950>;
 
 TEST_F(y8950_fixture, register_08h_is_split_between_fm_and_adpcm) {
     write_register(chip, 0x08, 0x4F);

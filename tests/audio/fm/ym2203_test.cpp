@@ -12,11 +12,7 @@ using namespace vorn_test;
 
 constexpr uint32_t CLOCK = 4000000;
 
-struct ym2203_fixture : ::testing::Test {
-    ym2203_fixture() { chip.reset(); }
-    test_host host;
-    vorn::ym2203 chip{host};
-};
+using ym2203_fixture = chip_fixture<vorn::ym2203>;
 
 TEST_F(ym2203_fixture, prescaler_changes_the_fm_repeat_not_the_output_rate) {
     struct step_t {

@@ -12,11 +12,7 @@ using namespace vorn_test;
 
 constexpr uint32_t CLOCK = 8000000;
 template <class chip_t = vorn::ym2612>
-struct opn2_fixture_base : ::testing::Test {
-    opn2_fixture_base() { chip.reset(); }
-    test_host host;
-    chip_t chip{host};
-};
+using opn2_fixture_base = chip_fixture<chip_t>;
 using opn2_fixture = opn2_fixture_base<>;
 
 TEST_F(opn2_fixture, sample_rate) { EXPECT_EQ(chip.sample_rate(CLOCK), 55555u); }

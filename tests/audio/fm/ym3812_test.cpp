@@ -13,11 +13,7 @@ using namespace vorn_test;
 
 constexpr uint32_t OPL2_CLOCK = 3580000;
 
-struct opl2_fixture : ::testing::Test {
-    opl2_fixture() { chip.reset(); }
-    test_host host;
-    vorn::ym3812 chip{host};
-};
+using opl2_fixture = chip_fixture<vorn::ym3812>;
 
 TEST_F(opl2_fixture, sample_rate_is_clock_over_72) { EXPECT_EQ(chip.sample_rate(OPL2_CLOCK), 49722u); }
 

@@ -9,11 +9,7 @@ namespace {
 
 using namespace vorn_test;
 
-struct ymf288_fixture : ::testing::Test {
-    ymf288_fixture() { chip.reset(); }
-    test_host host;
-    vorn::ymf288 chip{host};
-};
+using ymf288_fixture = chip_fixture<vorn::ymf288>;
 
 TEST_F(ymf288_fixture, ymf288_mode_busy_periods_and_readback) {
     write_register(chip, 0xB4, 0x80);

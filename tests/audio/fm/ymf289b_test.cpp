@@ -9,11 +9,7 @@ namespace {
 
 using namespace vorn_test;
 
-struct ymf289b_fixture : ::testing::Test {
-    ymf289b_fixture() { chip.reset(); }
-    test_host host;
-    vorn::ymf289b chip{host};
-};
+using ymf289b_fixture = chip_fixture<vorn::ymf289b>;
 
 TEST_F(ymf289b_fixture, own_mode_shows_busy_and_reads_registers_back) {
     host.busy_answer = true;
