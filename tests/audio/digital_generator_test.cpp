@@ -1,6 +1,7 @@
 #include "audio/digital_generator.h"
 
 #include "audio/audio_system.h"
+#include "tests/audio/wave_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,8 @@
 
 namespace {
 
-struct fake_clock_t final : audio_clock_t {
-    uint64_t now() override { return 0; }
-    uint64_t ticks_per_second() override { return 44100000; }
-};
-
 struct digital_fixture : ::testing::Test {
-    fake_clock_t clock;
+    wave_probe::still_clock_t clock;
     audio_system_t mixer{clock};
     digital_generator_t digital{mixer};
 

@@ -3,6 +3,7 @@
 #include "cpu/handler.h"
 
 #include "audio/audio_system.h"
+#include "tests/audio/wave_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,8 @@
 
 namespace {
 
-struct fake_clock_t final : audio_clock_t {
-    uint64_t now() override { return 0; }
-    uint64_t ticks_per_second() override { return 44100000; }
-};
-
 struct fm_fixture : ::testing::Test {
-    fake_clock_t clock;
+    wave_probe::still_clock_t clock;
     audio_system_t mixer{clock};
 
     // Register r = v through the card's ports.
