@@ -22,23 +22,9 @@ void opl_mono_base<revision>::save_restore(vorn_saved_state& state) {
 }
 
 template <int revision>
-void opl_mono_base<revision>::write_address(uint8_t data) {
-    fm.intf().set_busy_end(12 * fm.clock_prescale());
-    address = data;
-}
-
-template <int revision>
 void opl_mono_base<revision>::write_data(uint8_t data) {
     fm.intf().set_busy_end(84 * fm.clock_prescale());
     fm.write(address, data);
-}
-
-template <int revision>
-void opl_mono_base<revision>::write(uint32_t offset, uint8_t data) {
-    if (offset & 1)
-        write_data(data);
-    else
-        write_address(data);
 }
 
 template <int revision>

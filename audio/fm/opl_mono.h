@@ -5,8 +5,8 @@
 // a floating-point DAC with a 10-bit mantissa. Timers run on the host; busy
 // periods are reported through set_busy_end and never enforced.
 
-#include "audio/fm/fm_engine.h"
 #include "audio/fm/opl_registers.h"
+#include "audio/fm/two_port_bus.h"
 
 #include <cstdint>
 
@@ -17,35 +17,32 @@ namespace vorn {
 int32_t opl_dac_format(int32_t value);
 
 template <int revision>
-class opl_mono_base {
+class opl_mono_base : public two_port_bus<opl_mono_base<revision>, opl_registers_base<revision>> {
+    using bus = two_port_bus<opl_mono_base, opl_registers_base<revision>>;
+    using bus::address;
+    using bus::fm;
+
 public:
-    using fm_engine = fm_engine_base<opl_registers_base<revision>>;
+    using typename bus::fm_engine;
     using output_data = vorn_output<1>;
     static constexpr uint32_t OUTPUTS = 1;
 
-    void reset() { fm.reset(); }
     void save_restore(vorn_saved_state& state);
-    uint32_t sample_rate(uint32_t input_clock) const { return fm.sample_rate(input_clock); }
 
     uint8_t read_status() { return fm.status() | 0x06; }
     uint8_t read(uint32_t offset) { return (offset & 1) ? 0xFF : read_status(); }
-    void write_address(uint8_t data);
     void write_data(uint8_t data);
-    void write(uint32_t offset, uint8_t data);
 
     void generate(output_data* output, uint32_t numsamples = 1);
 
     static int32_t dac_format(int32_t value) { return opl_dac_format(value); }
 
-    fm_engine& engine() { return fm; }
-    const fm_engine& engine() const { return fm; }
-
 protected:
-    explicit opl_mono_base(vorn_interface& intf) : fm(intf) {}
+    explicit opl_mono_base(vorn_interface& intf) : bus(intf) {}
 
 private:
-    uint8_t address = 0;
-    fm_engine fm;
+    friend bus;
+    uint32_t address_busy_clocks() const { return 12 * fm.clock_prescale(); }
 };
 
 } // namespace vorn

@@ -91,7 +91,7 @@ constexpr uint8_t ds1001_instruments[opll_registers::INSTRUMENT_BYTES] = {
 
 } // namespace
 
-opll_base::opll_base(vorn_interface& intf, const uint8_t* instruments) : fm(intf) {
+opll_base::opll_base(vorn_interface& intf, const uint8_t* instruments) : two_port_bus(intf) {
     fm.regs().set_instrument_data(instruments);
 }
 
@@ -100,21 +100,9 @@ void opll_base::save_restore(vorn_saved_state& state) {
     fm.save_restore(state);
 }
 
-void opll_base::write_address(uint8_t data) {
-    fm.intf().set_busy_end(12);
-    address = data;
-}
-
 void opll_base::write_data(uint8_t data) {
     fm.intf().set_busy_end(84);
     fm.write(address, data);
-}
-
-void opll_base::write(uint32_t offset, uint8_t data) {
-    if (offset & 1)
-        write_data(data);
-    else
-        write_address(data);
 }
 
 void opll_base::generate(output_data* output, uint32_t numsamples) {

@@ -6,38 +6,29 @@
 // no status and no readable register; the busy times are fixed input-clock
 // counts, reported and never enforced.
 
-#include "audio/fm/fm_engine.h"
 #include "audio/fm/opll_registers.h"
+#include "audio/fm/two_port_bus.h"
 
 #include <cstdint>
 
 namespace vorn {
 
-class opll_base {
+class opll_base : public two_port_bus<opll_base, opll_registers> {
 public:
-    using fm_engine = fm_engine_base<opll_registers>;
     using output_data = vorn_output<2>; // melody, rhythm
     static constexpr uint32_t OUTPUTS = 2;
 
-    void reset() { fm.reset(); }
     void save_restore(vorn_saved_state& state);
-    uint32_t sample_rate(uint32_t input_clock) const { return fm.sample_rate(input_clock); }
-
-    void write_address(uint8_t data);
     void write_data(uint8_t data);
-    void write(uint32_t offset, uint8_t data);
 
     void generate(output_data* output, uint32_t numsamples = 1);
-
-    fm_engine& engine() { return fm; }
-    const fm_engine& engine() const { return fm; }
 
 protected:
     opll_base(vorn_interface& intf, const uint8_t* instruments);
 
 private:
-    uint8_t address = 0;
-    fm_engine fm;
+    friend two_port_bus;
+    static uint32_t address_busy_clocks() { return 12; }
 };
 
 class ym2413 : public opll_base {

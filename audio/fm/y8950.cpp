@@ -38,11 +38,6 @@ uint8_t y8950::read_data() {
     }
 }
 
-void y8950::write_address(uint8_t data) {
-    fm.intf().set_busy_end(12 * fm.clock_prescale());
-    address = data;
-}
-
 void y8950::write_data(uint8_t data) {
     fm.intf().set_busy_end((address < 0x1B ? 12 : 84) * fm.clock_prescale());
     switch (address) {
@@ -65,13 +60,6 @@ void y8950::write_data(uint8_t data) {
     case 0x19: fm.intf().external_write(ACCESS_IO, 0, data & io_direction); break;
     default: fm.write(address, data); break;
     }
-}
-
-void y8950::write(uint32_t offset, uint8_t data) {
-    if (offset & 1)
-        write_data(data);
-    else
-        write_address(data);
 }
 
 void y8950::generate(output_data* output, uint32_t numsamples) {

@@ -5,46 +5,40 @@
 // port, both reached through the host interface.
 
 #include "audio/fm/adpcm_b.h"
-#include "audio/fm/fm_engine.h"
 #include "audio/fm/opl_registers.h"
+#include "audio/fm/two_port_bus.h"
 
 #include <cstdint>
 
 namespace vorn {
 
-class y8950 {
+class y8950 : public two_port_bus<y8950, opl_registers_base<1>> {
 public:
-    using fm_engine = fm_engine_base<opl_registers_base<1>>;
     using output_data = vorn_output<1>;
     static constexpr uint32_t OUTPUTS = 1;
 
-    explicit y8950(vorn_interface& intf) : fm(intf), adpcm_b(intf, 0) {}
+    explicit y8950(vorn_interface& intf) : two_port_bus(intf), adpcm_b(intf, 0) {}
 
     void reset();
     void save_restore(vorn_saved_state& state);
-    uint32_t sample_rate(uint32_t input_clock) const { return fm.sample_rate(input_clock); }
 
     uint8_t read_status();
     uint8_t read_data();
     uint8_t read(uint32_t offset) { return (offset & 1) ? read_data() : read_status(); }
-    void write_address(uint8_t data);
     void write_data(uint8_t data);
-    void write(uint32_t offset, uint8_t data);
 
     void generate(output_data* output, uint32_t numsamples = 1);
 
-    fm_engine& engine() { return fm; }
-    const fm_engine& engine() const { return fm; }
     const adpcm_b_engine& adpcm() const { return adpcm_b; }
 
 private:
+    friend two_port_bus;
+    uint32_t address_busy_clocks() const { return 12 * fm.clock_prescale(); }
     // Bits 4, 3 and 0 of the status mirror ADPCM-B's end, ready and playing
     // flags; returns the status with the flags that 04h masks hidden.
     uint8_t fold_adpcm_status();
 
-    uint8_t address = 0;
     uint8_t io_direction = 0; // set bits are outputs
-    fm_engine fm;
     adpcm_b_engine adpcm_b;
 };
 
