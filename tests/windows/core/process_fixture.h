@@ -7,9 +7,9 @@
 
 #include "tests/cpu/flat_fixture.h"
 #include "tests/machine/machine_fixture.h"
+#include "tests/windows/core/heap_handle.h"
 
 #include "cpu/i386.h"
-#include "windows/core/guest_block.h"
 #include "windows/core/heap.h"
 #include "windows/core/process.h"
 #include "windows/core/windows.h"
@@ -50,12 +50,7 @@ protected:
     windows::live_handle_t<windows::heap_t> add_heap(const windows::live_handle_t<windows::process_t>& process,
                                                      uint32_t size, bool growable = true)
     {
-        windows::windows_t& w = environment();
-        windows::guest_block_t first(&w, process.handle());
-        first.resize(size, true);
-        auto object = std::make_unique<windows::heap_t>(*w.handle_table, nullptr, growable, std::move(first));
-        windows::heap_t* heap = object.get();
-        return {w.handle_table->allocate(std::move(object)), heap};
+        return make_heap_handle(environment(), process.handle(), size, growable);
     }
     // A process with a process heap of 64 KiB.
     windows::live_handle_t<windows::process_t> add_process_with_heap()

@@ -4,6 +4,7 @@
 #include "tests/windows/core/process_fixture.h"
 
 #include "cpu/exception.h"
+#include "windows/core/guest_block.h"
 #include "windows/core/local_heap16.h"
 
 namespace windows_test {

@@ -1,9 +1,8 @@
 // Thread objects: the information block, clean-up, TerminateThread, the
 // process's shutdown, the last close, and the calling thread's last error.
 
+#include "tests/windows/core/heap_handle.h"
 #include "tests/windows/core/thread_fixture.h"
-
-#include "windows/core/heap.h"
 
 #include <cstring>
 
@@ -123,18 +122,11 @@ TEST_F(threads_test, last_errors_go_to_the_calling_thread)
 {
     thread_process_t& p = process();
     EXPECT_EQ(p.set_last_error(5, 9), 9u);  // no calling thread: nothing stored
-    const live_handle_t<thread_t> thread = make_thread();
-    environment().switch_thread(thread.handle());
+    const live_handle_t<thread_t> thread = make_running_thread();
     EXPECT_EQ(p.set_last_error(5, 9), 9u);
     EXPECT_EQ(thread->last_error, 5u);
 
-    p.process_heap = [&] {
-        windows::guest_block_t first(&environment(), holder.handle());
-        first.resize(0x10000, true);
-        auto made = std::make_unique<windows::heap_t>(*environment().handle_table, nullptr, true, std::move(first));
-        windows::heap_t* heap = made.get();
-        return live_handle_t<windows::heap_t>(environment().handle_table->allocate(std::move(made)), heap);
-    }();
+    p.process_heap = make_heap_handle(environment(), holder.handle(), 0x10000);
     const windows_process_t::reservation_t buffer = p.reserve_virtual(0x1000, 0);
     const uint32_t block = p.heap_alloc(p.process_heap.handle(), 0, 16);
     struct row_t {

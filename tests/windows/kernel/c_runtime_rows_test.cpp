@@ -2,10 +2,8 @@
 // through the dispatcher with its arguments on the guest stack: the stubs
 // leave the arguments to the caller, and the bodies see what the thunks read.
 
+#include "tests/windows/core/heap_handle.h"
 #include "tests/windows/dispatch/dispatch_fixture.h"
-
-#include "windows/core/guest_block.h"
-#include "windows/core/heap.h"
 
 #include <bit>
 #include <cmath>
@@ -17,12 +15,7 @@ struct c_runtime_rows_test : dispatch_fixture_t {
     void SetUp() override
     {
         dispatch_fixture_t::SetUp();
-        windows::windows_t& w = environment();
-        windows::guest_block_t first(&w, holder.handle());
-        first.resize(0x10000, true);
-        auto heap = std::make_unique<windows::heap_t>(*w.handle_table, nullptr, true, std::move(first));
-        windows::heap_t* object = heap.get();
-        process().process_heap = {w.handle_table->allocate(std::move(heap)), object};
+        process().process_heap = make_heap_handle(environment(), holder.handle(), 0x10000);
         data = process().reserve_virtual(0x10000, 0);
         ASSERT_NE(data.host, nullptr);
     }

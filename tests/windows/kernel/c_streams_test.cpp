@@ -2,6 +2,7 @@
 // fopen's modes, whole elements from fread and fwrite, the positions, and
 // the record on the process heap.
 
+#include "tests/windows/core/heap_handle.h"
 #include "tests/windows/kernel/files_fixture.h"
 
 #include "windows/core/heap.h"
@@ -13,20 +14,10 @@ struct c_streams : files_fixture_t {
     void SetUp() override
     {
         files_fixture_t::SetUp();
-        process().process_heap = add_heap(0x10000);
+        process().process_heap = make_heap_handle(environment(), holder.handle(), 0x10000);
         write_file("GAME\\SAVE.DAT", "0123456789");
     }
     void TearDown() override { process().process_heap = {}; }
-
-    live_handle_t<windows::heap_t> add_heap(uint32_t size, bool growable = true)
-    {
-        windows::windows_t& w = environment();
-        windows::guest_block_t first(&w, holder.handle());
-        first.resize(size, true);
-        auto object = std::make_unique<windows::heap_t>(*w.handle_table, nullptr, growable, std::move(first));
-        windows::heap_t* heap = object.get();
-        return {w.handle_table->allocate(std::move(object)), heap};
-    }
 
     result_t crt(const char* name, std::vector<uint32_t> arguments, const char* dll = "msvcrt.dll")
     {
@@ -162,7 +153,7 @@ TEST_F(c_streams, no_record_no_handle)
         return count;
     };
     const uint32_t before = open_files();
-    process().process_heap = add_heap(0x1000, false);
+    process().process_heap = make_heap_handle(environment(), holder.handle(), 0x1000, false);
     windows::heap_t& heap = *process().process_heap.object();
     while (heap.alloc(8) != 0) {
     }

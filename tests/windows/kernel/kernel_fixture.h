@@ -6,11 +6,9 @@
 // with the argument dwords and gets EAX, or the text of the error that ended
 // the run.
 
+#include "tests/windows/core/heap_handle.h"
 #include "tests/windows/dispatch/dispatch_fixture.h"
 #include "tests/windows/kernel/guest_region.h"
-
-#include "windows/core/guest_block.h"
-#include "windows/core/heap.h"
 
 #include <cstring>
 #include <string>
@@ -28,12 +26,7 @@ protected:
     void SetUp() override
     {
         dispatch_fixture_t::SetUp();
-        windows::windows_t& w = environment();
-        guest_block_t first(&w, holder.handle());
-        first.resize(0x20000, true);
-        auto object = std::make_unique<windows::heap_t>(*w.handle_table, nullptr, true, std::move(first));
-        windows::heap_t* heap = object.get();
-        process().process_heap = live_handle_t<windows::heap_t>(w.handle_table->allocate(std::move(object)), heap);
+        process().process_heap = make_heap_handle(environment(), holder.handle(), 0x20000);
         memory = process().reserve_virtual(buffer_size, 0);
         ASSERT_NE(memory.host, nullptr);
         std::memset(memory.host, guard, buffer_size);
