@@ -33,12 +33,7 @@ struct file_concurrency : files_fixture_t {
     {
         environment().switch_thread(thread.handle());
         ASSERT_EQ(running(), thread.object());
-        arguments.insert(arguments.begin(), 0x401234u);
-        const uint32_t esp = cpu().regs[i386::ESP];
-        std::memcpy(process().guest_span(esp, uint32_t(4 * arguments.size())).host, arguments.data(),
-                    4 * arguments.size());
-        thread->last_error = sentinel;
-        call_row(row(name));
+        start_call(thread, row(name), std::move(arguments));
     }
     // Runs the threads, each one with a call that can go on, until no call
     // is left.

@@ -67,18 +67,25 @@ protected:
         return *windows::api_table32;
     }
 
-    // The row with its arguments after a return address at ESP; EAX and
-    // the caller's last error (set to `sentinel` before) once it returned.
-    result_t call(const char* name, std::vector<uint32_t> arguments, const char* dll = "kernel32.dll")
+    // Starts the row on the running thread with its arguments after a
+    // return address at ESP, the thread's last error set to `sentinel`.
+    void start_call(const live_handle_t<thread_t>& thread, const api_table_entry_t& entry,
+                    std::vector<uint32_t> arguments)
     {
-        const api_table_entry_t& entry = row(name, dll);
-        EXPECT_EQ(size_t(entry.args), arguments.size()) << name;
         arguments.insert(arguments.begin(), 0x401234u);
         const uint32_t esp = cpu().regs[i386::ESP];
         std::memcpy(process().guest_span(esp, uint32_t(4 * arguments.size())).host, arguments.data(),
                     4 * arguments.size());
-        caller->last_error = sentinel;
+        thread->last_error = sentinel;
         call_row(entry);
+    }
+    // The row's call on the caller: EAX and the caller's last error once it
+    // returned.
+    result_t call(const char* name, std::vector<uint32_t> arguments, const char* dll = "kernel32.dll")
+    {
+        const api_table_entry_t& entry = row(name, dll);
+        EXPECT_EQ(size_t(entry.args), arguments.size()) << name;
+        start_call(caller, entry, std::move(arguments));
         finish_call(caller);
         return {cpu().regs[i386::EAX], caller->last_error};
     }
