@@ -14,6 +14,14 @@
 
 namespace windows_test {
 
+constexpr uint32_t hkcu = 0x80000001;
+constexpr uint32_t hklm = 0x80000002;
+// Guest addresses: texts, names, the data buffer, out-arguments.
+constexpr uint32_t text_at = 0x10000, name_at = 0x10400, data_at = 0x10800, out_at = 0x11000;
+// The key that holds the INI files' entries.
+const zul::string_t<char16_t> mapping_root =
+    u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping";
+
 class guest_registry_fixture_t : public process_fixture_t {
 protected:
     using text_t = zul::string_t<char16_t>;

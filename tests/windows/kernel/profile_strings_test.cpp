@@ -8,12 +8,11 @@ namespace {
 
 constexpr uint32_t file_at = 0x10000, section_at = 0x10200, key_at = 0x10400, default_at = 0x10600;
 constexpr uint32_t buffer_at = 0x11000;
-const zul::string_t<char16_t> root = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping";
 
 struct profile_strings_test : guest_registry_fixture_t {
     void store(const text_t& file_and_section, const text_t& name, const text_t& text)
     {
-        registry().set_value(root + u"\\" + file_and_section, name, value_t(text));
+        registry().set_value(mapping_root + u"\\" + file_and_section, name, value_t(text));
     }
     // GetPrivateProfileStringA of GAME.INI [Options] into `size` bytes; the
     // result and the buffer's first `shown` bytes.
@@ -36,21 +35,21 @@ TEST_F(profile_strings_test, the_key_of_a_file_and_section)
         text_t path;
     };
     const row_t rows[] = {
-        {"C:\\GAMES\\X\\GAME.INI", "Options", root + u"\\GAME.INI\\Options"},
-        {"game.ini", "", root + u"\\game.ini"},
-        {"", "S", root + u"\\DEFAULT.INI\\S"},
-        {"C:\\DIR\\", "S\\T", root + u"\\\\S\\T"},
-        {"C:GAME.INI", "S", root + u"\\C:GAME.INI\\S"},
+        {"C:\\GAMES\\X\\GAME.INI", "Options", mapping_root + u"\\GAME.INI\\Options"},
+        {"game.ini", "", mapping_root + u"\\game.ini"},
+        {"", "S", mapping_root + u"\\DEFAULT.INI\\S"},
+        {"C:\\DIR\\", "S\\T", mapping_root + u"\\\\S\\T"},
+        {"C:GAME.INI", "S", mapping_root + u"\\C:GAME.INI\\S"},
         // Key text only: nothing here names a host or drive path.
-        {"..\\..\\x.ini", "S", root + u"\\x.ini\\S"},
-        {"/etc/x.ini", "S", root + u"\\/etc/x.ini\\S"},
-        {"C:/../x.ini", "S", root + u"\\C:/../x.ini\\S"},
+        {"..\\..\\x.ini", "S", mapping_root + u"\\x.ini\\S"},
+        {"/etc/x.ini", "S", mapping_root + u"\\/etc/x.ini\\S"},
+        {"C:/../x.ini", "S", mapping_root + u"\\C:/../x.ini\\S"},
     };
     for (const row_t& row : rows)
         EXPECT_EQ(p().profile_key_path<false>(ansi(file_at, row.file), ansi(section_at, row.section)), row.path)
             << row.file;
-    EXPECT_EQ(p().profile_key_path<true>(0, 5), root + u"\\DEFAULT.INI\\#5");
-    EXPECT_EQ(p().profile_key_path<true>(wide(file_at, u"D:\\\u00C4.INI"), 0), root + u"\\\u00C4.INI");
+    EXPECT_EQ(p().profile_key_path<true>(0, 5), mapping_root + u"\\DEFAULT.INI\\#5");
+    EXPECT_EQ(p().profile_key_path<true>(wide(file_at, u"D:\\\u00C4.INI"), 0), mapping_root + u"\\\u00C4.INI");
 }
 
 TEST_F(profile_strings_test, entries_are_found_from_any_folder_and_in_any_case)

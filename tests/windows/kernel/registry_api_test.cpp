@@ -11,10 +11,7 @@
 namespace windows_test {
 namespace {
 
-constexpr uint32_t hkcu = 0x80000001;
-constexpr uint32_t hklm = 0x80000002;
-// Guest addresses: texts, the data buffer, out-arguments, the hole.
-constexpr uint32_t text_at = 0x10000, name_at = 0x10400, data_at = 0x10800, out_at = 0x11000;
+// The hole after the guest memory.
 constexpr uint32_t hole = 0x13000;
 
 struct registry_api_test : guest_registry_fixture_t {

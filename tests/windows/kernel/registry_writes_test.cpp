@@ -9,11 +9,6 @@
 namespace windows_test {
 namespace {
 
-constexpr uint32_t hkcu = 0x80000001;
-constexpr uint32_t hklm = 0x80000002;
-constexpr uint32_t text_at = 0x10000, name_at = 0x10400, data_at = 0x10800, out_at = 0x11000;
-const zul::string_t<char16_t> root = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping";
-
 struct registry_writes_test : guest_registry_fixture_t {
     uint32_t open(uint32_t base, const char* sub_key)
     {
@@ -136,7 +131,7 @@ TEST_F(registry_writes_test, profile_strings_are_written_to_the_registry_only)
     EXPECT_EQ(p().WritePrivateProfileStringAW<false>(section, key, ansi(data_at, "7"),
                                                      ansi(out_at, "C:\\GAMES\\X\\GAME.INI")),
               1u);
-    const text_t options = root + u"\\GAME.INI\\Options";
+    const text_t options = mapping_root + u"\\GAME.INI\\Options";
     EXPECT_EQ(registry().get_value(options, u"Volume"), value_t(windows::registry_t::reg_sz, {'7', 0, 0, 0}));
     EXPECT_FALSE(drives.exists(dospath_t("C:\\GAMES\\X\\GAME.INI")));
     EXPECT_EQ(file(), registry().keys);
@@ -155,14 +150,15 @@ TEST_F(registry_writes_test, profile_strings_are_written_to_the_registry_only)
     // Each text at an address of its own: the table is written out whole
     // before the first call.
     const row_t rows[] = {
-        {0, section, key, ansi(data_at + 0x10, "s"), root + u"\\DEFAULT.INI\\Options", u"Volume", value_t(text_t(u"s"))},
-        {ansi(out_at, ""), section, key, ansi(data_at + 0x20, "e"), root + u"\\DEFAULT.INI\\Options", u"Volume",
+        {0, section, key, ansi(data_at + 0x10, "s"), mapping_root + u"\\DEFAULT.INI\\Options", u"Volume",
+         value_t(text_t(u"s"))},
+        {ansi(out_at, ""), section, key, ansi(data_at + 0x20, "e"), mapping_root + u"\\DEFAULT.INI\\Options", u"Volume",
          value_t(text_t(u"e"))},
-        {ansi(out_at + 0x40, "C:\\DIR\\"), section, key, ansi(data_at + 0x30, "d"), root + u"\\\\Options", u"Volume",
-         value_t(text_t(u"d"))},
+        {ansi(out_at + 0x40, "C:\\DIR\\"), section, key, ansi(data_at + 0x30, "d"), mapping_root + u"\\\\Options",
+         u"Volume", value_t(text_t(u"d"))},
         {ansi(out_at + 0x80, "GAME.INI"), section, key, 0, options, u"Volume", value_t(text_t())},
         {ansi(out_at + 0x80, "GAME.INI"), section, 0, ansi(data_at + 0x40, "n"), options, u"", value_t(text_t(u"n"))},
-        {ansi(out_at + 0x80, "GAME.INI"), 0, key, ansi(data_at + 0x50, "f"), root + u"\\GAME.INI", u"Volume",
+        {ansi(out_at + 0x80, "GAME.INI"), 0, key, ansi(data_at + 0x50, "f"), mapping_root + u"\\GAME.INI", u"Volume",
          value_t(text_t(u"f"))},
     };
     for (const row_t& row : rows) {
@@ -214,9 +210,9 @@ TEST_F(profile_host_folder_test, ini_names_are_key_text_only)
                                                          ansi(out_at, name)),
                   1u);
     EXPECT_EQ(fs_test::tree_of(folder.root), std::set<std::string>{"REGISTRY.REG"});
-    EXPECT_TRUE(registry().key_exists(root + u"\\/etc/x.ini\\S"));
-    EXPECT_TRUE(registry().key_exists(root + u"\\C:/../x.ini\\S"));
-    EXPECT_TRUE(registry().key_exists(root + u"\\x.ini\\S"));
+    EXPECT_TRUE(registry().key_exists(mapping_root + u"\\/etc/x.ini\\S"));
+    EXPECT_TRUE(registry().key_exists(mapping_root + u"\\C:/../x.ini\\S"));
+    EXPECT_TRUE(registry().key_exists(mapping_root + u"\\x.ini\\S"));
 }
 
 } // namespace
