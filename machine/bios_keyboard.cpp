@@ -8,9 +8,6 @@
 
 namespace {
 
-using zul::set_low_byte;
-using zul::set_low_word;
-
 // Translation of scan codes 00h-58h: unshifted, shifted and with Ctrl.
 // Character keys give the character, the others the scan code to report;
 // FFh is no key, so code 00h stores nothing.
@@ -365,25 +362,25 @@ void bios_t::int16()
             system.raise_idle_request(3);
             return;
         }
-        set_low_word(eax, key_read(true));
+        zul::set_low_word(eax, key_read(true));
         set_frame_flag(zf, true);
         break;
     case 0x01:
         if (key_available()) {
-            set_low_word(eax, key_read(false));
+            zul::set_low_word(eax, key_read(false));
             set_frame_flag(zf, false);
         } else {
             set_frame_flag(zf, true);
         }
         break;
     case 0x02:
-        set_low_byte(eax, bda_read8(shift_word));
+        zul::set_low_byte(eax, bda_read8(shift_word));
         break;
     case 0x05:
-        set_low_byte(eax, key_store(uint16_t(cpu.regs[i386::ECX])) ? 0x00 : 0x01);
+        zul::set_low_byte(eax, key_store(uint16_t(cpu.regs[i386::ECX])) ? 0x00 : 0x01);
         break;
     case 0x12:
-        set_low_word(eax, bda_read16(shift_word));
+        zul::set_low_word(eax, bda_read16(shift_word));
         break;
     default:
         system.fatal_error("Unimplemented INT 16h, AH=%02Xh", function);

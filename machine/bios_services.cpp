@@ -14,10 +14,6 @@
 
 namespace {
 
-using zul::set_high_byte;
-using zul::set_low_byte;
-using zul::set_low_word;
-
 constexpr uint16_t carry = 0x0001;
 
 } // namespace
@@ -31,7 +27,7 @@ void bios_t::tick()
     system.pic->end_of_interrupt(0);
 }
 
-void bios_t::int11() { set_low_word(system.cpu->regs[i386::EAX], bda_read16(0x10)); }
+void bios_t::int11() { zul::set_low_word(system.cpu->regs[i386::EAX], bda_read16(0x10)); }
 
 void bios_t::int15()
 {
@@ -45,20 +41,20 @@ void bios_t::int15()
         system.host->joystick_read(&stick);
         const uint16_t select = uint16_t(regs[i386::EDX]);
         if (select == 0) {
-            set_low_byte(regs[i386::EAX], uint8_t(~stick.buttons << 4));
+            zul::set_low_byte(regs[i386::EAX], uint8_t(~stick.buttons << 4));
             failed = false;
         } else if (select == 1) {
             static constexpr unsigned order[4] = {i386::EAX, i386::EBX, i386::ECX, i386::EDX};
             for (unsigned axis = 0; axis < 4; ++axis)
-                set_low_word(regs[order[axis]], uint16_t(std::floor((stick.axes[axis] + 1.0) * 127.5 + 0.5)));
+                zul::set_low_word(regs[order[axis]], uint16_t(std::floor((stick.axes[axis] + 1.0) * 127.5 + 0.5)));
             failed = false;
         } else {
-            set_high_byte(regs[i386::EAX], 0x80);
+            zul::set_high_byte(regs[i386::EAX], 0x80);
         }
         break;
     }
     case 0x86:
-        set_high_byte(regs[i386::EAX], 0x80);
+        zul::set_high_byte(regs[i386::EAX], 0x80);
         break;
     case 0x87: {
         const uint32_t table = cpu.seg[i386::ES].selector * 16u + uint16_t(regs[i386::ESI]);
@@ -67,7 +63,7 @@ void bios_t::int15()
         std::vector<uint8_t> buffer(uint16_t(regs[i386::ECX]) * 2u);
         cpu.memory_read_block(buffer.data(), source, uint32_t(buffer.size()), false);
         cpu.memory_write_block(destination, buffer.data(), uint32_t(buffer.size()), false);
-        set_high_byte(regs[i386::EAX], 0);
+        zul::set_high_byte(regs[i386::EAX], 0);
         failed = false;
         break;
     }
@@ -76,7 +72,7 @@ void bios_t::int15()
         // has handed out the same RAM.
         const uint32_t kib = cpu.ram_size >> 10;
         const bool ours = kib > 1024 && (!system.dos || system.dos->bios_claims_extended_memory());
-        set_low_word(regs[i386::EAX], ours ? uint16_t(kib - 1024) : 0);
+        zul::set_low_word(regs[i386::EAX], ours ? uint16_t(kib - 1024) : 0);
         failed = false;
         break;
     }
@@ -84,7 +80,7 @@ void bios_t::int15()
         break;
     case 0xC0:
         cpu.seg[i386::ES].load_real(0xF000);
-        set_low_word(regs[i386::EBX], 0xF000);
+        zul::set_low_word(regs[i386::EBX], 0xF000);
         failed = false;
         break;
     default:
@@ -100,9 +96,9 @@ void bios_t::int1a()
     const uint8_t function = uint8_t(cpu.regs[i386::EAX] >> 8);
     switch (function) {
     case 0x00:
-        set_low_word(cpu.regs[i386::ECX], bda_read16(0x6E));
-        set_low_word(cpu.regs[i386::EDX], bda_read16(0x6C));
-        set_low_byte(cpu.regs[i386::EAX], bda_read8(0x70));
+        zul::set_low_word(cpu.regs[i386::ECX], bda_read16(0x6E));
+        zul::set_low_word(cpu.regs[i386::EDX], bda_read16(0x6C));
+        zul::set_low_byte(cpu.regs[i386::EAX], bda_read8(0x70));
         break;
     case 0xB1:
         break;
@@ -117,7 +113,7 @@ void bios_t::int25()
     i386::i386_t& cpu = *system.cpu;
     const uint8_t drive = uint8_t(cpu.regs[i386::EAX]) & 31;
     if (!(system.config->filesystems->drive_mask() & (1u << drive))) {
-        set_low_word(cpu.regs[i386::EAX], 0x8002);
+        zul::set_low_word(cpu.regs[i386::EAX], 0x8002);
         cpu.flags_arith |= carry;
         return;
     }

@@ -14,10 +14,6 @@
 
 namespace {
 
-using zul::high_byte;
-using zul::set_high_byte;
-using zul::set_low_word;
-
 constexpr uint16_t far_call_selector = 0x0110;
 constexpr unsigned far_call_entries = 15;
 constexpr uint32_t data_entries = 0x200;
@@ -129,23 +125,23 @@ void fmtowns_t::bios_call(uint16_t operation)
     switch (n) {
     case 0x08E: int8e(); return;
     case 0x090: keyboard.int90(); return;
-    case 0x091: set_high_byte(system.cpu->regs[i386::EAX], 0); return;
+    case 0x091: zul::set_high_byte(system.cpu->regs[i386::EAX], 0); return;
     case 0x093: int93(); return;
     case 0x097: int97(); return;
     case 0x0AE: intae(); return;
     case 0x0AF: intaf(); return;
     case 0x101: display.gfx_bios(); return;
     case 0x102: mouse.mouse_bios(); return;
-    case 0x103: system.fatal_error("Unimplemented sprite BIOS call: AH=%02X\n", high_byte(eax));
+    case 0x103: system.fatal_error("Unimplemented sprite BIOS call: AH=%02X\n", zul::high_byte(eax));
     case 0x104: sound.sound_bios(); return;
     case 0x105: fmtowns_font::bios(system); return;
-    case 0x106: system.fatal_error("Unimplemented midi BIOS call: AH=%02X\n", high_byte(eax));
-    case 0x10D: system.fatal_error("Unimplemented sound interrupt management BIOS call: AH=%02X\n", high_byte(eax));
-    case 0x10E: system.fatal_error("Unimplemented system info BIOS call: AH=%02X\n", high_byte(eax));
+    case 0x106: system.fatal_error("Unimplemented midi BIOS call: AH=%02X\n", zul::high_byte(eax));
+    case 0x10D: system.fatal_error("Unimplemented sound interrupt management BIOS call: AH=%02X\n", zul::high_byte(eax));
+    case 0x10E: system.fatal_error("Unimplemented system info BIOS call: AH=%02X\n", zul::high_byte(eax));
     }
     if (n < 0x100)
         system.fatal_error("Unimplemented INT %Xh call\n", n);
-    system.fatal_error("Unimplemented ???? (%Xh) BIOS call: AH=%02X\n", (operation & 0xFF) * 32u, high_byte(eax));
+    system.fatal_error("Unimplemented ???? (%Xh) BIOS call: AH=%02X\n", (operation & 0xFF) * 32u, zul::high_byte(eax));
 }
 
 void fmtowns_t::irq_service(uint8_t line)
@@ -156,21 +152,21 @@ void fmtowns_t::irq_service(uint8_t line)
     else if (line == 1)
         keyboard.keyboard_irq();
     cpu.seg[i386::DS].load_real(uint16_t(irq_handlers[line]));
-    set_low_word(cpu.regs[i386::EBX], uint16_t(irq_handlers[line] >> 16));
+    zul::set_low_word(cpu.regs[i386::EBX], uint16_t(irq_handlers[line] >> 16));
 }
 
 void fmtowns_t::int8e()
 {
     i386::i386_t& cpu = *system.cpu;
     uint32_t& eax = cpu.regs[i386::EAX];
-    switch (high_byte(eax)) {
+    switch (zul::high_byte(eax)) {
     case 0x00:
         for (uint32_t i = 0; i < sizeof system_information; i++)
             cpu.memory_write<0, 8>(real_address(cpu.regs[i386::EDI] + i), system_information[i]);
         break;
     case 0xC0:
         if (uint8_t(eax) == 0x05)
-            set_high_byte(eax, 0);
+            zul::set_high_byte(eax, 0);
         break;
     default:
         system.fatal_error("Unimplemented INT 8Eh, AX=%Xh", eax & 0xFFFF);
@@ -193,15 +189,15 @@ void fmtowns_t::int97()
 {
     i386::i386_t& cpu = *system.cpu;
     uint32_t& eax = cpu.regs[i386::EAX];
-    if (high_byte(eax) != 0x01)
-        system.fatal_error("Unimplemented INT 97h, AH=%Xh", high_byte(eax));
+    if (zul::high_byte(eax) != 0x01)
+        system.fatal_error("Unimplemented INT 97h, AH=%Xh", zul::high_byte(eax));
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     const std::array<uint8_t, 10> record = date_record(local);
     for (uint32_t i = 0; i < record.size(); i++)
         cpu.memory_write<0, 8>(real_address(cpu.regs[i386::EDI] + i), record[i]);
-    set_high_byte(eax, 0);
+    zul::set_high_byte(eax, 0);
 }
 
 void fmtowns_t::intae()
@@ -210,23 +206,23 @@ void fmtowns_t::intae()
     uint32_t& eax = cpu.regs[i386::EAX];
     const uint8_t line = uint8_t(cpu.regs[i386::EDX]);
     const uint32_t di = cpu.regs[i386::EDI];
-    switch (high_byte(eax)) {
+    switch (zul::high_byte(eax)) {
     case 0x00:
         if (line >= 16) {
-            set_high_byte(eax, 0x02);
+            zul::set_high_byte(eax, 0x02);
             return;
         }
         irq_handlers[line] = di << 16 | cpu.seg[i386::DS].selector;
-        set_high_byte(eax, 0);
+        zul::set_high_byte(eax, 0);
         return;
     case 0x01:
         if (line >= 16) {
-            set_high_byte(eax, 0x02);
+            zul::set_high_byte(eax, 0x02);
             return;
         }
         cpu.seg[i386::DS].load_real(uint16_t(irq_handlers[line]));
-        set_low_word(cpu.regs[i386::EDI], uint16_t(irq_handlers[line] >> 16));
-        set_high_byte(eax, 0);
+        zul::set_low_word(cpu.regs[i386::EDI], uint16_t(irq_handlers[line] >> 16));
+        zul::set_high_byte(eax, 0);
         return;
     case 0x02: {
         // Through the data ports, so that the outputs follow the new masks
@@ -241,7 +237,7 @@ void fmtowns_t::intae()
         cpu.memory_write<0, 8>(real_address(di + 3), uint8_t(~system.pic->master.imr));
         return;
     default:
-        system.fatal_error("Unimplemented INT AEh, AH=%Xh", high_byte(eax));
+        system.fatal_error("Unimplemented INT AEh, AH=%Xh", zul::high_byte(eax));
     }
 }
 
@@ -249,9 +245,9 @@ void fmtowns_t::intaf()
 {
     i386::i386_t& cpu = *system.cpu;
     uint32_t& eax = cpu.regs[i386::EAX];
-    if (high_byte(eax) != 0x05)
-        system.fatal_error("Unimplemented INT AFh, AH=%Xh", high_byte(eax));
+    if (zul::high_byte(eax) != 0x05)
+        system.fatal_error("Unimplemented INT AFh, AH=%Xh", zul::high_byte(eax));
     for (uint32_t i = 0; i < sizeof machine_configuration; i++)
         cpu.memory_write<0, 8>(real_address(cpu.regs[i386::EDI] + i), machine_configuration[i]);
-    set_high_byte(eax, 0);
+    zul::set_high_byte(eax, 0);
 }

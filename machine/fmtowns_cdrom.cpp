@@ -17,10 +17,6 @@
 
 namespace {
 
-using zul::high_byte;
-using zul::set_high_byte;
-using zul::set_low_word;
-
 constexpr uint8_t cd_device = 0xC0;
 constexpr uint32_t sector_bytes = 2048;
 // Sector reads go through this much host memory at a time, whatever the
@@ -57,15 +53,15 @@ void fmtowns_t::int93()
 {
     i386::i386_t& cpu = *system.cpu;
     uint32_t& eax = cpu.regs[i386::EAX];
-    const uint8_t function = high_byte(eax);
+    const uint8_t function = zul::high_byte(eax);
     switch (function) {
-    case 0x03: set_high_byte(eax, 0); return;
+    case 0x03: zul::set_high_byte(eax, 0); return;
     case 0x05: read_sectors(); return;
     case 0x02: case 0x50: case 0x52: case 0x53: case 0x54: case 0x55: case 0x56: break;
     default: system.fatal_error("Unimplemented INT 93h, AH=%Xh", function);
     }
     if (uint8_t(eax) != cd_device) {
-        set_high_byte(eax, 0x02);
+        zul::set_high_byte(eax, 0x02);
         return;
     }
     cdda_generator_t& cdda = *system.cdrom->get_cdda_generator(true);
@@ -74,10 +70,10 @@ void fmtowns_t::int93()
     case 0x02: {
         const uint32_t count = cdrom_t::track_count(cdda);
         const uint32_t end = cdrom_t::track_start(cdda, count - 1);
-        set_low_word(eax, 0x0004);
-        set_low_word(cpu.regs[i386::EBX], uint16_t(end >> 16));
-        set_low_word(cpu.regs[i386::EDX], uint16_t(end));
-        set_low_word(cpu.regs[i386::ECX], 0);
+        zul::set_low_word(eax, 0x0004);
+        zul::set_low_word(cpu.regs[i386::EBX], uint16_t(end >> 16));
+        zul::set_low_word(cpu.regs[i386::EDX], uint16_t(end));
+        zul::set_low_word(cpu.regs[i386::ECX], 0);
         return;
     }
     case 0x50: {
@@ -98,7 +94,7 @@ void fmtowns_t::int93()
     case 0x54: read_toc(); return;
     case 0x56: play(); break;
     }
-    set_high_byte(eax, 0);
+    zul::set_high_byte(eax, 0);
 }
 
 void fmtowns_t::read_sectors()
@@ -107,13 +103,13 @@ void fmtowns_t::read_sectors()
     uint32_t* regs = cpu.regs;
     const uint32_t sector = (regs[i386::ECX] & 0xFF) << 16 | (regs[i386::EDX] & 0xFFFF);
     const uint32_t count = regs[i386::EBX] & 0xFFFF;
-    const uint32_t destination = high_byte(regs[i386::ECX]) == 0
+    const uint32_t destination = zul::high_byte(regs[i386::ECX]) == 0
                                      ? real_address(regs[i386::EDI])
                                      : (regs[i386::ESI] & 0xFFFF) << 16 | (regs[i386::EDI] & 0xFFFF);
     dospath_t path;
     const uint32_t offset = system.cdrom->locate_sector(sector, path);
     if (offset == cdrom_t::not_found) {
-        set_high_byte(regs[i386::EAX], 0x80);
+        zul::set_high_byte(regs[i386::EAX], 0x80);
         return;
     }
     if (!cd_file || dospath_t::strnicmp(cd_file_path.c_str(), path.c_str(), 10000) != 0) {
@@ -121,7 +117,7 @@ void fmtowns_t::read_sectors()
         cd_file = system.config->filesystems->open(path, 0);
     }
     if (!cd_file) {
-        set_high_byte(regs[i386::EAX], 0x80);
+        zul::set_high_byte(regs[i386::EAX], 0x80);
         return;
     }
     // Chunk by chunk: what the file does not hold arrives as zeros.
@@ -136,8 +132,8 @@ void fmtowns_t::read_sectors()
         std::fill(buffer.begin() + got, buffer.begin() + size, 0);
         cpu.memory_write_block(destination + uint32_t(done), buffer.data(), size, false);
     }
-    set_low_word(regs[i386::EBX], 0);
-    set_high_byte(regs[i386::EAX], 0);
+    zul::set_low_word(regs[i386::EBX], 0);
+    zul::set_high_byte(regs[i386::EAX], 0);
 }
 
 void fmtowns_t::cdda_status()
@@ -156,7 +152,7 @@ void fmtowns_t::cdda_status()
     for (uint32_t i = 0; i < sizeof bytes; i++)
         cpu.memory_write<0, 8>(real_address(cpu.regs[i386::EDI] + i), bytes[i]);
     uint32_t& eax = cpu.regs[i386::EAX];
-    set_low_word(eax, cdda.is_playing() ? 1 : 0);
+    zul::set_low_word(eax, cdda.is_playing() ? 1 : 0);
 }
 
 void fmtowns_t::read_toc()
@@ -177,5 +173,5 @@ void fmtowns_t::read_toc()
     }
     for (uint32_t i = 0; i < bytes.size(); i++)
         cpu.memory_write<0, 8>(real_address(cpu.regs[i386::EDI] + i), bytes[i]);
-    set_high_byte(cpu.regs[i386::EAX], 0);
+    zul::set_high_byte(cpu.regs[i386::EAX], 0);
 }

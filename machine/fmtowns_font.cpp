@@ -8,9 +8,6 @@ namespace fmtowns_font {
 
 namespace {
 
-using zul::set_high_byte;
-using zul::set_low_word;
-
 // Patterns go to DS base + ESI: the family is called from protected mode.
 void write_pattern(i386::i386_t& cpu, const uint8_t* bytes, uint32_t size)
 {
@@ -86,15 +83,15 @@ void bios(system_t& machine)
         two_byte_pattern(cpu, uint16_t(ebx));
         break;
     case 0x02:
-        set_low_word(ebx, shift_jis_to_jis(uint16_t(ebx)));
+        zul::set_low_word(ebx, shift_jis_to_jis(uint16_t(ebx)));
         break;
     case 0x03:
-        set_low_word(ebx, jis_to_shift_jis(uint16_t(ebx)));
+        zul::set_low_word(ebx, jis_to_shift_jis(uint16_t(ebx)));
         break;
     default:
         machine.fatal_error("Unimplemented font BIOS call: AH=%02X\n", function);
     }
-    set_high_byte(eax, 0);
+    zul::set_high_byte(eax, 0);
 }
 
 } // namespace fmtowns_font

@@ -10,10 +10,6 @@
 
 namespace {
 
-using zul::high_byte;
-using zul::set_high_byte;
-using zul::set_low_word;
-
 constexpr uint8_t keyboard_line = 1;
 constexpr uint8_t escape = 0x1B;
 constexpr uint16_t after_prefix = 0x8000, function_key = 0x8000;
@@ -88,23 +84,23 @@ void fmtowns_keyboard_t::int90()
 {
     i386::i386_t& cpu = *system.cpu;
     uint32_t& eax = cpu.regs[i386::EAX];
-    switch (high_byte(eax)) {
+    switch (zul::high_byte(eax)) {
     case 0x02:
         key_mode = uint16_t(cpu.regs[i386::EDX]);
         break;
     case 0x09:
         if (key_buffer.empty()) {
-            set_low_word(cpu.regs[i386::EDX], 0xFFFF);
-            set_low_word(cpu.regs[i386::EBX], 0xFF00);
+            zul::set_low_word(cpu.regs[i386::EDX], 0xFFFF);
+            zul::set_low_word(cpu.regs[i386::EBX], 0xFF00);
         } else {
             const uint32_t entry = key_buffer.front();
             key_buffer.pop_front();
-            set_low_word(cpu.regs[i386::EDX], uint16_t(entry));
-            set_low_word(cpu.regs[i386::EBX], uint16_t(entry >> 16));
+            zul::set_low_word(cpu.regs[i386::EDX], uint16_t(entry));
+            zul::set_low_word(cpu.regs[i386::EBX], uint16_t(entry >> 16));
         }
         break;
     default:
-        system.fatal_error("Unimplemented INT 90h, AH=%Xh", high_byte(eax));
+        system.fatal_error("Unimplemented INT 90h, AH=%Xh", zul::high_byte(eax));
     }
-    set_high_byte(eax, 0);
+    zul::set_high_byte(eax, 0);
 }

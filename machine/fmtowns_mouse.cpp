@@ -11,10 +11,6 @@
 
 namespace {
 
-using zul::high_byte;
-using zul::set_high_byte;
-using zul::set_low_word;
-
 
 // Below the minimum gives the minimum, else above the maximum the maximum:
 // a range the program set upside down reports its minimum.
@@ -29,14 +25,14 @@ void fmtowns_mouse_t::mouse_bios()
     i386::i386_t& cpu = *system.cpu;
     uint32_t* regs = cpu.regs;
     const uint16_t dx = uint16_t(regs[i386::EDX]), bx = uint16_t(regs[i386::EBX]);
-    switch (high_byte(regs[i386::EAX])) {
+    switch (zul::high_byte(regs[i386::EAX])) {
     case 0x00:
     case 0x01:
         break;
     case 0x03:
-        set_low_word(regs[i386::EDX], limit(mouse_x, mouse_min_x, mouse_max_x));
-        set_low_word(regs[i386::EBX], limit(mouse_y, mouse_min_y, mouse_max_y));
-        set_high_byte(regs[i386::ECX], mouse_buttons);
+        zul::set_low_word(regs[i386::EDX], limit(mouse_x, mouse_min_x, mouse_max_x));
+        zul::set_low_word(regs[i386::EBX], limit(mouse_y, mouse_min_y, mouse_max_y));
+        zul::set_high_byte(regs[i386::ECX], mouse_buttons);
         break;
     case 0x04:
         mouse_last_x = mouse_x;
@@ -56,8 +52,8 @@ void fmtowns_mouse_t::mouse_bios()
             mouse_y = (mouse_sweep & 2) ? 0 : mouse_height;
             --mouse_sweep;
         }
-        set_low_word(regs[i386::EDX], uint16_t(mouse_x - mouse_last_x));
-        set_low_word(regs[i386::EBX], uint16_t(mouse_y - mouse_last_y));
+        zul::set_low_word(regs[i386::EDX], uint16_t(mouse_x - mouse_last_x));
+        zul::set_low_word(regs[i386::EBX], uint16_t(mouse_y - mouse_last_y));
         mouse_last_x = mouse_x;
         mouse_last_y = mouse_y;
         break;
@@ -69,9 +65,9 @@ void fmtowns_mouse_t::mouse_bios()
         mouse_sweep = sweep_reports;
         break;
     default:
-        system.fatal_error("Unimplemented mouse BIOS call: AH=%02X\n", high_byte(regs[i386::EAX]));
+        system.fatal_error("Unimplemented mouse BIOS call: AH=%02X\n", zul::high_byte(regs[i386::EAX]));
     }
-    set_high_byte(regs[i386::EAX], 0);
+    zul::set_high_byte(regs[i386::EAX], 0);
 }
 
 uint8_t fmtowns_mouse_t::read_joymouse(uint32_t port)

@@ -10,9 +10,6 @@
 
 namespace {
 
-using zul::high_byte;
-using zul::set_high_byte;
-
 constexpr unsigned widest_mode = 720;
 // Frame colours have 15 bits: this marks a pixel the top layer leaves alone.
 constexpr uint16_t transparent = 0x8000;
@@ -122,7 +119,7 @@ void fmtowns_video_t::gfx_bios()
     uint32_t& eax = cpu.regs[i386::EAX];
     const uint8_t al = uint8_t(eax);
     const uint16_t dx = uint16_t(cpu.regs[i386::EDX]);
-    switch (high_byte(eax)) {
+    switch (zul::high_byte(eax)) {
     case 0x00:
         break;
     case 0x01: {
@@ -146,7 +143,7 @@ void fmtowns_video_t::gfx_bios()
         break;
     case 0x05:
         write_page = al & 1;
-        set_high_byte(eax, 0);
+        zul::set_high_byte(eax, 0);
         return;
     case 0x06:
         front_page = al & 1;
@@ -154,16 +151,16 @@ void fmtowns_video_t::gfx_bios()
         break;
     case 0x07:
         colours[al & 3] = dx;
-        set_high_byte(eax, 0);
+        zul::set_high_byte(eax, 0);
         return;
     case 0x20:
         clear_page(write_page);
         break;
     default:
-        system.fatal_error("Unimplemented gfx BIOS call: AH=%02X\n", high_byte(eax));
+        system.fatal_error("Unimplemented gfx BIOS call: AH=%02X\n", zul::high_byte(eax));
     }
     changed();
-    set_high_byte(eax, 0);
+    zul::set_high_byte(eax, 0);
 }
 
 // A count, then records of a 32-bit index and a colour stored blue, red,

@@ -16,8 +16,6 @@
 
 namespace {
 
-using zul::set_low_word;
-
 using i386::EAX;
 using i386::EBX;
 using i386::ECX;
@@ -137,8 +135,8 @@ void mouse_t::read_motion()
 void mouse_t::report_motion(int16_t dx, int16_t dy)
 {
     uint32_t* regs = system.cpu->regs;
-    set_low_word(regs[ECX], uint16_t(dx));
-    set_low_word(regs[EDX], uint16_t(dy));
+    zul::set_low_word(regs[ECX], uint16_t(dx));
+    zul::set_low_word(regs[EDX], uint16_t(dy));
 }
 
 void mouse_t::call_handler() { system.cpu->far_call_o16a16(handler_segment, handler_offset); }
@@ -148,7 +146,7 @@ void mouse_t::irq()
     system.pic->end_of_interrupt(4);
     i386::i386_t& cpu = *system.cpu;
     uint32_t* regs = cpu.regs;
-    auto set16 = [regs](unsigned r, uint32_t value) { set_low_word(regs[r], uint16_t(value)); };
+    auto set16 = [regs](unsigned r, uint32_t value) { zul::set_low_word(regs[r], uint16_t(value)); };
     // A mask of 0 asks for no calls at all: games remove their handler with
     // it, often passing 0000:0000, which the calibration must not call.
     if (absolute && handler_counter && event_mask) {
@@ -200,7 +198,7 @@ void mouse_t::int33()
     i386::i386_t& cpu = *system.cpu;
     uint32_t* regs = cpu.regs;
     auto get16 = [regs](unsigned r) { return uint16_t(regs[r]); };
-    auto set16 = [regs](unsigned r, uint32_t value) { set_low_word(regs[r], uint16_t(value)); };
+    auto set16 = [regs](unsigned r, uint32_t value) { zul::set_low_word(regs[r], uint16_t(value)); };
     const uint16_t function = get16(EAX);
     // Without a DOS kernel there is no driver: a PC that answers reset with 0.
     if (!system.dos) {
