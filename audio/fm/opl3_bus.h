@@ -35,7 +35,7 @@ public:
         fm.intf().set_busy_end(chip().busy_clocks());
     }
     void write_address_hi(uint8_t data) {
-        address = (fm.regs().newflag() || data == 0x05) ? 0x100 | data : data;
+        address = fm.regs().high_address(data);
         fm.intf().set_busy_end(chip().busy_clocks());
     }
     void write(uint32_t offset, uint8_t data) {

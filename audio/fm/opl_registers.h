@@ -97,6 +97,9 @@ public:
     uint32_t fourop_enable() const { return IS_OPL3_PLUS ? byte(0x104, 0, 6) : 0; }
     uint32_t newflag() const { return IS_OPL3_PLUS ? byte(0x105, 0, 1) : 0; }
     uint32_t new2flag() const { return IS_OPL3_PLUS ? byte(0x105, 1, 1) : 0; }
+    // What the high address port latches: bank 1 only with NEW set, except
+    // for 105h, through which software sets NEW.
+    uint16_t high_address(uint8_t data) const { return (newflag() || data == 0x05) ? 0x100 | data : data; }
 
     // Channel fields.
     uint32_t ch_block_freq(uint32_t choffs) const { return word(0xB0, 0, 5, 0xA0, 0, 8, choffs); }

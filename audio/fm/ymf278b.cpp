@@ -55,7 +55,7 @@ uint8_t ymf278b::read(uint32_t offset) {
 }
 
 void ymf278b::write_address_hi(uint8_t data) {
-    address = (fm.regs().newflag() || data == 0x05) ? 0x100 | data : data;
+    address = fm.regs().high_address(data);
 }
 
 void ymf278b::write_data(uint8_t data) {
