@@ -116,18 +116,9 @@ note_t* player_t::allocate_note()
 
 void player_t::channel_note_on(uint32_t index, note_t* note, uint8_t key, uint8_t velocity)
 {
+    // A key struck again lets go of its held note first, as its key-up would.
+    channel_note_off(index, key);
     channel_t& channel = channels[index];
-    for (note_t* sounding : channel.notes) {
-        if ((sounding->flags & note_t::held) && sounding->key == key) {
-            if (sounding->flags & note_t::latched) {
-                sounding->flags |= note_t::release_pending;
-            } else {
-                sounding->flags = 0;
-                sounding->release_voices();
-            }
-            break;
-        }
-    }
     channel.notes.push_back(note);
 
     const uint16_t bank = channel.bank_fixed ? channel.bank : any_bank;
