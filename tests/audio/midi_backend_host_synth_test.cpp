@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -18,6 +19,9 @@ namespace {
 
 using fs_test::temp_folder_t;
 using fs_test::write_host_file;
+
+// 44,100 stereo frames of 32-bit floats.
+constexpr uintmax_t audio_bytes_per_second = 44100 * 2 * sizeof(float);
 
 // Records the operations and fails the `fail_at`-th one (1 = new_graph) with
 // `failure`; the rest go to `inner`, or succeed when there is none.
@@ -238,7 +242,12 @@ TEST_F(host_synth_test, a_note_reaches_the_default_output)
         std::vector<uint8_t> none;
         backend.message(0x00C0, none);
         backend.message(0x7F3C90, none);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A third of a second of output, waited for by what the device has
+        // written rather than by the clock: a loaded machine runs it late.
+        const uintmax_t wanted = audio_bytes_per_second * 3 / 10;
+        std::error_code unread;
+        for (int k = 0; k < 3000 && std::filesystem::file_size(output_file, unread) < wanted; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(linux_synth_host_t::open_devices, 0);
     std::ifstream in(output_file, std::ios::binary);
