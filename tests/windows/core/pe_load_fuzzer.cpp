@@ -5,17 +5,13 @@
 // exception, a crash or a changed process is a fault.
 
 #include "tests/cpu/flat_fixture.h"
-#include "tests/machine/fake_host.h"
+#include "tests/machine/machine_fixture.h"
 #include "tests/windows/core/loader_support.h"
 
-#include "app/system_config.h"
-#include "app/system_desc.h"
 #include "cpu/i386.h"
-#include "fs/filesystem_collection.h"
 #include "lib/exception.h"
 #include "machine/system.h"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,13 +26,10 @@ namespace stdfs = std::filesystem;
 
 using free_space_t = std::vector<std::pair<uint32_t, uint32_t>>;
 
-struct world_t {
-    static constexpr const char* definition =
-        R"({"osenv": "bios", "variants": [{"name": "V", "id": "v", "anchorfiles": ["A"]}]})";
-
-    world_t() : desc(definition, std::strlen(definition))
+// The machine fixture's win32 machine, with C: on a host folder.
+struct world_t : machine_test::machine_fixture_t {
+    world_t()
     {
-        desc.osenv = osenv_t::win32;
         folder = stdfs::temp_directory_path() / ("velmox-pe-fuzz-" + std::to_string(getpid()));
         stdfs::create_directories(folder);
         for (const char* dll : {"gamedll.dll", "fwd.dll", "ring_a.dll", "ring_b.dll"}) {
@@ -44,14 +37,10 @@ struct world_t {
             stdfs::copy_file(stdfs::path(VELMOX_PE_FIXTURES) / dll, folder / dll,
                              stdfs::copy_options::overwrite_existing, ignored);
         }
+        drives.clear();
         drives.mount("C:", folder, "", 0, false);
         drives.set_current_directory("C:\\");
-        config.desc = &desc;
-        config.host = &host;
-        config.filesystems = &drives;
-        config.videohw = system_config_t::video_vga;
-        config.ramkb = 1024;
-        machine = std::make_unique<system_t>(config);
+        make(osenv_t::win32);
 
         i386::i386_t* cpu = i386::i386_t::create(&cpu_host, 0x100000, false);
         process = windows_test::add_loader_process(*machine->windows, *cpu, "C:\\");
@@ -60,11 +49,15 @@ struct world_t {
         memory_interfaces[0] = machine->cpu->mem_iface;
         memory_interfaces[1] = cpu->mem_iface;
     }
-    ~world_t()
+    // The machine goes while the paged CPU's host still lives.
+    ~world_t() override
     {
+        process.reset();
+        machine.reset();
         std::error_code ignored;
         stdfs::remove_all(folder, ignored);
     }
+    void TestBody() override {}
 
     free_space_t free_space() const { return windows_test::joined_free_space(p->va); }
     std::set<uint32_t> module_handles() const
@@ -75,13 +68,8 @@ struct world_t {
         return handles;
     }
 
-    machine_test::fake_host_t host;
-    filesystem_collection_t drives;
-    system_desc_t desc;
-    system_config_t config;
     i386::testing::host_machine_t cpu_host;
     stdfs::path folder;
-    std::unique_ptr<system_t> machine;
     windows::live_handle_t<windows::process_t> process;
     windows::windows_process_t* p = nullptr;
     i386::i386_memory_interface_t* memory_interfaces[2] = {};

@@ -5,13 +5,10 @@
 // or a sanitizer report is a fault.
 
 #include "tests/cpu/flat_fixture.h"
-#include "tests/machine/fake_host.h"
+#include "tests/machine/machine_fixture.h"
 
-#include "app/system_config.h"
-#include "app/system_desc.h"
 #include "cpu/exception.h"
 #include "cpu/i386.h"
-#include "fs/filesystem_collection.h"
 #include "lib/exception.h"
 #include "machine/system.h"
 #include "windows/core/windows.h"
@@ -28,20 +25,12 @@ namespace {
 // interfaces are kept reachable here.
 i386::i386_memory_interface_t* memory_interfaces[3];
 
-struct world_t {
-    static constexpr const char* definition =
-        R"({"osenv": "bios", "variants": [{"name": "V", "id": "v", "anchorfiles": ["A"]}]})";
-
-    world_t() : desc(definition, std::strlen(definition))
+// The machine fixture's win32 machine, with a flat and a paged process of
+// its environment.
+struct world_t : machine_test::machine_fixture_t {
+    world_t()
     {
-        desc.osenv = osenv_t::win32;
-        drives.mount("C:", "ram", "", 0, false);
-        config.desc = &desc;
-        config.host = &host;
-        config.filesystems = &drives;
-        config.videohw = system_config_t::video_vga;
-        config.ramkb = 1024;
-        machine = std::make_unique<system_t>(config);
+        make(osenv_t::win32);
         if (!i386::testing::map_pages_with_holes(*flat.cpu))
             std::abort();
         flat_process = std::make_unique<windows::windows_process_t>(*machine->windows, *flat.cpu, false);
@@ -53,18 +42,15 @@ struct world_t {
         memory_interfaces[1] = flat.cpu->mem_iface;
         memory_interfaces[2] = paged_cpu->mem_iface;
     }
-    ~world_t()
+    ~world_t() override
     {
         flat_process.reset();
         paged_process.reset();
         machine.reset();
     }
+    void TestBody() override {}
+    using machine_fixture_t::host;
 
-    machine_test::fake_host_t host;
-    system_desc_t desc;
-    filesystem_collection_t drives;
-    system_config_t config;
-    std::unique_ptr<system_t> machine;
     i386::testing::flat_cpu_t flat;
     i386::testing::test_machine_t paged_host;
     i386::testing::cpu_ptr_t paged_cpu;
