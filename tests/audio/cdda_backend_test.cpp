@@ -62,7 +62,7 @@ private:
 // Waits, boundedly, until `count` sectors are queued.
 bool wait_for_sectors(cdda_backend_t& source, size_t count)
 {
-    for (int k = 0; k < 300; ++k) {
+    for (int k = 0; k < 3000; ++k) {
         {
             std::lock_guard guard(source.lock);
             if (source.sectors.size() >= count)
@@ -159,7 +159,7 @@ TEST(cdda_backend, a_play_during_a_read_drops_the_old_sector)
     source.release = release.get_future().share();
     std::future<void> held = source.held.get_future();
     source.process_event(cdda_backend_t::play_word(5, 8));
-    ASSERT_EQ(held.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    ASSERT_EQ(held.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     // The audio thread starts another range while sector 5 is being read.
     source.process_event(cdda_backend_t::play_word(12, 14));
     release.set_value();

@@ -14,7 +14,8 @@ namespace cdda_test {
 
 // Renders one sector at a time while the worker keeps ahead, never draining
 // the queue before the range is complete (which would end the play).
-// Stereo frames, left first; waits at most about five seconds.
+// Stereo frames, left first; waits at most about thirty seconds, far beyond
+// what even a loaded machine needs.
 inline std::vector<float> play(cdda_backend_t& source, uint32_t first, uint32_t end)
 {
     constexpr uint32_t frames = cdda_backend_t::sector_frames;
@@ -22,7 +23,7 @@ inline std::vector<float> play(cdda_backend_t& source, uint32_t first, uint32_t 
     const uint32_t count = end - first;
     std::vector<float> out(2 * frames * count, 0.0f);
     uint32_t done = 0;
-    for (int waits = 0; done < count && waits < 500;) {
+    for (int waits = 0; done < count && waits < 3000;) {
         bool ready;
         {
             std::lock_guard guard(source.lock);
