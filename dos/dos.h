@@ -188,6 +188,8 @@ private:
     bool dispatch(i386::i386_t& cpu, uint8_t ah, uint8_t al);
     [[noreturn]] void unimplemented(uint8_t ah);
     bool read_path_arg(i386::i386_t& cpu, unsigned segment, unsigned offset_register, dospath_t& path);
+    // The argument's path made full by `resolve_path`.
+    bool read_full_path_arg(i386::i386_t& cpu, unsigned segment, unsigned offset_register, dospath_t& path);
     uint32_t drive_index(uint8_t number) const;
 
     // Services.

@@ -40,6 +40,14 @@ bool dos_t::read_path_arg(i386::i386_t& cpu, unsigned segment_index, unsigned of
     return fail(cpu, 3);
 }
 
+bool dos_t::read_full_path_arg(i386::i386_t& cpu, unsigned segment_index, unsigned offset_register, dospath_t& path)
+{
+    if (!read_path_arg(cpu, segment_index, offset_register, path))
+        return false;
+    resolve_path(path);
+    return true;
+}
+
 // Every name comes out as a full path: drives above D: keep no current
 // directory and complete against their root, so nothing relative reaches the
 // drive collection, which would complete it against a directory of its own.
@@ -130,9 +138,8 @@ bool dos_t::int21_36_get_free_space(i386::i386_t& cpu)
 bool dos_t::int21_39_make_directory(i386::i386_t& cpu)
 {
     dospath_t path;
-    if (!read_path_arg(cpu, i386::DS, i386::EDX, path))
+    if (!read_full_path_arg(cpu, i386::DS, i386::EDX, path))
         return false;
-    resolve_path(path);
     uint16_t result;
     if (!drives().is_directory(path.directory()))
         result = 3;
@@ -147,9 +154,8 @@ bool dos_t::int21_39_make_directory(i386::i386_t& cpu)
 bool dos_t::int21_3a_remove_directory(i386::i386_t& cpu)
 {
     dospath_t path;
-    if (!read_path_arg(cpu, i386::DS, i386::EDX, path))
+    if (!read_full_path_arg(cpu, i386::DS, i386::EDX, path))
         return false;
-    resolve_path(path);
     const int drive = path.drive(current_drive - 'A');
     uint16_t result = 1;
     if (!drives().is_directory(path)) {
@@ -201,9 +207,8 @@ bool dos_t::int21_47_get_current_directory(i386::i386_t& cpu)
 bool dos_t::int21_60_canonical_name(i386::i386_t& cpu)
 {
     dospath_t path;
-    if (!read_path_arg(cpu, i386::DS, i386::ESI, path))
+    if (!read_full_path_arg(cpu, i386::DS, i386::ESI, path))
         return false;
-    resolve_path(path);
     zul::string_t<char> text = path.text();
     for (char& c : text)
         if (c >= 'a' && c <= 'z')

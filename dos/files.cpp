@@ -72,9 +72,8 @@ bool dos_t::close_handle(uint16_t handle)
 bool dos_t::int21_3c_file_create(i386::i386_t& cpu)
 {
     dospath_t path;
-    if (!read_path_arg(cpu, i386::DS, i386::EDX, path))
+    if (!read_full_path_arg(cpu, i386::DS, i386::EDX, path))
         return false;
-    resolve_path(path);
     return start_job(cpu, [this, path] {
         uint16_t result = 3;
         if (drives().is_directory(path.directory())) {

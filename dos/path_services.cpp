@@ -17,9 +17,8 @@ using namespace dos_registers;
 bool dos_t::int21_41_file_delete(i386::i386_t& cpu)
 {
     dospath_t path;
-    if (!read_path_arg(cpu, i386::DS, i386::EDX, path))
+    if (!read_full_path_arg(cpu, i386::DS, i386::EDX, path))
         return false;
-    resolve_path(path);
     return start_job(cpu, [this, path] {
         const uint16_t result = !drives().exists(path) ? 2 : drives().remove(path) ? 1 : 5;
         set_word(saved_registers, i386::EAX, result);
@@ -53,9 +52,8 @@ bool dos_t::attribute_lookup(const dospath_t& path, uint16_t& result)
 bool dos_t::int21_43_00_file_get_attributes(i386::i386_t& cpu)
 {
     dospath_t path;
-    if (!read_path_arg(cpu, i386::DS, i386::EDX, path))
+    if (!read_full_path_arg(cpu, i386::DS, i386::EDX, path))
         return false;
-    resolve_path(path);
     return start_job(cpu, [this, path] {
         uint16_t result = 0;
         const bool found = attribute_lookup(path, result);
@@ -67,9 +65,8 @@ bool dos_t::int21_43_00_file_get_attributes(i386::i386_t& cpu)
 bool dos_t::int21_43_01_file_set_attributes(i386::i386_t& cpu)
 {
     dospath_t path;
-    if (!read_path_arg(cpu, i386::DS, i386::EDX, path))
+    if (!read_full_path_arg(cpu, i386::DS, i386::EDX, path))
         return false;
-    resolve_path(path);
     uint16_t result = 0;
     const bool found = attribute_lookup(path, result);
     if (!found)
@@ -80,10 +77,8 @@ bool dos_t::int21_43_01_file_set_attributes(i386::i386_t& cpu)
 bool dos_t::int21_56_file_rename(i386::i386_t& cpu)
 {
     dospath_t from, to;
-    if (!read_path_arg(cpu, i386::DS, i386::EDX, from) || !read_path_arg(cpu, i386::ES, i386::EDI, to))
+    if (!read_full_path_arg(cpu, i386::DS, i386::EDX, from) || !read_full_path_arg(cpu, i386::ES, i386::EDI, to))
         return false;
-    resolve_path(from);
-    resolve_path(to);
     return start_job(cpu, [this, from, to] {
         uint16_t result;
         if (!drives().is_directory(from.directory()) || !drives().is_directory(to.directory()))

@@ -48,9 +48,8 @@ void dos_t::write_find_result(uint16_t segment, uint16_t offset, const filesyste
 bool dos_t::int21_4e_find_first_file(i386::i386_t& cpu)
 {
     dospath_t pattern;
-    if (!read_path_arg(cpu, i386::DS, i386::EDX, pattern))
+    if (!read_full_path_arg(cpu, i386::DS, i386::EDX, pattern))
         return false;
-    resolve_path(pattern);
     search_index = 0;
     search_exclude = uint8_t(~low(cpu, i386::ECX) & 0x1E);
     search_entries.clear();
