@@ -45,7 +45,7 @@ protected:
     // One INT 2Fh call through its hook; the carry of its frame.
     bool call2f(uint16_t ax)
     {
-        reg(EAX) = (reg(EAX) & 0xFFFF0000) | ax;
+        zul::set_low_word(reg(EAX), ax);
         machine->custom_op(0x2F);
         return carry();
     }

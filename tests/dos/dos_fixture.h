@@ -10,6 +10,7 @@
 
 #include "dos/dos.h"
 #include "lib/exception.h"
+#include "lib/register_parts.h"
 
 #include <chrono>
 #include <cstring>
@@ -103,7 +104,7 @@ protected:
     }
     bool call21(uint16_t ax)
     {
-        reg(EAX) = (reg(EAX) & 0xFFFF0000) | ax;
+        zul::set_low_word(reg(EAX), ax);
         return call21();
     }
     // A call that must end the run with the fatal error `message`, leaving
