@@ -2,6 +2,28 @@
 
 namespace i386 {
 
+namespace {
+
+template <unsigned mode, unsigned bits>
+void push_return_address(i386_t& cpu, uint16_t cs, uint32_t eip)
+{
+    stack_push<mode, bits>(cpu, cs);
+    stack_push<mode, bits>(cpu, eip);
+}
+
+// The inner stack's first slots after a call to a more privileged level:
+// the caller's SS:ESP, then `count` parameters copied from its stack.
+template <unsigned mode, unsigned bits>
+void push_outer_stack(i386_t& cpu, uint16_t ss, uint32_t esp, uint32_t base, uint32_t mask, uint32_t count)
+{
+    stack_push<mode, bits>(cpu, ss);
+    stack_push<mode, bits>(cpu, esp);
+    for (uint32_t k = count; k-- > 0;)
+        stack_push<mode, bits>(cpu, guest_read<bits, mode>(cpu, base + ((esp + k * (bits / 8)) & mask)));
+}
+
+} // namespace
+
 template <unsigned mode, unsigned operand_bits>
 void i386_t::far_call_in(unsigned selector, unsigned offset)
 {
@@ -9,24 +31,18 @@ void i386_t::far_call_in(unsigned selector, unsigned offset)
     const uint16_t old_cs = seg[CS].selector;
     const uint32_t old_eip = eip;
     if (!protected_mode(*this)) {
-        stack_push<mode, operand_bits>(*this, old_cs);
-        stack_push<mode, operand_bits>(*this, old_eip);
+        push_return_address<mode, operand_bits>(*this, old_cs, old_eip);
         load_segment_in<mode>(CS, selector);
         eip = offset & eip_mask;
         return;
     }
     segment_cache_t record = null_segment_record;
-    const unsigned address = fetch_in<mode>(record, selector, far_transfer_type_mask, false);
-    if (!address)
-        throw GP(selector & 0xFFFC);
+    const unsigned address = fetch_transfer_target<mode>(*this, record, selector, far_transfer_type_mask, false);
 
     if ((record.raw_hi & 0x1800) == 0x1800) {
         check_far_code_target(*this, record, selector);
-        stack_push<mode, operand_bits>(*this, old_cs);
-        stack_push<mode, operand_bits>(*this, old_eip);
-        record.selector = uint16_t((selector & 0xFFFC) | cpl);
-        commit_in<mode>(CS, record, address);
-        eip = offset & eip_mask;
+        push_return_address<mode, operand_bits>(*this, old_cs, old_eip);
+        enter_code_segment<mode>(*this, record, selector, address, cpl, offset);
         return;
     }
 
@@ -34,9 +50,7 @@ void i386_t::far_call_in(unsigned selector, unsigned offset)
     if ((record.raw_hi & 0x1700) == 0x0400) {
         const unsigned target = record.raw_lo >> 16;
         segment_cache_t code = null_segment_record;
-        const unsigned code_address = fetch_in<mode>(code, target, code_type_mask, false);
-        if (!code_address)
-            throw GP(target & 0xFFFC);
+        const unsigned code_address = fetch_transfer_target<mode>(*this, code, target, code_type_mask, false);
         const unsigned code_dpl = descriptor_dpl(code);
         if (code_dpl > cpl)
             throw GP(target & 0xFFFC);
@@ -48,16 +62,11 @@ void i386_t::far_call_in(unsigned selector, unsigned offset)
         const bool gate32 = record.raw_hi & 0x800;
 
         if (conforming_code(code) || code_dpl == cpl) {
-            code.selector = uint16_t((target & 0xFFFC) | cpl);
-            commit_in<mode>(CS, code, code_address);
-            eip = new_offset & eip_mask;
-            if (gate32) {
-                stack_push<mode, 32>(*this, old_cs);
-                stack_push<mode, 32>(*this, old_eip);
-            } else {
-                stack_push<mode, 16>(*this, old_cs);
-                stack_push<mode, 16>(*this, old_eip);
-            }
+            enter_code_segment<mode>(*this, code, target, code_address, cpl, new_offset);
+            if (gate32)
+                push_return_address<mode, 32>(*this, old_cs, old_eip);
+            else
+                push_return_address<mode, 16>(*this, old_cs, old_eip);
             return;
         }
 
@@ -89,23 +98,13 @@ void i386_t::far_call_in(unsigned selector, unsigned offset)
         const uint32_t old_esp = regs[ESP], old_base = seg[SS].base, old_mask = stack_mask;
         commit_in<mode>(SS, stack, stack_address);
         regs[ESP] = new_esp;
-        code.selector = uint16_t((target & 0xFFFC) | n);
-        commit_in<mode>(CS, code, code_address);
-        eip = new_offset & eip_mask;
+        enter_code_segment<mode>(*this, code, target, code_address, n, new_offset);
         if (gate32) {
-            stack_push<mode, 32>(*this, old_ss);
-            stack_push<mode, 32>(*this, old_esp);
-            for (uint32_t k = count; k-- > 0;)
-                stack_push<mode, 32>(*this, guest_read<32, mode>(*this, old_base + ((old_esp + k * 4) & old_mask)));
-            stack_push<mode, 32>(*this, old_cs);
-            stack_push<mode, 32>(*this, old_eip);
+            push_outer_stack<mode, 32>(*this, old_ss, old_esp, old_base, old_mask, count);
+            push_return_address<mode, 32>(*this, old_cs, old_eip);
         } else {
-            stack_push<mode, 16>(*this, old_ss);
-            stack_push<mode, 16>(*this, old_esp);
-            for (uint32_t k = count; k-- > 0;)
-                stack_push<mode, 16>(*this, guest_read<16, mode>(*this, old_base + ((old_esp + k * 2) & old_mask)));
-            stack_push<mode, 16>(*this, old_cs);
-            stack_push<mode, 16>(*this, old_eip);
+            push_outer_stack<mode, 16>(*this, old_ss, old_esp, old_base, old_mask, count);
+            push_return_address<mode, 16>(*this, old_cs, old_eip);
         }
         return;
     }

@@ -12,16 +12,12 @@ void i386_t::far_jmp_in(unsigned selector, unsigned offset)
         return;
     }
     segment_cache_t record = null_segment_record;
-    const unsigned address = fetch_in<mode>(record, selector, far_transfer_type_mask, false);
-    if (!address)
-        throw GP(selector & 0xFFFC);
+    const unsigned address = fetch_transfer_target<mode>(*this, record, selector, far_transfer_type_mask, false);
     const uint32_t type = (record.raw_hi >> 8) & 31;
 
     if (type >= 24) {
         check_far_code_target(*this, record, selector);
-        record.selector = uint16_t((selector & 0xFFFC) | cpl);
-        commit_in<mode>(CS, record, address);
-        eip = offset & eip_mask;
+        enter_code_segment<mode>(*this, record, selector, address, cpl, offset);
         return;
     }
 
@@ -29,9 +25,7 @@ void i386_t::far_jmp_in(unsigned selector, unsigned offset)
     if (type == 4 || type == 12) {
         const unsigned target = record.raw_lo >> 16;
         segment_cache_t code = null_segment_record;
-        const unsigned code_address = fetch_in<mode>(code, target, code_type_mask, true);
-        if (!code_address)
-            throw GP(target & 0xFFFC);
+        const unsigned code_address = fetch_transfer_target<mode>(*this, code, target, code_type_mask, true);
         const unsigned code_dpl = descriptor_dpl(code);
         if (conforming_code(code) ? code_dpl > cpl : code_dpl != cpl)
             throw GP(target & 0xFFFC);
@@ -40,9 +34,7 @@ void i386_t::far_jmp_in(unsigned selector, unsigned offset)
         // A jump takes only the low word of a 16-bit gate's offset.
         const uint32_t new_offset =
             type == 12 ? (record.raw_hi & 0xFFFF0000) | (record.raw_lo & 0xFFFF) : record.raw_lo & 0xFFFF;
-        code.selector = uint16_t((target & 0xFFFC) | cpl);
-        commit_in<mode>(CS, code, code_address);
-        eip = new_offset & eip_mask;
+        enter_code_segment<mode>(*this, code, target, code_address, cpl, new_offset);
         return;
     }
 

@@ -7,6 +7,28 @@
 
 namespace i386 {
 
+// The descriptor a far transfer names; #GP(selector) where there is none.
+template <unsigned mode>
+unsigned fetch_transfer_target(i386_t& cpu, segment_cache_t& record, unsigned selector, unsigned type_filter,
+                               bool privilege_test)
+{
+    const unsigned address = cpu.fetch_in<mode>(record, selector, type_filter, privilege_test);
+    if (!address)
+        throw GP(selector & 0xFFFC);
+    return address;
+}
+
+// Loads a checked code segment with its RPL set to `level` and continues
+// at `offset`.
+template <unsigned mode>
+void enter_code_segment(i386_t& cpu, segment_cache_t& code, unsigned selector, unsigned address, unsigned level,
+                        uint32_t offset)
+{
+    code.selector = uint16_t((selector & 0xFFFC) | level);
+    cpu.commit_in<mode>(CS, code, address);
+    cpu.eip = offset & cpu.eip_mask;
+}
+
 // Straight to a code segment: a conforming one of CPL's privilege or above,
 // a non-conforming one only at CPL and with RPL no weaker than CPL.
 inline void check_far_code_target(const i386_t& cpu, const segment_cache_t& record, unsigned selector)

@@ -139,15 +139,7 @@ static result_t exit_shadowed(VX_PARAMS)
 // The dispatch from a translated code pointer: step 2 onwards.
 static result_t dispatch_at(VX_PARAMS)
 {
-    bw = uint32_t(bw) - 1u;
-    start = code;
-    if (int32_t(bw) < 0)
-        VX_JUMP(budget_exit);
-    if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1)
-        VX_JUMP(cross_page_token);
-    token = load16(code);
-    code += 2;
-    VX_JUMP(as_handler(table[token]));
+    VX_PAGED_NEXT_TOKEN();
 }
 
 // Translates CS:EIP afresh and dispatches there, without polling.
@@ -235,11 +227,7 @@ result_t advance_shadowed(VX_PARAMS)
     bw = uint32_t(bw) - 1u;
     if (int32_t(bw) < 0)
         VX_JUMP(exit_shadowed);
-    if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1)
-        VX_JUMP(cross_page_token);
-    token = load16(code);
-    code += 2;
-    VX_JUMP(as_handler(table[token]));
+    VX_PAGED_DISPATCH();
 }
 
 result_t flat_advance_shadowed(VX_PARAMS)

@@ -144,6 +144,13 @@ result_t raise_segment_fault(VX_PARAMS);
         start = code;                                                        \
         if (int32_t(bw) < 0)                                                 \
             VX_JUMP(::i386::run::budget_exit);                               \
+        VX_PAGED_DISPATCH();                                                 \
+    } while (0)
+
+// Runs the instruction at `code`, already charged: the token is read in
+// place unless it touches the next page.
+#define VX_PAGED_DISPATCH()                                                  \
+    do {                                                                     \
         if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1)          \
             VX_JUMP(::i386::run::cross_page_token);                          \
         token = ::i386::run::load16(code);                                   \

@@ -80,23 +80,22 @@ double tangent_polynomial(double r)
 }
 
 // What every operand but a finite one below 2^63 gives: true when the
-// outputs are written and the kernel is done.
-bool special_angle(double x, double* outputs[2], unsigned count, uint16_t* status)
+// outputs are written (`second` may be null) and the kernel is done.
+bool special_angle(double x, double* first, double* second, uint16_t* status)
 {
-    if (is_nan(x)) {
-        for (unsigned i = 0; i < count; i++)
-            *outputs[i] = quietened(x);
-        *status = is_signalling(x) ? st::ie : 0;
+    const auto answer = [&](double value, uint16_t flags) {
+        *first = value;
+        if (second)
+            *second = value;
+        *status = flags;
         return true;
-    }
-    if (is_infinite(x)) {
-        for (unsigned i = 0; i < count; i++)
-            *outputs[i] = default_nan();
-        *status = st::ie;
-        return true;
-    }
+    };
+    if (is_nan(x))
+        return answer(quietened(x), is_signalling(x) ? st::ie : 0);
+    if (is_infinite(x))
+        return answer(default_nan(), st::ie);
     if (exponent_field(x) > 0x43D) {
-        *outputs[0] = x;
+        *first = x;
         *status = st::c2;
         return true;
     }
@@ -128,6 +127,19 @@ double cosine_of(const angle_t& a)
     const double v = (a.quadrant & 1) ? sine_polynomial(a.r) : cosine_polynomial(a.r);
     const uint64_t q = a.quadrant & 3;
     return (q == 1 || q == 2) ? -v : v;
+}
+
+// The frame of the four kernels: special operands answered for them,
+// `kernel(angle, negative)` writing the outputs of the others.
+template <class Kernel>
+uint16_t angle_kernel(const double* x_in, double* first, double* second, Kernel&& kernel)
+{
+    const double x = *x_in;
+    uint16_t status;
+    if (special_angle(x, first, second, &status))
+        return status;
+    kernel(reduce(x), sign_bit(x));
+    return finite_status(x);
 }
 
 } // namespace
@@ -181,55 +193,33 @@ double fpu_reduce_angle(double a, uint64_t* j)
     return negative ? -r : r;
 }
 
-uint16_t fpu_fsin(const double* x_in, double* result)
+uint16_t fpu_fsin(const double* x, double* result)
 {
-    const double x = *x_in;
-    double* outputs[2] = {result, nullptr};
-    uint16_t status;
-    if (special_angle(x, outputs, 1, &status))
-        return status;
-    *result = sine_of(reduce(x), sign_bit(x));
-    return finite_status(x);
+    return angle_kernel(x, result, nullptr, [&](const angle_t& a, bool negative) { *result = sine_of(a, negative); });
 }
 
-uint16_t fpu_fcos(const double* x_in, double* result)
+uint16_t fpu_fcos(const double* x, double* result)
 {
-    const double x = *x_in;
-    double* outputs[2] = {result, nullptr};
-    uint16_t status;
-    if (special_angle(x, outputs, 1, &status))
-        return status;
-    *result = cosine_of(reduce(x));
-    return finite_status(x);
+    return angle_kernel(x, result, nullptr, [&](const angle_t& a, bool) { *result = cosine_of(a); });
 }
 
-uint16_t fpu_fsincos(const double* x_in, double* sine, double* cosine)
+uint16_t fpu_fsincos(const double* x, double* sine, double* cosine)
 {
-    const double x = *x_in;
-    double* outputs[2] = {sine, cosine};
-    uint16_t status;
-    if (special_angle(x, outputs, 2, &status))
-        return status;
-    const angle_t a = reduce(x);
-    *sine = sine_of(a, sign_bit(x));
-    *cosine = cosine_of(a);
-    return finite_status(x);
+    return angle_kernel(x, sine, cosine, [&](const angle_t& a, bool negative) {
+        *sine = sine_of(a, negative);
+        *cosine = cosine_of(a);
+    });
 }
 
-uint16_t fpu_fptan(const double* x_in, double* tangent, double* one)
+uint16_t fpu_fptan(const double* x, double* tangent, double* one)
 {
-    const double x = *x_in;
-    double* outputs[2] = {tangent, one};
-    uint16_t status;
-    if (special_angle(x, outputs, 2, &status))
-        return status;
-    const angle_t a = reduce(x);
-    double t = tangent_polynomial(a.r);
-    if (a.quadrant & 1)
-        t = -1.0 / t;
-    *tangent = sign_bit(x) ? -t : t;
-    *one = 1.0;
-    return finite_status(x);
+    return angle_kernel(x, tangent, one, [&](const angle_t& a, bool negative) {
+        double t = tangent_polynomial(a.r);
+        if (a.quadrant & 1)
+            t = -1.0 / t;
+        *tangent = negative ? -t : t;
+        *one = 1.0;
+    });
 }
 
 uint16_t fpu_fpatan(const double* x_in, const double* y_in, double* result)

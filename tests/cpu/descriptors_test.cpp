@@ -44,22 +44,11 @@ TEST(descriptors, load_segment_faults_leave_everything_unchanged)
         {"busy TSS into TR", {}, TR, 0x38, 13, 0x38},
         {"null LDTR with RPL 1", {}, LDTR, 0x0001, 13, 0},
     };
-    for (const bool flat : {false, true}) {
-        SCOPED_TRACE(flat ? "flat" : "paged");
-        protected_mode_t p(flat);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            p.restart();
-            if (c.mutate)
-                c.mutate(p);
-            const auto before = p.state();
-            const auto load = [&] {
-                flat ? p.cpu.load_segment_flat(c.slot, c.selector) : p.cpu.load_segment(c.slot, c.selector);
-            };
-            EXPECT_EQ(thrown_fault(load), std::make_pair(c.vector, c.error));
-            EXPECT_EQ(p.state(), before);
-        }
-    }
+    expect_faults_change_nothing(cases, [](protected_mode_t& p, const load_fault_case_t& c) {
+        return thrown_fault([&] {
+            p.cpu.flat ? p.cpu.load_segment_flat(c.slot, c.selector) : p.cpu.load_segment(c.slot, c.selector);
+        });
+    });
 }
 
 TEST(descriptors, null_selectors_and_the_empty_ldt)
@@ -138,8 +127,7 @@ TEST(descriptors, a_page_fault_on_the_descriptor_is_not_replaced_by_gp)
 {
     protected_mode_t p;
     page_tables_t tables(p.cpu, 0x100000, 0x101000);
-    for (uint32_t page = 0; page < 0x100000; page += 0x1000)
-        tables.map(page, page);
+    tables.map_identity(0x100000);
     tables.map(0x200000, 0x7000, 0); // a GDT page that is not present
     tables.enable();
     p.cpu.gdt_base = 0x200000;

@@ -12,30 +12,12 @@ using namespace testing;
 
 constexpr unsigned gate = 0x58, target = 0x60, stack = 0x68;
 
-std::vector<uint32_t> dwords(const protected_mode_t& p, uint32_t address, unsigned count)
-{
-    std::vector<uint32_t> values;
-    for (unsigned i = 0; i < count; i++)
-        values.push_back(p.read32(address + 4 * i));
-    return values;
-}
-
-std::vector<uint32_t> words(const protected_mode_t& p, uint32_t address, unsigned count)
-{
-    std::vector<uint32_t> values;
-    for (unsigned i = 0; i < count; i++)
-        values.push_back(p.read16(address + 2 * i));
-    return values;
-}
-
+// Real-address mode at 0100:0205 on the stack SS:ESP.
 void to_real_mode(protected_mode_t& p, uint16_t ss, uint32_t esp)
 {
-    p.cpu.cr[0] &= ~1u;
-    p.cpu.seg[SS].load_real(ss);
-    p.cpu.regs[ESP] = esp;
     p.cpu.seg[CS].load_real(0x0100);
     p.cpu.eip = 0x0205;
-    p.cpu.select_handler_table();
+    p.to_real_mode(ss, esp);
 }
 
 TEST(far_call, real_mode_frames)
@@ -44,7 +26,7 @@ TEST(far_call, real_mode_frames)
         protected_mode_t p;
         to_real_mode(p, 0x2000, 0xABCD0000);
         ASSERT_EQ(p.cpu.op_call_far_o16a16(0x1234, 0x0010), 0u);
-        EXPECT_EQ(words(p, 0x2FFFC, 2), (std::vector<uint32_t>{0x0205, 0x0100}));
+        EXPECT_EQ(p.slots(0x2FFFC, 2, 2), (std::vector<uint32_t>{0x0205, 0x0100}));
         EXPECT_EQ(p.cpu.regs[ESP], 0xABCDFFFCu);
         EXPECT_EQ(p.cpu.seg[CS].base, 0x12340u);
         EXPECT_EQ(p.cpu.eip, 0x0010u);
@@ -53,7 +35,7 @@ TEST(far_call, real_mode_frames)
         protected_mode_t p;
         to_real_mode(p, 0x2000, 0xFFFE);
         ASSERT_EQ(p.cpu.op_call_far_o32a16(0x1234, 0x00015678), 0u);
-        EXPECT_EQ(dwords(p, 0x2FFF6, 2), (std::vector<uint32_t>{0x0205, 0x0100}));
+        EXPECT_EQ(p.slots(0x2FFF6, 2, 4), (std::vector<uint32_t>{0x0205, 0x0100}));
         EXPECT_EQ(p.cpu.regs[ESP], 0xFFF6u);
         EXPECT_EQ(p.cpu.eip, 0x5678u);
     }
@@ -80,7 +62,7 @@ TEST(far_call, code_segment_and_same_privilege_gates)
     p.set(target, segment_descriptor(0, 0xFFFFFFFF, type_code_fresh, 0));
     p.cpu.eip = 0x00012345;
     ASSERT_EQ(p.cpu.op_call_far_o32a32(target, 0x777), 0u);
-    EXPECT_EQ(dwords(p, 0x80000 - 8, 2), (std::vector<uint32_t>{0x12345, p.code0}));
+    EXPECT_EQ(p.slots(0x80000 - 8, 2, 4), (std::vector<uint32_t>{0x12345, p.code0}));
     EXPECT_EQ(p.cpu.eip, 0x777u);
     EXPECT_EQ(p.type_of(target), unsigned(type_code));
 
@@ -90,7 +72,7 @@ TEST(far_call, code_segment_and_same_privilege_gates)
     p.cpu.eip = 0x00012345;
     p.set(gate, gate_descriptor(type_call_gate16, target, 0x00056789, 0));
     ASSERT_EQ(p.cpu.op_call_far_o32a32(gate, 0), 0u);
-    EXPECT_EQ(words(p, 0x80000 - 4, 2), (std::vector<uint32_t>{0x2345, p.code0}));
+    EXPECT_EQ(p.slots(0x80000 - 4, 2, 2), (std::vector<uint32_t>{0x2345, p.code0}));
     EXPECT_EQ(p.cpu.regs[ESP], 0x80000u - 4);
     EXPECT_EQ(p.cpu.eip, 0x56789u);
 
@@ -101,7 +83,7 @@ TEST(far_call, code_segment_and_same_privilege_gates)
     ASSERT_EQ(p.cpu.op_call_far_o16a16(gate | 3, 0), 0u);
     EXPECT_EQ(p.cpu.cpl, 3);
     EXPECT_EQ(p.cpu.seg[CS].selector, target | 3);
-    EXPECT_EQ(dwords(p, 0x8000 - 8, 2), (std::vector<uint32_t>{0x1000, p.code3}));
+    EXPECT_EQ(p.slots(0x8000 - 8, 2, 4), (std::vector<uint32_t>{0x1000, p.code3}));
 }
 
 struct inner_case_t {
@@ -139,9 +121,7 @@ TEST(far_call, inner_privilege_frames)
         const uint32_t w = c.gate_type == type_call_gate32 ? 4 : 2;
         const uint32_t final_esp = 0x9000 - w * uint32_t(c.frame.size());
         EXPECT_EQ(p.cpu.regs[ESP], final_esp);
-        EXPECT_EQ(
-            w == 4 ? dwords(p, final_esp, unsigned(c.frame.size())) : words(p, final_esp, unsigned(c.frame.size())),
-            c.frame);
+        EXPECT_EQ(p.slots(final_esp, unsigned(c.frame.size()), w), c.frame);
         EXPECT_EQ(p.cpu.cpl, 0);
         EXPECT_EQ(p.cpu.seg[CS].selector, p.code0);
         EXPECT_EQ(p.cpu.seg[SS].selector, p.data0);
@@ -194,37 +174,20 @@ TEST(far_call, inner_privilege_faults_leave_everything_unchanged)
         {"offset beyond the target", [](auto& p) { p.set(gate, gate_descriptor(type_call_gate32, 0x28, 0x10000, 3)); },
             13, 0},
     };
-    for (const bool flat : {false, true}) {
-        SCOPED_TRACE(flat ? "flat" : "paged");
-        protected_mode_t p(flat);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            p.restart();
-            p.set_tss_stack(p.tss_a, true, 0, p.data0, 0x9000);
-            p.set(gate, gate_descriptor(type_call_gate32, p.code0, 0x4000, 3, 2));
-            p.enter(p.code3, p.data3, 0x8000);
-            c.mutate(p);
-            const auto before = p.state();
-            const uint32_t result =
-                flat ? p.cpu.op_call_far_flat32(gate | 3, 0) : p.cpu.op_call_far_o32a32(gate | 3, 0);
-            EXPECT_EQ(result, 0xFFFFFFFFu);
-            EXPECT_EQ(p.take_fault(), std::make_pair(c.vector, c.error));
-            EXPECT_EQ(p.state(), before);
-        }
-    }
+    expect_faults_change_nothing(
+        cases, [](protected_mode_t& p) { p.prepare_inner_call(gate, 0x9000); },
+        [](protected_mode_t& p, const call_fault_case_t&) {
+            EXPECT_EQ(p.cpu.flat ? p.cpu.op_call_far_flat32(gate | 3, 0) : p.cpu.op_call_far_o32a32(gate | 3, 0),
+                0xFFFFFFFFu);
+            return p.take_fault();
+        });
 }
 
 TEST(far_call, absent_new_stack_page_gives_the_page_fault_and_restores_registers)
 {
     protected_mode_t p;
-    page_tables_t tables(p.cpu, 0x100000, 0x101000);
-    for (uint32_t page = 0; page < 0x100000; page += 0x1000)
-        tables.map(page, page);
-    tables.map(0x8F000, 0x8F000, 0);
-    tables.enable();
-    p.set_tss_stack(p.tss_a, true, 0, p.data0, 0x90000);
-    p.set(gate, gate_descriptor(type_call_gate32, p.code0, 0x4000, 3, 2));
-    p.enter(p.code3, p.data3, 0x8000);
+    p.enable_paging_without(0x8F000);
+    p.prepare_inner_call(gate, 0x90000);
     auto before = p.state();
     EXPECT_EQ(p.cpu.op_call_far_o32a32(gate | 3, 0), 0xFFFFFFFFu);
     EXPECT_EQ(p.take_fault(), std::make_pair(14u, 2u));

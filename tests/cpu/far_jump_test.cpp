@@ -78,22 +78,12 @@ TEST(far_jump, faults_in_check_order_leave_everything_unchanged)
             [](auto& p) { p.set(target, segment_descriptor(p.tss_b, 0x67, type_tss32, 0, false, false)); }, target, 11,
             target},
     };
-    for (const bool flat : {false, true}) {
-        SCOPED_TRACE(flat ? "flat" : "paged");
-        protected_mode_t p(flat);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            p.restart();
-            if (c.mutate)
-                c.mutate(p);
-            const auto before = p.state();
-            const uint32_t result =
-                flat ? p.cpu.op_jmp_far_flat32(c.selector, 0x1234) : p.cpu.op_jmp_far_o32a32(c.selector, 0x1234);
-            EXPECT_EQ(result, 0xFFFFFFFFu);
-            EXPECT_EQ(p.take_fault(), std::make_pair(c.vector, c.error));
-            EXPECT_EQ(p.state(), before);
-        }
-    }
+    expect_faults_change_nothing(cases, [](protected_mode_t& p, const jump_fault_case_t& c) {
+        const uint32_t result =
+            p.cpu.flat ? p.cpu.op_jmp_far_flat32(c.selector, 0x1234) : p.cpu.op_jmp_far_o32a32(c.selector, 0x1234);
+        EXPECT_EQ(result, 0xFFFFFFFFu);
+        return p.take_fault();
+    });
 }
 
 TEST(far_jump, real_mode_takes_a_16_bit_offset)

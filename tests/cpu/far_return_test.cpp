@@ -9,47 +9,41 @@ namespace {
 
 using namespace testing;
 
-void to_real_mode(protected_mode_t& p, uint16_t ss, uint32_t esp)
-{
-    p.cpu.cr[0] &= ~1u;
-    p.cpu.seg[SS].load_real(ss);
-    p.cpu.regs[ESP] = esp;
-    p.cpu.select_handler_table();
-}
+struct real_return_case_t {
+    const char* name;
+    uint32_t (i386_t::*retf)(unsigned);
+    unsigned width, release;
+    uint32_t esp, ip_at, ip, cs_at, cs, final_esp;
+};
 
+// Every frame returns to 1234h:0042h or 4321h:0042h on the stack at 2000h.
 TEST(far_return, real_mode_frames)
 {
-    {
-        // RETF 4 at FFF8h: the sum wraps inside the stack mask.
-        protected_mode_t p;
-        to_real_mode(p, 0x2000, 0x5555FFF8);
-        p.write16(0x2FFF8, 0x0042);
-        p.write16(0x2FFFA, 0x1234);
-        ASSERT_EQ(p.cpu.op_retf_o16a16(4), 0u);
+    const real_return_case_t cases[] = {
+        {"RETF 4 at FFF8h wraps inside the stack mask", &i386_t::op_retf_o16a16, 2, 4, 0x5555FFF8, 0x2FFF8, 0x0042,
+            0x2FFFA, 0x1234, 0x55550000},
+        {"at FFFEh the CS word comes from offset 0, as a second POP's", &i386_t::op_retf_o16a32, 2, 0, 0xFFFE, 0x2FFFE,
+            0x0042, 0x20000, 0x4321, 0x0002},
+        {"o32 takes the low words of both slots", &i386_t::op_retf_o32a16, 4, 0, 0x0000, 0x20000, 0x00010042, 0x20004,
+            0x00051234, 0x0008},
+    };
+    protected_mode_t p;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.restart();
+        p.to_real_mode(0x2000, c.esp);
+        if (c.width == 4) {
+            p.write32(c.ip_at, c.ip);
+            p.write32(c.cs_at, c.cs);
+        } else {
+            p.write16(c.ip_at, uint16_t(c.ip));
+            p.write16(c.cs_at, uint16_t(c.cs));
+        }
+        ASSERT_EQ((p.cpu.*c.retf)(c.release), 0u);
         EXPECT_EQ(p.cpu.eip, 0x42u);
-        EXPECT_EQ(p.cpu.seg[CS].base, 0x12340u);
-        EXPECT_EQ(p.cpu.regs[ESP], 0x55550000u);
-    }
-    {
-        // At FFFEh the CS word is popped from offset 0, as a second POP
-        // would read it.
-        protected_mode_t p;
-        to_real_mode(p, 0x2000, 0xFFFE);
-        p.write16(0x2FFFE, 0x0042);
-        p.write16(0x20000, 0x4321);
-        ASSERT_EQ(p.cpu.op_retf_o16a32(0), 0u);
-        EXPECT_EQ(p.cpu.seg[CS].selector, 0x4321);
-        EXPECT_EQ(p.cpu.regs[ESP], 0x0002u);
-    }
-    {
-        protected_mode_t p;
-        to_real_mode(p, 0x2000, 0x0000);
-        p.write32(0x20000, 0x00010042);
-        p.write32(0x20004, 0x00051234);
-        ASSERT_EQ(p.cpu.op_retf_o32a16(0), 0u);
-        EXPECT_EQ(p.cpu.seg[CS].selector, 0x1234);
-        EXPECT_EQ(p.cpu.eip, 0x0042u);
-        EXPECT_EQ(p.cpu.regs[ESP], 0x0008u);
+        EXPECT_EQ(p.cpu.seg[CS].selector, uint16_t(c.cs));
+        EXPECT_EQ(p.cpu.seg[CS].base, uint32_t(uint16_t(c.cs)) << 4);
+        EXPECT_EQ(p.cpu.regs[ESP], c.final_esp);
     }
 }
 
@@ -125,24 +119,17 @@ TEST(far_return, faults_leave_everything_unchanged)
             },
             13, 0},
     };
-    for (const bool flat : {false, true}) {
-        SCOPED_TRACE(flat ? "flat" : "paged");
-        protected_mode_t p(flat);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            p.restart();
-            p.cpu.regs[ESP] = f;
-            p.write32(f, 0x1000);
-            p.write32(f + 4, p.code3);
-            p.write32(f + 8, 0x7000);
-            p.write32(f + 12, p.data3);
-            c.mutate(p);
-            const auto before = p.state();
-            EXPECT_EQ(flat ? p.cpu.op_retf_flat32(0) : p.cpu.op_retf_o32a32(0), 0xFFFFFFFFu);
-            EXPECT_EQ(p.take_fault(), std::make_pair(c.vector, c.error));
-            EXPECT_EQ(p.state(), before);
-        }
-    }
+    const auto frame = [](protected_mode_t& p) {
+        p.cpu.regs[ESP] = f;
+        p.write32(f, 0x1000);
+        p.write32(f + 4, p.code3);
+        p.write32(f + 8, 0x7000);
+        p.write32(f + 12, p.data3);
+    };
+    expect_faults_change_nothing(cases, frame, [](protected_mode_t& p, const return_fault_case_t&) {
+        EXPECT_EQ(p.cpu.flat ? p.cpu.op_retf_flat32(0) : p.cpu.op_retf_o32a32(0), 0xFFFFFFFFu);
+        return p.take_fault();
+    });
 }
 
 TEST(iret, flags_follow_privilege_and_iopl)

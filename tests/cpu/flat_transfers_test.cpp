@@ -23,14 +23,6 @@ struct flat_t : protected_mode_t {
     }
 };
 
-std::vector<uint32_t> dwords(const protected_mode_t& p, uint32_t address, unsigned count)
-{
-    std::vector<uint32_t> values;
-    for (unsigned i = 0; i < count; i++)
-        values.push_back(p.read32(address + 4 * i));
-    return values;
-}
-
 TEST(flat_transfers, segment_loads)
 {
     flat_t p;
@@ -52,7 +44,7 @@ TEST(flat_transfers, inner_call_and_outer_return)
     p.write32(0x8000, 0x5555AAAA);
     ASSERT_EQ(p.cpu.op_call_far_flat32(gate | 3, 0), 0u);
     EXPECT_EQ(p.cpu.regs[ESP], 0x90000u - 20);
-    EXPECT_EQ(dwords(p, 0x90000 - 20, 5), (std::vector<uint32_t>{0x1000, p.code3, 0x5555AAAA, 0x8000, p.data3}));
+    EXPECT_EQ(p.slots(0x90000 - 20, 5, 4), (std::vector<uint32_t>{0x1000, p.code3, 0x5555AAAA, 0x8000, p.data3}));
     EXPECT_EQ(p.cpu.cpl, 0);
     EXPECT_EQ(p.cpu.seg[SS].selector, stack);
 
@@ -70,7 +62,7 @@ TEST(flat_transfers, delivery_and_iret)
     p.set_gate(14, gate_descriptor(type_int_gate32, p.code0, 0x4000, 0));
     p.cpu.set_eflags(0x202);
     p.cpu.deliver_interrupt_protected_flat(0, 14, 6);
-    EXPECT_EQ(dwords(p, 0x90000 - 24, 6), (std::vector<uint32_t>{6, 0x1000, p.code3, 0x202, 0x8000, p.data3}));
+    EXPECT_EQ(p.slots(0x90000 - 24, 6, 4), (std::vector<uint32_t>{6, 0x1000, p.code3, 0x202, 0x8000, p.data3}));
     EXPECT_EQ(p.cpu.get_eflags(), 0x2u);
     p.cpu.regs[ESP] += 4;
     ASSERT_EQ(p.cpu.op_iret_flat32(), 0u);
@@ -114,7 +106,7 @@ TEST(flat_transfers, enter_reads_frame_pointers_without_a_base)
     p.cpu.regs[EBP] = 0x20000;
     p.write32(0x20000 - 4, 0xFEEDF00D);
     ASSERT_EQ(p.cpu.op_enter_flat32(8, 2), 0u);
-    EXPECT_EQ(dwords(p, 0x10000 - 12, 3), (std::vector<uint32_t>{0x10000 - 4, 0xFEEDF00D, 0x20000}));
+    EXPECT_EQ(p.slots(0x10000 - 12, 3, 4), (std::vector<uint32_t>{0x10000 - 4, 0xFEEDF00D, 0x20000}));
     EXPECT_EQ(p.cpu.regs[EBP], 0x10000u - 4);
     EXPECT_EQ(p.cpu.regs[ESP], 0x10000u - 20);
 }

@@ -14,14 +14,6 @@ using namespace testing;
 constexpr unsigned target = 0x60, stack = 0x68, tss_d_sel = 0x70;
 constexpr uint32_t tss_d = 0x7000;
 
-std::vector<uint32_t> slots(const protected_mode_t& p, uint32_t address, unsigned count, unsigned width)
-{
-    std::vector<uint32_t> values;
-    for (unsigned i = 0; i < count; i++)
-        values.push_back(width == 4 ? p.read32(address + 4 * i) : p.read16(address + 2 * i));
-    return values;
-}
-
 // CPL 3 on the flat user segments; vector 20h goes through a DPL 3 32-bit
 // interrupt gate to ring-0 code at 4000h, with the ring-0 stack at 90000h.
 struct delivery_t : protected_mode_t {
@@ -36,9 +28,9 @@ struct delivery_t : protected_mode_t {
 
 struct delivery_fault_case_t {
     const char* name;
-    unsigned kind, vector;
+    unsigned kind, interrupt;
     std::function<void(delivery_t&)> mutate;
-    uint32_t fault_vector, error;
+    uint32_t vector, error;
 };
 
 TEST(interrupt_delivery, faults_in_check_order_leave_everything_unchanged)
@@ -104,21 +96,11 @@ TEST(interrupt_delivery, faults_in_check_order_leave_everything_unchanged)
             },
             12, stack + 1},
     };
-    for (const bool flat : {false, true}) {
-        SCOPED_TRACE(flat ? "flat" : "paged");
-        delivery_t p(flat);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            p.restart();
-            c.mutate(p);
-            const auto before = p.state();
-            const auto deliver = [&] {
-                flat ? p.cpu.deliver_in<4>(c.kind, c.vector, 0) : p.cpu.deliver_in<0>(c.kind, c.vector, 0);
-            };
-            EXPECT_EQ(thrown_fault(deliver), std::make_pair(c.fault_vector, c.error));
-            EXPECT_EQ(p.state(), before);
-        }
-    }
+    expect_faults_change_nothing<delivery_t>(cases, [](delivery_t& p, const delivery_fault_case_t& c) {
+        return thrown_fault([&] {
+            p.cpu.flat ? p.cpu.deliver_in<4>(c.kind, c.interrupt, 0) : p.cpu.deliver_in<0>(c.kind, c.interrupt, 0);
+        });
+    });
 }
 
 TEST(interrupt_delivery, page_fault_to_ring_0_with_its_error_code)
@@ -128,7 +110,7 @@ TEST(interrupt_delivery, page_fault_to_ring_0_with_its_error_code)
     p.cpu.set_eflags(0x14B03); // RF NT OF IF TF CF
     p.cpu.deliver_interrupt_protected(0, 14, 6);
     EXPECT_EQ(p.cpu.regs[ESP], 0x90000u - 24);
-    EXPECT_EQ(slots(p, 0x90000 - 24, 6, 4), (std::vector<uint32_t>{6, 0x1000, p.code3, 0x14B03, 0x8000, p.data3}));
+    EXPECT_EQ(p.slots(0x90000 - 24, 6, 4), (std::vector<uint32_t>{6, 0x1000, p.code3, 0x14B03, 0x8000, p.data3}));
     EXPECT_EQ(p.cpu.get_eflags(), 0x0803u & ~0x100u);
     EXPECT_EQ(p.cpu.cpl, 0);
     EXPECT_EQ(p.cpu.eip, 0x4000u);
@@ -144,7 +126,7 @@ TEST(interrupt_delivery, gate_kinds_and_sizes)
         p.set_gate(0x20, gate_descriptor(type_trap_gate32, p.code0, 0x4000, 0));
         p.cpu.set_eflags(0x202);
         p.cpu.deliver_interrupt_protected(1, 0x20, 0);
-        EXPECT_EQ(slots(p, 0x80000 - 12, 3, 4), (std::vector<uint32_t>{0x1000, p.code0, 0x202}));
+        EXPECT_EQ(p.slots(0x80000 - 12, 3, 4), (std::vector<uint32_t>{0x1000, p.code0, 0x202}));
         EXPECT_EQ(p.cpu.get_eflags(), 0x202u);
     }
     {
@@ -153,7 +135,7 @@ TEST(interrupt_delivery, gate_kinds_and_sizes)
         p.set_gate(0x20, gate_descriptor(type_int_gate16, p.code0, 0x12345678, 3));
         p.cpu.set_eflags(0x202);
         p.cpu.deliver_interrupt_protected(1, 0x20, 0);
-        EXPECT_EQ(slots(p, 0x90000 - 10, 5, 2), (std::vector<uint32_t>{0x1000, p.code3, 0x202, 0x8000, p.data3}));
+        EXPECT_EQ(p.slots(0x90000 - 10, 5, 2), (std::vector<uint32_t>{0x1000, p.code3, 0x202, 0x8000, p.data3}));
         EXPECT_EQ(p.cpu.eip, 0x5678u);
         EXPECT_EQ(p.cpu.get_eflags(), 0x2u);
     }
@@ -191,11 +173,7 @@ TEST(interrupt_delivery, faults_while_delivering_exceptions_end_the_run)
     {
         // A page fault whose ring-0 stack page is absent.
         delivery_t p;
-        page_tables_t tables(p.cpu, 0x100000, 0x101000);
-        for (uint32_t page = 0; page < 0x100000; page += 0x1000)
-            tables.map(page, page);
-        tables.map(0x8F000, 0x8F000, 0);
-        tables.enable();
+        p.enable_paging_without(0x8F000);
         p.set_gate(14, gate_descriptor(type_int_gate32, p.code0, 0x4000, 0));
         EXPECT_THROW(p.cpu.deliver_interrupt_protected(0, 14, 4), zul::string_exception_t);
         EXPECT_EQ(
@@ -240,7 +218,7 @@ TEST(interrupt_delivery, v86_int_at_iopl_3_takes_the_nine_slot_frame)
     ASSERT_EQ(p.cpu.op_int(0x21), 0u) << p.cpu.pending_vector << " " << p.cpu.pending_error << " "
                                       << p.cpu.error_text.c_str();
     EXPECT_EQ(p.cpu.regs[ESP], 0x90000u - 36);
-    EXPECT_EQ(slots(p, 0x90000 - 36, 9, 4),
+    EXPECT_EQ(p.slots(0x90000 - 36, 9, 4),
         (std::vector<uint32_t>{0x0102, 0x3000, 0x23202, 0xFFF0, 0x2000, 0x4000, 0x4000, 0x4000, 0x4000}));
     for (unsigned slot : {ES, DS, FS, GS})
         EXPECT_EQ(p.cpu.seg[slot], null_segment_record);
@@ -268,7 +246,7 @@ TEST(interrupt_delivery, vme_redirects_through_the_guest_vector_table)
     p.write16(0x86, 0x5000);
     p.cpu.set_eflags(0xA0002); // IF clear, VIF set
     ASSERT_EQ(p.cpu.op_int(0x21), 0u);
-    EXPECT_EQ(slots(p, 0x20000 + 0xFFF0 - 6, 3, 2), (std::vector<uint32_t>{0x0100, 0x3000, 0x3202}));
+    EXPECT_EQ(p.slots(0x20000 + 0xFFF0 - 6, 3, 2), (std::vector<uint32_t>{0x0100, 0x3000, 0x3202}));
     EXPECT_EQ(p.cpu.seg[CS].base, 0x50000u);
     EXPECT_EQ(p.cpu.eip, 0x0400u);
     EXPECT_EQ(p.cpu.get_eflags(), 0x20002u);

@@ -4,9 +4,13 @@
 // gates and TSS images written into guest RAM (never at linear 0), and a
 // snapshot of everything a failed transfer must leave alone.
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -148,6 +152,35 @@ public:
         cpu.select_handler_table();
     }
 
+    // Real-address mode on the stack SS:ESP.
+    void to_real_mode(uint16_t ss, uint32_t esp)
+    {
+        cpu.cr[0] &= ~1u;
+        cpu.seg[SS].load_real(ss);
+        cpu.regs[ESP] = esp;
+        cpu.select_handler_table();
+    }
+
+    // Paging on over the first MiB, one to one but for `absent_page`, which
+    // is not present.
+    void enable_paging_without(uint32_t absent_page)
+    {
+        page_tables_t tables(cpu, 0x100000, 0x101000);
+        tables.map_identity(0x100000);
+        tables.map(absent_page, absent_page, 0);
+        tables.enable();
+    }
+
+    // CPL 3 on code3 and data3 with ESP 8000h, and a DPL 3 32-bit call
+    // gate at `gate` to ring-0 code at 4000h copying two parameters; TSS A
+    // holds the ring-0 stack data0:`inner_esp`.
+    void prepare_inner_call(unsigned gate, uint32_t inner_esp)
+    {
+        set_tss_stack(tss_a, true, 0, data0, inner_esp);
+        set(gate, gate_descriptor(type_call_gate32, code0, 0x4000, 3, 2));
+        enter(code3, data3, 0x8000);
+    }
+
     void set(unsigned selector, descriptor_t d, uint32_t table = gdt)
     {
         write32(table + (selector & 0xFFF8), d.lo);
@@ -172,6 +205,15 @@ public:
     void write32(uint32_t address, uint32_t value) { store_host<32>(memory() + address, value); }
     uint16_t read16(uint32_t address) const { return uint16_t(load_host<16>(memory() + address)); }
     uint32_t read32(uint32_t address) const { return load_host<32>(memory() + address); }
+
+    // `count` slots of `width` bytes (2 or 4) from `address` upwards.
+    std::vector<uint32_t> slots(uint32_t address, unsigned count, unsigned width) const
+    {
+        std::vector<uint32_t> values;
+        for (unsigned i = 0; i < count; i++)
+            values.push_back(width == 4 ? read32(address + 4 * i) : read16(address + 2 * i));
+        return values;
+    }
 
     // Stack privilege fields of a TSS image.
     void set_tss_stack(uint32_t tss, bool tss32, unsigned level, unsigned ss, uint32_t esp)
@@ -236,6 +278,36 @@ private:
     std::vector<uint8_t> saved_ram;
     i386_registers_t saved_registers;
 };
+
+// Runs a table of faulting rows in both configurations, one CPU each. Every
+// row starts from the saved state, `prepare(p)` and the row's `mutate` (if
+// any) set it up, and `attempt(p, row)` runs the transfer and gives its
+// fault as (vector, error): the row's fault, with every register and the
+// RAM left as they were.
+template <class fixture_t = protected_mode_t, class row_t, size_t n, class prepare_t, class attempt_t>
+void expect_faults_change_nothing(const row_t (&rows)[n], prepare_t&& prepare, attempt_t&& attempt)
+{
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "flat" : "paged");
+        fixture_t p(flat);
+        for (const row_t& row : rows) {
+            SCOPED_TRACE(row.name);
+            p.restart();
+            prepare(p);
+            if (row.mutate)
+                row.mutate(p);
+            const cpu_state_t before = p.state();
+            EXPECT_EQ(attempt(p, row), std::make_pair(row.vector, row.error));
+            EXPECT_EQ(p.state(), before);
+        }
+    }
+}
+
+template <class fixture_t = protected_mode_t, class row_t, size_t n, class attempt_t>
+void expect_faults_change_nothing(const row_t (&rows)[n], attempt_t&& attempt)
+{
+    expect_faults_change_nothing<fixture_t>(rows, [](fixture_t&) {}, attempt);
+}
 
 // Runs `routine` expecting a thrown guest fault; (vector, error), or (FFh, 0)
 // when nothing was thrown.

@@ -26,8 +26,7 @@ TEST(system_services, control_register_writes_and_flushes)
     EXPECT_GT(live_tlb_entries(p.cpu), 0u);
 
     page_tables_t tables(p.cpu, 0x100000, 0x101000);
-    for (uint32_t page = 0; page < 0x100000; page += 0x1000)
-        tables.map(page, page);
+    tables.map_identity(0x100000);
     p.cpu.set_control_register(0, p.cpu.cr[0] | 0x80000000);
     EXPECT_EQ(live_tlb_entries(p.cpu), 0u);
     p.cpu.memory_read<0, 8>(0x5000);
@@ -130,13 +129,10 @@ TEST(system_services, divide_overflow_and_guarded_fill)
 TEST(system_services, software_interrupt_in_real_mode)
 {
     protected_mode_t p;
-    p.cpu.cr[0] &= ~1u;
     p.cpu.idt_limit = 0x3FF;
-    p.cpu.select_handler_table();
-    p.cpu.seg[SS].load_real(0x2000);
-    p.cpu.regs[ESP] = 0;
     p.cpu.seg[CS].load_real(0x0100);
     p.cpu.eip = 0x0205;
+    p.to_real_mode(0x2000, 0);
     p.write16(0x84, 0x0400);
     p.write16(0x86, 0x5000);
     p.cpu.set_flags16(0x0202);

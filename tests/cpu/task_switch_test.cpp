@@ -159,8 +159,7 @@ TEST(task_switch, cr3_is_loaded_first_with_paging_on)
 {
     tasks_t t;
     page_tables_t tables(t.cpu, 0x100000, 0x101000);
-    for (uint32_t page = 0; page < 0x100000; page += 0x1000)
-        tables.map(page, page);
+    tables.map_identity(0x100000);
     tables.enable();
     // The new directory maps linear 5000h (TSS B's page) onto 9000h.
     page_tables_t other(t.cpu, 0x110000, 0x111000);

@@ -229,6 +229,13 @@ public:
         write_physical32(cpu, (pde & 0xFFFFF000) + 4 * ((linear >> 12) & 0x3FF), (physical & 0xFFFFF000) | flags);
     }
 
+    // Maps every linear page below `end` onto the same physical page.
+    void map_identity(uint32_t end)
+    {
+        for (uint32_t page = 0; page < end; page += 0x1000)
+            map(page, page);
+    }
+
     void set_directory_entry(uint32_t linear, uint32_t entry) { write_physical32(cpu, directory + 4 * (linear >> 22), entry); }
 
     // Sets CR3 and turns paging on directly (MOV CR comes with the run core).

@@ -12,14 +12,8 @@ TEST(transfers, gate_call_with_a_missing_stack_page_changes_no_register)
 {
     constexpr unsigned gate = 0x58;
     protected_mode_t p;
-    page_tables_t tables(p.cpu, 0x100000, 0x101000);
-    for (uint32_t page = 0; page < 0x100000; page += 0x1000)
-        tables.map(page, page);
-    tables.map(0x8F000, 0x8F000, 0);
-    tables.enable();
-    p.set_tss_stack(p.tss_a, true, 0, p.data0, 0x90000);
-    p.set(gate, gate_descriptor(type_call_gate32, p.code0, 0x4000, 3, 2));
-    p.enter(p.code3, p.data3, 0x8000);
+    p.enable_paging_without(0x8F000);
+    p.prepare_inner_call(gate, 0x90000);
     const uint8_t call[] = {0x9A, 0x00, 0x00, 0x00, 0x00, gate | 3, 0x00, 0xF4};
     std::copy(std::begin(call), std::end(call), p.cpu.ram + p.cpu.seg[CS].base + p.cpu.eip);
     cpu_state_t before = p.state();
