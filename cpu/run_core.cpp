@@ -218,31 +218,35 @@ result_t cross_page_token(VX_PARAMS)
     VX_JUMP(dispatch_translated);
 }
 
+// The step after a shadowed instruction polls and charges as any other,
+// but a run that ends there keeps the shadow.
+#define VX_CHARGE_SHADOWED()                                    \
+    do {                                                        \
+        start = code;                                           \
+        if (!cpu->keep_running.load(std::memory_order_relaxed)) \
+            VX_JUMP(exit_shadowed);                             \
+        bw = uint32_t(bw) - 1u;                                 \
+        if (int32_t(bw) < 0)                                    \
+            VX_JUMP(exit_shadowed);                             \
+    } while (0)
+
 result_t advance_shadowed(VX_PARAMS)
 {
     cpu->eip += uint32_t(code - start);
-    start = code;
-    if (!cpu->keep_running.load(std::memory_order_relaxed))
-        VX_JUMP(exit_shadowed);
-    bw = uint32_t(bw) - 1u;
-    if (int32_t(bw) < 0)
-        VX_JUMP(exit_shadowed);
+    VX_CHARGE_SHADOWED();
     VX_PAGED_DISPATCH();
 }
 
 result_t flat_advance_shadowed(VX_PARAMS)
 {
-    start = code;
-    if (!cpu->keep_running.load(std::memory_order_relaxed))
-        VX_JUMP(exit_shadowed);
-    bw = uint32_t(bw) - 1u;
-    if (int32_t(bw) < 0)
-        VX_JUMP(exit_shadowed);
+    VX_CHARGE_SHADOWED();
     VX_FLAT_RESUME_POINT();
     token = load16(code);
     code += 2;
     VX_JUMP(as_handler(table[token]));
 }
+
+#undef VX_CHARGE_SHADOWED
 
 result_t flat_dispatch_at_eip(VX_PARAMS)
 {

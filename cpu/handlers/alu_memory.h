@@ -14,17 +14,6 @@
 
 namespace i386::alu {
 
-// The access of a body, on the fast path or the record path: false on the
-// fast path means "take the slow twin", on the slow one a pending fault.
-template <class B, unsigned bits, bool slow>
-[[gnu::always_inline]] inline bool read_operand(i386_t* cpu, uint32_t linear, uint32_t& value)
-{
-    if constexpr (slow)
-        return run::data_read<B, bits>(cpu, linear, value);
-    else
-        return run::try_data_read<B, bits>(cpu, linear, value);
-}
-
 // One read and one write, even when the value stays: a read-modify-write
 // of the operand with `source`, the result image handed back.
 template <class B, kind_t kind, unsigned bits, bool slow>
@@ -33,11 +22,7 @@ template <class B, kind_t kind, unsigned bits, bool slow>
 {
     // The carry-in is read by the rule, right before the operation.
     const auto rule = [cpu, source](uint32_t d) { return image<kind, bits>(cpu, d, source); };
-    uint32_t old;
-    if constexpr (slow)
-        return run::data_modify<B, bits>(cpu, linear, rule, old, result);
-    else
-        return run::try_data_modify<B, bits>(cpu, linear, rule, old, result);
+    return run::modify_operand<B, bits, slow>(cpu, linear, rule, result);
 }
 
 // The operand with `source` into the operand (CMP: the flags alone).
@@ -48,7 +33,7 @@ template <class B, kind_t kind, unsigned bits, bool slow>
     if constexpr (writes<kind>)
         return modify_operand<B, kind, bits, slow>(cpu, linear, source, result);
     uint32_t d;
-    if (!read_operand<B, bits, slow>(cpu, linear, d))
+    if (!run::read_operand<B, bits, slow>(cpu, linear, d))
         return false;
     result = image<kind, bits>(cpu, d, source);
     return true;
@@ -74,7 +59,7 @@ template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false>
 run::result_t register_destination(VX_PARAMS)
 {
     uint32_t s;
-    if (!read_operand<B, bits, slow>(cpu, token, s)) [[unlikely]] {
+    if (!run::read_operand<B, bits, slow>(cpu, token, s)) [[unlikely]] {
         if constexpr (slow)
             VX_FAULT(B);
         else if constexpr (!B::flat)

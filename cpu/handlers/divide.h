@@ -85,7 +85,7 @@ template <class B, bool is_signed, unsigned bits, bool slow = false>
 run::result_t divide_memory(VX_PARAMS)
 {
     uint32_t divisor;
-    if (!group::read_operand<B, bits, slow>(cpu, token, divisor)) [[unlikely]]
+    if (!run::read_operand<B, bits, slow>(cpu, token, divisor)) [[unlikely]]
         VX_GROUP_ACCESS_MISSED(B, slow, (divide_memory<B, is_signed, bits, true>));
     VX_DIVIDE_END(B, (divide<B, is_signed, bits>(cpu, bw, start, divisor)));
 }

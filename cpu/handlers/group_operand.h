@@ -1,9 +1,8 @@
 #pragma once
 
 // What the one-operand groups (F6h/F7h, the shift group) and TEST and IMUL
-// share: their operand's access on the fast or the record path, the
-// immediate behind a memory operand, and the binding of one reg field's
-// forms.
+// share: the end of a body whose operand access missed, the immediate
+// behind a memory operand, and the binding of one reg field's forms.
 
 #include <cstdint>
 #include <type_traits>
@@ -41,27 +40,6 @@ inline int64_t sign_extend(uint32_t value)
         else                                  \
             __builtin_unreachable();          \
     } while (0)
-
-template <class B, unsigned bits, bool slow>
-[[gnu::always_inline]] inline bool read_operand(i386_t* cpu, uint32_t linear, uint32_t& value)
-{
-    if constexpr (slow)
-        return run::data_read<B, bits>(cpu, linear, value);
-    else
-        return run::try_data_read<B, bits>(cpu, linear, value);
-}
-
-// One read and one write through one lookup; the rule's result is handed
-// back for the flags, which the caller stores once this returned true.
-template <class B, unsigned bits, bool slow, class Rule, class R>
-[[gnu::always_inline]] inline bool modify_operand(i386_t* cpu, uint32_t linear, Rule&& rule, R& result)
-{
-    uint32_t old;
-    if constexpr (slow)
-        return run::data_modify<B, bits>(cpu, linear, rule, old, result);
-    else
-        return run::try_data_modify<B, bits>(cpu, linear, rule, old, result);
-}
 
 // The immediate of `bytes` at `at`, behind the operand: in place on the
 // fast path (false: it reaches the next code page), across the page on

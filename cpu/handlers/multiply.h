@@ -60,7 +60,7 @@ template <class B, bool is_signed, unsigned bits, bool slow = false>
 run::result_t widening_memory(VX_PARAMS)
 {
     uint32_t value;
-    if (!group::read_operand<B, bits, slow>(cpu, token, value)) [[unlikely]]
+    if (!run::read_operand<B, bits, slow>(cpu, token, value)) [[unlikely]]
         VX_GROUP_ACCESS_MISSED(B, slow, (widening_memory<B, is_signed, bits, true>));
     widening<is_signed, bits>(cpu, value);
     VX_NEXT(B);

@@ -35,7 +35,7 @@ run::result_t immediate_memory(VX_PARAMS)
     const uint8_t* at = code;
     uint32_t immediate, value;
     if (!group::immediate<B, bytes, slow>(cpu, at, start, immediate) ||
-        !group::read_operand<B, B::op, slow>(cpu, token, value)) [[unlikely]]
+        !run::read_operand<B, B::op, slow>(cpu, token, value)) [[unlikely]]
         VX_GROUP_ACCESS_MISSED(B, slow, (immediate_memory<B, bytes, reg, true>));
     run::set_reg<B::op>(cpu, reg, truncating<B::op>(cpu, value, immediate_factor<bytes>(immediate)));
     code = at;

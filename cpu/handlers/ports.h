@@ -9,15 +9,23 @@
 namespace i386 {
 namespace ports {
 
-// Devices see the instruction count and EIP of this instruction; the
-// routine checks the permission and records any fault.
-template <class B, unsigned bits, bool dx>
-run::result_t in(VX_PARAMS)
+// The instruction's port; devices see the instruction count and EIP of
+// this instruction. The routine checks the permission and records any
+// fault.
+template <class B, bool dx>
+[[gnu::always_inline]] inline uint32_t device_port(i386_t* cpu, const uint8_t* start, uint64_t bw, uint32_t token)
 {
     const uint32_t port = dx ? uint16_t(cpu->regs[EDX]) : (token >> 8) & 0xFF;
     if constexpr (B::flat)
         cpu->eip = run::instruction_eip<B>(cpu, start);
     run::sync_count(cpu, bw);
+    return port;
+}
+
+template <class B, unsigned bits, bool dx>
+run::result_t in(VX_PARAMS)
+{
+    const uint32_t port = device_port<B, dx>(cpu, start, bw, token);
     const uint32_t value = routines::port_in<B::flat, bits>(cpu, port);
     if (cpu->pending_vector)
         VX_FAULT(B);
@@ -31,10 +39,7 @@ run::result_t in(VX_PARAMS)
 template <class B, unsigned bits, bool dx>
 run::result_t out(VX_PARAMS)
 {
-    const uint32_t port = dx ? uint16_t(cpu->regs[EDX]) : (token >> 8) & 0xFF;
-    if constexpr (B::flat)
-        cpu->eip = run::instruction_eip<B>(cpu, start);
-    run::sync_count(cpu, bw);
+    const uint32_t port = device_port<B, dx>(cpu, start, bw, token);
     if (routines::port_out<B::flat, bits>(cpu, port, run::get_reg<bits>(cpu, EAX)) || cpu->pending_vector)
         VX_FAULT(B);
     if constexpr (dx)

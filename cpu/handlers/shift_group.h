@@ -61,7 +61,7 @@ run::result_t shift_memory(VX_PARAMS)
         }
     }
     alu::arith_result_t result;
-    if (!group::modify_operand<B, bits, slow>(cpu, token, rule_t<op, bits, kind>{cpu, count}, result)) [[unlikely]]
+    if (!run::modify_operand<B, bits, slow>(cpu, token, rule_t<op, bits, kind>{cpu, count}, result)) [[unlikely]]
         VX_GROUP_ACCESS_MISSED(B, slow, (shift_memory<B, op, bits, kind, true>));
     alu::store_flags(cpu, result);
     code = at;

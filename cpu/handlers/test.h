@@ -28,7 +28,7 @@ template <class B, unsigned bits, unsigned reg, bool slow = false>
 run::result_t test_memory(VX_PARAMS)
 {
     uint32_t value;
-    if (!group::read_operand<B, bits, slow>(cpu, token, value)) [[unlikely]]
+    if (!run::read_operand<B, bits, slow>(cpu, token, value)) [[unlikely]]
         VX_GROUP_ACCESS_MISSED(B, slow, (test_memory<B, bits, reg, true>));
     store_test_flags<bits>(cpu, value & run::get_reg<bits>(cpu, reg));
     VX_NEXT(B);

@@ -30,7 +30,7 @@ run::result_t test_memory_imm(VX_PARAMS)
     const uint8_t* at = code;
     uint32_t immediate, value;
     if (!group::immediate<B, bits / 8, slow>(cpu, at, start, immediate) ||
-        !group::read_operand<B, bits, slow>(cpu, token, value)) [[unlikely]]
+        !run::read_operand<B, bits, slow>(cpu, token, value)) [[unlikely]]
         VX_GROUP_ACCESS_MISSED(B, slow, (test_memory_imm<B, bits, true>));
     test::store_test_flags<bits>(cpu, value & immediate);
     code = at;
@@ -67,7 +67,7 @@ template <class B, bool negate, unsigned bits, bool slow = false>
 run::result_t complement_memory(VX_PARAMS)
 {
     decltype(complement<negate, bits>{}(0)) result;
-    if (!group::modify_operand<B, bits, slow>(cpu, token, complement<negate, bits>{}, result)) [[unlikely]]
+    if (!run::modify_operand<B, bits, slow>(cpu, token, complement<negate, bits>{}, result)) [[unlikely]]
         VX_GROUP_ACCESS_MISSED(B, slow, (complement_memory<B, negate, bits, true>));
     if constexpr (negate)
         alu::store_flags(cpu, result);

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "tests/cpu/protected_mode.h"
+#include "tests/cpu/fault_rows.h"
 
 namespace i386 {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/cpu/protected_mode.h"
+#include "tests/cpu/fault_rows.h"
 
 namespace i386 {
 namespace {

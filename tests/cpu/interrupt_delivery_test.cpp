@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "lib/exception.h"
-#include "tests/cpu/protected_mode.h"
+#include "tests/cpu/fault_rows.h"
 
 namespace i386 {
 namespace {

@@ -5,19 +5,12 @@
 namespace i386 {
 namespace {
 
+using testing::live_tlb_entries;
 using testing::make_paged_cpu;
 using testing::page_tables_t;
 using testing::test_machine_t;
 
 constexpr uint32_t directory = 0x10000, first_table = 0x11000;
-
-size_t live_tlb_entries(const i386_t& cpu)
-{
-    size_t live = 0;
-    for (uint64_t entry : cpu.tlb)
-        live += entry != tlb_empty;
-    return live;
-}
 
 TEST(paging, identity_with_paging_off)
 {

@@ -7,14 +7,6 @@ namespace {
 
 using namespace testing;
 
-size_t live_tlb_entries(const i386_t& cpu)
-{
-    size_t live = 0;
-    for (uint64_t entry : cpu.tlb)
-        live += entry != tlb_empty;
-    return live;
-}
-
 TEST(system_services, control_register_writes_and_flushes)
 {
     protected_mode_t p;

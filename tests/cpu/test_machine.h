@@ -205,6 +205,15 @@ inline uint32_t read_physical32(const i386_t& cpu, uint32_t physical)
     return load_host<32>(cpu.ram + physical);
 }
 
+// The TLB entries that hold a translation.
+inline size_t live_tlb_entries(const i386_t& cpu)
+{
+    size_t live = 0;
+    for (uint64_t entry : cpu.tlb)
+        live += entry != tlb_empty;
+    return live;
+}
+
 // Two-level page tables built in guest RAM. Tables are taken from
 // `next_table` upwards as directory entries are needed.
 class page_tables_t {
