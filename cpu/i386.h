@@ -506,6 +506,12 @@ private:
     void build_decode_tables();
     void record_tlb_fill(uint32_t page);
     uint64_t page_entry(uint32_t linear);
+    // Splits a paged range at its page boundaries: `ram(host, done, piece)`
+    // for a piece on a RAM page, `device(entry, linear, done, piece)` for
+    // one on a handler page unless `ram_only`; `done` counts the bytes
+    // before the piece.
+    template <class Ram, class Device>
+    void for_each_piece(uint32_t linear, uint32_t size, bool ram_only, Ram&& ram, Device&& device);
     void release_linear_block(std::map<uint32_t, linear_block_t>::iterator block);
     void handler_read_piece(uint8_t* destination, uint64_t entry, uint32_t linear, uint32_t size);
     void handler_write_piece(uint64_t entry, uint32_t linear, const uint8_t* source, uint32_t size);

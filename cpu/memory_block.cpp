@@ -23,6 +23,21 @@ uint64_t i386_t::page_entry(uint32_t linear)
     return tlb[linear >> 12];
 }
 
+template <class Ram, class Device>
+void i386_t::for_each_piece(uint32_t linear, uint32_t size, bool ram_only, Ram&& ram, Device&& device)
+{
+    for (uint32_t done = 0; done < size;) {
+        const uint32_t piece = std::min(size - done, piece_limit(linear));
+        const uint64_t entry = page_entry(linear);
+        if (!(entry & page_handler_bit))
+            ram(host_page(entry) + (linear & 0xFFF), done, piece);
+        else if (!ram_only)
+            device(entry, linear, done, piece);
+        linear += piece;
+        done += piece;
+    }
+}
+
 // Handler pieces: bytes up to a multiple of 4, dwords, then bytes; within a
 // page the record's address has the same alignment as the linear one.
 void i386_t::handler_read_piece(uint8_t* destination, uint64_t entry, uint32_t linear, uint32_t size)
@@ -70,17 +85,12 @@ void i386_t::memory_read_block(uint8_t* destination, uint32_t linear, uint32_t s
         read_guarded(*this, linear, destination, size);
         return;
     }
-    while (size) {
-        const uint32_t piece = std::min(size, piece_limit(linear));
-        const uint64_t entry = page_entry(linear);
-        if (!(entry & page_handler_bit))
-            std::memcpy(destination, host_page(entry) + (linear & 0xFFF), piece);
-        else if (!ram_only)
-            handler_read_piece(destination, entry, linear, piece);
-        destination += piece;
-        linear += piece;
-        size -= piece;
-    }
+    for_each_piece(
+        linear, size, ram_only,
+        [&](const uint8_t* host, uint32_t done, uint32_t piece) { std::memcpy(destination + done, host, piece); },
+        [&](uint64_t entry, uint32_t at, uint32_t done, uint32_t piece) {
+            handler_read_piece(destination + done, entry, at, piece);
+        });
 }
 
 void i386_t::memory_write_block(uint32_t linear, const uint8_t* source, uint32_t size, bool ram_only)
@@ -89,17 +99,12 @@ void i386_t::memory_write_block(uint32_t linear, const uint8_t* source, uint32_t
         write_guarded(*this, linear, source, size);
         return;
     }
-    while (size) {
-        const uint32_t piece = std::min(size, piece_limit(linear));
-        const uint64_t entry = page_entry(linear);
-        if (!(entry & page_handler_bit))
-            std::memcpy(host_page(entry) + (linear & 0xFFF), source, piece);
-        else if (!ram_only)
-            handler_write_piece(entry, linear, source, piece);
-        source += piece;
-        linear += piece;
-        size -= piece;
-    }
+    for_each_piece(
+        linear, size, ram_only,
+        [&](uint8_t* host, uint32_t done, uint32_t piece) { std::memcpy(host, source + done, piece); },
+        [&](uint64_t entry, uint32_t at, uint32_t done, uint32_t piece) {
+            handler_write_piece(entry, at, source + done, piece);
+        });
 }
 
 void i386_t::memory_fill(uint32_t linear, uint8_t value, uint32_t size, bool ram_only)
@@ -109,16 +114,9 @@ void i386_t::memory_fill(uint32_t linear, uint8_t value, uint32_t size, bool ram
         std::memset(guest_space() + linear, value, size);
         return;
     }
-    while (size) {
-        const uint32_t piece = std::min(size, piece_limit(linear));
-        const uint64_t entry = page_entry(linear);
-        if (!(entry & page_handler_bit))
-            std::memset(host_page(entry) + (linear & 0xFFF), value, piece);
-        else if (!ram_only)
-            handler_fill_piece(entry, linear, value, piece);
-        linear += piece;
-        size -= piece;
-    }
+    for_each_piece(
+        linear, size, ram_only, [&](uint8_t* host, uint32_t, uint32_t piece) { std::memset(host, value, piece); },
+        [&](uint64_t entry, uint32_t at, uint32_t, uint32_t piece) { handler_fill_piece(entry, at, value, piece); });
 }
 
 // One piece that crosses no page boundary of either range.
