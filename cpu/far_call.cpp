@@ -91,7 +91,7 @@ void i386_t::far_call_in(unsigned selector, unsigned offset)
         if (stack.read_lo > new_esp - count * w - 4 * w || new_esp - 1 > stack.read_hi)
             throw stack_fault_t(new_ss & 0xFFFC);
         const uint32_t checked_offset = gate32 ? new_offset : new_offset & 0xFFFF;
-        if (checked_offset < code.read_lo || checked_offset > code.read_hi)
+        if (!within_bounds(code, checked_offset))
             throw GP(0);
 
         const uint16_t old_ss = seg[SS].selector;

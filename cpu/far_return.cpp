@@ -69,7 +69,7 @@ void i386_t::far_ret_in(unsigned imm)
     const unsigned code_address = check_return_cs<mode>(*this, cs, code);
     const unsigned rpl = cs & 3;
     if (rpl == cpl) {
-        if (new_eip < code.read_lo || new_eip > code.read_hi)
+        if (!within_bounds(code, new_eip))
             throw GP(0);
         commit_in<mode>(CS, code, code_address);
         eip = new_eip & eip_mask;
@@ -80,7 +80,7 @@ void i386_t::far_ret_in(unsigned imm)
     const unsigned ss = frame_read<mode, operand_bits>(*this, 3 * w + imm) & 0xFFFF;
     segment_cache_t stack = null_segment_record;
     const unsigned stack_address = check_outer_ss<mode>(*this, ss, rpl, stack);
-    if (new_eip < code.read_lo || new_eip > code.read_hi)
+    if (!within_bounds(code, new_eip))
         throw GP(0);
     commit_in<mode>(CS, code, code_address);
     eip = new_eip & eip_mask;
@@ -135,7 +135,7 @@ void i386_t::iret_in()
             modifiable |= eflags_if;
         const uint32_t new_flags = (popped & modifiable) | (get_eflags() & ~modifiable);
         if (rpl == cpl) {
-            if (new_eip < code.read_lo || new_eip > code.read_hi)
+            if (!within_bounds(code, new_eip))
                 throw GP(0);
             set_eflags(new_flags);
             commit_in<mode>(CS, code, code_address);
@@ -146,7 +146,7 @@ void i386_t::iret_in()
             const unsigned ss = frame_read<mode, operand_bits>(*this, 4 * w) & 0xFFFF;
             segment_cache_t stack = null_segment_record;
             const unsigned stack_address = check_outer_ss<mode>(*this, ss, rpl, stack);
-            if (new_eip < code.read_lo || new_eip > code.read_hi)
+            if (!within_bounds(code, new_eip))
                 throw GP(0);
             set_eflags(new_flags);
             commit_in<mode>(CS, code, code_address);

@@ -89,6 +89,10 @@ inline bool protected_mode(const i386_t& cpu) { return (cpu.cr[0] & 1) && !(cpu.
 inline unsigned descriptor_dpl(const segment_cache_t& record) { return (record.raw_hi >> 13) & 3; }
 inline bool descriptor_present(const segment_cache_t& record) { return record.raw_hi & 0x8000; }
 inline bool conforming_code(const segment_cache_t& record) { return (record.raw_hi & 0x1C00) == 0x1C00; }
+inline bool within_bounds(const segment_cache_t& record, uint32_t offset)
+{
+    return offset >= record.read_lo && offset <= record.read_hi;
+}
 inline unsigned iopl(const i386_t& cpu) { return (cpu.flags_sys >> 12) & 3; }
 
 // Byte limit of a descriptor, granularity applied.

@@ -134,7 +134,7 @@ void i386_t::deliver_in(unsigned kind, unsigned vector, unsigned error_code)
         const uint32_t frame = w * 5 + (error_due ? w : 0) + (from_v86 ? 4 * w : 0);
         if (stack.read_lo > new_esp - frame || new_esp - 1 > stack.read_hi)
             throw stack_fault_t((new_ss & 0xFFFC) + ext);
-        if (offset < code.read_lo || offset > code.read_hi)
+        if (!within_bounds(code, offset))
             throw GP(ext);
 
         const uint16_t old_ss = seg[SS].selector;
@@ -160,7 +160,7 @@ void i386_t::deliver_in(unsigned kind, unsigned vector, unsigned error_code)
         const uint32_t top = (regs[ESP] - frame) & stack_mask;
         if (top < seg[SS].read_lo || top + frame - 1 > seg[SS].read_hi)
             throw stack_fault_t((seg[SS].selector & 0xFFFC) + ext);
-        if (offset < code.read_lo || offset > code.read_hi)
+        if (!within_bounds(code, offset))
             throw GP(ext);
         code.selector = uint16_t((sel & 0xFFFC) | cpl);
         commit_in<mode>(CS, code, code_address);
