@@ -12,6 +12,20 @@ constexpr uint32_t piece_limit(uint32_t linear)
     return 4096 - (linear & 0xFFF);
 }
 
+// A record's share of a piece: bytes up to a multiple of 4, dwords, then
+// bytes, each access given its record address and its index in the piece.
+template <class Byte, class Dword>
+void split_for_record(uint32_t address, uint32_t size, Byte&& byte, Dword&& dword)
+{
+    uint32_t i = 0;
+    for (; i < size && ((address + i) & 3); i++)
+        byte(address + i, i);
+    for (; size - i >= 4; i += 4)
+        dword(address + i, i);
+    for (; i < size; i++)
+        byte(address + i, i);
+}
+
 } // namespace
 
 // The page's entry, walked first when empty. A failed walk leaves 801h,
@@ -38,42 +52,32 @@ void i386_t::for_each_piece(uint32_t linear, uint32_t size, bool ram_only, Ram&&
     }
 }
 
-// Handler pieces: bytes up to a multiple of 4, dwords, then bytes; within a
-// page the record's address has the same alignment as the linear one.
+// Handler pieces: within a page the record's address has the same
+// alignment as the linear one.
 void i386_t::handler_read_piece(uint8_t* destination, uint64_t entry, uint32_t linear, uint32_t size)
 {
     const i386_handler_t* record = entry_record(entry);
-    uint32_t address = entry_address(entry, linear);
-    for (; size && (address & 3); size--)
-        *destination++ = record->read8(record, address++);
-    for (; size >= 4; size -= 4, address += 4, destination += 4)
-        store_host<32>(destination, record->read32(record, address));
-    for (; size; size--)
-        *destination++ = record->read8(record, address++);
+    split_for_record(
+        entry_address(entry, linear), size,
+        [&](uint32_t address, uint32_t i) { destination[i] = record->read8(record, address); },
+        [&](uint32_t address, uint32_t i) { store_host<32>(destination + i, record->read32(record, address)); });
 }
 
 void i386_t::handler_write_piece(uint64_t entry, uint32_t linear, const uint8_t* source, uint32_t size)
 {
     const i386_handler_t* record = entry_record(entry);
-    uint32_t address = entry_address(entry, linear);
-    for (; size && (address & 3); size--)
-        record->write8(record, address++, *source++);
-    for (; size >= 4; size -= 4, address += 4, source += 4)
-        record->write32(record, address, load_host<32>(source));
-    for (; size; size--)
-        record->write8(record, address++, *source++);
+    split_for_record(
+        entry_address(entry, linear), size,
+        [&](uint32_t address, uint32_t i) { record->write8(record, address, source[i]); },
+        [&](uint32_t address, uint32_t i) { record->write32(record, address, load_host<32>(source + i)); });
 }
 
 void i386_t::handler_fill_piece(uint64_t entry, uint32_t linear, uint8_t value, uint32_t size)
 {
     const i386_handler_t* record = entry_record(entry);
-    uint32_t address = entry_address(entry, linear);
-    for (; size && (address & 3); size--)
-        record->write8(record, address++, value);
-    for (; size >= 4; size -= 4, address += 4)
-        record->write32(record, address, value * 0x01010101u);
-    for (; size; size--)
-        record->write8(record, address++, value);
+    split_for_record(
+        entry_address(entry, linear), size, [&](uint32_t address, uint32_t) { record->write8(record, address, value); },
+        [&](uint32_t address, uint32_t) { record->write32(record, address, value * 0x01010101u); });
 }
 
 // In the flat configuration the callers are services and devices, outside
