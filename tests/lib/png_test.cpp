@@ -2,6 +2,7 @@
 // encoders and decoders.
 #include "lib/png_bitmap.h"
 #include "lib/png_streamer.h"
+#include "tests/lib/png_chunks.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -20,7 +21,7 @@
 
 namespace {
 
-using bytes_t = std::vector<uint8_t>;
+using namespace png_test;
 
 // ---------------------------------------------------------------- helpers
 
@@ -40,18 +41,6 @@ uint32_t be32(const uint8_t* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-void put32(bytes_t& out, uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(value >> shift));
-}
-
-struct chunk_t {
-    std::string type;
-    bytes_t data;
-    size_t offset = 0; // of the length field, when parsed from a file
-};
-
 // Splits a PNG file into chunks, checking each CRC with zlib's own routine.
 std::vector<chunk_t> parse_chunks(const bytes_t& file)
 {
@@ -67,41 +56,6 @@ std::vector<chunk_t> parse_chunks(const bytes_t& file)
     }
     return chunks;
 }
-
-// A PNG file assembled by hand, CRCs from zlib.
-bytes_t make_png(const std::vector<chunk_t>& chunks)
-{
-    bytes_t file = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    for (const chunk_t& chunk : chunks) {
-        put32(file, uint32_t(chunk.data.size()));
-        size_t start = file.size();
-        file.insert(file.end(), chunk.type.begin(), chunk.type.end());
-        file.insert(file.end(), chunk.data.begin(), chunk.data.end());
-        put32(file, uint32_t(::crc32(0, &file[start], uInt(file.size() - start))));
-    }
-    return file;
-}
-
-chunk_t ihdr(uint32_t width, uint32_t height, uint8_t depth, uint8_t type, uint8_t interlace = 0,
-             uint8_t compression = 0, uint8_t filter = 0)
-{
-    chunk_t chunk{"IHDR", {}};
-    put32(chunk.data, width);
-    put32(chunk.data, height);
-    chunk.data.insert(chunk.data.end(), {depth, type, compression, filter, interlace});
-    return chunk;
-}
-
-chunk_t idat(const bytes_t& raw_rows)
-{
-    uLongf size = compressBound(uLong(raw_rows.size()));
-    bytes_t packed(size);
-    compress(packed.data(), &size, raw_rows.data(), uLong(raw_rows.size()));
-    packed.resize(size);
-    return {"IDAT", packed};
-}
-
-const chunk_t iend{"IEND", {}};
 
 bytes_t inflate_all(const bytes_t& data)
 {
