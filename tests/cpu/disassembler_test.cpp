@@ -155,6 +155,16 @@ TEST(disassembler, running_out_of_bytes_throws)
         EXPECT_THROW(decode(bytes, code32), zul::safe_buffer_error_t);
 }
 
+// Guest code can hold any number of prefixes; each only changes the mode.
+TEST(disassembler, long_runs_of_prefixes)
+{
+    std::vector<uint8_t> bytes(1 << 20, 0x66);
+    bytes.push_back(0x90);
+    const decoded_t d = decode(bytes, code32);
+    EXPECT_EQ(d.text, "nop");
+    EXPECT_EQ(d.length, bytes.size());
+}
+
 bool excluded(const std::string& text)
 {
     return text.starts_with("illegal") || text.starts_with("unk0f") || text.starts_with("custom");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lib/config_file.h"
+#include "tests/lib/fuzz_seed.h"
 
 int main(int argc, char** argv)
 {
@@ -26,12 +27,5 @@ int main(int argc, char** argv)
     zul::string_t<char> text;
     settings.to_json(text);
 
-    const std::string path = std::string(argv[1]) + "/config.json";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return 1;
-    }
-    std::fclose(file);
-    return 0;
+    return fuzz_seed::write(argv[1], "config.json", text.data(), text.size()) ? 0 : 1;
 }

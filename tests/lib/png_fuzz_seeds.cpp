@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/lib/png_chunks.h"
+#include "tests/lib/fuzz_seed.h"
 
 using namespace png_test;
 
@@ -94,15 +95,11 @@ int main(int argc, char** argv)
             for (uint8_t sealed : {0, 1}) {
                 bytes_t bytes = make_png(image(format, interlaced, !sealed));
                 bytes.insert(bytes.begin(), sealed);
-                const std::string path = std::string(argv[1]) + "/type" + std::to_string(format.type) + "_depth" +
+                const std::string name = "type" + std::to_string(format.type) + "_depth" +
                                          std::to_string(format.depth) + (interlaced ? "_adam7" : "") +
                                          (sealed ? "_raw" : "") + ".png";
-                FILE* file = std::fopen(path.c_str(), "wb");
-                if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-                    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                if (!fuzz_seed::write(argv[1], name, bytes.data(), bytes.size()))
                     return 1;
-                }
-                std::fclose(file);
             }
         }
     }

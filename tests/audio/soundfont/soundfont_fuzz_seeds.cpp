@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/audio/soundfont/sf2_writer.h"
+#include "tests/lib/fuzz_seed.h"
 
 using namespace sf2_test;
 
@@ -28,14 +29,9 @@ int main(int argc, char** argv)
     const std::pair<const char*, font_t> seeds[] = {
         {"sine", sine_font()}, {"modulated", modulated}, {"global_zones", global}, {"24_bit", wide}};
     for (const auto& [name, font] : seeds) {
-        bytes_t bytes = font.bytes();
-        std::string path = std::string(argv[1]) + "/" + name + ".sf2";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        const bytes_t bytes = font.bytes();
+        if (!fuzz_seed::write(argv[1], std::string(name) + ".sf2", bytes.data(), bytes.size()))
             return 1;
-        }
-        std::fclose(file);
     }
     return 0;
 }
