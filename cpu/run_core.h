@@ -183,6 +183,15 @@ result_t raise_segment_fault(VX_PARAMS);
         VX_JUMP(::i386::run::as_handler(table[token]));                      \
     } while (0)
 
+// A jump to the flat or the paged form of a continuation, by block.
+#define VX_JUMP_FOR(B, flat_target, paged_target)                            \
+    do {                                                                     \
+        if constexpr (B::flat)                                               \
+            VX_JUMP(flat_target);                                            \
+        else                                                                 \
+            VX_JUMP(paged_target);                                           \
+    } while (0)
+
 // The end of a handler whose instruction is complete, the code pointer
 // standing after its last byte.
 #define VX_NEXT(B)                   \
@@ -213,23 +222,12 @@ result_t raise_segment_fault(VX_PARAMS);
 
 // The end of STI, MOV SS and POP SS: should the slice end right behind
 // them, the interrupt check that follows must wait one more instruction.
-#define VX_NEXT_SHADOWED(B)                                                  \
-    do {                                                                     \
-        if constexpr (B::flat)                                               \
-            VX_JUMP(::i386::run::flat_advance_shadowed);                     \
-        else                                                                 \
-            VX_JUMP(::i386::run::advance_shadowed);                          \
-    } while (0)
+#define VX_NEXT_SHADOWED(B) \
+    VX_JUMP_FOR(B, ::i386::run::flat_advance_shadowed, ::i386::run::advance_shadowed)
 
 // After a handler set EIP itself through an indirect transfer or a core
 // routine: a cleared `keep_running` ends the run here.
-#define VX_FROM_EIP(B)                                                       \
-    do {                                                                     \
-        if constexpr (B::flat)                                               \
-            VX_JUMP(::i386::run::flat_dispatch_at_eip);                      \
-        else                                                                 \
-            VX_JUMP(::i386::run::dispatch_from_eip);                         \
-    } while (0)
+#define VX_FROM_EIP(B) VX_JUMP_FOR(B, ::i386::run::flat_dispatch_at_eip, ::i386::run::dispatch_from_eip)
 
 // A taken relative branch to `target` (already masked to the operand
 // size). The flat blocks stay on the code pointer and do not poll; the
@@ -255,13 +253,7 @@ result_t raise_segment_fault(VX_PARAMS);
         }                                                                    \
     } while (0)
 
-#define VX_FAULT(B)                                                          \
-    do {                                                                     \
-        if constexpr (B::flat)                                               \
-            VX_JUMP(::i386::run::flat_fault_exit);                           \
-        else                                                                 \
-            VX_JUMP(::i386::run::fault_exit);                                \
-    } while (0)
+#define VX_FAULT(B) VX_JUMP_FOR(B, ::i386::run::flat_fault_exit, ::i386::run::fault_exit)
 
 // The guest offset of the instruction being executed.
 template <class B>
