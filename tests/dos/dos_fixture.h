@@ -35,9 +35,7 @@ protected:
     dos_fixture_t()
     {
         drives.clear();
-        auto tree = std::make_unique<fs_test::fake_layer_t>();
-        layer = tree.get();
-        drives.add_mount("C:", std::move(tree), filesystem_collection_t::MOUNT_READ_ONLY, true);
+        layer = fs_test::mount_fake_layer(drives, "C:", filesystem_collection_t::MOUNT_READ_ONLY);
         drives.mount("C:", folder.root, "", 0, false);
         drives.set_current_directory("C:\\");
     }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "fs/filesystem_collection.h"
 #include "fs/filesystem_ramfiles.h"
 
 namespace fs_test {
@@ -99,5 +100,15 @@ private:
         std::unique_ptr<zul::file_interface_t> inner;
     };
 };
+
+// Mounts a new fake layer at `mount_point` behind the other mounts; the
+// collection owns it, and the pointer lets the test steer it.
+inline fake_layer_t* mount_fake_layer(filesystem_collection_t& drives, const dospath_t& mount_point, uint32_t flags = 0)
+{
+    auto layer = std::make_unique<fake_layer_t>();
+    fake_layer_t* const steered = layer.get();
+    drives.add_mount(mount_point, std::move(layer), flags, true);
+    return steered;
+}
 
 }  // namespace fs_test

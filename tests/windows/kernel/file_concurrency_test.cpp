@@ -16,9 +16,7 @@ struct file_concurrency : files_fixture_t {
     void SetUp() override
     {
         files_fixture_t::SetUp();
-        auto tree = std::make_unique<fs_test::fake_layer_t>();
-        layer = tree.get();
-        drives.add_mount("F:\\", std::move(tree), 0, true);
+        layer = fs_test::mount_fake_layer(drives, "F:\\");
         std::unique_ptr<zul::file_interface_t> file = drives.open("F:\\DATA.BIN", 2);
         data.resize(2 * piece);
         for (size_t k = 0; k < data.size(); ++k)

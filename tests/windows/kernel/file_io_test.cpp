@@ -109,9 +109,7 @@ TEST_F(file_io, file_pointer_distances)
 
 TEST_F(file_io, a_short_write_reports_its_count_and_the_full_disk)
 {
-    auto tree = std::make_unique<fs_test::fake_layer_t>();
-    fs_test::fake_layer_t* layer = tree.get();
-    drives.add_mount("F:\\", std::move(tree), 0, true);
+    fs_test::fake_layer_t* const layer = fs_test::mount_fake_layer(drives, "F:\\");
     const uint32_t file = call("CreateFileA", {put(at(0), "F:\\OUT.BIN"), W, 0, 0, 2, 0, 0}).eax;
     layer->short_writes = true;
     const result_t short_write = call("WriteFile", {file, at(0x1000), 10, at(0x100), 0});

@@ -130,9 +130,7 @@ struct copies : file_operations {
     void SetUp() override
     {
         file_operations::SetUp();
-        auto tree = std::make_unique<fs_test::fake_layer_t>();
-        layer = tree.get();
-        drives.add_mount("F:\\", std::move(tree), 0, true);
+        layer = fs_test::mount_fake_layer(drives, "F:\\");
     }
     void put_source(uint32_t size)
     {

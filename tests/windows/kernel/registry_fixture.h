@@ -43,9 +43,7 @@ class registry_fixture_t : public ::testing::Test {
 protected:
     registry_fixture_t()
     {
-        auto tree = std::make_unique<fs_test::fake_layer_t>();
-        layer = tree.get();
-        drives.add_mount("C:\\", std::move(tree), 0, true);
+        layer = fs_test::mount_fake_layer(drives, "C:\\");
         registry.host = &host;
     }
 

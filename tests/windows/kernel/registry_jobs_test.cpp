@@ -16,9 +16,7 @@ struct registry_jobs_test : thread_fixture_t {
     {
         // C: whose writes the test holds.
         drives.clear();
-        auto tree = std::make_unique<fs_test::fake_layer_t>();
-        layer = tree.get();
-        drives.add_mount("C:\\", std::move(tree), 0, true);
+        layer = fs_test::mount_fake_layer(drives, "C:\\");
         thread_fixture_t::SetUp();
         caller = make_running_thread();
         memory = process().reserve_virtual(0x1000, 0);
