@@ -186,15 +186,16 @@ TEST_F(program_t, version_asks_the_configured_server)
         int status;  // 0: a closed port
         const char* body;
         const char* report;
+        int code;  // a check that failed ends with 1
     };
     const case_t cases[] = {
         {200, "Version:2.2b1\nVersion:2.1.1\n",
          "You are running the latest stable version.\n\nVELMOX is also testing version 2.2b1, which you can "
-         "download at %s/velmox/beta.\n"},
-        {200, "Version:2.1.1\n", "You are running the latest stable version.\n"},
-        {404, "missing", "Error 404 fetching version information.\n"},
-        {200, "", "Error: got empty response from server.\n"},
-        {0, "", "Error: got empty response from server.\n"},
+         "download at %s/velmox/beta.\n", 0},
+        {200, "Version:2.1.1\n", "You are running the latest stable version.\n", 0},
+        {404, "missing", "Error 404 fetching version information.\n", 1},
+        {200, "", "Error: got empty response from server.\n", 1},
+        {0, "", "Error: got empty response from server.\n", 1},
     };
     for (const case_t& c : cases) {
         std::unique_ptr<one_answer_server_t> server;
@@ -218,7 +219,7 @@ TEST_F(program_t, version_asks_the_configured_server)
         EXPECT_EQ(outcome.err.substr(outcome.err.size() - done.size()), done) << c.body;
         EXPECT_TRUE(std::regex_match(outcome.err.substr(0, outcome.err.size() - done.size()), spinner))
             << outcome.err;
-        EXPECT_EQ(outcome.code, 0) << c.body;
+        EXPECT_EQ(outcome.code, c.code) << c.body;
     }
 }
 
