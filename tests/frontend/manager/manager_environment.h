@@ -120,6 +120,10 @@ struct environment_t {
 
     frontend_t& make_manager()
     {
+        // The host lets go of an older manager's screen before it goes.
+        host->ui_client = nullptr;
+        host->ui.children.clear();
+        manager.reset();
         manager = std::make_unique<frontend_t>(*command_line);
         host->ui_client = manager.get();
         return *manager;
