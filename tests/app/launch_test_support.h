@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/game_preparation.h"
-#include "app/launch.h"
+#include "game/game_preparation.h"
+#include "startup/launch.h"
 #include "tests/fs/fake_host.h"
 
 namespace launch_test {
