@@ -30,13 +30,13 @@ void call_record_t::cothread_body(void* argument)
     zul::cothread_manager_t& cothreads = *record.manager;
     for (;;) {
         windows_process_t& process = *record.process;
-        zul::cothread_manager_t::cothread_t* back = cothreads.root.get();
         try {
             process.run_api_call(record, *record.row);
         } catch (const call_dropped_t&) {
-            back = record.dropped_by;
         }
         record.process = nullptr;
+        // However a dropped call ended, its dropper waits for it.
+        zul::cothread_manager_t::cothread_t* const back = record.dropping ? record.dropped_by : cothreads.root.get();
         try {
             cothreads.switch_to(back);
         } catch (const std::exception& overrun) {
