@@ -76,7 +76,8 @@ uint32_t windows_process_t::register_class(wndclass_record_t record)
         record.menu_name = copy_guest_string<wide>(record.menu_name);
     if (record.class_name >= 0x10000)
         record.class_name = copy_guest_string<wide>(record.class_name);
-    return handles->create<windowclass_t>(record, name, 0u, uint8_t(wide)).handle();
+    // The atom is a WORD: the handle without its process bits.
+    return handles->create<windowclass_t>(record, name, 0u, uint8_t(wide)).handle() & 0xFFFF;
 }
 
 template <bool wide>
@@ -131,7 +132,7 @@ uint32_t windows_process_t::GetClassLongAW(uint32_t hWnd, uint32_t nIndex)
     const windowclass_t& c = *found.object();
     switch (int32_t(nIndex)) {
     case -32:
-        return window->class_handle;
+        return window->class_handle & 0xFFFF;
     case -26:
         return c.style;
     case -24:
