@@ -55,6 +55,9 @@ bitmap_t::bitmap_t(handle_table_t& owner, uint32_t width, uint32_t height, uint3
 {
     set_layout(width, height, bits_per_pixel, bottom_up);
     bits.resize(header.biSizeImage, true);
+    // Host memory comes uninitialised; a new bitmap is black.
+    if (bits.size)
+        std::memset(bits.host, 0, bits.size);
     if (bits_per_pixel <= 8) {
         colors.assign(size_t(1) << bits_per_pixel, 0);
         colors.front() = 0xFF000000;
