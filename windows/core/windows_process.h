@@ -200,6 +200,7 @@ public:
 #include "windows/kernel/file_services.inc"
 #include "windows/kernel/system_services.inc"
 #include "windows/user/user_services.inc"
+#include "windows/gdi/gdi_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
