@@ -1,6 +1,6 @@
 // The message loop of a guest program. PeekMessage is where a thread does
 // its lazy work, in a fixed order: its mailbox, its posted queue, its input,
-// then a due timer, and only then the take.
+// then a window to paint or else a due timer, and only then the take.
 
 #include "machine/keyboard.h"
 #include "machine/system.h"
@@ -16,6 +16,7 @@ namespace windows {
 
 namespace {
 
+constexpr uint32_t wm_paint = 0x0F;
 constexpr uint32_t wm_quit = 0x12;
 constexpr uint32_t wm_timer = 0x113;
 constexpr uint32_t pm_remove = 1;
@@ -74,7 +75,20 @@ uint32_t windows_process_t::PeekMessageAW(uint32_t lpMsg, uint32_t hWnd, uint32_
         have = get_input_message(hWnd, first, last);
         from_input = have;
     }
-    if (!have && first <= wm_timer && wm_timer <= last) {
+    // A window of the thread that needs painting gets one WM_PAINT, which
+    // the take below finds; that peek fires no timer. Only the window named
+    // by the filter counts, none of its children.
+    bool painting = false;
+    if (!have && hWnd != 0xFFFFFFFE && hWnd != 0xFFFFFFFF && first <= wm_paint && wm_paint <= last) {
+        for (const live_handle_t<wnd_t>& window : self->thread_windows) {
+            if ((hWnd != 0 && window.handle() != hWnd) || window->update_rgn.empty() || !IsWindowVisible(window.handle()))
+                continue;
+            post_to_thread(self.handle(), 0, window.handle(), wm_paint, 0, 0, 0);
+            painting = true;
+            break;
+        }
+    }
+    if (!have && !painting && first <= wm_timer && wm_timer <= last) {
         // One timer per peek; periods missed without a peek are not made up.
         const uint32_t now = uint32_t(owner->elapsed_ms());
         for (thread_timer_t& timer : self->timers) {

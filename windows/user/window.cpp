@@ -21,6 +21,14 @@ wnd_t::wnd_t(handle_table_t& owner, uint32_t instance, const live_handle_t<threa
         *entry = instance;
     if (uint32_t* entry = long_entry(gwl_wndproc))
         *entry = c.wndproc;
+    if (c.style & windowclass_t::cs_owndc) {
+        // Held by the window alone: the creation's open reference goes back.
+        dc = owner.create<dc_t>(0u, true);
+        if (dc)
+            dc->release(dc.handle());
+    } else {
+        dc = c.class_dc;
+    }
     icon = c.icon;
     small_icon = c.small_icon;
     cursor = c.cursor;

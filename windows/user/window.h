@@ -4,6 +4,8 @@
 #include "windows/core/handle_base.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/thread.h"
+#include "windows/gdi/dc.h"
+#include "windows/gdi/region.h"
 
 #include <array>
 #include <cstdint>
@@ -148,6 +150,8 @@ public:
     uint32_t class_handle;
     uint32_t class_style = 0;
     live_handle_t<thread_t> thread;
+    // Its own DC (CS_OWNDC) or the class's (CS_CLASSDC); empty otherwise.
+    live_handle_t<dc_t> dc;
     uint8_t wide = 0;
     live_handle_t<menu_t> menu;
     // 0 is the stock SYSTEM_FONT.
@@ -176,7 +180,12 @@ public:
     // left, top, right, bottom.
     int32_t client[4] = {0, 0, 100, 100};
     uint8_t erase_pending = 1;
+    // Client coordinates.
+    rgn_t update_rgn;
     uint8_t visrgn_stale = 1;
+    // Where the window may draw, client and frame, in screen coordinates;
+    // recomputed on use while `visrgn_stale` is set.
+    rgn_t visrgn;
     // 1-6 while a press tracks that part, 0 for none.
     uint32_t pressed_button = 0;
     // 1 system menu, 2 minimize, 3 maximize, 4 close, 5 caption, 6 menu bar.

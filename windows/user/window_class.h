@@ -2,6 +2,7 @@
 
 #include "lib/string.h"
 #include "windows/core/handle_base.h"
+#include "windows/gdi/dc.h"
 
 #include <cstdint>
 
@@ -34,16 +35,12 @@ public:
     static constexpr uint8_t handle_type = 12;
     // CS_ styles.
     static constexpr uint32_t cs_dblclks = 0x8;
+    static constexpr uint32_t cs_owndc = 0x20;
+    static constexpr uint32_t cs_classdc = 0x40;
 
+    // A CS_CLASSDC class makes the DC its windows share.
     windowclass_t(handle_table_t& owner, const wndclass_record_t& record, const zul::string_t<char16_t>& class_text,
-                  uint32_t class_menu, uint8_t registered_wide)
-        : handle_base_t(owner, handle_type, 0),
-          wndclass_record_t(record),
-          menu(class_menu),
-          name(class_text),
-          unicode(registered_wide)
-    {
-    }
+                  uint32_t class_menu, uint8_t registered_wide);
 
     zul::string_t<char> describe(uint32_t handle_value) const override;
 
@@ -51,6 +48,7 @@ public:
     uint32_t menu;
     // Lookups fold A-Z; the case registered is kept.
     zul::string_t<char16_t> name;
+    live_handle_t<dc_t> class_dc;
     uint8_t unicode;
 };
 

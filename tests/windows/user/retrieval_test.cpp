@@ -14,6 +14,7 @@ namespace {
 
 using windows::message_t;
 
+constexpr uint32_t ws_visible = 0x10000000;
 constexpr uint32_t wm_quit = 0x12;
 constexpr uint32_t wm_keydown = 0x100;
 constexpr uint32_t wm_timer = 0x113;
@@ -66,6 +67,30 @@ TEST_F(retrieval, peek_looks_at_posted_then_input_then_timers)
     EXPECT_EQ(peek(0, wm_timer, wm_timer, pm_remove), 1u);
     EXPECT_EQ(msg().message, wm_timer);
     EXPECT_EQ(take(), wm_user);
+}
+
+TEST_F(retrieval, wm_paint_is_made_on_demand_and_fires_no_timer)
+{
+    const live_handle_t<wnd_t> parent = window(ws_visible);
+    const live_handle_t<wnd_t> child = window(ws_visible | 0x40000000, parent.handle());
+    child->update_rgn.set_rect({0, 0, 10, 10});
+    call("SetTimer", {0, 0, 10, 0});
+    advance_ms(20);
+    call("PostMessageA", {0, wm_user, 0, 0});
+    EXPECT_EQ(take(), wm_user);
+    // The parent's filter does not reach the child's paint, and a hidden
+    // parent hides it.
+    EXPECT_EQ(peek(parent.handle(), 0, 0, pm_noremove), 0u);
+    *parent->long_entry(-16) = 0;
+    EXPECT_EQ(peek(0, 0x0F, 0x0F, pm_noremove), 0u);
+    *parent->long_entry(-16) = ws_visible;
+    EXPECT_EQ(peek(0, 0x0F, 0x0F, pm_noremove), 1u);
+    EXPECT_EQ(msg().hwnd, child.handle());
+    EXPECT_EQ(caller->posted_queue.size(), 1u);
+    EXPECT_EQ(take(), 0x0Fu);
+    // Painted: the timer comes at the next peek.
+    child->update_rgn.clear();
+    EXPECT_EQ(take(), wm_timer);
 }
 
 TEST_F(retrieval, only_pm_remove_removes)

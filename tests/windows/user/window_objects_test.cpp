@@ -52,6 +52,21 @@ TEST_F(window_objects, the_longs_are_sized_from_the_extra_count)
     }
 }
 
+TEST_F(window_objects, own_and_class_dcs)
+{
+    const live_handle_t<windowclass_t> own = class_of(register_class(0, 0x20, "Own"));
+    const live_handle_t<wnd_t> first = make_window(process(), caller, own, 0);
+    const live_handle_t<wnd_t> second = make_window(process(), caller, own, 0);
+    ASSERT_TRUE(first->dc);
+    ASSERT_TRUE(second->dc);
+    EXPECT_NE(first->dc.handle(), second->dc.handle());
+    const live_handle_t<windowclass_t> shared = class_of(register_class(0, 0x40, "Shared"));
+    ASSERT_TRUE(shared->class_dc);
+    EXPECT_EQ(make_window(process(), caller, shared, 0)->dc.handle(), shared->class_dc.handle());
+    EXPECT_EQ(make_window(process(), caller, shared, 0)->dc.handle(), shared->class_dc.handle());
+    EXPECT_FALSE(window()->dc);
+}
+
 TEST_F(window_objects, a_long_index_picks_entry_i_plus_24_over_4)
 {
     const live_handle_t<wnd_t> w = window(0, 0, 4);
