@@ -1,6 +1,5 @@
-// The send core between emulated threads: host scripts run as the calls of
-// CreateThread-made threads (each one a row's body on its own thread), and
-// the scheduler and the fake clock run them until every script has ended.
+// The send core between emulated threads, driven by host scripts that run
+// as the calls of CreateThread-made threads.
 
 #include "tests/windows/user/user_fixture.h"
 
@@ -8,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
-#include <set>
 
 namespace windows_test {
 namespace {
@@ -22,38 +18,6 @@ constexpr uint32_t wm_quit = 0x12;
 constexpr uint32_t wm_user = 0x400;
 
 struct sending : user_fixture_t {
-    void SetUp() override
-    {
-        user_fixture_t::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        process().body = [this] { return scripts.at(process().calling_thread.object())(); };
-    }
-
-    // Runs the script as a call of the thread, switched to, until it first
-    // waits or ends.
-    void start(const live_handle_t<thread_t>& thread, std::function<uint32_t()> script)
-    {
-        thread_t* const key = thread.object();
-        scripts[key] = [this, key, script] {
-            results[key] = script();
-            ended.insert(key);
-            return 0u;
-        };
-        environment().switch_thread(thread.handle());
-        call_row(script_row);
-    }
-    // The scheduler and 10 ms ticks until every script has ended.
-    bool settle(int slices = 1000)
-    {
-        for (int slice = 0; slice < slices && ended.size() < scripts.size(); ++slice) {
-            tick();
-            run(100);
-        }
-        return ended.size() == scripts.size();
-    }
-    uint32_t result(const live_handle_t<thread_t>& thread) { return results.at(thread.object()); }
-
     // A thread's window, and its MSG buffer.
     live_handle_t<wnd_t> window_of(const live_handle_t<thread_t>& thread)
     {
@@ -78,11 +42,6 @@ struct sending : user_fixture_t {
                 found.push_back(row);
         return found;
     }
-
-    const api_table_entry_t script_row = test_row("Script", &thread_process_t::running_body);
-    std::map<thread_t*, std::function<uint32_t()>> scripts;
-    std::map<thread_t*, uint32_t> results;
-    std::set<thread_t*> ended;
 };
 
 TEST_F(sending, a_send_to_another_thread_runs_in_its_retrieval)
