@@ -18,7 +18,13 @@ class bench_messages_t : public windows_test::user_fixture_t {
 public:
     bench_messages_t() { SetUp(); }
     void TestBody() override {}
-    bool ready() const { return procedures.host != nullptr; }
+    // False, with the benchmark skipped, when the procedures could not run.
+    bool ready(benchmark::State& state) const
+    {
+        if (procedures.host == nullptr)
+            state.SkipWithError("the CPU lacks the procedures' families");
+        return procedures.host != nullptr;
+    }
     // Ten windows of the calling thread; the first has four timers that do
     // not come due.
     uint32_t populate()
@@ -46,10 +52,8 @@ public:
 void peek_message_empty_queue(benchmark::State& state)
 {
     bench_messages_t fixture;
-    if (!fixture.ready()) {
-        state.SkipWithError("the CPU lacks the procedures' families");
+    if (!fixture.ready(state))
         return;
-    }
     fixture.populate();
     const uint32_t peek = fixture.process().get_proc_address("user32.dll", "PeekMessageA");
     const uint32_t msg = fixture.at(0x800);
@@ -62,10 +66,8 @@ BENCHMARK(peek_message_empty_queue);
 void send_message_same_thread(benchmark::State& state)
 {
     bench_messages_t fixture;
-    if (!fixture.ready()) {
-        state.SkipWithError("the CPU lacks the procedures' families");
+    if (!fixture.ready(state))
         return;
-    }
     const uint32_t h = fixture.populate();
     const uint32_t send = fixture.process().get_proc_address("user32.dll", "SendMessageA");
     windows::windows_t& w = fixture.environment();
@@ -82,10 +84,8 @@ BENCHMARK(send_message_same_thread);
 void send_message_round_trip(benchmark::State& state)
 {
     bench_messages_t fixture;
-    if (!fixture.ready()) {
-        state.SkipWithError("the CPU lacks the procedures' families");
+    if (!fixture.ready(state))
         return;
-    }
     windows::windows_process_t& p = fixture.process();
     const live_handle_t<thread_t> a = fixture.make_thread();
     const live_handle_t<thread_t> b = fixture.make_thread();

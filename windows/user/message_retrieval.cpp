@@ -49,6 +49,13 @@ uint32_t side_key(uint32_t key, uint32_t scan)
     return 0;
 }
 
+// The messages of each mouse button and its virtual key.
+struct mouse_button_t {
+    uint32_t down, up, double_click, key;
+};
+constexpr mouse_button_t mouse_buttons[] = {{0x201, 0x202, 0x203, 0x01}, {0x204, 0x205, 0x206, 0x02},
+                                            {0x207, 0x208, 0x209, 0x04}};
+
 // The range of a filter pair: (0, 0) takes every message.
 uint32_t range_end(uint32_t first, uint32_t last) { return first == 0 && last == 0 ? 0xFFFFFFFF : last; }
 
@@ -173,35 +180,20 @@ bool windows_process_t::get_input_message(uint32_t hwnd, uint32_t first, uint32_
 
 void windows_process_t::update_key_state(const message_t& message)
 {
-    switch (message.message) {
-    case 0x201:
-    case 0x203:
-    case 0x202:
-        set_key_down(key_state, 0x01, message.message != 0x202);
+    const uint32_t m = message.message;
+    for (const mouse_button_t& button : mouse_buttons)
+        if (m == button.down || m == button.double_click || m == button.up) {
+            set_key_down(key_state, button.key, m != button.up);
+            return;
+        }
+    if (m != 0x100 && m != 0x101 && m != 0x104 && m != 0x105)
         return;
-    case 0x204:
-    case 0x206:
-    case 0x205:
-        set_key_down(key_state, 0x02, message.message != 0x205);
-        return;
-    case 0x207:
-    case 0x209:
-    case 0x208:
-        set_key_down(key_state, 0x04, message.message != 0x208);
-        return;
-    case 0x100:
-    case 0x104:
-    case 0x101:
-    case 0x105: {
-        const bool down = message.message == 0x100 || message.message == 0x104;
-        const uint32_t key = message.wparam & 0xFF;
-        set_key_down(key_state, key, down);
-        const uint32_t scan = ((message.lparam >> 16) & 0xFF) | ((message.lparam >> 17) & 0x80);
-        if (const uint32_t side = side_key(key, scan & 0xFF))
-            set_key_down(key_state, side, down);
-        return;
-    }
-    }
+    const bool down = m == 0x100 || m == 0x104;
+    const uint32_t key = message.wparam & 0xFF;
+    set_key_down(key_state, key, down);
+    const uint32_t scan = ((message.lparam >> 16) & 0xFF) | ((message.lparam >> 17) & 0x80);
+    if (const uint32_t side = side_key(key, scan & 0xFF))
+        set_key_down(key_state, side, down);
 }
 
 // A key-up makes a dead character, as it always has here.

@@ -1,38 +1,14 @@
 // Once warm, a steady stream of PostMessage and PeekMessage through their
 // stubs allocates nothing: the queues and the call records are reused.
 
+#include "tests/windows/dispatch/counting_new.h"
 #include "tests/windows/user/user_fixture.h"
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-bool counting = false;
-size_t allocations = 0;
-
-} // namespace
-
-void* operator new(size_t size)
-{
-    if (counting)
-        ++allocations;
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    if (counting)
-        ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace windows_test {
 namespace {
+
+using counting_new::allocations;
+using counting_new::counting;
 
 struct message_allocation : user_fixture_t {};
 

@@ -12,9 +12,9 @@
 namespace windows_test {
 namespace {
 
+using windows::ws_visible;
 using windows::message_t;
 
-constexpr uint32_t ws_visible = 0x10000000;
 constexpr uint32_t wm_quit = 0x12;
 constexpr uint32_t wm_keydown = 0x100;
 constexpr uint32_t wm_timer = 0x113;
@@ -72,7 +72,7 @@ TEST_F(retrieval, peek_looks_at_posted_then_input_then_timers)
 TEST_F(retrieval, wm_paint_is_made_on_demand_and_fires_no_timer)
 {
     const live_handle_t<wnd_t> parent = window(ws_visible);
-    const live_handle_t<wnd_t> child = window(ws_visible | 0x40000000, parent.handle());
+    const live_handle_t<wnd_t> child = window(ws_visible | windows::ws_child, parent.handle());
     child->update_rgn.set_rect({0, 0, 10, 10});
     call("SetTimer", {0, 0, 10, 0});
     advance_ms(20);

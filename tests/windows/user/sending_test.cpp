@@ -11,9 +11,9 @@
 namespace windows_test {
 namespace {
 
+using windows::ws_child;
 using windows::hook_t;
 
-constexpr uint32_t ws_child = 0x40000000;
 constexpr uint32_t wm_quit = 0x12;
 constexpr uint32_t wm_user = 0x400;
 

@@ -11,15 +11,15 @@
 namespace windows_test {
 namespace {
 
+using windows::ws_child;
+using windows::ws_popup;
+using windows::ws_minimize;
+using windows::ws_visible;
+using windows::ws_disabled;
+using windows::ws_clipsiblings;
+using windows::ws_caption;
 using windows::normalize_style;
 
-constexpr uint32_t ws_child = 0x40000000;
-constexpr uint32_t ws_popup = 0x80000000;
-constexpr uint32_t ws_minimize = 0x20000000;
-constexpr uint32_t ws_visible = 0x10000000;
-constexpr uint32_t ws_disabled = 0x08000000;
-constexpr uint32_t ws_clipsiblings = 0x04000000;
-constexpr uint32_t ws_caption = 0x00C00000;
 
 struct window_objects : user_fixture_t {
     // A WNDCLASS at at(0) named by the text at at(0x100), or by an atom.
