@@ -177,6 +177,8 @@ public:
     // Whether the last button press or key taken was the mouse's; keyboard
     // cues start hidden after mouse input.
     uint8_t last_input_from_mouse = 1;
+    // The host's mouse buttons last applied: bit 0 left, bit 1 right.
+    uint8_t mouse_buttons = 0;
     // Where due API trace lines go; none by default.
     std::function<void(std::string_view)> trace_sink;
 

@@ -11,6 +11,7 @@
 #include "windows/user/window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace windows {
 
@@ -20,19 +21,6 @@ constexpr uint32_t wm_paint = 0x0F;
 constexpr uint32_t wm_quit = 0x12;
 constexpr uint32_t wm_timer = 0x113;
 constexpr uint32_t pm_remove = 1;
-
-// Bit 7 down; a fresh press flips the toggle in bit 0.
-void set_key_down(std::array<uint8_t, 256>& table, uint32_t key, bool down)
-{
-    uint8_t& entry = table[key & 0xFF];
-    if (down) {
-        if (!(entry & 0x80))
-            entry ^= 1;
-        entry |= 0x80;
-    } else {
-        entry &= 0x7F;
-    }
-}
 
 // The left or right entry of Shift, Ctrl and Alt, by scan code with the
 // extended flag as bit 7; 0 for none.
@@ -178,22 +166,46 @@ bool windows_process_t::get_input_message(uint32_t hwnd, uint32_t first, uint32_
     return true;
 }
 
+void windows_process_t::update_async_key_state(std::array<uint8_t, 256>& table, uint32_t key, uint32_t scan, bool down)
+{
+    for (const uint32_t entry : {key & 0xFF, side_key(key, scan & 0xFF)}) {
+        if (entry == 0)
+            continue;
+        uint8_t& state = table[entry];
+        if (down && !(state & 0x80))
+            state ^= 1;
+        state = down ? state | 0x80 : state & 0x7F;
+    }
+}
+
 void windows_process_t::update_key_state(const message_t& message)
 {
     const uint32_t m = message.message;
     for (const mouse_button_t& button : mouse_buttons)
         if (m == button.down || m == button.double_click || m == button.up) {
-            set_key_down(key_state, button.key, m != button.up);
+            update_async_key_state(key_state, button.key, 0, m != button.up);
             return;
         }
-    if (m != 0x100 && m != 0x101 && m != 0x104 && m != 0x105)
-        return;
-    const bool down = m == 0x100 || m == 0x104;
-    const uint32_t key = message.wparam & 0xFF;
-    set_key_down(key_state, key, down);
-    const uint32_t scan = ((message.lparam >> 16) & 0xFF) | ((message.lparam >> 17) & 0x80);
-    if (const uint32_t side = side_key(key, scan & 0xFF))
-        set_key_down(key_state, side, down);
+    if (m == 0x100 || m == 0x101 || m == 0x104 || m == 0x105)
+        update_async_key_state(key_state, message.wparam, ((message.lparam >> 16) & 0xFF) | ((message.lparam >> 17) & 0x80),
+                               m == 0x100 || m == 0x104);
+}
+
+void windows_process_t::post_mouse_message(const live_handle_t<thread_t>& thread, uint32_t hwnd, uint32_t msg)
+{
+    for (const mouse_button_t& button : mouse_buttons)
+        if (msg == button.down || msg == button.double_click || msg == button.up)
+            update_async_key_state(async_key_state, button.key, 0, msg != button.up);
+    uint32_t wparam = 0x80000000 | (owner->mouse_buttons & 3);
+    for (const auto& [key, flag] : {std::pair{0x01u, 0x01u}, {0x02u, 0x02u}, {0x04u, 0x10u}, {0x10u, 0x04u}, {0x11u, 0x08u}})
+        if (async_key_state[key] & 0x80)
+            wparam |= flag;
+    const uint32_t point = (uint32_t(cursor_pos[1]) << 16) | (uint32_t(cursor_pos[0]) & 0xFFFF);
+    post_to_thread(thread.handle(), 1, hwnd, msg, wparam, point, 0);
+    if (thread) {
+        thread->boost = 2;
+        owner->update_thread_priority(thread, false);
+    }
 }
 
 // A key-up makes a dead character, as it always has here.

@@ -265,6 +265,28 @@ TEST_F(retrieval, taken_keys_update_the_key_state)
     EXPECT_EQ(process().key_state[0xA0], 0x01);
 }
 
+TEST_F(retrieval, host_mouse_input_is_queued_unrouted)
+{
+    const uint32_t h = window().handle();
+    process().cursor_pos[0] = -2;
+    process().cursor_pos[1] = 7;
+    process().async_key_state[0x11] = 0x80;
+    process().post_mouse_message(caller, h, 0x201);
+    EXPECT_EQ(process().async_key_state[0x01], 0x81);
+    ASSERT_EQ(caller->input_queue.size(), 1u);
+    const message_t queued = caller->input_queue.front();
+    EXPECT_EQ(queued.wparam, 0x80000009u);
+    EXPECT_EQ(queued.lparam, 0x0007FFFEu);
+    EXPECT_EQ(caller->boost, 2);
+    process().post_mouse_message(caller, h, 0x202);
+    EXPECT_EQ(process().async_key_state[0x01], 0x01);
+    EXPECT_EQ(caller->input_queue.back().wparam, 0x80000008u);
+    // A button press taken is mouse input to the keyboard cues.
+    environment().last_input_from_mouse = 0;
+    EXPECT_EQ(take(), 0x201u);
+    EXPECT_EQ(environment().last_input_from_mouse, 1);
+}
+
 TEST_F(retrieval, dispatch_returns_the_procedure_result_and_runs_timer_callbacks)
 {
     const uint32_t h = window().handle();
