@@ -204,6 +204,14 @@ TEST_F(retrieval, a_due_timer_wakes_get_message)
     EXPECT_GE(now() - start, 50u);
 }
 
+TEST_F(retrieval, wait_message_returns_at_once_for_a_due_timer)
+{
+    call("SetTimer", {0, 0, 10, 0});
+    advance_ms(20);
+    EXPECT_EQ(call("WaitMessage", {}), 1u);
+    EXPECT_EQ(take(), wm_timer);
+}
+
 TEST_F(retrieval, the_last_message_taken_answers_its_time_and_place)
 {
     caller->push_message({0, wm_user, 0, 0, 1234, -1, 5}, 0);

@@ -199,6 +199,11 @@ TEST_F(sending, the_callwndproc_hook_runs_before_the_procedure)
     EXPECT_EQ(log[0].msg, 1u);
     EXPECT_NE(log[0].wparam, 0u);
     EXPECT_EQ(log[1].kind, 0u);
+    // CallWindowProc goes straight to the address.
+    procedures.clear_log();
+    EXPECT_EQ(call("CallWindowProcA", {window_procedure, h, wm_user, 0, 0}), 0x77u);
+    ASSERT_EQ(procedures.log().size(), 1u);
+    EXPECT_EQ(procedures.log()[0].kind, 0u);
     // The same thread's callback runs before the call returns.
     procedures.clear_log();
     caller->hook_chain(4)->clear();

@@ -201,6 +201,17 @@ TEST_F(window_objects, window_text_comes_from_wm_gettext_cut_at_509)
     EXPECT_EQ(orphan->describe(orphan.handle()), zul::string_t<char>().format("%Xh[Wnd:Hello]", orphan.handle()));
 }
 
+TEST_F(window_objects, the_owner_thread_and_process)
+{
+    const uint32_t h = window().handle();
+    put32(at(0x200), 0);
+    EXPECT_EQ(call("GetWindowThreadProcessId", {h, at(0x200)}), caller->thread_id);
+    EXPECT_EQ(get32(at(0x200)), uint32_t(holder->id));
+    EXPECT_EQ(call("GetWindowThreadProcessId", {h, 0}), caller->thread_id);
+    EXPECT_EQ(call("GetWindowThreadProcessId", {0x1234, 0}), 0u);
+    EXPECT_EQ(last_error(), 1400u);
+}
+
 TEST_F(window_objects, property_and_message_keys)
 {
     const uint32_t h = window().handle();
