@@ -65,9 +65,8 @@ public:
     {
         uint32_t count;
         std::memcpy(&count, host + 0x404, 4);
-        std::vector<logged_call_t> rows(count);
-        std::memcpy(rows.data(), host + 0x600, count * sizeof(logged_call_t));
-        return rows;
+        const auto* first = reinterpret_cast<const logged_call_t*>(host + 0x600);
+        return std::vector<logged_call_t>(first, first + count);
     }
     void clear_log() { std::memset(host + 0x404, 0, 4); }
 
