@@ -3,10 +3,8 @@
 // messages, and a 50 ms timer ticks three times. The log it writes to
 // C:\W2.TXT gives each delivery's thread, message, result and time.
 
-#include "tests/fs/fs_test_support.h"
-#include "tests/machine/machine_fixture.h"
+#include "tests/windows/user/program_fixture.h"
 
-#include "lib/exception.h"
 #include "windows/core/export_tables.h"
 
 #include <cstring>
@@ -14,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace machine_test {
+namespace windows_test {
 namespace {
 
 struct delivery_t {
@@ -33,15 +31,8 @@ bool window_creation_built()
     return false;
 }
 
-class w2_threads_program_test : public machine_fixture_t {
-protected:
-    w2_threads_program_test()
-    {
-        drives.mount("C:", output.root, "", 0, false);
-        drives.mount("D:", VELMOX_USER_PROGRAMS, "", 0, false);
-    }
-    // The machine lets go of the drives before their folders go.
-    ~w2_threads_program_test() override { machine.reset(); }
+struct w2_threads_program_test : program_fixture_t {
+    w2_threads_program_test() : program_fixture_t(VELMOX_USER_PROGRAMS) {}
 
     std::vector<delivery_t> deliveries() const
     {
@@ -52,8 +43,6 @@ protected:
             found.push_back(d);
         return found;
     }
-
-    fs_test::temp_folder_t output;
 };
 
 // The index of the first delivery of the message on the thread; -1 when none.
@@ -70,15 +59,10 @@ TEST_F(w2_threads_program_test, messages_reach_their_threads_in_order)
     if (!window_creation_built())
         GTEST_SKIP() << "needs CreateWindowExA (Window manager: creation, the window tree, geometry, showing, "
                         "activation, focus and painting)";
-    config.mips = 8;
-    start(osenv_t::win32);
-    try {
-        machine->execute("D:\\W2.EXE");
-    } catch (const zul::string_exception_t& error) {
-        if (std::string(error.what()).find("Windows process creation is not built yet") != std::string::npos)
-            GTEST_SKIP() << "needs Windows process start (" << error.what() << ")";
-        FAIL() << error.what();
-    }
+    const std::string failure = run_program("D:\\W2.EXE");
+    if (failure.find("Windows process creation is not built yet") != std::string::npos)
+        GTEST_SKIP() << "needs Windows process start (" << failure << ")";
+    ASSERT_EQ(failure, "");
     const std::vector<delivery_t> log = deliveries();
     constexpr uint32_t main = 0, worker = 1, user = 0x400;
     // The send is answered inside the worker's GetMessage, before the
@@ -107,4 +91,4 @@ TEST_F(w2_threads_program_test, messages_reach_their_threads_in_order)
 }
 
 } // namespace
-} // namespace machine_test
+} // namespace windows_test
