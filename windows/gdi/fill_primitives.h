@@ -25,6 +25,10 @@ namespace fill_detail {
 // mask is in memory byte order. A narrowed word stays inside its row.
 inline void merge_word(uint8_t* at, uint64_t mask, uint64_t fill, uint32_t bytes)
 {
+    if (bytes >= 8 && mask == ~0ull) {
+        std::memcpy(at, &fill, 8);
+        return;
+    }
     if (bytes >= 8) {
         uint64_t word;
         std::memcpy(&word, at, 8);
@@ -65,6 +69,11 @@ inline void store_words(uint8_t* at, size_t words, uint64_t fill)
     // Up to a few KiB, 64 bytes a step from a block of words; longer runs
     // copy what they wrote.
     if (words < 512) {
+        if (words < 16) {
+            for (; words > 0; --words, at += 8)
+                std::memcpy(at, &fill, 8);
+            return;
+        }
         uint64_t block[8];
         for (uint64_t& word : block)
             word = fill;
@@ -163,9 +172,12 @@ void dc_t::fill_rect_depth(const rect_t& rect, uint32_t color)
             fill_row_span<D>(start, size_t(access.stride()) * rows, 0, int32_t(uint32_t(width) * rows), value);
             return;
         }
+        // Stores through bytes may alias the bitmap: the layout is read once.
+        const ptrdiff_t step = access.row_step();
+        const size_t stride = access.stride();
         uint8_t* row = access.row(uint32_t(piece.top));
-        for (uint32_t k = 0; k < rows; ++k, row += access.row_step())
-            fill_row_span<D>(row, access.stride(), piece.left, piece.right, value);
+        for (uint32_t k = 0; k < rows; ++k, row += step)
+            fill_row_span<D>(row, stride, piece.left, piece.right, value);
     });
 }
 
