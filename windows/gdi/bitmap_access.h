@@ -2,6 +2,7 @@
 
 #include "windows/gdi/bitmap.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace windows {
@@ -30,6 +31,8 @@ public:
     bitmap_t& bitmap() const { return *held.object(); }
     // The first byte of row y, counted from the top.
     uint8_t* row(uint32_t y) const { return held->bits.host + held->row_offset(y); }
+    // From a row to the one below it.
+    ptrdiff_t row_step() const { return held->header.biHeight < 0 ? ptrdiff_t(held->stride) : -ptrdiff_t(held->stride); }
     // The bytes a row may be accessed at: the stride.
     uint32_t stride() const { return held->stride; }
     // The pixel area, (0, 0, biWidth, |biHeight|).

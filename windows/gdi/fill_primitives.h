@@ -25,6 +25,10 @@ namespace fill_detail {
 // mask is in memory byte order. A narrowed word stays inside its row.
 inline void merge_word(uint8_t* at, uint64_t mask, uint64_t fill, uint32_t bytes)
 {
+    if (bytes >= 8 && mask == ~0ull) {
+        std::memcpy(at, &fill, 8);
+        return;
+    }
     if (bytes >= 8) {
         uint64_t word;
         std::memcpy(&word, at, 8);
@@ -36,6 +40,51 @@ inline void merge_word(uint8_t* at, uint64_t mask, uint64_t fill, uint32_t bytes
         const uint8_t byte_mask = uint8_t(mask >> (8 * i));
         at[i] = uint8_t((at[i] & ~byte_mask) | (uint8_t(fill >> (8 * i)) & byte_mask));
     }
+}
+
+// Bytes [seed, size) of `at` continue the pattern of period dividing `seed`
+// that bytes [0, seed) hold: copies that double up to a few KiB, then that
+// block again and again while it stays in the cache.
+inline void repeat_pattern(uint8_t* at, size_t size, size_t seed)
+{
+    size_t done = std::min(seed, size);
+    while (done < size && done < 4096) {
+        const size_t part = std::min(done, size - done);
+        std::memcpy(at + done, at, part);
+        done += part;
+    }
+    for (const size_t block = done; done < size; done += std::min(block, size - done))
+        std::memcpy(at + done, at, std::min(block, size - done));
+}
+
+// Whole words of the fill.
+inline void store_words(uint8_t* at, size_t words, uint64_t fill)
+{
+    if (words == 0)
+        return;
+    if (fill == (fill & 0xFF) * 0x0101010101010101ull) {
+        std::memset(at, int(fill & 0xFF), words * 8);
+        return;
+    }
+    // Up to a few KiB, 64 bytes a step from a block of words; longer runs
+    // copy what they wrote.
+    if (words < 512) {
+        if (words < 16) {
+            for (; words > 0; --words, at += 8)
+                std::memcpy(at, &fill, 8);
+            return;
+        }
+        uint64_t block[8];
+        for (uint64_t& word : block)
+            word = fill;
+        for (; words >= 8; words -= 8, at += 64)
+            std::memcpy(at, block, 64);
+        for (; words > 0; --words, at += 8)
+            std::memcpy(at, &fill, 8);
+        return;
+    }
+    std::memcpy(at, &fill, 8);
+    repeat_pattern(at, words * 8, 8);
 }
 
 // Lanes [first, last] of a word, leftmost pixel first, in memory order.
@@ -53,35 +102,32 @@ uint64_t lane_mask(uint32_t first, uint32_t last)
 // 64-bit words between masked ends; at 24 bits eight pixels (three words)
 // a step after a head of single pixels.
 template <int D>
-void fill_row_span(uint8_t* row, uint32_t row_bytes, int32_t x0, int32_t x1, uint32_t value)
+void fill_row_span(uint8_t* row, size_t row_bytes, int32_t x0, int32_t x1, uint32_t value)
 {
     if (x0 >= x1)
         return;
     if constexpr (D == 24) {
+        // A few single pixels, then their pattern repeated.
         const uint32_t count = uint32_t(x1 - x0);
-        uint8_t* at = row + 3 * uint32_t(x0);
-        for (uint32_t k = 0; k < count % 8; ++k, at += 3)
-            depth_t<24>::store(at, 0, value);
-        uint8_t pattern[24];
-        for (uint32_t k = 0; k < 8; ++k)
-            depth_t<24>::store(pattern, k, value);
-        for (uint32_t k = count % 8; k < count; k += 8, at += 24)
-            std::memcpy(at, pattern, 24);
+        uint8_t* at = row + 3 * size_t(uint32_t(x0));
+        const uint32_t seed = std::min(count, 8u);
+        for (uint32_t k = 0; k < seed; ++k)
+            depth_t<24>::store(at, k, value);
+        fill_detail::repeat_pattern(at, 3 * size_t(count), 3 * size_t(seed));
     } else {
         constexpr uint32_t lanes = uint32_t(depth_t<D>::lanes);
         const uint64_t fill = depth_t<D>::fill_word(value);
         const uint32_t first = uint32_t(x0) / lanes, last = uint32_t(x1 - 1) / lanes;
         const uint64_t head = fill_detail::lane_mask<D>(uint32_t(x0) % lanes, lanes - 1);
         const uint64_t tail = fill_detail::lane_mask<D>(0, uint32_t(x1 - 1) % lanes);
-        const uint32_t last_bytes = std::min(8u, row_bytes - 8 * last);
+        const uint32_t last_bytes = uint32_t(std::min<size_t>(8, row_bytes - 8 * size_t(last)));
         if (first == last) {
             fill_detail::merge_word(row + 8 * first, head & tail, fill, last_bytes);
             return;
         }
         fill_detail::merge_word(row + 8 * first, head, fill, 8);
-        for (uint32_t word = first + 1; word < last; ++word)
-            std::memcpy(row + 8 * word, &fill, 8);
-        fill_detail::merge_word(row + 8 * last, tail, fill, last_bytes);
+        fill_detail::store_words(row + 8 * size_t(first + 1), last - first - 1, fill);
+        fill_detail::merge_word(row + 8 * size_t(last), tail, fill, last_bytes);
     }
 }
 
@@ -115,9 +161,23 @@ void dc_t::fill_rect_depth(const rect_t& rect, uint32_t color)
     if (!access || rect.empty())
         return;
     const uint32_t value = depth_t<D>::value(color, access.bitmap().colors);
+    const int32_t width = access.area().right;
+    // Rows without padding that a piece covers whole lie end to end: they
+    // fill as one run.
+    const bool packed_rows = uint64_t(access.stride()) * 8 == uint64_t(width) * D;
     for_each_piece(access, moved_by_origin(rect), [&](const rect_t& piece) {
-        for (int32_t y = piece.top; y < piece.bottom; ++y)
-            fill_row_span<D>(access.row(uint32_t(y)), access.stride(), piece.left, piece.right, value);
+        const uint32_t rows = uint32_t(piece.bottom - piece.top);
+        if (packed_rows && piece.left == 0 && piece.right == width && uint64_t(width) * rows < (1u << 30)) {
+            uint8_t* start = std::min(access.row(uint32_t(piece.top)), access.row(uint32_t(piece.bottom - 1)));
+            fill_row_span<D>(start, size_t(access.stride()) * rows, 0, int32_t(uint32_t(width) * rows), value);
+            return;
+        }
+        // Stores through bytes may alias the bitmap: the layout is read once.
+        const ptrdiff_t step = access.row_step();
+        const size_t stride = access.stride();
+        uint8_t* row = access.row(uint32_t(piece.top));
+        for (uint32_t k = 0; k < rows; ++k, row += step)
+            fill_row_span<D>(row, stride, piece.left, piece.right, value);
     });
 }
 

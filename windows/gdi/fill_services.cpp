@@ -29,27 +29,29 @@ uint32_t windows_process_t::PatBlt(uint32_t hdc, uint32_t x, uint32_t y, uint32_
 // draws nothing; the result is 1 all the same.
 uint32_t windows_process_t::FillRect(uint32_t hDC, uint32_t lprc, uint32_t hbr)
 {
-    const live_handle_t<dc_t> dc = gdi_object<dc_t>(hDC);
-    if (!dc)
-        return 0;
-    wintypes::rect_t rect;
-    read_guest(lprc, &rect, sizeof(rect));
-    const live_handle_t<brush_t> brush = gdi_object<brush_t>(hbr);
-    if (brush && brush->style != hollow)
-        (dc.object()->*dc->ops->fill_rect)(rect, brush->colour);
-    return 1;
+    return draw_with_brush(hDC, lprc, hbr, false);
 }
 
+// The brush's colour for both edge colours.
 uint32_t windows_process_t::FrameRect(uint32_t hDC, uint32_t lprc, uint32_t hbr)
 {
-    const live_handle_t<dc_t> dc = gdi_object<dc_t>(hDC);
+    return draw_with_brush(hDC, lprc, hbr, true);
+}
+
+uint32_t windows_process_t::draw_with_brush(uint32_t hdc, uint32_t lprc, uint32_t hbr, bool frame)
+{
+    const live_handle_t<dc_t> dc = gdi_object<dc_t>(hdc);
     if (!dc)
         return 0;
     wintypes::rect_t rect;
     read_guest(lprc, &rect, sizeof(rect));
     const live_handle_t<brush_t> brush = gdi_object<brush_t>(hbr);
-    if (brush && brush->style != hollow)
+    if (!brush || brush->style == hollow)
+        return 1;
+    if (frame)
         (dc.object()->*dc->ops->frame_rect)(rect, brush->colour, brush->colour);
+    else
+        (dc.object()->*dc->ops->fill_rect)(rect, brush->colour);
     return 1;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 
 namespace windows {
 
@@ -355,12 +354,14 @@ const int32_t* rgn_t::find_band(int32_t y) const
     return nullptr;
 }
 
+// Built apart and swapped in, so that a region stays whole when memory
+// runs out in the middle.
 void rgn_t::merge(merge_t kind, const int32_t* other)
 {
-    const std::vector<int32_t> old = std::exchange(bands, {});
-    extent = nothing_bounds;
-    band_builder_t out(bands, extent);
-    const band_t a{old.data()};
+    std::vector<int32_t> built;
+    rect_t built_extent = nothing_bounds;
+    band_builder_t out(built, built_extent);
+    const band_t a{bands.data()};
     const band_t b{other};
     switch (kind) {
     case merge_t::intersect:
@@ -374,6 +375,8 @@ void rgn_t::merge(merge_t kind, const int32_t* other)
         break;
     }
     out.finish();
+    bands.swap(built);
+    extent = built_extent;
 }
 
 rgn_t& rgn_t::intersect_rect(const rect_t& rect)

@@ -3,7 +3,7 @@
 // failure values for handles that name no DC.
 
 #include "tests/windows/gdi/gdi_fixture.h"
-#include "windows/core/export_tables.h"
+#include "tests/windows/core/test_row.h"
 #include "windows/core/ldt.h"
 
 #include <cstring>
@@ -13,30 +13,18 @@ namespace {
 
 using dc_bodies_test = gdi_fixture_t;
 
-const windows::api_table_entry_t* find_row(const char* group, const char* name)
-{
-    bool in_group = false;
-    for (const windows::api_table_entry_t* row = windows::api_table32; row->name; ++row) {
-        if (row->is_header())
-            in_group = std::strcmp(row->name, group) == 0;
-        else if (in_group && std::strcmp(row->name, name) == 0)
-            return row;
-    }
-    return nullptr;
-}
-
 TEST(gdi_rows, every_row_has_a_body)
 {
     for (const char* name :
          {"CreateCompatibleDC", "DeleteDC", "SaveDC", "RestoreDC", "SetTextColor", "SetBkColor", "GetBkColor",
           "SetBkMode", "SetStretchBltMode", "GetClipBox", "GetLayout", "GdiFlush", "CreatePen", "CreateSolidBrush",
           "CreateBrushIndirect", "GetStockObject", "DeleteObject", "SelectObject", "PatBlt"}) {
-        const windows::api_table_entry_t* row = find_row("gdi32.dll", name);
+        const windows::api_table_entry_t* row = find_row32("gdi32.dll", name);
         ASSERT_NE(row, nullptr) << name;
         EXPECT_NE(row->handler, nullptr) << name;
     }
     for (const char* name : {"FillRect", "FrameRect"}) {
-        const windows::api_table_entry_t* row = find_row("user32.dll", name);
+        const windows::api_table_entry_t* row = find_row32("user32.dll", name);
         ASSERT_NE(row, nullptr) << name;
         EXPECT_NE(row->handler, nullptr) << name;
     }

@@ -181,6 +181,32 @@ TEST_F(fill_cases_test, frame_corners)
     }
 }
 
+TEST_F(fill_cases_test, nibble_images_skip_index_15)
+{
+    // One image per row: pixel 1 of row 0 takes index 0, pixel 2 of row 15
+    // index 4; everything else is transparent. Only five colours exist.
+    uint64_t rows[16];
+    for (uint64_t& row : rows)
+        row = ~0ull;
+    rows[0] = 0xF0FFFFFFFFFFFFFFull;
+    rows[15] = 0xFF4FFFFFFFFFFFFFull;
+    const uint32_t colors[5] = {0xFFFF0000, 0xFF808080, 0xFFD4D0C8, 0xFFFFFFFF, 0xFF404040};
+    dc_t& target = surface32(20, 20);
+    target.origin = {1, 2};
+    bitmap->changed = 0;
+    target.draw_nibble_image(0, 0, rows, 1, colors);
+    EXPECT_EQ(marked(), (points_t{{2, 2}, {3, 17}}));
+    EXPECT_EQ(pixel(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(pixel(3, 17), 0xFF404040u);
+    EXPECT_EQ(bitmap->changed, 1);
+    // Other depths take the colours by their pixel rule.
+    bitmap = make_bitmap(4, -1, 16, {}, std::vector<uint8_t>(8, 0));
+    dc_t& high = draw_on(bitmap);
+    high.draw_nibble_image(0, 0, rows, 1, colors);
+    EXPECT_EQ(windows::depth_t<16>::load(bytes(), 1), 0xF800u);
+    EXPECT_EQ(windows::depth_t<16>::load(bytes(), 0), 0u);
+}
+
 TEST_F(fill_cases_test, empty_rectangles_draw_nothing_but_mark_the_surface)
 {
     dc_t& target = surface32(4, 4);
