@@ -60,8 +60,9 @@ struct pending_reply_t {
 // What the window manager keeps per emulated thread: its posted and input
 // queues, the last message it removed, its mailbox of requests from other
 // threads with the reply slots of its own cross-thread sends, its timers
-// and its hook chains. Senders only append and set the thread's queue event; the thread
-// itself takes the entries when it next retrieves messages.
+// and its hook chains. Senders only append and set the thread's queue
+// event; the thread itself takes the entries when it next retrieves
+// messages.
 class thread_messages_t {
 public:
     // WH_MSGFILTER (-1) to WH_MOUSE_LL (14), at index type + 1.

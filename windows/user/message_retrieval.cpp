@@ -76,7 +76,8 @@ uint32_t windows_process_t::PeekMessageAW(uint32_t lpMsg, uint32_t hWnd, uint32_
     bool painting = false;
     if (!have && hWnd != 0xFFFFFFFE && hWnd != 0xFFFFFFFF && first <= wm_paint && wm_paint <= last) {
         for (const live_handle_t<wnd_t>& window : self->thread_windows) {
-            if ((hWnd != 0 && window.handle() != hWnd) || window->update_rgn.empty() || !IsWindowVisible(window.handle()))
+            const bool wanted = hWnd == 0 || window.handle() == hWnd;
+            if (!wanted || window->update_rgn.empty() || !IsWindowVisible(window.handle()))
                 continue;
             post_to_thread(self.handle(), 0, window.handle(), wm_paint, 0, 0, 0);
             painting = true;
@@ -186,9 +187,10 @@ void windows_process_t::update_key_state(const message_t& message)
             update_async_key_state(key_state, button.key, 0, m != button.up);
             return;
         }
-    if (m == 0x100 || m == 0x101 || m == 0x104 || m == 0x105)
-        update_async_key_state(key_state, message.wparam, ((message.lparam >> 16) & 0xFF) | ((message.lparam >> 17) & 0x80),
-                               m == 0x100 || m == 0x104);
+    if (m == 0x100 || m == 0x101 || m == 0x104 || m == 0x105) {
+        const uint32_t scan = ((message.lparam >> 16) & 0xFF) | ((message.lparam >> 17) & 0x80);
+        update_async_key_state(key_state, message.wparam, scan, m == 0x100 || m == 0x104);
+    }
 }
 
 void windows_process_t::post_mouse_message(const live_handle_t<thread_t>& thread, uint32_t hwnd, uint32_t msg)
@@ -197,7 +199,10 @@ void windows_process_t::post_mouse_message(const live_handle_t<thread_t>& thread
         if (msg == button.down || msg == button.double_click || msg == button.up)
             update_async_key_state(async_key_state, button.key, 0, msg != button.up);
     uint32_t wparam = 0x80000000 | (owner->mouse_buttons & 3);
-    for (const auto& [key, flag] : {std::pair{0x01u, 0x01u}, {0x02u, 0x02u}, {0x04u, 0x10u}, {0x10u, 0x04u}, {0x11u, 0x08u}})
+    // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON, MK_SHIFT and MK_CONTROL.
+    constexpr std::pair<uint32_t, uint32_t> modifiers[] = {{0x01, 0x01}, {0x02, 0x02}, {0x04, 0x10}, {0x10, 0x04},
+                                                           {0x11, 0x08}};
+    for (const auto& [key, flag] : modifiers)
         if (async_key_state[key] & 0x80)
             wparam |= flag;
     const uint32_t point = (uint32_t(cursor_pos[1]) << 16) | (uint32_t(cursor_pos[0]) & 0xFFFF);

@@ -143,7 +143,8 @@ void windows_process_t::run_mailbox()
         const live_handle_t<thread_t> sender = lookup_as<thread_t>(*handles, entry.sender);
         if (!sender)
             continue;
-        if (const auto reply = pending_reply(*sender.object(), uint32_t(entry.extra1)); reply != sender->pending_replies.end()) {
+        const auto reply = pending_reply(*sender.object(), uint32_t(entry.extra1));
+        if (reply != sender->pending_replies.end()) {
             reply->ready = 1;
             reply->value = answered_result;
             SetEvent(sender->queue_event.handle());

@@ -33,9 +33,8 @@ uint32_t windows_process_t::SetTimer(uint32_t hWnd, uint32_t nIDEvent, uint32_t 
     if (!calling_thread)
         return 0;
     std::vector<thread_timer_t>& timers = calling_thread->timers;
-    auto timer = nIDEvent == 0 ? timers.end() : std::find_if(timers.begin(), timers.end(), [&](const thread_timer_t& t) {
-        return t.hwnd == hWnd && t.id == nIDEvent;
-    });
+    const auto same = [&](const thread_timer_t& t) { return t.hwnd == hWnd && t.id == nIDEvent; };
+    auto timer = nIDEvent == 0 ? timers.end() : std::find_if(timers.begin(), timers.end(), same);
     if (timer == timers.end()) {
         uint32_t id = nIDEvent;
         if (hWnd == 0) {

@@ -30,7 +30,10 @@ struct window_objects : user_fixture_t {
         std::memcpy(host(at(0)), record, sizeof record);
         return call("RegisterClassA", {at(0)});
     }
-    live_handle_t<windowclass_t> class_of(uint32_t atom) { return windows::lookup_as<windowclass_t>(*process().handles, atom); }
+    live_handle_t<windowclass_t> class_of(uint32_t atom)
+    {
+        return windows::lookup_as<windowclass_t>(*process().handles, atom);
+    }
 };
 
 TEST_F(window_objects, the_longs_are_sized_from_the_extra_count)
