@@ -228,6 +228,18 @@ TEST_F(sending, bad_targets_answer_0_and_unsupported_sends_are_fatal)
               "FATAL ERROR: COPYDATA messages not supported\n");
 }
 
+TEST_F(sending, a_callback_request_of_no_thread_is_dropped)
+{
+    const uint32_t h = window().handle();
+    procedures.answer({{wm_user, 0x77}});
+    caller->push_mailbox<false>(h, wm_user, 0, 0, 0, 0, 0);
+    caller->push_mailbox<false>(h, 0x1FE, callback_procedure, 5, 0x1234, 0, 0);
+    EXPECT_EQ(call("PeekMessageA", {at(0x800), 0, 0, 0, 1}), 0u);
+    ASSERT_EQ(procedures.log().size(), 1u);
+    EXPECT_EQ(procedures.log()[0].msg, wm_user);
+    EXPECT_TRUE(caller->mailbox.empty());
+}
+
 TEST_F(sending, parents_hear_of_their_children_and_dialog_codes_compare_whole)
 {
     const live_handle_t<wnd_t> top = window();
@@ -254,6 +266,12 @@ TEST_F(sending, parents_hear_of_their_children_and_dialog_codes_compare_whole)
     EXPECT_EQ(notes[0].hwnd, middle.handle());
     EXPECT_EQ(notes[1].hwnd, top.handle());
     EXPECT_EQ(notes[1].lparam, 0x50005u);
+    EXPECT_FALSE(p.is_dialog_window(top));
+    p.dialog_class = windows::lookup_as<windowclass_t>(*p.handles, top->class_handle);
+    EXPECT_TRUE(p.is_dialog_window(top));
+    EXPECT_FALSE(p.is_dialog_window(child));
+    EXPECT_FALSE(p.is_dialog_window({}));
+    p.dialog_class = {};
 }
 
 } // namespace
