@@ -3,9 +3,12 @@
 
 #include "tests/windows/user/user_fixture.h"
 
+#include "windows/core/ldt.h"
 #include "windows/user/hook.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 
 namespace windows_test {
@@ -226,6 +229,50 @@ TEST_F(sending, bad_targets_answer_0_and_unsupported_sends_are_fatal)
               "FATAL ERROR: Broadcast messages not supported\n");
     EXPECT_EQ(fatal_of("SendMessageW", {window().handle(), 0x4A, 0, 0}, "user32.dll"),
               "FATAL ERROR: COPYDATA messages not supported\n");
+}
+
+// The 16-bit USER SendMessage: same thread only, the five words pushed as
+// they came, nothing converted.
+TEST_F(sending, the_16_bit_send_passes_its_words_unchanged)
+{
+    windows_process_t& p = process();
+    std::vector<uint8_t> tables(windows::ldt_t::cursor_offset + 8);
+    const uint32_t flat_code[2] = {0x0000FFFF, 0x00CFFA00};
+    std::memcpy(tables.data() + 0x18, flat_code, 8);
+    uint8_t* const own_tables = std::exchange(p.descriptor_tables, tables.data());
+    const uint16_t selector = windows::ldt_t(tables.data()).allocate(0x5A0000, 0x10000, true);
+    const live_handle_t<wnd_t> w = window();
+    *w->long_entry(-4) = uint32_t(selector) << 16 | 0x0042;
+    const live_handle_t<wnd_t> foreign = make_window(process(), make_thread(), make_class(process(), 0x10042), 0);
+    const uint32_t h = w.handle() & 0xFFFF;
+    EXPECT_EQ(p.SENDMESSAGE(foreign.handle() & 0xFFFF, wm_user, 0, 0, 0), 0u);
+    EXPECT_EQ(p.SENDMESSAGE(0x1234, wm_user, 0, 0, 0), 0u);
+
+    i386::i386_t& c = cpu();
+    const uint32_t stack_base = caller->stack.guest_address;
+    c.seg[i386::SS].base = stack_base;
+    c.regs[i386::ESP] = 0x0F00;
+    start(caller, [&] { return p.SENDMESSAGE(h, wm_user, 1, 0x2222, 0x3333); });
+    ASSERT_TRUE(suspended());
+    EXPECT_EQ(c.seg[i386::CS].selector, selector);
+    EXPECT_EQ(c.eip, 0x42u);
+    uint16_t words[7];
+    c.memory_read_block(reinterpret_cast<uint8_t*>(words), stack_base + 0x0F00 - 14, 14, false);
+    EXPECT_EQ(words[0] | uint32_t(words[1]) << 16, p.callback_return_stub);
+    EXPECT_EQ(words[2], 0x3333);
+    EXPECT_EQ(words[3], 0x2222);
+    EXPECT_EQ(words[4], 1);
+    EXPECT_EQ(words[5], wm_user);
+    EXPECT_EQ(words[6], h);
+    // The procedure's RETF 10 to the stub, DX:AX its result.
+    c.regs[i386::ESP] = 0x0F00;
+    c.regs[i386::EAX] = 5;
+    c.regs[i386::EDX] = 0;
+    environment().handle_custom_op(0xEFFF);
+    EXPECT_FALSE(suspended());
+    EXPECT_EQ(result(caller), 5u);
+    c.seg[i386::SS].base = 0;
+    p.descriptor_tables = own_tables;
 }
 
 TEST_F(sending, a_callback_request_of_no_thread_is_dropped)
