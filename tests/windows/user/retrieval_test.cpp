@@ -15,10 +15,7 @@ namespace {
 using windows::ws_visible;
 using windows::message_t;
 
-constexpr uint32_t wm_quit = 0x12;
 constexpr uint32_t wm_keydown = 0x100;
-constexpr uint32_t wm_timer = 0x113;
-constexpr uint32_t wm_user = 0x400;
 constexpr uint32_t pm_noremove = 0;
 constexpr uint32_t pm_remove = 1;
 constexpr uint32_t pm_noyield = 2;

@@ -17,8 +17,6 @@ namespace {
 using windows::ws_child;
 using windows::hook_t;
 
-constexpr uint32_t wm_quit = 0x12;
-constexpr uint32_t wm_user = 0x400;
 
 struct sending : user_fixture_t {
     // A thread's window, and its MSG buffer.

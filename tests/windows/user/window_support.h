@@ -29,6 +29,10 @@ constexpr uint32_t callback_procedure = 0x600004;
 constexpr uint32_t hook_procedure = 0x60000B;
 constexpr uint32_t callback_answer = 0xCA11;
 
+constexpr uint32_t wm_quit = 0x12;
+constexpr uint32_t wm_timer = 0x113;
+constexpr uint32_t wm_user = 0x400;
+
 // One row of the procedures' log.
 struct logged_call_t {
     uint32_t hwnd, msg, wparam, lparam, thread_id, kind, unused[2];
