@@ -10,13 +10,11 @@
 
 #include <utility>
 
-
 namespace windows_test {
 namespace {
 
-using windows::ws_child;
 using windows::hook_t;
-
+using windows::ws_child;
 
 struct sending : user_fixture_t {
     // A thread's window, and its MSG buffer.
