@@ -4,7 +4,8 @@
    thread message; then its own 50 ms timer ticks three times before it
    kills the timer and both loops end. Each delivery is logged as a line
    "thread message result time" in hexadecimal (thread 0 main, 1 worker;
-   time from GetMessageTime) to C:\W2.TXT. */
+   time from GetMessageTime) to C:\W2.TXT. The threads take their log
+   slots with InterlockedIncrement, since either may be preempted. */
 typedef unsigned long DWORD;
 typedef void* HANDLE;
 typedef struct {
@@ -45,6 +46,7 @@ IMPORT HANDLE __stdcall CreateEventA(void* security, DWORD manual, DWORD initial
 IMPORT DWORD __stdcall SetEvent(HANDLE event);
 IMPORT DWORD __stdcall WaitForSingleObject(HANDLE object, DWORD milliseconds);
 IMPORT DWORD __stdcall GetCurrentThreadId(void);
+IMPORT long __stdcall InterlockedIncrement(long* value);
 IMPORT HANDLE __stdcall CreateFileA(const char* name, DWORD access, DWORD share, void* security, DWORD creation,
                                     DWORD attributes, HANDLE template_file);
 IMPORT DWORD __stdcall WriteFile(HANDLE file, const void* bytes, DWORD count, DWORD* written, void* overlapped);
@@ -55,7 +57,11 @@ IMPORT void __stdcall ExitProcess(unsigned code);
 #define WM_TIMER 0x113
 #define WM_USER 0x400
 
-static char text[4096];
+#define LOG_ROWS 64
+
+static DWORD rows[LOG_ROWS][4];
+static long row_count;
+static char text[LOG_ROWS * 36];
 static DWORD length;
 static DWORD main_id;
 static HANDLE worker_window;
@@ -72,13 +78,13 @@ static void hex(DWORD value, char after)
 
 static void note(DWORD message, DWORD result)
 {
-    if (length > sizeof text - 64)
+    const long slot = InterlockedIncrement(&row_count) - 1;
+    if (slot >= LOG_ROWS)
         return;
-    hex(GetCurrentThreadId() == main_id ? 0 : 1, ' ');
-    hex(message, ' ');
-    hex(result, ' ');
-    hex(GetMessageTime(), '\r');
-    text[length++] = '\n';
+    rows[slot][0] = GetCurrentThreadId() == main_id ? 0 : 1;
+    rows[slot][1] = message;
+    rows[slot][2] = result;
+    rows[slot][3] = GetMessageTime();
 }
 
 static DWORD __stdcall procedure(HANDLE hwnd, DWORD message, DWORD wparam, DWORD lparam)
@@ -128,6 +134,7 @@ void entry(void)
     WNDCLASSA record = {0, procedure, 0, 0, 0, 0, 0, 0, 0, "W2"};
     HANDLE window, thread, file;
     DWORD worker_id, written;
+    long row;
     main_id = GetCurrentThreadId();
     RegisterClassA(&record);
     window = CreateWindowExA(0, "W2", "main", 0, 0, 0, 10, 10, 0, 0, 0, 0);
@@ -142,6 +149,13 @@ void entry(void)
     SetTimer(window, 1, 50, 0);
     loop();
     WaitForSingleObject(thread, 0xFFFFFFFF);
+    for (row = 0; row < row_count && row < LOG_ROWS; ++row) {
+        hex(rows[row][0], ' ');
+        hex(rows[row][1], ' ');
+        hex(rows[row][2], ' ');
+        hex(rows[row][3], '\r');
+        text[length++] = '\n';
+    }
     file = CreateFileA("C:\\W2.TXT", 0x40000000, 0, 0, 2, 0x80, 0);
     WriteFile(file, text, length, &written, 0);
     CloseHandle(file);
