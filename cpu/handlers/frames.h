@@ -10,8 +10,7 @@
 namespace i386 {
 namespace frames {
 
-// The level byte goes to the routine whole: level 33 copies 32 frame
-// pointers.
+// The level byte goes to the routine whole, which takes it modulo 32.
 template <class B>
 run::result_t enter(VX_PARAMS)
 {

@@ -113,6 +113,31 @@ TEST(stack_family, ret_release_at_sp_fff0)
     });
 }
 
+// Only ENTER's nesting level modulo 32 counts: each row builds the frame
+// of its effective level, one push for EBP and, from level 1, one for each
+// enclosing frame pointer and the frame itself.
+TEST(stack_family, enter_takes_the_nesting_level_modulo_32)
+{
+    struct row_t {
+        uint8_t level;
+        uint32_t effective;
+    };
+    const row_t rows[] = {{0, 0}, {1, 1}, {3, 3}, {32, 0}, {33, 1}, {36, 4}, {255, 31}};
+    for_each_block([&](block_cpu_t& b) {
+        const uint32_t size = b.op_bits / 8, top = block_cpu_t::stack_top;
+        for (const row_t& row : rows) {
+            SCOPED_TRACE(int(row.level));
+            b.cpu().regs[ESP] = top;
+            b.cpu().regs[EBP] = 0x8000;
+            ASSERT_EQ(b.run({0xC8, 0x10, 0x00, row.level}), 0u);
+            const uint32_t frame = top - size, pushes = row.effective ? row.effective + 1 : 1;
+            EXPECT_EQ(b.cpu().regs[EBP], frame);
+            EXPECT_EQ(b.cpu().regs[ESP], top - pushes * size - 0x10);
+            EXPECT_EQ(b.read(top - pushes * size, b.op_bits), row.effective ? frame : 0x8000u);
+        }
+    });
+}
+
 TEST(stack_family, loop_counts_by_address_size)
 {
     for_each_block([](block_cpu_t& b) {
