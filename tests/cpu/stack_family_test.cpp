@@ -138,6 +138,41 @@ TEST(stack_family, enter_takes_the_nesting_level_modulo_32)
     });
 }
 
+// LEAVE moves SP alone under a 16-bit stack, in the flat blocks too, where
+// an SS load sets the mask as well; their pop then reads at the whole ESP.
+TEST(stack_family, leave_follows_the_stack_mask)
+{
+    for_each_block([](block_cpu_t& b) {
+        b.write32(block_cpu_t::descriptor_table + 0x20, 0x0000FFFF);  // 20h: 16-bit data
+        b.write32(block_cpu_t::descriptor_table + 0x24, 0x00009200);
+        b.cpu().gdt_limit = 0x27;
+        const uint32_t size = b.op_bits / 8;
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(wide ? "32-bit stack" : "16-bit stack");
+            if (b.id != block_id_t::d) {
+                b.cpu().regs[EAX] = wide ? 0x10 : 0x20;
+                ASSERT_EQ(b.run({0x8E, 0xD0}), 0u);  // MOV SS, AX
+            } else if (wide) {
+                continue;  // real mode
+            }
+            EXPECT_EQ(b.cpu().stack_mask, wide ? 0xFFFFFFFFu : 0xFFFFu);
+            b.cpu().regs[ESP] = 0x12340000;
+            b.cpu().regs[EBP] = 0x5FF0;
+            const uint32_t frame = wide ? 0x5FF0 : 0x12345FF0;
+            b.write32(b.flat ? frame : 0x5FF0, 0xCAFEF00D);
+            EXPECT_EQ(b.run({0xC9}), 0u);
+            EXPECT_EQ(b.cpu().regs[ESP], frame + size);
+            EXPECT_EQ(b.cpu().regs[EBP], b.by_width(0xCAFEF00Du, 0xF00Du));
+        }
+        // A new handler table puts the flat blocks back on a 4 GiB stack.
+        b.cpu().regs[EAX] = 0x20;
+        if (b.id != block_id_t::d)
+            ASSERT_EQ(b.run({0x8E, 0xD0}), 0u);
+        b.cpu().select_handler_table();
+        EXPECT_EQ(b.cpu().stack_mask, b.flat ? 0xFFFFFFFFu : 0xFFFFu);
+    });
+}
+
 TEST(stack_family, loop_counts_by_address_size)
 {
     for_each_block([](block_cpu_t& b) {
