@@ -8,6 +8,7 @@
 #include "app/game_preparation.h"
 #include "app/start_up.h"
 #include "app/version.h"
+#include "fs/filesys_exception.h"
 #include "host/os_interface.h"
 
 namespace {
@@ -192,6 +193,9 @@ std::unique_ptr<filesystem_collection_t> command_line_t::mount_input_paths()
             throw error_t("Path '%s' doesn't exist\n", path.c_str());
         try {
             collection->mount("C:\\", path.c_str(), "", filesystem_collection_t::MOUNT_READ_ONLY, true);
+        } catch (const filesys_exception_t& e) {
+            // The mount names the image itself.
+            throw error_t("%s\n", e.what());
         } catch (const std::exception& e) {
             throw error_t("Error processing '%s': %s\n", path.c_str(), e.what());
         } catch (...) {
