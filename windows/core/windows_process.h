@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -47,6 +48,10 @@ class resource_t;
 class thread_t;
 class process_t;
 class syncobj_t;
+class wnd_t;
+class windowclass_t;
+struct wndclass_record_t;
+struct message_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
 constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)
@@ -194,6 +199,8 @@ public:
 #include "windows/kernel/kernel_services.inc"
 #include "windows/kernel/file_services.inc"
 #include "windows/kernel/system_services.inc"
+#include "windows/user/user_services.inc"
+#include "windows/gdi/gdi_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
