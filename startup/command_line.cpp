@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "fs/filesys_exception.h"
 #include "game/game_preparation.h"
 #include "host/os_interface.h"
 #include "startup/start_up.h"
@@ -198,6 +199,9 @@ std::unique_ptr<filesystem_collection_t> command_line_t::mount_input_paths()
     for (const string_t& path : input_paths) {
         try {
             collection->mount("C:\\", path.c_str(), "", filesystem_collection_t::MOUNT_READ_ONLY, true);
+        } catch (const filesys_exception_t& e) {
+            // The mount names the image itself.
+            throw error_t("%s\n", e.what());
         } catch (const std::exception& e) {
             throw error_t("Error processing '%s': %s\n", path.c_str(), e.what());
         } catch (...) {

@@ -119,7 +119,9 @@ TEST_F(console_install_t, an_updater_needs_its_game_and_an_installer_that_cannot
     EXPECT_TRUE(stdfs::exists(installed / "samplequest/floppy/QUEST.DAT"));
 }
 
-TEST_F(console_install_t, a_boot_disk_from_an_iso_installs_and_runs)
+// The boot disk installs; a bare BIOS machine has nothing to run it with,
+// so its launch fails naming the game.
+TEST_F(console_install_t, a_boot_disk_from_an_iso_installs_and_its_launch_is_refused)
 {
     REQUIRE_TOOL("genisoimage");
     put("sampleboot", {"BOOT.IMG"}, folder / "bootsrc");
@@ -131,8 +133,9 @@ TEST_F(console_install_t, a_boot_disk_from_an_iso_installs_and_runs)
     EXPECT_EQ(outcome.err, "  Install? [Y/n] ");
     EXPECT_EQ(outcome.code, 0);
     outcome = run("user/install/sampleboot/disk");
-    EXPECT_EQ(outcome.out + outcome.err, "");
-    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.out + outcome.err,
+              "Error: Cannot launch 'Sample Boot Disk': a bare BIOS machine has nothing to run\n");
+    EXPECT_EQ(outcome.code, 1);
 }
 
 TEST_F(console_install_t, answers_repeat_end_and_count)
