@@ -120,7 +120,9 @@ guid_t windows_process_t::read_guid(uint32_t address)
 {
     guid_t guid;
     read_guest(address, &guid, sizeof guid);
-    log(log_api, "   %08x: %s\n", address, guid_to_string(guid).c_str());
+    // The text only for a line that may be due: QueryInterface runs often.
+    if (log_api->level >= 2)
+        log(log_api, "   %08x: %s\n", address, guid_to_string(guid).c_str());
     return guid;
 }
 
