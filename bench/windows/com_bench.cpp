@@ -5,39 +5,17 @@
 // made per call.
 
 #include "tests/windows/directx/com_fixture.h"
+#include "tests/windows/dispatch/allocation_counter.h"
 
 #include "windows/directx/directdraw.h"
 #include "windows/directx/interface_ids.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
+#include <algorithm>
 
-namespace {
-
-bool counting = false;
-size_t allocations = 0;
-
-} // namespace
-
-void* operator new(size_t size)
-{
-    if (counting)
-        ++allocations;
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    if (counting)
-        ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+using allocation_counter::allocations;
+using allocation_counter::counting;
 
 namespace {
 
@@ -74,10 +52,17 @@ public:
     }
 };
 
-void report_allocations(benchmark::State& state, size_t calls)
+// Runs `call` once per iteration, counting the host allocations.
+template <class Call>
+void measure(benchmark::State& state, Call call)
 {
-    state.counters["allocations_per_call"] = double(allocations) / double(calls ? calls : 1);
-    state.SetItemsProcessed(int64_t(calls));
+    allocations = 0;
+    counting = true;
+    for (auto _ : state)
+        call();
+    counting = false;
+    state.counters["allocations_per_call"] = double(allocations) / double(std::max<int64_t>(state.iterations(), 1));
+    state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
 void vertical_blank_status(benchmark::State& state)
@@ -88,16 +73,12 @@ void vertical_blank_status(benchmark::State& state)
     const uint32_t self = fixture.create_directdraw();
     const uint32_t stub = fixture.method("IDirectDraw", 17);
     const uint32_t esp = fixture.place_frame(fixture.return_address(), {self, fixture.at(0x20)});
-    allocations = 0;
-    counting = true;
-    for (auto _ : state) {
+    measure(state, [&] {
         cpu.regs[i386::ESP] = esp;
         cpu.eip = stub;
         cpu.run(16);
         benchmark::DoNotOptimize(cpu.regs[i386::EAX]);
-    }
-    counting = false;
-    report_allocations(state, size_t(state.iterations()));
+    });
 }
 BENCHMARK(vertical_blank_status);
 
@@ -111,9 +92,7 @@ void query_and_release(benchmark::State& state)
     const uint32_t query = fixture.method("IDirectDraw", 0);
     const uint32_t release = fixture.method("IDirectDraw2", 2);
     const uint32_t esp = fixture.place_frame(fixture.return_address(), {});
-    allocations = 0;
-    counting = true;
-    for (auto _ : state) {
+    measure(state, [&] {
         fixture.set_frame(esp, {self, fixture.at(0x30), fixture.at(0x40)});
         cpu.eip = query;
         cpu.run(16);
@@ -121,9 +100,7 @@ void query_and_release(benchmark::State& state)
         cpu.eip = release;
         cpu.run(16);
         benchmark::DoNotOptimize(cpu.regs[i386::EAX]);
-    }
-    counting = false;
-    report_allocations(state, size_t(state.iterations()));
+    });
 }
 BENCHMARK(query_and_release);
 

@@ -51,23 +51,12 @@ protected:
 
     uint32_t call_stub(uint32_t stub_address, const std::vector<uint32_t>& arguments)
     {
-        const uint32_t esp = place_frame(return_address(), {});
-        for (size_t i = 0; i < arguments.size(); ++i)
-            std::memcpy(stack.host + (esp + 4 + 4 * i - stack.address), &arguments[i], 4);
-        i386::i386_t& c = cpu();
-        const size_t reported = space_host.reports.size();
-        c.eip = stub_address;
-        c.run(1000);
-        report = c.error_text.empty()                     ? ""
-                 : space_host.reports.size() > reported ? space_host.reports.back()
-                                                          : c.error_text.c_str();
-        c.error_text.clear();
-        esp_before = esp;
-        const uint32_t eax = c.regs[i386::EAX];
+        const uint32_t eax = call_at(stub_address, arguments, return_address());
+        esp_before = cpu().regs[i386::ESP];
         // The hook ended the slice; the stub's RET and the loop it returns to.
         if (report.empty())
-            c.run(8);
-        esp_after = c.regs[i386::ESP];
+            cpu().run(8);
+        esp_after = cpu().regs[i386::ESP];
         return eax;
     }
 

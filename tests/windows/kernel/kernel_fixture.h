@@ -37,7 +37,13 @@ protected:
     {
         const uint32_t at = stub(name);
         EXPECT_NE(at, 0u) << name;
-        const uint32_t esp = place_frame(0x401005, {});
+        return call_at(at, arguments, 0x401005);
+    }
+    // The same for the stub at `at`, called from `caller`; ESP stays at the
+    // frame (the hook ends the slice before the stub's return).
+    uint32_t call_at(uint32_t at, const std::vector<uint32_t>& arguments, uint32_t caller)
+    {
+        const uint32_t esp = place_frame(caller, {});
         for (size_t i = 0; i < arguments.size(); ++i)
             std::memcpy(stack.host + (esp + 4 + 4 * i - stack.address), &arguments[i], 4);
         // A fatal error is reported to the host; an error raised out of the
