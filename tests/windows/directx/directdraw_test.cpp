@@ -64,7 +64,9 @@ TEST_F(directdraw_test, an_unknown_or_unreadable_interface_id_creates_nothing)
     EXPECT_EQ(report, "DirectDrawCreateEx called with unknown IID "
                       "{0x12345678,0x9abc,0xdef0,0x12,0x34,0x56,0x78,0x9a,0xbc,0xde,0x01}");
     // An IID in an unmapped page is the guest's fault, not the host's.
-    call_stub(ddraw("DirectDrawCreateEx"), {0, at(0x110), hole() - 8, 0});
+    const windows_process_t::reservation_t page = process().reserve_virtual(0x1000, 0);
+    ASSERT_EQ(process().free_virtual(page.address), 1u);
+    call_stub(ddraw("DirectDrawCreateEx"), {0, at(0x110), page.address, 0});
     EXPECT_NE(report, "");
     EXPECT_EQ(get32(at(0x110)), 0xCAFEu);
     EXPECT_EQ(table().free_indices.size(), free_slots);
