@@ -5,7 +5,7 @@
 // made per call.
 
 #include "tests/windows/directx/com_fixture.h"
-#include "tests/windows/dispatch/allocation_counter.h"
+#include "tests/windows/dispatch/counting_new.h"
 
 #include "windows/directx/directdraw.h"
 #include "windows/directx/interface_ids.h"
@@ -14,8 +14,8 @@
 
 #include <algorithm>
 
-using allocation_counter::allocations;
-using allocation_counter::counting;
+using counting_new::allocations;
+using counting_new::counting;
 
 namespace {
 

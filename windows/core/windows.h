@@ -170,6 +170,15 @@ public:
     // the idle ones, the last freed reused first.
     std::vector<std::unique_ptr<call_record_t>> active_calls;
     std::vector<std::unique_ptr<call_record_t>> call_pool;
+    // RegisterWindowMessage's names, shared by every process: the same
+    // name gives the same number for the environment's life.
+    std::map<zul::string_t<char16_t>, uint32_t> registered_messages;
+    uint32_t next_registered_message = 0xC000;
+    // Whether the last button press or key taken was the mouse's; keyboard
+    // cues start hidden after mouse input.
+    uint8_t last_input_from_mouse = 1;
+    // The host's mouse buttons last applied: bit 0 left, bit 1 right.
+    uint8_t mouse_buttons = 0;
     // Where due API trace lines go; none by default.
     std::function<void(std::string_view)> trace_sink;
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -48,6 +49,10 @@ class resource_t;
 class thread_t;
 class process_t;
 class syncobj_t;
+class wnd_t;
+class windowclass_t;
+struct wndclass_record_t;
+struct message_t;
 class directdraw_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
@@ -196,6 +201,8 @@ public:
 #include "windows/kernel/kernel_services.inc"
 #include "windows/kernel/file_services.inc"
 #include "windows/kernel/system_services.inc"
+#include "windows/user/user_services.inc"
+#include "windows/gdi/gdi_services.inc"
 #include "windows/core/com_objects.inc"
 #include "windows/directx/directdraw_services.inc"
 

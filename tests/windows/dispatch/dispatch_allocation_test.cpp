@@ -2,14 +2,14 @@
 // its cothread and its stack are reused, and the trace at its default level
 // formats nothing.
 
-#include "tests/windows/dispatch/allocation_counter.h"
+#include "tests/windows/dispatch/counting_new.h"
 #include "tests/windows/dispatch/dispatch_fixture.h"
-
-using allocation_counter::allocations;
-using allocation_counter::counting;
 
 namespace windows_test {
 namespace {
+
+using counting_new::allocations;
+using counting_new::counting;
 
 struct dispatch_allocation_test : dispatch_fixture_t {};
 

@@ -37,11 +37,12 @@ protected:
     {
         const uint32_t at = stub(name);
         EXPECT_NE(at, 0u) << name;
-        return call_at(at, arguments, 0x401005);
+        return call_at(at, std::move(arguments));
     }
-    // The same for the stub at `at`, called from `caller`; ESP stays at the
-    // frame (the hook ends the slice before the stub's return).
-    uint32_t call_at(uint32_t at, const std::vector<uint32_t>& arguments, uint32_t caller)
+    // The same for the stub at an address, of any DLL, called from
+    // `caller`; ESP stays at the frame (the hook ends the slice before the
+    // stub's return).
+    uint32_t call_at(uint32_t at, const std::vector<uint32_t>& arguments, uint32_t caller = 0x401005)
     {
         const uint32_t esp = place_frame(caller, {});
         for (size_t i = 0; i < arguments.size(); ++i)

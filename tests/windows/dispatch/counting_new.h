@@ -1,31 +1,32 @@
 #pragma once
 
-// Counts the host allocations made while `counting` is set, by replacing
-// the global operator new: included by exactly one file of a program.
+// The program's global operator new and delete, counting the allocations
+// made while `counting` is set. Included by one file of a test program,
+// which then owns the replacement.
 
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
-namespace allocation_counter {
+namespace counting_new {
 
 inline bool counting = false;
 inline size_t allocations = 0;
 
-} // namespace allocation_counter
+} // namespace counting_new
 
 void* operator new(size_t size)
 {
-    if (allocation_counter::counting)
-        ++allocation_counter::allocations;
+    if (counting_new::counting)
+        ++counting_new::allocations;
     if (void* block = std::malloc(size ? size : 1))
         return block;
     throw std::bad_alloc();
 }
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
-    if (allocation_counter::counting)
-        ++allocation_counter::allocations;
+    if (counting_new::counting)
+        ++counting_new::allocations;
     return std::malloc(size ? size : 1);
 }
 void operator delete(void* block) noexcept { std::free(block); }
