@@ -49,6 +49,9 @@ TEST_F(directdraw_test, each_interface_id_makes_its_version)
         EXPECT_EQ(words[0], process().com_classes.at(k.name));
         EXPECT_EQ(words[2], k.extra);
         EXPECT_EQ(object_of(self)->ref_count, 1);
+        char described[32];
+        std::snprintf(described, sizeof described, "%Xh[IDirectDraw]", words[1]);
+        EXPECT_STREQ(object_of(self)->describe(words[1]).c_str(), described);
     }
     // DirectDrawCreate gives the first version.
     EXPECT_EQ(call_stub(ddraw("DirectDrawCreate"), {0, at(0x120), 0}), windows::dd_ok);
