@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace windows_test {
 namespace {
@@ -125,6 +126,24 @@ TEST_F(com_thunks_test, rows_without_a_body_stop_the_machine_naming_the_row)
         std::snprintf(expected, sizeof expected, "Unimplemented call: %s (called from (unknown):%Xh)", k.row, caller);
         EXPECT_EQ(report, expected);
     }
+}
+
+// A COM call traces as a DLL call does: the row's name and its N dwords,
+// `this` first, then the result.
+TEST_F(com_thunks_test, a_call_traces_its_row_and_dwords)
+{
+    const uint32_t self = create();
+    std::vector<std::string> lines;
+    environment().trace_sink = [&lines](std::string_view line) { lines.emplace_back(line); };
+    process().log_api->level = 2;
+    call_method(self, 17, {at(0x200)});
+    process().log_api->level = 0;
+    environment().trace_sink = {};
+    ASSERT_EQ(lines.size(), 2u);
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "IDD_GetVerticalBlankStatus(%Xh, %Xh)\n", self, at(0x200));
+    EXPECT_EQ(lines[0], expected);
+    EXPECT_TRUE(lines[1].starts_with("   Returning 0h")) << lines[1];
 }
 
 // Every row of one name has the same handler, and the rows with a handler
