@@ -1,7 +1,10 @@
 // Guest COM objects: first and further interfaces, release, references,
 // traces, GUID text and foreign pointers, in-process on the COM fixture.
 
+#include "tests/windows/core/process_fixture.h"
 #include "tests/windows/directx/com_fixture.h"
+
+#include "cpu/exception.h"
 
 #include "windows/core/heap.h"
 
@@ -177,6 +180,32 @@ TEST_F(com_objects_test, an_added_reference_keeps_the_interface_through_one_rele
     EXPECT_FALSE(p.com_release(further, {}));
     EXPECT_EQ(object_of(further_handle), nullptr);
     EXPECT_EQ(object_of(handle)->ref_count, 1);
+}
+
+// A process on a flat CPU whose page at 13000h is not there: a GUID or a
+// guest object across it is the guest's page fault at 13000h.
+struct com_bad_pointer_test : process_fixture_t {
+    void SetUp() override { ASSERT_TRUE(i386::testing::map_pages_with_holes(*flat_cpu.cpu)); }
+    i386::testing::flat_cpu_t flat_cpu;
+};
+
+TEST_F(com_bad_pointer_test, unreadable_guest_memory_is_the_guests_page_fault)
+{
+    windows_process_t p(environment(), *flat_cpu.cpu, false);
+    const auto fault_of = [&p](auto&& access) -> uint32_t {
+        try {
+            access();
+        } catch (const i386::i386_exception_t& fault) {
+            EXPECT_EQ(fault.vector, 14);
+            return p.cpu->cr[2];
+        }
+        ADD_FAILURE() << "no fault";
+        return 0;
+    };
+    EXPECT_EQ(fault_of([&] { p.read_guid(0x12FF8); }), 0x13000u);
+    EXPECT_EQ(fault_of([&] { p.com_object_handle(0x12FFC); }), 0x13000u);
+    EXPECT_EQ(fault_of([&] { p.com_object_data(0x12FF8); }), 0x13000u);
+    EXPECT_EQ(fault_of([&] { p.com_release(0x12FFC, {}); }), 0x13000u);
 }
 
 } // namespace
