@@ -121,7 +121,7 @@ void fill_rect_640x480(benchmark::State& state)
     surface_t surface(640, 480, uint32_t(state.range(0)), int(state.range(1)));
     dc_t& dc = *surface.dc.object();
     const rect_t whole{0, 0, 640, 480};
-    run(state, surface, whole, [&] { (dc.*dc.ops->fill_rect)(whole, 0xFF336699); });
+    run(state, surface, whole, [&] { (dc.*dc.ops->fill_rect)(whole, 0xFF3366CC); });
 }
 BENCHMARK(fill_rect_640x480)->ArgsProduct({{1, 8, 16, 24, 32}, {1, 16}});
 
@@ -141,7 +141,7 @@ void fill_rect_16x16(benchmark::State& state)
     surface_t surface(640, 480, 32, 1);
     dc_t& dc = *surface.dc.object();
     const rect_t small{100, 100, 116, 116};
-    run(state, surface, small, [&] { (dc.*dc.ops->fill_rect)(small, 0xFF336699); });
+    run(state, surface, small, [&] { (dc.*dc.ops->fill_rect)(small, 0xFF3366CC); });
 }
 BENCHMARK(fill_rect_16x16);
 

@@ -74,8 +74,9 @@ public:
     // Registers a process object that owns `process`; a holder of it.
     live_handle_t<process_t> create_process_object(uint16_t id, uint32_t flags, const live_handle_t<process_t>& parent,
                                                    std::unique_ptr<windows_process_t> process);
-    // Destroys an active record with its cothread (a dying thread's
-    // suspended call); nothing when it is not listed.
+    // Unwinds an active record's suspended call and destroys the record
+    // with its cothread (a dying thread's call); nothing when it is not
+    // listed.
     void remove_call_record(call_record_t* record);
     // Every interrupt return ends the slice on a Windows machine.
     void on_idle_tick();

@@ -256,8 +256,8 @@ public:
     uint32_t thread_cleanup();
 
     // Code that can be suspended below (waits, yields, guest calls, host
-    // jobs) keeps only pointers across the switch: a dying thread's calls
-    // are destroyed without unwinding.
+    // jobs) may hold host objects across the switch: a dying thread's calls
+    // are unwound from their suspension point by `call_dropped_t`.
     //
     // A stdcall guest function with the return stub as its return address;
     // its EAX. The callee removes the arguments.
@@ -399,6 +399,9 @@ private:
     // Steps 5-7 of a call: run or resume the record, pool it when finished,
     // raise the handler's error.
     void resume_call(call_record_t* record);
+    // Switches to the root until the call is resumed; throws
+    // `call_dropped_t` when it is resumed only to be unwound.
+    void suspend_call();
     // The return address on top of the guest stack as a linear address;
     // false when it cannot be read.
     bool read_return_address(uint32_t& address);

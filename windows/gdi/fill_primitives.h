@@ -57,36 +57,6 @@ inline void repeat_pattern(uint8_t* at, size_t size, size_t seed)
         std::memcpy(at + done, at, std::min(block, size - done));
 }
 
-// Whole words of the fill.
-inline void store_words(uint8_t* at, size_t words, uint64_t fill)
-{
-    if (words == 0)
-        return;
-    if (fill == (fill & 0xFF) * 0x0101010101010101ull) {
-        std::memset(at, int(fill & 0xFF), words * 8);
-        return;
-    }
-    // Up to a few KiB, 64 bytes a step from a block of words; longer runs
-    // copy what they wrote.
-    if (words < 512) {
-        if (words < 16) {
-            for (; words > 0; --words, at += 8)
-                std::memcpy(at, &fill, 8);
-            return;
-        }
-        uint64_t block[8];
-        for (uint64_t& word : block)
-            word = fill;
-        for (; words >= 8; words -= 8, at += 64)
-            std::memcpy(at, block, 64);
-        for (; words > 0; --words, at += 8)
-            std::memcpy(at, &fill, 8);
-        return;
-    }
-    std::memcpy(at, &fill, 8);
-    repeat_pattern(at, words * 8, 8);
-}
-
 // Lanes [first, last] of a word, leftmost pixel first, in memory order.
 template <int D>
 uint64_t lane_mask(uint32_t first, uint32_t last)
@@ -98,36 +68,78 @@ uint64_t lane_mask(uint32_t first, uint32_t last)
 
 } // namespace fill_detail
 
-// Pixels [x0, x1) of a row of `row_bytes` bytes take the value. Whole
-// 64-bit words between masked ends; at 24 bits eight pixels (three words)
-// a step after a head of single pixels.
+// One pixel value laid out for the run fill, once per operation: the
+// 64-bit word with the value in every lane, and a block of whole pixels for
+// the middle of runs.
 template <int D>
-void fill_row_span(uint8_t* row, size_t row_bytes, int32_t x0, int32_t x1, uint32_t value)
+struct run_pattern_t {
+    static constexpr size_t block_size = D == 24 ? 288 : 256;
+
+    explicit run_pattern_t(uint32_t pixel) : fill(D == 24 ? 0 : depth_t<D>::fill_word(pixel))
+    {
+        if constexpr (D == 24) {
+            for (uint32_t k = 0; k < block_size / 3; ++k)
+                depth_t<24>::store(block, k, pixel);
+            uniform = block[0] == block[1] && block[1] == block[2];
+        } else {
+            for (size_t k = 0; k < block_size; k += 8)
+                std::memcpy(block + k, &fill, 8);
+            uniform = fill == (fill & 0xFF) * 0x0101010101010101ull;
+        }
+    }
+
+    // Bytes [0, size) of whole pixels (whole words below 24 bits): one
+    // memset when every byte is the same, else copies of the block; long
+    // runs copy what they wrote.
+    void store(uint8_t* at, size_t size) const
+    {
+        if (uniform) {
+            std::memset(at, block[0], size);
+            return;
+        }
+        if (size > 4096) {
+            std::memcpy(at, block, block_size);
+            fill_detail::repeat_pattern(at, size, block_size);
+            return;
+        }
+        for (; size >= block_size; size -= block_size, at += block_size)
+            std::memcpy(at, block, block_size);
+        std::memcpy(at, block, size);
+    }
+
+    uint64_t fill;
+    bool uniform;
+    uint8_t block[block_size];
+};
+
+// Pixels [x0, x1) of a row of `row_bytes` bytes take the pattern's value:
+// masked merges of the first and last 64-bit words, the words between
+// stored whole; at 24 bits whole pixels.
+template <int D>
+void fill_row_span(uint8_t* row, size_t row_bytes, int32_t x0, int32_t x1, const run_pattern_t<D>& run)
 {
     if (x0 >= x1)
         return;
-    if constexpr (D == 24) {
-        // A few single pixels, then their pattern repeated.
-        const uint32_t count = uint32_t(x1 - x0);
-        uint8_t* at = row + 3 * size_t(uint32_t(x0));
-        const uint32_t seed = std::min(count, 8u);
-        for (uint32_t k = 0; k < seed; ++k)
-            depth_t<24>::store(at, k, value);
-        fill_detail::repeat_pattern(at, 3 * size_t(count), 3 * size_t(seed));
-    } else {
+    if constexpr (D >= 8) {
+        // Whole bytes: no merge needed where every byte is the same.
+        if (D == 24 || run.uniform) {
+            run.store(row + D / 8 * size_t(uint32_t(x0)), D / 8 * size_t(uint32_t(x1 - x0)));
+            return;
+        }
+    }
+    if constexpr (D != 24) {
         constexpr uint32_t lanes = uint32_t(depth_t<D>::lanes);
-        const uint64_t fill = depth_t<D>::fill_word(value);
         const uint32_t first = uint32_t(x0) / lanes, last = uint32_t(x1 - 1) / lanes;
         const uint64_t head = fill_detail::lane_mask<D>(uint32_t(x0) % lanes, lanes - 1);
         const uint64_t tail = fill_detail::lane_mask<D>(0, uint32_t(x1 - 1) % lanes);
         const uint32_t last_bytes = uint32_t(std::min<size_t>(8, row_bytes - 8 * size_t(last)));
         if (first == last) {
-            fill_detail::merge_word(row + 8 * first, head & tail, fill, last_bytes);
+            fill_detail::merge_word(row + 8 * first, head & tail, run.fill, last_bytes);
             return;
         }
-        fill_detail::merge_word(row + 8 * first, head, fill, 8);
-        fill_detail::store_words(row + 8 * size_t(first + 1), last - first - 1, fill);
-        fill_detail::merge_word(row + 8 * size_t(last), tail, fill, last_bytes);
+        fill_detail::merge_word(row + 8 * first, head, run.fill, 8);
+        run.store(row + 8 * size_t(first + 1), 8 * size_t(last - first - 1));
+        fill_detail::merge_word(row + 8 * size_t(last), tail, run.fill, last_bytes);
     }
 }
 
@@ -160,7 +172,7 @@ void dc_t::fill_rect_depth(const rect_t& rect, uint32_t color)
     const bitmap_access_t<D> access(bitmap.holder());
     if (!access || rect.empty())
         return;
-    const uint32_t value = depth_t<D>::value(color, access.bitmap().colors);
+    const run_pattern_t<D> run(depth_t<D>::value(color, access.bitmap().colors));
     const int32_t width = access.area().right;
     // Rows without padding that a piece covers whole lie end to end: they
     // fill as one run.
@@ -169,7 +181,7 @@ void dc_t::fill_rect_depth(const rect_t& rect, uint32_t color)
         const uint32_t rows = uint32_t(piece.bottom - piece.top);
         if (packed_rows && piece.left == 0 && piece.right == width && uint64_t(width) * rows < (1u << 30)) {
             uint8_t* start = std::min(access.row(uint32_t(piece.top)), access.row(uint32_t(piece.bottom - 1)));
-            fill_row_span<D>(start, size_t(access.stride()) * rows, 0, int32_t(uint32_t(width) * rows), value);
+            fill_row_span<D>(start, size_t(access.stride()) * rows, 0, int32_t(uint32_t(width) * rows), run);
             return;
         }
         // Stores through bytes may alias the bitmap: the layout is read once.
@@ -177,7 +189,7 @@ void dc_t::fill_rect_depth(const rect_t& rect, uint32_t color)
         const size_t stride = access.stride();
         uint8_t* row = access.row(uint32_t(piece.top));
         for (uint32_t k = 0; k < rows; ++k, row += step)
-            fill_row_span<D>(row, stride, piece.left, piece.right, value);
+            fill_row_span<D>(row, stride, piece.left, piece.right, run);
     });
 }
 
@@ -278,6 +290,7 @@ void dc_t::frame_rect_depth(const rect_t& rect, uint32_t color_top_left, uint32_
     const std::vector<uint32_t>& colors = access.bitmap().colors;
     const uint32_t first = depth_t<D>::value(color_top_left, colors);
     const uint32_t second = depth_t<D>::value(color_bottom_right, colors);
+    const run_pattern_t<D> first_run(first), second_run(second);
     const rect_t r = moved_by_origin(rect);
     auto column = [&](int32_t x, int32_t top, int32_t bottom, uint32_t value) {
         for (int32_t y = top; y < bottom; ++y)
@@ -286,9 +299,10 @@ void dc_t::frame_rect_depth(const rect_t& rect, uint32_t color_top_left, uint32_
     for_each_piece(access, r, [&](const rect_t& piece) {
         if (piece.top == r.top)
             fill_row_span<D>(access.row(uint32_t(r.top)), access.stride(), piece.left,
-                             std::min(piece.right, r.right - 1), first);
+                             std::min(piece.right, r.right - 1), first_run);
         if (piece.bottom == r.bottom)
-            fill_row_span<D>(access.row(uint32_t(r.bottom - 1)), access.stride(), piece.left, piece.right, second);
+            fill_row_span<D>(access.row(uint32_t(r.bottom - 1)), access.stride(), piece.left, piece.right,
+                             second_run);
         if (piece.left == r.left)
             column(r.left, piece.top, std::min(piece.bottom, r.bottom - 1), first);
         if (piece.right == r.right)
