@@ -2,6 +2,7 @@
 
 #include "windows/core/environment_map.h"
 #include "windows/core/export_tables.h"
+#include "windows/core/guid.h"
 #include "windows/core/handle_base.h"
 #include "windows/core/local_heap16.h"
 #include "windows/core/mm_timer.h"
@@ -52,6 +53,7 @@ class wnd_t;
 class windowclass_t;
 struct wndclass_record_t;
 struct message_t;
+class directdraw_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
 constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)
@@ -201,6 +203,8 @@ public:
 #include "windows/kernel/system_services.inc"
 #include "windows/user/user_services.inc"
 #include "windows/gdi/gdi_services.inc"
+#include "windows/core/com_objects.inc"
+#include "windows/directx/directdraw_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
