@@ -1,9 +1,9 @@
-// The video library's YUV to 32-bit conversion and its native: a scalar
-// reference of the routine's lanes, with each saturating step spelled out,
-// checked against the worked examples, then the native against it on a flat
-// CPU with the library's globals at their places, and its page faults.
+// The video library's YUV to 32-bit conversion and its native: the scalar
+// reference against the worked examples, then the native against it on a
+// flat CPU with the library's globals at their places, and its page faults.
 
 #include "tests/cpu/flat_fixture.h"
+#include "tests/windows/core/bink_yuv_reference.h"
 
 #include "cpu/exception.h"
 #include "cpu/i386.h"
@@ -29,40 +29,6 @@ constexpr uint32_t luma_at = 0x200000;  // row 1, then row 2 at + 0x1000
 constexpr uint32_t u_at = 0x202000;
 constexpr uint32_t v_at = 0x203000;
 constexpr uint32_t destination_at = 0x300000;  // row 1, then row 2 at + 0x1000
-
-uint16_t add_signed_saturating(uint16_t a, uint16_t b)
-{
-    const int sum = int(int16_t(a)) + int(int16_t(b));
-    return uint16_t(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
-}
-uint16_t subtract_unsigned_saturating(uint16_t a, uint16_t b) { return a > b ? uint16_t(a - b) : 0; }
-uint16_t multiply_high(uint16_t a, uint16_t b) { return uint16_t((int32_t(int16_t(a)) * int16_t(b)) >> 16); }
-
-struct yuv_inputs_t {
-    std::array<uint16_t, 4> offset, factor, bias;
-    // TB, TGV, TGU, TR: 256 entries of two words each.
-    std::array<std::array<uint32_t, 256>, 4> tables;
-};
-
-// One step's four pixels, lane by lane.
-std::array<uint32_t, 4> reference_step(const yuv_inputs_t& in, const uint8_t* y, const uint8_t* u, const uint8_t* v)
-{
-    std::array<uint32_t, 4> pixels;
-    for (unsigned i = 0; i < 4; ++i) {
-        const uint8_t su = u[i / 2], sv = v[i / 2];
-        const auto word = [i](uint32_t entry) { return uint16_t(i % 2 ? entry >> 16 : entry); };
-        const uint16_t l =
-            multiply_high(in.factor[i], uint16_t(subtract_unsigned_saturating(y[i], in.offset[i]) * 4));
-        const auto clamp = [&](uint16_t x) {
-            return subtract_unsigned_saturating(add_signed_saturating(x, in.bias[i]), in.bias[i]);
-        };
-        const uint16_t b = clamp(uint16_t(word(in.tables[0][su]) + l));
-        const uint16_t g = clamp(uint16_t(word(in.tables[1][sv]) + word(in.tables[2][su]) + l));
-        const uint16_t r = clamp(uint16_t(word(in.tables[3][sv]) + l));
-        pixels[i] = b | uint32_t(g) << 8 | uint32_t(r) << 16;
-    }
-    return pixels;
-}
 
 class bink_yuv_native_test : public ::testing::Test {
 protected:
