@@ -29,14 +29,10 @@ _read_coefficients:
 
 /* 1003E488h: luma offsets, luma factors and clamp biases. */
     .org 0x3D488
-    .globl _yuv_constants
-_yuv_constants:
     .fill 24, 1, 0
 
 /* 100457F8h: both rows' destinations and lumas, then the U and V planes. */
     .org 0x447F8
-    .globl _yuv_rows
-_yuv_rows:
 first_destination:
     .long 0, 0
 first_luma:
@@ -46,6 +42,4 @@ first_luma:
 /* 10046C50h: the tables TB, TGV, TGU and TR, and the 4 bytes the last
    entry's 8-byte read reaches. */
     .org 0x45C50
-    .globl _yuv_tables
-_yuv_tables:
     .fill 0x1004, 1, 0

@@ -1,12 +1,8 @@
 /* A game whose routine at RVA DAC0h answers a global: MOV EAX,[4D51ECh];
-   RET; ten NOPs. .text starts at RVA 1000h. */
+   RET; ten NOPs. .text starts at RVA 1000h, and this file's code comes
+   first in it. */
 
     .text
-    .globl _entry
-_entry:
-    call _fixed_value
-    ret
-
     .org 0xCAC0
     .globl _fixed_value
 _fixed_value:
