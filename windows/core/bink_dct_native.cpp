@@ -80,13 +80,6 @@ constexpr uint32_t final_pass_cost = 4;
 constexpr uint32_t bit_word_cost = 1;
 constexpr uint32_t bits_word_cost = 9;
 
-void check(i386::i386_t& cpu, uint32_t linear, uint32_t size, bool write)
-{
-    uint32_t failed;
-    if (!i386::flat_range_ok(cpu, linear, size, write, &failed))
-        i386::raise_flat_page_fault(cpu, failed, write);
-}
-
 class block_decoder_t {
 public:
     block_decoder_t(i386::i386_t& cpu, const uint8_t* memory, const uint8_t* reader)
@@ -160,7 +153,7 @@ public:
 private:
     uint32_t fetch()
     {
-        check(cpu, stream, 4, false);
+        i386::check_guarded(cpu, stream, 4, false);
         const uint32_t word = i386::load_host<32>(memory + stream);
         stream += 4;
         return word;
@@ -313,13 +306,13 @@ private:
 uint32_t native_bink_dct_coefficients(i386::i386_t& cpu, zul::logger_t*, uint8_t* memory)
 {
     const uint32_t esp = cpu.regs[i386::ESP];
-    check(cpu, esp, 12, false);
+    i386::check_guarded(cpu, esp, 12, false);
     const uint32_t return_address = i386::load_host<32>(memory + esp);
     const uint32_t block = i386::load_host<32>(memory + esp + 4);
     const uint32_t reader = i386::load_host<32>(memory + esp + 8);
-    check(cpu, esp - saved_edi, saved_edi - frame_top, true);
-    check(cpu, block, 128, true);
-    check(cpu, reader, 16, true);
+    i386::check_guarded(cpu, esp - saved_edi, saved_edi - frame_top, true);
+    i386::check_guarded(cpu, block, 128, true);
+    i386::check_guarded(cpu, reader, 16, true);
 
     block_decoder_t decoder(cpu, memory, memory + reader);
     const uint32_t cost = decoder.decode();

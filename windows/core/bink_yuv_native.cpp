@@ -45,13 +45,6 @@ constexpr uint32_t saves_size = 16;
 constexpr uint32_t fixed_cost = 31;
 constexpr uint32_t step_cost = 57;
 
-void check(i386::i386_t& cpu, uint32_t linear, uint64_t size, bool write)
-{
-    uint32_t failed;
-    if (!i386::flat_range_ok(cpu, linear, size, write, &failed))
-        i386::raise_flat_page_fault(cpu, failed, write);
-}
-
 // The steps a row takes: the test follows the step, in 32 bits, so a row
 // whose end wraps below its start takes one.
 uint32_t steps_of(uint32_t destination, uint32_t count)
@@ -110,10 +103,10 @@ void convert_row(const lanes_t& lanes, uint8_t* memory, const row_t& row, uint32
 // Every byte a row will touch, before anything is changed.
 void check_row(i386::i386_t& cpu, const row_t& row, uint32_t u, uint32_t v)
 {
-    check(cpu, row.destination, uint64_t(row.steps) * 16, true);
-    check(cpu, row.luma, uint64_t(row.steps) * 4, false);
-    check(cpu, u, uint64_t(row.steps) * 2, false);
-    check(cpu, v, uint64_t(row.steps) * 2, false);
+    i386::check_guarded(cpu, row.destination, uint64_t(row.steps) * 16, true);
+    i386::check_guarded(cpu, row.luma, uint64_t(row.steps) * 4, false);
+    i386::check_guarded(cpu, u, uint64_t(row.steps) * 2, false);
+    i386::check_guarded(cpu, v, uint64_t(row.steps) * 2, false);
 }
 
 } // namespace
@@ -121,11 +114,11 @@ void check_row(i386::i386_t& cpu, const row_t& row, uint32_t u, uint32_t v)
 uint32_t native_bink_yuv_to_rgb32(i386::i386_t& cpu, zul::logger_t*, uint8_t* memory)
 {
     const uint32_t esp = cpu.regs[i386::ESP];
-    check(cpu, esp, 8, false);
-    check(cpu, esp - saves_size, saves_size, true);
-    check(cpu, rows_address, row_globals_size, true);
-    check(cpu, constants_address, constants_size, false);
-    check(cpu, tables_address, tables_size, false);
+    i386::check_guarded(cpu, esp, 8, false);
+    i386::check_guarded(cpu, esp - saves_size, saves_size, true);
+    i386::check_guarded(cpu, rows_address, row_globals_size, true);
+    i386::check_guarded(cpu, constants_address, constants_size, false);
+    i386::check_guarded(cpu, tables_address, tables_size, false);
     const uint32_t return_address = i386::load_host<32>(memory + esp);
     const uint32_t count = i386::load_host<32>(memory + esp + 4);
     uint8_t* const globals = memory + rows_address;

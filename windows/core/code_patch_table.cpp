@@ -24,9 +24,7 @@ const code_patch_t code_patch_table[] = {
 uint32_t native_fixed_500(i386::i386_t& cpu, zul::logger_t*, uint8_t* memory)
 {
     const uint32_t esp = cpu.regs[i386::ESP];
-    uint32_t failed;
-    if (!i386::flat_range_ok(cpu, esp, 4, false, &failed))
-        i386::raise_flat_page_fault(cpu, failed, false);
+    i386::check_guarded(cpu, esp, 4, false);
     cpu.regs[i386::EAX] = 500;
     cpu.eip = i386::load_host<32>(memory + esp);
     cpu.regs[i386::ESP] = esp + 4;

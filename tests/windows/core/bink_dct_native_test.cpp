@@ -3,9 +3,9 @@
 // flat CPU, byte for byte, and its page faults.
 
 #include "tests/cpu/flat_fixture.h"
+#include "tests/windows/core/native_fault.h"
 #include "tests/windows/core/bink_dct_reference.h"
 
-#include "cpu/exception.h"
 #include "cpu/i386.h"
 #include "windows/core/code_patch_natives.h"
 
@@ -241,18 +241,8 @@ TEST_F(bink_dct_native_test, a_missing_page_faults_before_anything_changes)
             std::memcpy(at(c.reader), at(reader_at), 8);
             put32(c.reader, c.stream);
         }
-        const i386::i386_registers_t before = cpu;
         std::vector<uint8_t> data(at(block_at), at(block_at) + 0x1000);
-        try {
-            run();
-            ADD_FAILURE() << "no fault";
-        } catch (const i386::i386_exception_t& fault) {
-            EXPECT_EQ(fault.vector, 14u);
-            EXPECT_EQ(fault.error_code, c.write ? 2u : 0u);
-        }
-        EXPECT_EQ(cpu.cr[2], c.cr2);
-        EXPECT_EQ(std::memcmp(cpu.regs, before.regs, sizeof cpu.regs), 0);
-        EXPECT_EQ(cpu.eip, before.eip);
+        expect_page_fault(cpu, windows::native_bink_dct_coefficients, c.cr2, c.write);
         EXPECT_EQ(std::vector<uint8_t>(at(block_at), at(block_at) + 0x1000), data);
     }
 }

@@ -3,9 +3,9 @@
 // flat CPU with the library's globals at their places, and its page faults.
 
 #include "tests/cpu/flat_fixture.h"
+#include "tests/windows/core/native_fault.h"
 #include "tests/windows/core/bink_yuv_reference.h"
 
-#include "cpu/exception.h"
 #include "cpu/i386.h"
 #include "windows/core/code_patch_natives.h"
 
@@ -239,19 +239,9 @@ TEST_F(bink_yuv_native_test, a_missing_page_faults_before_anything_changes)
             ASSERT_TRUE(cpu.free_linear_memory(0x10047000, 0x1000));
         else
             put32(rows_at + c.slot, c.value);
-        const i386::i386_registers_t before = cpu;
         const std::vector<uint8_t> rows(at(destination_at), at(destination_at) + 0x2000);
         const std::vector<uint8_t> globals(at(rows_at), at(rows_at) + 24);
-        try {
-            run();
-            ADD_FAILURE() << "no fault";
-        } catch (const i386::i386_exception_t& fault) {
-            EXPECT_EQ(fault.vector, 14u);
-            EXPECT_EQ(fault.error_code, c.write ? 2u : 0u);
-        }
-        EXPECT_EQ(cpu.cr[2], c.cr2);
-        EXPECT_EQ(std::memcmp(cpu.regs, before.regs, sizeof cpu.regs), 0);
-        EXPECT_EQ(cpu.eip, before.eip);
+        expect_page_fault(cpu, windows::native_bink_yuv_to_rgb32, c.cr2, c.write);
         EXPECT_EQ(std::vector<uint8_t>(at(destination_at), at(destination_at) + 0x2000), rows);
         if (!tables_missing)
             EXPECT_EQ(std::vector<uint8_t>(at(rows_at), at(rows_at) + 24), globals);
