@@ -1,20 +1,18 @@
-// A game launched by the built program calls the patched routines of the
-// video library it ships and its own fixed-value routine: what the natives
+// A game run on a win32 machine calls the patched routines of the video
+// library it ships and its own fixed-value routine: what the natives
 // leave in its buffers, the library's globals, the stack and the registers
 // is what the references make of the same inputs.
 
-#include "tests/app/program_runner.h"
-#include "tests/fs/fs_test_support.h"
 #include "tests/windows/core/bink_dct_reference.h"
 #include "tests/windows/core/bink_yuv_reference.h"
-
-#include "lib/crc32.h"
+#include "tests/windows/user/program_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace windows_test {
 namespace {
@@ -53,34 +51,17 @@ private:
     size_t at = 0;
 };
 
-class code_patch_program_test : public testing::Test {
+class code_patch_program_test : public program_fixture_t {
 protected:
-    void SetUp() override
-    {
-        stdfs::create_directories(folder / "bin");
-        stdfs::create_symlink(VELMOX_PROGRAM, folder / "bin/velmox");
-        stdfs::create_directories(folder / "home");
-    }
+    code_patch_program_test() : program_fixture_t(VELMOX_PE_FIXTURES) {}
 
-    // A definition shaped like the sample Windows game's that runs the
-    // fixture program as GAME.EXE beside the library.
-    program_runner::outcome_t launch()
+    // The game and the library it ships side by side on C:.
+    std::string run_game()
     {
-        const std::string game = fs_test::read_host_file(stdfs::path(VELMOX_PE_FIXTURES) / "natives.exe");
-        fs_test::write_host_file(folder / "game/GAME.EXE", game);
-        fs_test::write_host_file(folder / "game/BINKW32.DLL",
-                                 fs_test::read_host_file(stdfs::path(VELMOX_PE_FIXTURES) / "binkw32.dll"));
-        char crc[9];
-        std::snprintf(crc, sizeof crc, "%08x", zul::crc32(game.data(), game.size()));
-        fs_test::write_host_file(folder / "bin/ifs/json/natives.json",
-                                 R"json({ "name": "Natives Game", "configid": "natives", "osenv": "win32",
-            "rootpath": "C:\\GAME", "launch": "GAME.EXE",
-            "mount": [ { "vpath": "C:\\GAME", "hostpath": "$(INSTALLPATH)", "writable": true } ],
-            "variants": [ { "name": "Retail", "id": "retail", "anchorfiles": [ "GAME.EXE" ], "files": [
-                { "name": "GAME.EXE", "size": )json" + std::to_string(game.size()) +
-                                     R"json(, "crc": ")json" + crc + R"json(" } ] } ] })json");
-        return program_runner::run_in_folder(folder.root, "SDL_RENDER_DRIVER=software bin/velmox -userpath user game "
-                                                          "</dev/null");
+        for (const auto& [from, to] : {std::pair{"natives.exe", "GAME.EXE"}, std::pair{"binkw32.dll", "BINKW32.DLL"}})
+            fs_test::write_host_file(output / to, fs_test::read_host_file(stdfs::path(VELMOX_PE_FIXTURES) / from));
+        fs_test::write_host_file(output / "IN.BIN", input);
+        return run_program("C:\\GAME.EXE");
     }
 
     template <class T>
@@ -89,7 +70,6 @@ protected:
         input.append(reinterpret_cast<const char*>(&value), sizeof value);
     }
 
-    fs_test::temp_folder_t folder;
     std::string input;
 };
 
@@ -121,18 +101,12 @@ TEST_F(code_patch_program_test, the_routines_do_what_the_references_do)
     for (uint8_t& byte : planes)
         byte = uint8_t(random());
     append(steps), append(yuv.offset), append(yuv.factor), append(yuv.bias), append(yuv.tables), append(planes);
-    fs_test::write_host_file(folder / "game/IN.BIN", input);
-
-    const program_runner::outcome_t outcome = launch();
-    const stdfs::path out = folder / "game/OUT.BIN";
-    // Until Windows processes start, the launch says so.
-    const std::string said = outcome.out + outcome.err;
-    if (!stdfs::exists(out) && (said.find("Windows process creation is not built yet") != std::string::npos ||
-                                said.find("needs the Windows environment, which is not part of this build yet") !=
-                                    std::string::npos))
-        GTEST_SKIP() << "Windows process creation is not built yet";
-    ASSERT_TRUE(stdfs::exists(out)) << outcome.out << outcome.err;
-    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    const std::string failure = run_game();
+    if (failure.find("Windows process creation is not built yet") != std::string::npos)
+        GTEST_SKIP() << "needs Windows process start (" << failure << ")";
+    ASSERT_EQ(failure, "");
+    const stdfs::path out = output / "OUT.BIN";
+    ASSERT_TRUE(stdfs::exists(out));
     const std::string written = fs_test::read_host_file(out);
     reader_of_t result(written);
 

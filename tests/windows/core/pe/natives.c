@@ -1,6 +1,6 @@
 /* A game that calls the video library's two patched routines and its own
-   fixed-value routine, each once, on the inputs in IN.BIN, and writes what
-   they left to OUT.BIN: the buffers, the library's globals, the 324 bytes
+   fixed-value routine, each once, on the inputs in C:\IN.BIN, and writes what
+   they left to C:\OUT.BIN: the buffers, the library's globals, the 324 bytes
    below the call's stack pointer before and after it, and the registers
    around each call. The library must load at its base 10000000h, where its
    globals lie.
@@ -118,7 +118,7 @@ static void call(void* routine, unsigned count, const unsigned* arguments)
 void entry(void)
 {
     DWORD done = 0;
-    HANDLE file = CreateFileA("IN.BIN", GENERIC_READ, 0, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+    HANDLE file = CreateFileA("C:\\IN.BIN", GENERIC_READ, 0, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
     const unsigned char* in = input;
     unsigned char* library = (unsigned char*)0x10000000;
     unsigned arguments[2];
@@ -160,7 +160,7 @@ void entry(void)
 
     call(fixed_value, 0, arguments);
 
-    file = CreateFileA("OUT.BIN", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+    file = CreateFileA("C:\\OUT.BIN", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
     WriteFile(file, output, output_size, &done, 0);
     CloseHandle(file);
     ExitProcess(0);
