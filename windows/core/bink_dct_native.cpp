@@ -82,7 +82,7 @@ constexpr uint32_t bits_word_cost = 9;
 
 class block_decoder_t {
 public:
-    block_decoder_t(i386::i386_t& cpu, const uint8_t* memory, const uint8_t* reader)
+    block_decoder_t(i386::i386_t& cpu, uint8_t* memory, const uint8_t* reader)
         : cpu(cpu), memory(memory), stream(i386::load_host<32>(reader)), buffer(i386::load_host<32>(reader + 8)),
           count(i386::load_host<32>(reader + 12))
     {
@@ -111,15 +111,14 @@ public:
     }
 
     // The frame slots, the reader and the block as the routine leaves them.
-    void store(uint8_t* memory_out, uint32_t esp, uint32_t reader_address, uint32_t block_address,
-               const i386::i386_t& registers) const
+    void store(uint32_t esp, uint32_t reader_address, uint32_t block_address) const
     {
-        const auto slot = [&](uint32_t below) { return memory_out + uint32_t(esp - below); };
+        const auto slot = [&](uint32_t below) { return memory + uint32_t(esp - below); };
         const auto list_address = [&](uint32_t offset) { return esp - list_origin + offset; };
-        i386::store_host<32>(slot(saved_edi), registers.regs[i386::EDI]);
-        i386::store_host<32>(slot(saved_esi), registers.regs[i386::ESI]);
-        i386::store_host<32>(slot(saved_ebp), registers.regs[i386::EBP]);
-        i386::store_host<32>(slot(saved_ebx), registers.regs[i386::EBX]);
+        i386::store_host<32>(slot(saved_edi), cpu.regs[i386::EDI]);
+        i386::store_host<32>(slot(saved_esi), cpu.regs[i386::ESI]);
+        i386::store_host<32>(slot(saved_ebp), cpu.regs[i386::EBP]);
+        i386::store_host<32>(slot(saved_ebx), cpu.regs[i386::EBX]);
         if (current_written)
             *slot(current_slot) = current;
         i386::store_host<32>(slot(list_start_slot), list_address(list_start));
@@ -133,14 +132,14 @@ public:
         i386::store_host<32>(slot(top_bit_slot), top_bit);
         *slot(level_count_slot) = level_count;
         std::memcpy(slot(coefficients_slot) + 2, coefficients + 1, 63 * 2);
-        uint8_t* const reader = memory_out + reader_address;
+        uint8_t* const reader = memory + reader_address;
         i386::store_host<32>(slot(reader_copy_slot), i386::load_host<32>(reader + 4));
-        std::memcpy(memory_out + list_address(list_start), list + list_start, list_end - list_start);
+        std::memcpy(memory + list_address(list_start), list + list_start, list_end - list_start);
 
         i386::store_host<32>(reader, stream);
         i386::store_host<32>(reader + 8, buffer);
         i386::store_host<32>(reader + 12, count);
-        uint8_t* const block = memory_out + block_address;
+        uint8_t* const block = memory + block_address;
         for (unsigned index = 1; index < 64; ++index)
             i386::store_host<16>(block + 2 * scan[index], coefficients[index]);
     }
@@ -285,7 +284,7 @@ private:
     }
 
     i386::i386_t& cpu;
-    const uint8_t* memory;
+    uint8_t* memory;
     uint32_t stream, buffer, count;
     uint32_t fetched_word = 0;
     bool word_fetched = false;
@@ -316,7 +315,7 @@ uint32_t native_bink_dct_coefficients(i386::i386_t& cpu, zul::logger_t*, uint8_t
 
     block_decoder_t decoder(cpu, memory, memory + reader);
     const uint32_t cost = decoder.decode();
-    decoder.store(memory, esp, reader, block, cpu);
+    decoder.store(esp, reader, block);
     cpu.regs[i386::EAX] = block;
     cpu.regs[i386::ECX] = decoder.coefficient_pair(62);
     cpu.regs[i386::EDX] = decoder.coefficient_pair(58);
