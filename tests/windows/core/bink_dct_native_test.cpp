@@ -88,6 +88,11 @@ protected:
             put32(stream_at + 4 * uint32_t(i), bits.words[i]);
         for (uint32_t& r : cpu.regs)
             r = uint32_t(random());
+        // MMX registers in use, which the natives leave alone.
+        for (double& slot : cpu.fpu_st)
+            slot = double(random());
+        cpu.fpu_valid = 0xFF;
+        cpu.fpu_top = uint8_t(random() % 8);
         cpu.regs[i386::ESP] = esp_at;
         put32(esp_at, 0x401234);
         put32(esp_at + 4, block_at);
@@ -126,6 +131,9 @@ protected:
         EXPECT_EQ(cpu.flags_sys, before.flags_sys);
         EXPECT_EQ(cpu.flags_arith, before.flags_arith);
         EXPECT_EQ(cpu.flags_of, before.flags_of);
+        EXPECT_EQ(std::memcmp(cpu.fpu_st, before.fpu_st, sizeof cpu.fpu_st), 0);
+        EXPECT_EQ(cpu.fpu_valid, before.fpu_valid);
+        EXPECT_EQ(cpu.fpu_top, before.fpu_top);
         EXPECT_EQ(cost, reference.cost);
     }
 

@@ -76,6 +76,11 @@ protected:
         std::memcpy(at(rows_at), rows, sizeof rows);
         for (uint32_t& r : cpu.regs)
             r = uint32_t(random());
+        // MMX registers in use, which the natives leave alone.
+        for (double& slot : cpu.fpu_st)
+            slot = double(random());
+        cpu.fpu_valid = 0xFF;
+        cpu.fpu_top = uint8_t(random() % 8);
         cpu.regs[i386::ESP] = esp_at;
         put32(esp_at, 0x401234);
         return in;
@@ -208,6 +213,9 @@ TEST_F(bink_yuv_native_test, the_native_does_what_the_reference_does)
         EXPECT_EQ(cpu.eip, 0x401234u);
         EXPECT_EQ(cpu.flags_sys, before.flags_sys);
         EXPECT_EQ(cpu.flags_arith, before.flags_arith);
+        EXPECT_EQ(std::memcmp(cpu.fpu_st, before.fpu_st, sizeof cpu.fpu_st), 0);
+        EXPECT_EQ(cpu.fpu_valid, before.fpu_valid);
+        EXPECT_EQ(cpu.fpu_top, before.fpu_top);
     }
     EXPECT_TRUE(high_byte_seen);
 }
