@@ -97,7 +97,7 @@ TEST_F(dispatch_test, operands_without_an_owner_are_unexpected)
         0x1FFF,
         uint16_t(0x8000 + p.com_row_count),  // no COM stubs made
         0xEFFF,                              // nothing suspended
-        0xF000,
+        0xF003,                              // past the code patches
         0xFEFF,
         0xFF00,
         0xFFFF,
