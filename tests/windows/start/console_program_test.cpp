@@ -1,0 +1,76 @@
+// A real Win32 console program launched by the built program as a user
+// launches a game: its process, threads, files and end, and a child process
+// that its parent starts and waits for.
+
+#include "tests/app/program_runner.h"
+#include "tests/fs/fs_test_support.h"
+
+#include "lib/crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using program_runner::outcome_t;
+
+class console_program_t : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        stdfs::create_directories(folder / "bin");
+        stdfs::create_symlink(VELMOX_PROGRAM, folder / "bin/velmox");
+        stdfs::create_directories(folder / "home");
+        game = fs_test::read_host_file(stdfs::path(VELMOX_PE_FIXTURES) / "console.exe");
+        fs_test::write_host_file(folder / "game/GAME.EXE", game);
+    }
+
+    // A definition shaped like the sample Windows game's, whose launch text
+    // runs the program with `arguments`.
+    outcome_t launch(const std::string& arguments)
+    {
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08x", zul::crc32(game.data(), game.size()));
+        fs_test::write_host_file(folder / "bin/ifs/json/console.json",
+                                 R"json({ "name": "Console Game", "configid": "console", "osenv": "win32",
+            "rootpath": "C:\\GAME", "launch": "GAME.EXE )json" + arguments + R"json(",
+            "mount": [ { "vpath": "C:\\GAME", "hostpath": "$(INSTALLPATH)", "writable": true } ],
+            "variants": [ { "name": "Retail", "id": "retail", "anchorfiles": [ "GAME.EXE" ], "files": [
+                { "name": "GAME.EXE", "size": )json" + std::to_string(game.size()) +
+                                     R"json(, "crc": ")json" + crc + R"json(" } ] } ] })json");
+        return program_runner::run_in_folder(folder.root, "SDL_RENDER_DRIVER=software bin/velmox -userpath user game "
+                                                          "</dev/null");
+    }
+
+    fs_test::temp_folder_t folder;
+    std::string game;
+};
+
+TEST_F(console_program_t, runs_to_its_end)
+{
+    const outcome_t outcome = launch("alpha beta");
+    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_EQ(outcome.code, 0);
+    // The system process is 1 and the game's main thread the process's
+    // first: 1005h, its worker 1009h.
+    EXPECT_EQ(fs_test::read_host_file(folder / "game/RESULT.TXT"),
+              "command line: GAME.EXE alpha beta\r\n"
+              "process 2, thread 1005h\r\n"
+              "slept 50 ms: yes\r\n"
+              "worker: wait 0, exit code 7, value 42, thread 1009h\r\n");
+}
+
+TEST_F(console_program_t, a_parent_waits_for_the_child_it_started)
+{
+    const outcome_t outcome = launch("parent");
+    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(fs_test::read_host_file(folder / "game/CHILD.TXT"), "child ran\r\n");
+    EXPECT_EQ(fs_test::read_host_file(folder / "game/PARENT.TXT"),
+              "created 1: process 3, thread 1005h; wait 0\r\n");
+}
+
+} // namespace
