@@ -20,11 +20,12 @@
 // Nothing here may fault: the code runs in ring 0, where a second fault has
 // no handler. Guest memory is checked before it is touched.
 
+#include "windows/core/exception_context.h"
+#include "windows/core/guest_peek.h"
 #include "windows/core/process.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 
-#include "cpu/guarded_access.h"
 #include "cpu/i386.h"
 #include "machine/system.h"
 
@@ -51,26 +52,6 @@ constexpr uint32_t record_offset = 32;
 constexpr uint32_t context_offset = 112;
 constexpr uint32_t maximum_parameters = 15;
 
-// CONTEXT fields from SegGs on, in dwords from the CONTEXT's start.
-enum context_field_t : uint32_t {
-    seg_gs = 0x8C / 4,
-    seg_fs,
-    seg_es,
-    seg_ds,
-    ctx_edi,
-    ctx_esi,
-    ctx_ebx,
-    ctx_edx,
-    ctx_ecx,
-    ctx_eax,
-    ctx_ebp,
-    ctx_eip,
-    seg_cs,
-    ctx_eflags,
-    ctx_esp,
-    seg_ss,
-};
-
 // The general registers of a CONTEXT, in their order there.
 constexpr std::pair<context_field_t, unsigned> context_registers[] = {
     {ctx_edi, i386::EDI}, {ctx_esi, i386::ESI}, {ctx_ebx, i386::EBX}, {ctx_edx, i386::EDX},
@@ -80,44 +61,10 @@ constexpr std::pair<context_field_t, unsigned> context_registers[] = {
 // The interrupt frame, in dwords from ESP.
 enum interrupt_frame_t : uint32_t { frame_eip, frame_cs, frame_eflags, frame_esp, frame_ss, frame_words };
 
-// Guest bytes without a fault: false when any of them is not there.
-bool peek(i386::i386_t& cpu, uint32_t linear, void* destination, uint32_t size)
-{
-    if (cpu.flat)
-        return i386::try_read(cpu, linear, destination, size);
-    const uint32_t pending = cpu.pending_vector;
-    auto* bytes = static_cast<uint8_t*>(destination);
-    for (uint32_t k = 0; k < size; ++k) {
-        bytes[k] = uint8_t(cpu.memory_read<0, 8>(linear + k));
-        if (cpu.pending_vector != pending) {
-            cpu.pending_vector = pending;
-            return false;
-        }
-    }
-    return true;
-}
-
-// A paged write may stop part-way; the caller then ends the game.
-bool poke(i386::i386_t& cpu, uint32_t linear, const void* source, uint32_t size)
-{
-    if (cpu.flat)
-        return i386::try_write(cpu, linear, source, size);
-    const uint32_t pending = cpu.pending_vector;
-    const auto* bytes = static_cast<const uint8_t*>(source);
-    for (uint32_t k = 0; k < size; ++k) {
-        cpu.memory_write<0, 8>(linear + k, bytes[k]);
-        if (cpu.pending_vector != pending) {
-            cpu.pending_vector = pending;
-            return false;
-        }
-    }
-    return true;
-}
-
 uint32_t peek32(i386::i386_t& cpu, uint32_t linear)
 {
     uint32_t value = 0;
-    peek(cpu, linear, &value, 4);
+    peek_guest(cpu, linear, &value, 4);
     return value;
 }
 
@@ -151,13 +98,13 @@ void windows_t::handle_interrupt(uint8_t vector)
         esp += 4;
         const uint32_t eip = peek32(cpu, esp);
         uint8_t bytes[2] = {};
-        const bool read = peek(cpu, eip, bytes, 2);
+        const bool read = peek_guest(cpu, eip, bytes, 2);
         // A PCI BIOS probe (INT 1Ah, AH = B1h) hears that there is none.
         if (read && bytes[0] == 0xCD && bytes[1] == 0x1A && ((cpu.regs[i386::EAX] >> 8) & 0xFF) == 0xB1) {
             const uint32_t next = eip + 2;
             const uint32_t flags = peek32(cpu, esp + 8) | 1;
-            poke(cpu, esp, &next, 4);
-            poke(cpu, esp + 8, &flags, 4);
+            poke_guest(cpu, esp, &next, 4);
+            poke_guest(cpu, esp + 8, &flags, 4);
             return;
         }
         process.raise_exception(status_privileged_instruction, 0, 0, nullptr);
@@ -182,13 +129,13 @@ void windows_t::handle_interrupt(uint8_t vector)
 void windows_process_t::raise_exception(uint32_t code, uint32_t flags, uint32_t count, const uint32_t* parameters)
 {
     uint32_t frame[frame_words] = {};
-    peek(*cpu, cpu->regs[i386::ESP], frame, sizeof frame);
+    peek_guest(*cpu, cpu->regs[i386::ESP], frame, sizeof frame);
     const uint32_t base = frame[frame_esp] - frame_size;
 
     const uint32_t chain = peek32(*cpu, cpu->seg[i386::FS].base);
     uint32_t registration[2] = {};
     if (chain != empty_chain)
-        peek(*cpu, chain, registration, sizeof registration);
+        peek_guest(*cpu, chain, registration, sizeof registration);
 
     std::array<uint32_t, frame_size / 4> block{};
     block[0] = get_proc_address("**internal.dll", "__InternalExceptionFilterReturn");
@@ -212,7 +159,7 @@ void windows_process_t::raise_exception(uint32_t code, uint32_t flags, uint32_t 
         record[5 + k] = parameters[k];
 
     uint32_t* const context = block.data() + context_offset / 4;
-    context[0] = 0x10007;
+    context[context_flags] = context_i386_full;
     context[seg_gs] = cpu->seg[i386::GS].selector;
     context[seg_fs] = cpu->seg[i386::FS].selector;
     context[seg_es] = cpu->seg[i386::ES].selector;
@@ -225,12 +172,12 @@ void windows_process_t::raise_exception(uint32_t code, uint32_t flags, uint32_t 
     context[ctx_esp] = frame[frame_esp];
     context[seg_ss] = frame[frame_ss] & 0xFFFF;
 
-    if (!poke(*cpu, base, block.data(), frame_size))
+    if (!poke_guest(*cpu, base, block.data(), frame_size))
         machine->fatal_error("Exception %08Xh at %08Xh cannot be delivered: stack at %08Xh is not writable", code,
                              frame[frame_eip], base);
     const uint32_t handler = chain != empty_chain ? registration[1] : exception_filter;
-    poke(*cpu, cpu->regs[i386::ESP] + 4 * frame_eip, &handler, 4);
-    poke(*cpu, cpu->regs[i386::ESP] + 4 * frame_esp, &base, 4);
+    poke_guest(*cpu, cpu->regs[i386::ESP] + 4 * frame_eip, &handler, 4);
+    poke_guest(*cpu, cpu->regs[i386::ESP] + 4 * frame_esp, &base, 4);
 }
 
 // A handler returns here with ESP = F + 4 after removing its return

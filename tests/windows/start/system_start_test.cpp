@@ -32,7 +32,12 @@ constexpr uint32_t tables = 0x100000;
 
 class system_start_test : public machine_test::machine_fixture_t {
 protected:
-    ~system_start_test() override { machine.reset(); }
+    ~system_start_test() override
+    {
+        if (machine && !machine->windows->processes.empty())
+            machine->windows->set_running_process(machine->windows->processes[0]);
+        machine.reset();
+    }
 
     void SetUp() override
     {
@@ -63,6 +68,17 @@ protected:
     {
         return static_cast<process_t&>(*environment().handle_table->lookup(handle));
     }
+    // A started game process made the running one, as while its threads
+    // run; the fixture's end goes back to the system process.
+    windows_process_t& running_game()
+    {
+        const uint32_t handle = create();
+        EXPECT_NE(handle, 0u);
+        process_t& game = process_of(handle);
+        environment().set_running_process({handle, &game});
+        return *game.process;
+    }
+
     // The slots of the timers with the name, among the slots below the
     // lowest free one.
     std::vector<timers_t::id_t> timers_named(const char* name)
@@ -299,11 +315,8 @@ TEST_F(system_start_test, the_desktop_thread_makes_the_idle_thread_at_the_lowest
 // the record after a removed one fires in the same pass.
 TEST_F(system_start_test, the_timer_thread_fires_each_due_timer_once_a_pass)
 {
-    const uint32_t handle = create();
-    ASSERT_NE(handle, 0u);
     windows::windows_t& w = environment();
-    windows_process_t& p = *process_of(handle).process;
-    w.set_running_process({handle, &process_of(handle)});
+    windows_process_t& p = running_game();
     const uint32_t once = p.CreateEventAW<false>(0, 1, 0, 0);
     const uint32_t periodic = p.CreateEventAW<false>(0, 1, 0, 0);
     const uint32_t pulsed = p.CreateEventAW<false>(0, 1, 0, 0);
@@ -333,7 +346,6 @@ TEST_F(system_start_test, the_timer_thread_fires_each_due_timer_once_a_pass)
     EXPECT_TRUE(p.serve_timers());
     EXPECT_EQ(p.mm_timers[0]->pending, 0u);
     EXPECT_FALSE(p.serve_timers());
-    w.set_running_process(w.processes[0]);
 }
 
 // The interrupt hooks with a frame on the ring-0 stack: the faults without
@@ -341,11 +353,8 @@ TEST_F(system_start_test, the_timer_thread_fires_each_due_timer_once_a_pass)
 // not fit below the interrupted stack.
 TEST_F(system_start_test, undeliverable_faults_end_the_game_with_their_text)
 {
-    const uint32_t handle = create();
-    ASSERT_NE(handle, 0u);
     windows::windows_t& w = environment();
-    windows_process_t& p = *process_of(handle).process;
-    w.set_running_process({handle, &process_of(handle)});
+    windows_process_t& p = running_game();
     i386::i386_t& cpu = *machine->cpu;
     ASSERT_EQ(&cpu, p.cpu);
     const uint32_t entry = p.find_module(p.main_module, 0)->entry_point;
@@ -375,7 +384,6 @@ TEST_F(system_start_test, undeliverable_faults_end_the_game_with_their_text)
         ASSERT_FALSE(space_host.reports.empty());
         EXPECT_EQ(space_host.reports.back(), row.report);
     }
-    w.set_running_process(w.processes[0]);
 }
 
 } // namespace
