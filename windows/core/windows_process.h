@@ -333,8 +333,8 @@ public:
     // process's guest blocks belong to it from then on, also while the
     // process is still starting and not yet in the environment's list.
     process_t* object = nullptr;
-    // The process's own CPU, except for the first process, which runs on the
-    // machine's.
+    // The process's own CPU, except for the system process, which runs on
+    // the machine's.
     i386::i386_t* const cpu;
     const uint8_t is_16bit;
     // Set when the process starts to shut down: no guest code is called,

@@ -311,6 +311,27 @@ TEST_F(system_start_test, the_desktop_thread_makes_the_idle_thread_at_the_lowest
     EXPECT_EQ(w.handle_table->desktop_thread->relative_priority, 0);
 }
 
+// The machine stops while the game sleeps in its Sleep(50), with calls
+// suspended on every thread: its teardown leaves nothing behind, which the
+// sanitizer tree checks.
+TEST_F(system_start_test, a_game_ended_while_it_waits_leaves_nothing_behind)
+{
+    const uint32_t handle = create();
+    ASSERT_NE(handle, 0u);
+    const timers_t::id_t deadline =
+        machine->timers.add_timer("deadline", [this](timers_t::id_t, uint64_t) { machine->state = 2; });
+    machine->timers.set_timer(deadline, space_host.time + machine_test::fake_host_t::tps / 50, 0);
+    machine->run();
+    windows::windows_t& w = environment();
+    ASSERT_EQ(w.processes.size(), 2u);
+    const live_handle_t<windows::thread_t>& main = process_of(handle).process->main_thread;
+    ASSERT_TRUE(main);
+    EXPECT_NE(main->wait_word.load(), 0u);
+    EXPECT_FALSE(main->call_stack.empty());
+    EXPECT_TRUE(w.handle_table->idle_thread);
+    machine.reset();
+}
+
 // One pass fires each due timer once; records that are not periodic go, and
 // the record after a removed one fires in the same pass.
 TEST_F(system_start_test, the_timer_thread_fires_each_due_timer_once_a_pass)

@@ -37,14 +37,24 @@ static LONG WINAPI filter(EXCEPTION_POINTERS* pointers)
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-static void divide(void)
+static EXCEPTION_DISPOSITION __cdecl passing_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
+                                                     void* dispatch)
+{
+    (void)record;
+    (void)frame;
+    (void)context;
+    (void)dispatch;
+    return ExceptionContinueSearch;
+}
+
+static void divide(void* chosen_handler)
 {
     struct {
         void* next;
         void* handler;
     } registration;
     DWORD result;
-    registration.handler = (void*)handler;
+    registration.handler = chosen_handler;
     __asm__ volatile("movl %%fs:0, %0" : "=r"(registration.next));
     __asm__ volatile("movl %0, %%fs:0" : : "r"(&registration) : "memory");
     __asm__ volatile("movl $100, %%eax\n\txorl %%edx, %%edx\n\txorl %%ecx, %%ecx\n\tdivl %%ecx"
@@ -87,7 +97,17 @@ void entry(void)
 {
     HANDLE file;
     DWORD written = 0;
-    divide();
+    const char* line = GetCommandLineA();
+    /* "GAME.EXE unhandled": a handler that passes the exception on, which
+       only the first handler may do: the process ends in the last-chance
+       filter. */
+    while (*line && *line != ' ')
+        ++line;
+    if (line[0] == ' ' && line[1] == 'u') {
+        divide((void*)passing_handler);
+        ExitProcess(9);
+    }
+    divide((void*)handler);
     SetUnhandledExceptionFilter(filter);
     access();
     interrupts();
