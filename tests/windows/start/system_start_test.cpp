@@ -332,6 +332,26 @@ TEST_F(system_start_test, a_game_ended_while_it_waits_leaves_nothing_behind)
     machine.reset();
 }
 
+// The same while a DLL's process attach sleeps: the thread's start goes
+// with its suspended calls, which hold nothing of their own.
+TEST_F(system_start_test, a_game_ended_in_a_dll_attach_leaves_nothing_behind)
+{
+    const std::string fixtures = VELMOX_PE_FIXTURES;
+    put("C:\\GAME\\WAITGAME.EXE", fs_test::read_host_file(fixtures + "/waitgame.exe"));
+    put("C:\\GAME\\WAITDLL.DLL", fs_test::read_host_file(fixtures + "/waitdll.dll"));
+    const uint32_t handle = create("WAITGAME.EXE");
+    ASSERT_NE(handle, 0u);
+    const timers_t::id_t deadline =
+        machine->timers.add_timer("deadline", [this](timers_t::id_t, uint64_t) { machine->state = 2; });
+    machine->timers.set_timer(deadline, space_host.time + machine_test::fake_host_t::tps / 50, 0);
+    machine->run();
+    const live_handle_t<windows::thread_t>& main = process_of(handle).process->main_thread;
+    ASSERT_TRUE(main);
+    // DllMain's Sleep inside __InternalThreadAttach.
+    EXPECT_EQ(main->call_stack.size(), 2u);
+    machine.reset();
+}
+
 // One pass fires each due timer once; records that are not periodic go, and
 // the record after a removed one fires in the same pass.
 TEST_F(system_start_test, the_timer_thread_fires_each_due_timer_once_a_pass)
