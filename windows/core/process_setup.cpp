@@ -167,11 +167,15 @@ void windows_process_t::setup()
         create_com_stubs();
     create_internal_code();
     build_system16();
+    // The system sounds stay 0 until the host offers its resource drive:
+    // MessageBeep then plays nothing.
 
     // Hosts with pages above 128 KiB cannot place it.
     if (((host_page_size() - 1) & shared_page) == 0)
         reserve_virtual(shared_page_size, shared_page);
 
+    // The standard window classes, and the default cursor after the
+    // standard handles, come with the window manager.
     vblank_event = CreateEventAW<false>(0, 1, 1, 0);
     create_standard_handles();
 }
