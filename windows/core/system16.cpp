@@ -180,8 +180,10 @@ void windows_process_t::build_system16()
         const uint32_t header[2] = {offset + 8, uint32_t(row.data.size())};
         std::memcpy(host + offset, header, sizeof header);
         std::memcpy(host + offset + 8, row.data.data(), row.data.size());
+        zul::string_t<char> name;
+        name.format("\\#%u\\#%u", row.type, row.id);
         zul::string_t<char16_t> key;
-        for (const char c : zul::string_t<char>().format("\\#%u\\#%u", row.type, row.id))
+        for (const char c : name)
             key.push_back(char16_t(c));
         module->resources.insert({key, {offset, us_english}});
         offset += 8 + uint32_t(row.data.size());

@@ -83,7 +83,7 @@ protected:
     // lowest free one.
     std::vector<timers_t::id_t> timers_named(const char* name)
     {
-        const timers_t::id_t free = machine->timers.add_timer("probe", nullptr);
+        const timers_t::id_t free = machine->timers.add_timer("probe", [](timers_t::id_t, uint64_t) {});
         machine->timers.remove_timer(free);
         std::vector<timers_t::id_t> found;
         for (timers_t::id_t id = 0; id < free; ++id)
