@@ -387,6 +387,16 @@ TEST_F(system_start_test, the_timer_thread_fires_each_due_timer_once_a_pass)
     EXPECT_TRUE(p.serve_timers());
     EXPECT_EQ(p.mm_timers[0]->pending, 0u);
     EXPECT_FALSE(p.serve_timers());
+
+    // The thread that runs these passes, and its machine timer's wake-up.
+    p.timer_thread_init();
+    ASSERT_TRUE(p.timer_thread);
+    EXPECT_EQ(p.timer_thread->level, 15);
+    ASSERT_NE(p.mm_timer_id, windows::mm_timer_t::no_timer);
+    EXPECT_STREQ(machine->timers.name_of(p.mm_timer_id), "mmtimer");
+    p.timer_thread->set_wait(0xFFFFFFFF);
+    p.wake_timer_thread();
+    EXPECT_EQ(p.timer_thread->wait_word.load(), 0u);
 }
 
 // The interrupt hooks with a frame on the ring-0 stack: the faults without
