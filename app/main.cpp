@@ -1,16 +1,16 @@
 #include <memory>
 
-#include "app/command_line.h"
-#include "app/game_preparation.h"
-#include "app/launch.h"
-#include "app/start_up.h"
 #include "audio/midi_backend_factories.h"
 #include "frontend/frontend.h"
+#include "game/game_preparation.h"
 #include "host/os_interface_sdl_linuxmac.h"
 #include "host/sdl_seam.h"
 #include "install/console_install.h"
 #include "lib/safe_buffer.h"
 #include "machine/system.h"
+#include "startup/command_line.h"
+#include "startup/launch.h"
+#include "startup/start_up.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "audio/cdda_generator.h"
 
-#include "app/system_config.h"
 #include "audio/audio_system.h"
+#include "game/system_config.h"
 #include "machine/system.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "audio/midi_backend_mt32.h"
 
-#include "app/filesystem_load_file.h"
+#include "game/filesystem_load_file.h"
 #include "lib/dospath.h"
 #include "lib/exception.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/filesystem_load_file.h"
 #include "fs/filesystem_base.h"
+#include "game/filesystem_load_file.h"
 #include "lib/dospath.h"
 #include "lib/exception.h"
 #include "lib/safe_buffer.h"

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <optional>
 
-#include "app/filesystem_load_file.h"
 #include "audio/soundfont/player.h"
 #include "audio/soundfont/reader.h"
 #include "fs/filesystem_base.h"
+#include "game/filesystem_load_file.h"
 #include "lib/dospath.h"
 #include "lib/exception.h"
 #include "lib/safe_buffer.h"

@@ -1,13 +1,65 @@
 # Build helpers shared by every subsystem.
 
-# velmox_library(<target> [DEPS <targets>...])
-# A static library of every .cpp file directly in the calling folder.
+# Every library is shared: the interpreter alone is hundreds of MB of code,
+# and each test program links only its own code against one copy of it.
+# The machine is the hub of the emulated PC: its devices, the DOS kernel,
+# the video cards and the Windows environment all call back into
+# `system_t` while it creates and drives them, so they are parts built
+# into the one library `machine` rather than libraries of their own.
+# Linking a part by name links the library it is built into.
+
+# velmox_library(<target> [PART_OF <library>] [SOURCES <files>...] [DEPS <targets>...])
+# A shared library of SOURCES, by default every .cpp file directly in the
+# calling folder. With PART_OF, the files are built into <library>, a
+# library of the same kind, instead.
 function(velmox_library target)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    add_library(${target} STATIC ${sources})
+    cmake_parse_arguments(ARG "" "PART_OF" "SOURCES;DEPS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    velmox_resolve_deps(deps ${ARG_DEPS})
+    if(ARG_PART_OF)
+        add_library(${target} OBJECT ${ARG_SOURCES})
+        set_property(GLOBAL APPEND PROPERTY velmox_parts_of_${ARG_PART_OF} ${target})
+        set_property(GLOBAL APPEND PROPERTY velmox_libraries_with_parts ${ARG_PART_OF})
+        set_property(GLOBAL PROPERTY velmox_part_${target} ${ARG_PART_OF})
+        list(REMOVE_ITEM deps ${ARG_PART_OF})
+    else()
+        add_library(${target} SHARED ${ARG_SOURCES})
+        # Each library names every library it uses. Sanitizer runtimes live
+        # in the programs only, so their libraries are left to the loader.
+        if(NOT VELMOX_SANITIZE)
+            target_link_options(${target} PRIVATE -Wl,--no-undefined)
+        endif()
+    endif()
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${target} PUBLIC ${deps})
+endfunction()
+
+# Links every part built into each library; called once all folders are in.
+function(velmox_link_parts)
+    get_property(targets GLOBAL PROPERTY velmox_libraries_with_parts)
+    list(REMOVE_DUPLICATES targets)
+    foreach(library ${targets})
+        get_property(parts GLOBAL PROPERTY velmox_parts_of_${library})
+        target_link_libraries(${library} PUBLIC ${parts})
+    endforeach()
+endfunction()
+
+# Sets <out> to the targets to link for <deps>: a part names its library.
+# A part is known once its folder is in, so folders come in dependency order.
+function(velmox_resolve_deps out)
+    set(result)
+    foreach(dep ${ARGN})
+        get_property(library GLOBAL PROPERTY velmox_part_${dep})
+        if(library)
+            list(APPEND result ${library})
+        else()
+            list(APPEND result ${dep})
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES result)
+    set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
 # GoogleTest's summary when every case of a program skipped: nothing passed,
@@ -17,13 +69,16 @@ endfunction()
 set(VELMOX_ALL_SKIPPED
     "\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)*$")
 
-# velmox_tests(<prefix> [DEPS <targets>...])
+# velmox_tests(<prefix> [STAND_INS] [DEPS <targets>...])
 # One GoogleTest program and one ctest test for each *_test.cpp file in the
 # calling folder; foo_test.cpp becomes the test "<prefix>.foo", so
 # ctest -R '^<prefix>\.' runs one subsystem. A program whose cases all
-# skipped shows as skipped.
+# skipped shows as skipped. STAND_INS: the programs define members of the
+# libraries they load, in place of the libraries' own for every caller, so
+# AddressSanitizer is not to report the second definition.
 function(velmox_tests prefix)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "STAND_INS" "" "DEPS" ${ARGN})
+    velmox_resolve_deps(deps ${ARG_DEPS})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     foreach(source ${tests})
         get_filename_component(stem ${source} NAME_WE)
@@ -31,12 +86,16 @@ function(velmox_tests prefix)
         set(target test_${prefix}_${name})
         string(REPLACE "." "_" target ${target})
         add_executable(${target} ${source})
-        target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+        target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gtest_main GTest::gmock)
         target_compile_definitions(${target} PRIVATE
             VELMOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
             VELMOX_TEST_INPUTS="${CMAKE_CURRENT_SOURCE_DIR}/inputs")
         add_test(NAME ${prefix}.${name} COMMAND ${target})
         set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600 SKIP_REGULAR_EXPRESSION "${VELMOX_ALL_SKIPPED}")
+        if(ARG_STAND_INS)
+            set_tests_properties(${prefix}.${name} PROPERTIES
+                ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_odr_violation=0")
+        endif()
         # tests_<prefix> builds a subsystem's tests alone.
         if(NOT TARGET tests_${prefix})
             add_custom_target(tests_${prefix})
@@ -49,10 +108,11 @@ endfunction()
 # One Google Benchmark program of every .cpp file in the calling folder.
 function(velmox_benchmarks name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    velmox_resolve_deps(deps ${ARG_DEPS})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(sources)
         add_executable(bench_${name} ${sources})
-        target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+        target_link_libraries(bench_${name} PRIVATE ${deps} benchmark::benchmark benchmark::benchmark_main)
     endif()
 endfunction()
 
@@ -87,7 +147,8 @@ function(velmox_fuzzer test)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+    velmox_resolve_deps(deps ${ARG_DEPS})
+    target_link_libraries(${target} PRIVATE ${deps})
 
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${target}_corpus)
     file(MAKE_DIRECTORY ${corpus})

@@ -10,9 +10,6 @@
 
 #include "cpu/i386.h"
 
-extern "C" char __start_velmox_interpreter[];
-extern "C" char __stop_velmox_interpreter[];
-
 namespace i386 {
 
 thread_local i386_t* running_flat_cpu = nullptr;
@@ -141,10 +138,47 @@ void on_fault(int, siginfo_t* info, void* context)
 
 } // namespace
 
+namespace {
+
+struct code_range_t {
+    const char* begin;
+    const char* end;
+};
+// Written while modules load, read by the fault handler without a lock: an
+// entry is complete before the count that covers it is published.
+constexpr int max_interpreter_sections = 32;
+code_range_t interpreter_sections[max_interpreter_sections];
+std::atomic<int> interpreter_section_count{0};
+std::mutex interpreter_sections_mutex;
+
+} // namespace
+
+void add_interpreter_section(const char* begin, const char* end)
+{
+    if (begin == end)
+        return;
+    std::lock_guard hold(interpreter_sections_mutex);
+    const int count = interpreter_section_count.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i)
+        if (interpreter_sections[i].begin == begin)
+            return;
+    if (count == max_interpreter_sections) {
+        static const char text[] = "Too many modules hold interpreter code.\n";
+        (void)!write(STDERR_FILENO, text, sizeof text - 1);
+        _exit(1);
+    }
+    interpreter_sections[count] = {begin, end};
+    interpreter_section_count.store(count + 1, std::memory_order_release);
+}
+
 bool in_interpreter_section(const void* pc)
 {
     const char* at = static_cast<const char*>(pc);
-    return at >= __start_velmox_interpreter && at < __stop_velmox_interpreter;
+    const int count = interpreter_section_count.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+        if (at >= interpreter_sections[i].begin && at < interpreter_sections[i].end)
+            return true;
+    return false;
 }
 
 alternate_stack_t::~alternate_stack_t()

@@ -42,6 +42,23 @@ extern thread_local i386_t* running_flat_cpu;
 // Whether host code at `pc` belongs to the run core or a handler block.
 bool in_interpreter_section(const void* pc);
 
+// The program and each library it loads hold their own copy of the
+// section (templates of the core instantiated in a test, the handler
+// blocks in the CPU's library); each module adds its copy once, as it loads.
+void add_interpreter_section(const char* begin, const char* end);
+
+} // namespace i386
+
+// Weak: a module without code in the section has no copy of its own.
+extern "C" [[gnu::weak]] char __start_velmox_interpreter[];
+extern "C" [[gnu::weak]] char __stop_velmox_interpreter[];
+
+namespace i386 {
+
+// Hidden, so one per module.
+[[gnu::visibility("hidden")]] inline const bool interpreter_section_added =
+    (add_interpreter_section(__start_velmox_interpreter, __stop_velmox_interpreter), true);
+
 // Once per process: the handler for SIGSEGV and SIGBUS ("Unable to install
 // signal handler.\n" for each that fails), and an alternate signal stack
 // for the calling thread.

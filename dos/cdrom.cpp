@@ -3,12 +3,12 @@
 
 #include "dos/cdrom.h"
 
-#include "app/system_config.h"
 #include "audio/cdda_generator.h"
 #include "cpu/i386.h"
 #include "dos/dos.h"
 #include "dos/guest_registers.h"
 #include "fs/filesystem_collection.h"
+#include "game/system_config.h"
 #include "machine/system.h"
 
 #include <algorithm>

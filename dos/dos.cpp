@@ -1,9 +1,9 @@
 #include "dos/dos.h"
 
-#include "app/system_config.h"
-#include "app/system_desc.h"
 #include "cpu/i386.h"
 #include "fs/filesystem_collection.h"
+#include "game/system_config.h"
+#include "game/system_desc.h"
 #include "lib/exception.h"
 #include "machine/system.h"
 

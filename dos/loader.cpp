@@ -2,12 +2,12 @@
 
 #include "dos/dos.h"
 
-#include "app/filesystem_load_file.h"
-#include "app/system_config.h"
 #include "cpu/i386.h"
 #include "dos/guest_registers.h"
 #include "dos/shift_jis.h"
 #include "fs/filesystem_collection.h"
+#include "game/filesystem_load_file.h"
+#include "game/system_config.h"
 #include "lib/exception.h"
 #include "machine/system.h"
 

@@ -1,11 +1,11 @@
 #include "frontend/frontend.h"
 
-#include "app/command_line.h"
-#include "app/filesystem_load_file.h"
 #include "frontend/ui/ui_images.h"
+#include "game/filesystem_load_file.h"
 #include "host/endpoints.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/safe_buffer.h"
+#include "startup/command_line.h"
 
 #include <chrono>
 #include <thread>

@@ -19,11 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/game_folders.h"
-#include "app/game_preparation.h"
-#include "app/start_up.h"
-#include "app/variant_ref.h"
 #include "frontend/folder_guard.h"
 #include "frontend/game_icons.h"
 #include "frontend/game_list.h"
@@ -33,12 +28,17 @@
 #include "frontend/ui/ui_menu.h"
 #include "frontend/ui/ui_progress.h"
 #include "frontend/ui/ui_text_element.h"
+#include "game/game_folders.h"
+#include "game/game_preparation.h"
+#include "game/variant_ref.h"
 #include "host/os_interface_uionly.h"
 #include "install/filesystem_copier.h"
 #include "install/filesystem_scanner.h"
 #include "install/install_verifier.h"
 #include "lib/dospath.h"
 #include "lib/logger.h"
+#include "startup/command_line.h"
+#include "startup/start_up.h"
 
 class filesystem_collection_t;
 class os_interface_sdl_base_t;

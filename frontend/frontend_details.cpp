@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/command_line.h"
-#include "host/os_interface_sdl_base.h"
 #include "host/endpoints.h"
+#include "host/os_interface_sdl_base.h"
 #include "lib/exception.h"
 #include "lib/variables.h"
+#include "startup/command_line.h"
 
 namespace stdfs = std::filesystem;
 

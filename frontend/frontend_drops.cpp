@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <ctime>
 
-#include "app/command_line.h"
 #include "frontend/mt32_roms.h"
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_ramfiles.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/crc32.h"
 #include "lib/file.h"
+#include "startup/command_line.h"
 
 namespace stdfs = std::filesystem;
 

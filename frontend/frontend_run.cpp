@@ -1,9 +1,9 @@
 #include "frontend/frontend.h"
 
-#include "app/command_line.h"
-#include "app/launch.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/exception.h"
+#include "startup/command_line.h"
+#include "startup/launch.h"
 
 namespace stdfs = std::filesystem;
 

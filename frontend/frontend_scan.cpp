@@ -1,7 +1,7 @@
 #include "frontend/frontend.h"
 
-#include "app/command_line.h"
 #include "host/os_interface_sdl_base.h"
+#include "startup/command_line.h"
 
 namespace stdfs = std::filesystem;
 

@@ -2,9 +2,9 @@
 
 #include <ctime>
 
-#include "app/command_line.h"
-#include "app/version.h"
 #include "host/os_interface_sdl_base.h"
+#include "startup/command_line.h"
+#include "startup/version.h"
 
 namespace {
 

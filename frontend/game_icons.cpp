@@ -1,6 +1,6 @@
 #include "frontend/game_icons.h"
 
-#include "app/filesystem_load_file.h"
+#include "game/filesystem_load_file.h"
 #include "lib/dospath.h"
 #include "lib/exception.h"
 #include "lib/safe_buffer.h"

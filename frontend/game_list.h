@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/game_folders.h"
-#include "app/system_desc_collection.h"
-#include "app/variant_ref.h"
+#include "game/game_folders.h"
+#include "game/system_desc_collection.h"
+#include "game/variant_ref.h"
 
 struct game_entry_t {
     variant_ref_t ref;

@@ -1,6 +1,6 @@
-#include "app/game_folders.h"
-#include "app/game_preparation.h"
 #include "fs/filesystem_collection.h"
+#include "game/game_folders.h"
+#include "game/game_preparation.h"
 #include "host/endpoints.h"
 #include "host/os_interface_sdl_base.h"
 #include "host/report_text.h"

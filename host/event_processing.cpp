@@ -1,4 +1,4 @@
-#include "app/system_config.h"
+#include "game/system_config.h"
 #include "host/os_interface_sdl_base.h"
 #include "host/os_interface_uionly.h"
 #include "host/scancode_table.h"

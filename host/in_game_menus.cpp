@@ -1,4 +1,4 @@
-#include "app/game_preparation.h"
+#include "game/game_preparation.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/config_file.h"
 #include "machine/system.h"

@@ -1,6 +1,6 @@
 #include "host/os_interface_sdl_base.h"
 
-#include "app/game_folders.h"
+#include "game/game_folders.h"
 #include "host/mt32emu_library.h"
 #include "host/report_text.h"
 #include "host/scancode_table.h"

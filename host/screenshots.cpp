@@ -1,5 +1,5 @@
-#include "app/game_folders.h"
-#include "app/system_config.h"
+#include "game/game_folders.h"
+#include "game/system_config.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/bitmap.h"
 #include "lib/exception.h"

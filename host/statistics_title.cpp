@@ -1,7 +1,7 @@
-#include "app/system_config.h"
 #include "audio/audio_generator.h"
 #include "audio/audio_system.h"
 #include "cpu/i386.h"
+#include "game/system_config.h"
 #include "host/os_interface_sdl_base.h"
 #include "machine/system.h"
 #include "video/vga.h"

@@ -1,10 +1,10 @@
-#include "app/system_config.h"
 #include "fs/filesystem_collection.h"
+#include "game/system_config.h"
+#include "host/os_interface_sdl_base.h"
+#include "lib/config_file.h"
 #include "lib/exception.h"
 #include "lib/png_bitmap.h"
 #include "lib/safe_buffer.h"
-#include "host/os_interface_sdl_base.h"
-#include "lib/config_file.h"
 #include "machine/system.h"
 #include "video/video_system.h"
 

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/game_folders.h"
+#include "game/game_folders.h"
 
 class os_interface_t;
 namespace zul {

@@ -5,12 +5,12 @@
 #include <future>
 #include <thread>
 
-#include "app/command_line.h"
-#include "app/launch.h"
-#include "app/start_up.h"
 #include "host/os_interface.h"
 #include "install/filesystem_copier.h"
 #include "lib/exception.h"
+#include "startup/command_line.h"
+#include "startup/launch.h"
+#include "startup/start_up.h"
 
 namespace stdfs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/game_folders.h"
+#include "game/game_folders.h"
 #include "install/filesystem_scanner.h"
 #include "install/install_verifier.h"
 

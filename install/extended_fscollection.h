@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/cdda_signature.h"
 #include "audio/cdda_backend.h"
 #include "fs/filesystem_collection.h"
+#include "game/cdda_signature.h"
 
 class os_interface_t;
 

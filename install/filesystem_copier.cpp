@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/filesystem_load_file.h"
+#include "game/filesystem_load_file.h"
 #include "install/checked_output.h"
 #include "install/relative_name.h"
 #include "install/szdd.h"

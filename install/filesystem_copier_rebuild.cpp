@@ -1,4 +1,4 @@
-#include "app/filesystem_load_file.h"
+#include "game/filesystem_load_file.h"
 #include "install/filesystem_copier.h"
 #include "install/reconstruction.h"
 #include "lib/exception.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "app/game_folders.h"
+#include "game/game_folders.h"
 #include "lib/variables.h"
 
 void filesystem_scanner_t::begin_scan(const std::vector<std::filesystem::path>& paths,

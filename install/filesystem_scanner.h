@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/system_desc_collection.h"
-#include "app/variant_ref.h"
+#include "game/system_desc_collection.h"
+#include "game/variant_ref.h"
 #include "install/asynchronous_task.h"
 #include "install/extended_fscollection.h"
 #include "install/source_index.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/game_folders.h"
+#include "game/game_folders.h"
 #include "install/relative_name.h"
 #include "lib/crc32.h"
 #include "lib/dospath.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/system_desc_collection.h"
-#include "app/variant_ref.h"
+#include "game/system_desc_collection.h"
+#include "game/variant_ref.h"
 #include "install/asynchronous_task.h"
 
 class install_verifier_t : public asynchronous_task_t {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "app/filesystem_load_file.h"
+#include "game/filesystem_load_file.h"
 #include "install/extended_fscollection.h"
 #include "install/filesystem_scanner.h"
 #include "install/szdd.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cdda_signature.h"
+#include "game/cdda_signature.h"
 #include "lib/dospath.h"
 
 class extended_fscollection_t;

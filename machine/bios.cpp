@@ -1,7 +1,7 @@
 #include "machine/bios.h"
 
-#include "app/system_config.h"
 #include "cpu/i386.h"
+#include "game/system_config.h"
 #include "machine/system.h"
 
 #include <ctime>

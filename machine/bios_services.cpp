@@ -1,9 +1,9 @@
 #include "machine/bios.h"
 
-#include "app/system_config.h"
 #include "cpu/i386.h"
 #include "dos/dos.h"
 #include "fs/filesystem_collection.h"
+#include "game/system_config.h"
 #include "host/os_interface.h"
 #include "lib/register_parts.h"
 #include "machine/pic.h"

@@ -1,8 +1,8 @@
 #include "machine/dma.h"
 
-#include "app/system_desc.h"
 #include "audio/sblaster.h"
 #include "cpu/i386.h"
+#include "game/system_desc.h"
 #include "host/os_interface.h"
 #include "machine/system.h"
 

@@ -3,11 +3,11 @@
 
 #include "machine/fmtowns.h"
 
-#include "app/system_config.h"
 #include "audio/cdda_generator.h"
 #include "cpu/i386.h"
 #include "dos/cdrom.h"
 #include "fs/filesystem_collection.h"
+#include "game/system_config.h"
 #include "lib/file.h"
 #include "lib/register_parts.h"
 #include "machine/system.h"

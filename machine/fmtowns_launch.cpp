@@ -3,9 +3,9 @@
 
 #include "machine/fmtowns.h"
 
-#include "app/system_config.h"
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_diskpath.h"
+#include "game/system_config.h"
 #include "machine/system.h"
 
 #include <memory>

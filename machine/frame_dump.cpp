@@ -2,7 +2,7 @@
 
 #include "machine/system.h"
 
-#include "app/system_desc.h"
+#include "game/system_desc.h"
 #include "lib/bitmap.h"
 #include "lib/frame_dumper.h"
 #include "video/video_system.h"

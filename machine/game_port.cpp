@@ -3,9 +3,9 @@
 
 #include "machine/system.h"
 
-#include "app/system_config.h"
-#include "app/system_desc.h"
 #include "cpu/i386.h"
+#include "game/system_config.h"
+#include "game/system_desc.h"
 #include "host/os_interface.h"
 
 void system_t::joystick_write(uint32_t, uint8_t)

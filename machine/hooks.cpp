@@ -3,9 +3,9 @@
 
 #include "machine/system.h"
 
-#include "app/system_desc.h"
 #include "cpu/i386.h"
 #include "dos/dos.h"
+#include "game/system_desc.h"
 #include "host/os_interface.h"
 #include "machine/bios.h"
 #include "machine/fmtowns.h"

@@ -3,8 +3,8 @@
 
 #include "machine/system.h"
 
-#include "app/system_desc.h"
 #include "cpu/i386.h"
+#include "game/system_desc.h"
 
 uint32_t system_t::current_instruction_address() const
 {

@@ -3,11 +3,11 @@
 
 #include "machine/system.h"
 
-#include "app/filesystem_load_file.h"
-#include "app/system_config.h"
-#include "app/system_desc.h"
 #include "dos/dos.h"
 #include "fs/filesystem_collection.h"
+#include "game/filesystem_load_file.h"
+#include "game/system_config.h"
+#include "game/system_desc.h"
 #include "lib/dospath.h"
 #include "lib/exception.h"
 #include "lib/utf.h"

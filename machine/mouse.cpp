@@ -1,8 +1,8 @@
 #include "machine/mouse.h"
 
-#include "app/system_desc.h"
 #include "cpu/i386.h"
 #include "dos/dos.h"
+#include "game/system_desc.h"
 #include "host/os_interface.h"
 #include "lib/exception.h"
 #include "lib/register_parts.h"

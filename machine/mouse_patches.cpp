@@ -1,8 +1,8 @@
 #include "machine/mouse.h"
 
-#include "app/system_desc_values.h"
 #include "cpu/i386.h"
 #include "dos/dos.h"
+#include "game/system_desc_values.h"
 #include "lib/ascii.h"
 #include "lib/exception.h"
 #include "machine/system.h"

@@ -1,7 +1,7 @@
 #include "machine/pic.h"
 
-#include "app/system_desc.h"
 #include "cpu/i386.h"
+#include "game/system_desc.h"
 #include "machine/system.h"
 
 #include <bit>

@@ -4,9 +4,9 @@
 
 #include "machine/system.h"
 
-#include "app/system_config.h"
-#include "app/system_desc.h"
 #include "cpu/i386.h"
+#include "game/system_config.h"
+#include "game/system_desc.h"
 #include "host/os_interface.h"
 #include "lib/file.h"
 #include "machine/keyboard.h"

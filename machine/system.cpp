@@ -1,7 +1,5 @@
 #include "machine/system.h"
 
-#include "app/system_config.h"
-#include "app/system_desc.h"
 #include "audio/adlib.h"
 #include "audio/audio_system.h"
 #include "audio/cms.h"
@@ -12,6 +10,8 @@
 #include "cpu/i386.h"
 #include "dos/cdrom.h"
 #include "dos/dos.h"
+#include "game/system_config.h"
+#include "game/system_desc.h"
 #include "host/os_interface.h"
 #include "lib/exception.h"
 #include "machine/bios.h"

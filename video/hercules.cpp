@@ -1,8 +1,8 @@
 #include "video/hercules.h"
 
-#include "app/system_config.h"
 #include "cpu/handler.h"
 #include "cpu/i386.h"
+#include "game/system_config.h"
 #include "host/os_interface.h"
 #include "lib/config_file.h"
 #include "machine/system.h"

@@ -3,7 +3,7 @@
 
 #include "video/video_bios.h"
 
-#include "app/system_config.h"
+#include "game/system_config.h"
 #include "machine/bios.h"
 #include "machine/system.h"
 #include "video/video_bios_access.h"

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
-#include "app/system_desc.h"
-#include "app/system_desc_collection.h"
 #include "fs/filesystem_ramfiles.h"
+#include "game/system_desc.h"
+#include "game/system_desc_collection.h"
 #include "lib/string.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/filesystem_load_file.h"
+#include "game/filesystem_load_file.h"
 
 std::array<std::unique_ptr<zul::png_bitmap_t>, ui_image_slots> ui_images;
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cdda_signature.h"
+#include "game/cdda_signature.h"
 #include "lib/exception.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <ctime>
 #include <fstream>
 
-#include "tests/app/startup_test_support.h"
-#include "app/output_folder.h"
 #include "lib/crc32.h"
+#include "startup/output_folder.h"
+#include "tests/app/startup_test_support.h"
 #include "tests/fs/fat_builder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/system_desc.h"
+#include "game/system_desc.h"
 #include "lib/exception.h"
 
 namespace desc_test {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/filesystem_load_file.h"
-#include "app/game_preparation.h"
-#include "app/system_desc.h"
+#include "game/filesystem_load_file.h"
+#include "game/game_preparation.h"
+#include "game/system_desc.h"
 #include "lib/config_file.h"
 #include "tests/fs/fake_host.h"
 #include "tests/fs/fs_test_support.h"

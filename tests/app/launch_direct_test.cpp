@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game_preparation.h"
-#include "app/launch.h"
+#include "game/game_preparation.h"
+#include "startup/launch.h"
 #include "tests/app/startup_test_support.h"
 
 namespace {

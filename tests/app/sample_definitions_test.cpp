@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/filesystem_load_file.h"
-#include "app/system_desc_collection.h"
 #include "fs/filesystem_diskpath.h"
 #include "fs/filesystem_ramfiles.h"
+#include "game/filesystem_load_file.h"
+#include "game/system_desc_collection.h"
 #include "lib/crc32.h"
 #include "tests/app/sample_game_files.h"
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/start_up.h"
 #include "lib/safe_buffer.h"
+#include "startup/command_line.h"
+#include "startup/start_up.h"
 #include "tests/fs/fake_host.h"
 #include "tests/fs/fs_test_support.h"
 

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/filesystem_load_file.h"
-#include "app/system_desc_collection.h"
 #include "fs/filesystem_diskpath.h"
 #include "fs/filesystem_ramfiles.h"
 #include "fs/ram_file.h"
+#include "game/filesystem_load_file.h"
+#include "game/system_desc_collection.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/system_desc.h"
 #include "desc_test_support.h"
+#include "game/system_desc.h"
 
 using namespace desc_test;
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/system_desc.h"
-#include "app/system_desc_values.h"
 #include "desc_test_support.h"
+#include "game/system_desc.h"
+#include "game/system_desc_values.h"
 
 using namespace desc_test;
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/filesystem_load_file.h"
+#include "game/filesystem_load_file.h"
 #include "tests/app/startup_test_support.h"
 #include "tests/fs/zip_builder.h"
 

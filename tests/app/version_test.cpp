@@ -5,7 +5,7 @@
 #include <regex>
 #include <thread>
 
-#include "app/version.h"
+#include "startup/version.h"
 #include "tests/app/startup_test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "host_fixture.h"
 
-#include "app/game_preparation.h"
+#include "game/game_preparation.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -5,16 +5,16 @@
 // their calls; `execute` runs whatever the test gives it. The frame and its
 // converters are the video system's own.
 
-#include "app/system_config.h"
 #include "audio/audio_system.h"
 #include "audio/midi.h"
 #include "cpu/i386.h"
+#include "dos/cdrom.h"
+#include "game/system_config.h"
 #include "host/os_interface.h"
 #include "lib/exception.h"
-#include "dos/cdrom.h"
+#include "machine/bios.h"
 #include "machine/keyboard.h"
 #include "machine/system.h"
-#include "machine/bios.h"
 #include "video/video_device.h"
 #include "video/video_system.h"
 #include "windows/core/windows.h"

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "app/command_line.h"
 #include "install/console_install.h"
+#include "startup/command_line.h"
 #include "tests/app/sample_game_files.h"
 #include "tests/fs/fake_host.h"
 #include "tests/fs/fs_test_support.h"

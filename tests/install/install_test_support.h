@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "app/game_folders.h"
-#include "app/system_desc_collection.h"
 #include "fs/filesystem_collection.h"
+#include "game/game_folders.h"
+#include "game/system_desc_collection.h"
 #include "install/asynchronous_task.h"
 #include "lib/config_file.h"
 #include "lib/logger.h"

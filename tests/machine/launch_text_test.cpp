@@ -2,8 +2,8 @@
 
 #include "tests/machine/machine_fixture.h"
 
-#include "app/filesystem_load_file.h"
 #include "dos/dos.h"
+#include "game/filesystem_load_file.h"
 #include "tests/dos/mz_image.h"
 #include "tests/fs/fs_test_support.h"
 #include "windows/core/process.h"

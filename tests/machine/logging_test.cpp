@@ -2,7 +2,7 @@
 
 #include "tests/machine/machine_fixture.h"
 
-#include "app/command_line.h"
+#include "startup/command_line.h"
 #include "windows/core/windows.h"
 
 namespace machine_test {

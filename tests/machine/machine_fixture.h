@@ -5,10 +5,10 @@
 
 #include "tests/machine/fake_host.h"
 
-#include "app/system_config.h"
-#include "app/system_desc.h"
 #include "cpu/i386.h"
 #include "fs/filesystem_collection.h"
+#include "game/system_config.h"
+#include "game/system_desc.h"
 #include "machine/system.h"
 
 #include <gtest/gtest.h>

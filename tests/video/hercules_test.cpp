@@ -84,8 +84,8 @@ TEST(hercules_timing, status_bits)
 
 } // namespace
 
-#include "app/system_config.h"
 #include "cpu/i386.h"
+#include "game/system_config.h"
 #include "lib/config_file.h"
 #include "tests/machine/machine_fixture.h"
 #include "video/hercules.h"

@@ -4,8 +4,8 @@
 #include "tests/machine/machine_fixture.h"
 #include "tests/video/video_bios_fixture.h"
 
-#include "app/system_config.h"
 #include "cpu/i386.h"
+#include "game/system_config.h"
 #include "machine/bios.h"
 #include "video/cga.h"
 #include "video/hercules.h"

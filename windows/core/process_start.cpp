@@ -15,10 +15,10 @@
 #include "windows/core/windows_process.h"
 #include "windows/kernel/windows_image.h"
 
-#include "app/filesystem_load_file.h"
-#include "app/system_config.h"
 #include "cpu/i386.h"
 #include "fs/filesystem_collection.h"
+#include "game/filesystem_load_file.h"
+#include "game/system_config.h"
 #include "lib/exception.h"
 #include "lib/utf.h"
 #include "machine/system.h"

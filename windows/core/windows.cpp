@@ -1,7 +1,7 @@
 #include "windows/core/windows.h"
 
-#include "app/system_config.h"
 #include "cpu/i386.h"
+#include "game/system_config.h"
 #include "host/os_interface.h"
 #include "lib/exception.h"
 #include "machine/keyboard.h"

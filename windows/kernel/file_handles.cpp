@@ -5,8 +5,8 @@
 #include "windows/core/utf16_text.h"
 #include "windows/core/windows_process.h"
 
-#include "app/system_config.h"
 #include "fs/filesystem_collection.h"
+#include "game/system_config.h"
 #include "machine/system.h"
 
 #include <filesystem>

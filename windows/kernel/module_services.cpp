@@ -8,8 +8,8 @@
 #include "windows/core/resource.h"
 #include "windows/core/windows_process.h"
 
-#include "app/system_config.h"
 #include "fs/filesystem_collection.h"
+#include "game/system_config.h"
 #include "lib/exception.h"
 #include "lib/utf.h"
 #include "machine/system.h"

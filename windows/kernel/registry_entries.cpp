@@ -5,8 +5,8 @@
 
 #include "windows/kernel/registry.h"
 
-#include "app/system_config.h"
-#include "app/system_desc.h"
+#include "game/system_config.h"
+#include "game/system_desc.h"
 #include "lib/utf.h"
 #include "lib/variables.h"
 #include "windows/core/utf16_text.h"

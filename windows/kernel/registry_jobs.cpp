@@ -1,6 +1,6 @@
 #include "windows/kernel/registry_jobs.h"
 
-#include "app/system_config.h"
+#include "game/system_config.h"
 #include "machine/system.h"
 
 namespace windows {

@@ -7,12 +7,12 @@
 // of every buffer until the test has moved the clock on by that buffer, so
 // the file holds the same frames however busy the machine is.
 
-#include "app/system_config.h"
-#include "app/system_desc.h"
 #include "audio/audio_generator.h"
 #include "audio/audio_system.h"
 #include "cpu/i386.h"
 #include "fs/filesystem_collection.h"
+#include "game/system_config.h"
+#include "game/system_desc.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/config_file.h"
 #include "machine/system.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "frontend/frontend.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/png_streamer.h"
+#include "startup/command_line.h"
 #include "tests/app/sample_game_files.h"
 #include "tests/fs/fs_test_support.h"
 #include "tests/host/fake_sdl.h"

@@ -1,6 +1,6 @@
 #include "tests/frontend/manager/fixture.h"
 
-#include "app/launch.h"
+#include "startup/launch.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "app/version.h"
+#include "startup/version.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 
 #include <cstdlib>
 
-#include "app/command_line.h"
-#include "app/start_up.h"
 #include "frontend/frontend.h"
 #include "host/os_interface_sdl_base.h"
 #include "host/sdl_seam.h"
 #include "lib/png_streamer.h"
+#include "startup/command_line.h"
+#include "startup/start_up.h"
 #include "tests/frontend/manager/fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "tests/machine/machine_fixture.h"
 
-#include "app/system_config.h"
-#include "app/system_desc.h"
+#include "game/system_config.h"
+#include "game/system_desc.h"
 #include "windows/core/windows.h"
 
 #include <cstdlib>

@@ -1,0 +1,123 @@
+#include "game/game_folders.h"
+
+#include <system_error>
+
+#include "fs/filesystem_collection.h"
+#include "game/system_config.h"
+#include "game/system_desc.h"
+#include "lib/config_file.h"
+
+namespace {
+
+const char* midi_setting(uint32_t flags)
+{
+    if (flags & 0x10)
+        return "mt32config";
+    if (flags & 0x20)
+        return "gmidiconfig";
+    return nullptr;
+}
+
+bool is_folder(const std::filesystem::directory_entry& entry)
+{
+    std::error_code error;
+    return entry.is_directory(error);
+}
+
+} // namespace
+
+std::filesystem::path install_folder(const user_folders_t& folders)
+{
+    config_section_t global(folders.settings);
+    if (const char* path = global.get_string("installpath", nullptr))
+        return path;
+    return default_install_folder(folders);
+}
+
+std::filesystem::path default_install_folder(const user_folders_t& folders) { return folders.user / "install"; }
+
+std::filesystem::path game_install_path(const user_folders_t& folders, const variant_ref_t& ref)
+{
+    zul::string_t<char> name = ref.variant->id;
+    if (ref.copy_tag != 0)
+        name.append_format("(%08x)", ref.copy_tag);
+    return install_folder(folders) / ref.desc->configid.c_str() / name.c_str();
+}
+
+bool game_install_exists(const user_folders_t& folders, const variant_ref_t& ref)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(game_install_path(folders, ref), error);
+}
+
+std::vector<zul::string_t<char>> list_install_folders(const user_folders_t& folders)
+{
+    std::vector<zul::string_t<char>> keys;
+    std::error_code error;
+    for (std::filesystem::directory_iterator outer(install_folder(folders), error), end; !error && outer != end;
+         outer.increment(error)) {
+        if (!is_folder(*outer))
+            continue;
+        std::error_code inner_error;
+        for (std::filesystem::directory_iterator inner(outer->path(), inner_error); !inner_error && inner != end;
+             inner.increment(inner_error))
+            if (is_folder(*inner))
+                keys.push_back(outer->path().filename().string() + "/" + inner->path().filename().string());
+    }
+    return keys;
+}
+
+std::filesystem::path game_data_root(const user_folders_t& folders) { return folders.user / "gamedata"; }
+
+std::filesystem::path game_data_path(const user_folders_t& folders, const system_desc_t& desc)
+{
+    return game_data_root(folders) / desc.configid.c_str();
+}
+
+std::filesystem::path game_screenshot_root(const user_folders_t& folders) { return folders.user / "screenshots"; }
+
+std::filesystem::path game_screenshot_path(const user_folders_t& folders, const system_desc_t& desc)
+{
+    return game_screenshot_root(folders) / desc.configid.c_str();
+}
+
+std::filesystem::path sound_data_path(const user_folders_t& folders) { return folders.user / "sounddata"; }
+
+void mount_sound_data(filesystem_collection_t& collection, const user_folders_t& folders)
+{
+    constexpr uint32_t flags = filesystem_collection_t::MOUNT_READ_ONLY;
+    // A place that cannot be mounted only means nothing is found there.
+    auto try_mount = [&](auto&& mount) {
+        try {
+            mount();
+        } catch (const std::exception&) {
+        }
+    };
+    try_mount([&] { collection.mount("C:\\", sound_data_path(folders), "", flags, true); });
+    try_mount([&] {
+        dospath_t sounddata = folders.resources.current_directory();
+        sounddata.append("sounddata");
+        collection.mount_remap("C:\\", folders.resources, sounddata, flags, true);
+    });
+    try_mount([&] { collection.mount("C:\\", folders.program, "", flags, true); });
+    std::error_code error;
+    if (std::filesystem::exists(folders.program / "../Resources", error))
+        try_mount([&] { collection.mount("C:\\", folders.program / "../Resources", "", flags, true); });
+}
+
+zul::string_t<char> get_midi_config(const system_config_t& game, uint32_t flags)
+{
+    if ((flags & 0xFFFF) == 0)
+        flags = game.audiohw;
+    const char* name = midi_setting(flags);
+    if (!name || !game.settings || !game.desc)
+        return {};
+    config_section_t section(*game.settings, game.desc->configid.c_str());
+    return section.get_string(name, "");
+}
+
+void set_midi_config(config_section_t& section, uint32_t flags, const char* text)
+{
+    if (const char* name = midi_setting(flags))
+        section.set_string(name, text);
+}

@@ -1,0 +1,149 @@
+// Launching a game folder named on the command line: anchor files choose
+// the candidates, the complete file list confirms them, and the contents
+// of a file on which two candidates differ decide between them.
+
+#include <cstdio>
+#include <map>
+
+#include "game/file_crc.h"
+#include "startup/command_line.h"
+#include "startup/launch.h"
+#include "startup/start_up.h"
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+struct dos_less_t {
+    bool operator()(const dospath_t& a, const dospath_t& b) const
+    {
+        return dospath_t::strnicmp(a.c_str(), b.c_str(), 10000) < 0;
+    }
+};
+
+// The folder on I:\ of a collection of its own, read-only.
+std::unique_ptr<filesystem_collection_t> mount_folder(const stdfs::path& folder)
+{
+    auto drives = std::make_unique<filesystem_collection_t>();
+    drives->mount("I:\\", folder, "", filesystem_collection_t::MOUNT_READ_ONLY, true);
+    return drives;
+}
+
+struct partial_t {
+    variant_ref_t ref;
+    std::vector<dospath_t> missing;
+};
+
+} // namespace
+
+bool command_line_t::find_games_in_path(const stdfs::path& folder)
+{
+    load_user_config(*this);
+    std::error_code error;
+    if (!stdfs::is_directory(folder, error))
+        throw error_t("Path %s must be a directory.\n", folder.c_str());
+    const std::unique_ptr<filesystem_collection_t> drives = mount_folder(folder);
+    matches.clear();
+    for (const auto& desc : catalogue.descs())
+        for (const system_variant_t& variant : desc->variants) {
+            if (catalogue.replaced(*desc, variant))
+                continue;
+            bool found = true;
+            for (const auto& anchor : variant.anchorfiles) {
+                const dospath_t path(anchor.c_str());
+                if (drives->exists(path))
+                    continue;
+                if (!(std::string_view(anchor.c_str()).find('\\') != std::string_view::npos && drives->exists(path.filename()))) {
+                    found = false;
+                    break;
+                }
+            }
+            if (found)
+                matches.push_back({desc.get(), &variant, 0});
+        }
+    return !matches.empty();
+}
+
+bool command_line_t::launch_path()
+{
+    std::error_code error;
+    const stdfs::path folder = command_id == cmd_launch_program_folder
+                                   ? program_folder
+                                   : stdfs::absolute(stdfs::path(input_paths.front().c_str()), error);
+    if (matches.empty() && !find_games_in_path(folder))
+        throw error_t("No matching games found in %s", folder.c_str());
+    const std::unique_ptr<filesystem_collection_t> drives = mount_folder(folder);
+
+    std::map<dospath_t, uint32_t, dos_less_t> names;
+    std::vector<partial_t> partial;
+    for (size_t i = 0; i < matches.size();) {
+        std::vector<dospath_t> missing;
+        for (const file_desc_t& file : matches[i].variant->files) {
+            if (file.optional)
+                continue;
+            const dospath_t path(file.name.c_str());
+            if (names.count(path))
+                continue;
+            if (drives->exists(path))
+                names[path] = 0;
+            else
+                missing.push_back(path);
+        }
+        if (missing.empty()) {
+            ++i;
+            continue;
+        }
+        partial.push_back({matches[i], std::move(missing)});
+        matches.erase(matches.begin() + ptrdiff_t(i));
+    }
+
+    const auto folder_crc = [&](const dospath_t& path) {
+        uint32_t& crc = names[path];
+        if (crc == 0)
+            crc = game_file_crc(*drives, path);
+        return crc;
+    };
+    while (matches.size() >= 2) {
+        std::map<dospath_t, uint32_t, dos_less_t> reference;
+        for (const file_desc_t& file : matches[0].variant->files)
+            if (!file.optional && file.crc != 0)
+                reference[dospath_t(file.name.c_str())] = file.crc;
+        bool second_proven = false;
+        for (const file_desc_t& file : matches[1].variant->files) {
+            const auto expected = reference.find(dospath_t(file.name.c_str()));
+            if (expected == reference.end() || expected->second == file.crc)
+                continue;
+            const uint32_t crc = folder_crc(expected->first);
+            if (crc == file.crc) {
+                second_proven = true;
+                break;
+            }
+            if (crc == expected->second)
+                break;
+        }
+        matches.erase(matches.begin() + (second_proven ? 0 : 1));
+    }
+
+    if (matches.empty()) {
+        size_t fewest = 1000;
+        for (const partial_t& p : partial)
+            fewest = std::min(fewest, p.missing.size());
+        for (const partial_t& p : partial) {
+            if (p.missing.size() != fewest)
+                continue;
+            std::printf("Potential match of %s, but missing these files:\n", p.ref.display_name("; ").c_str());
+            for (const dospath_t& path : p.missing)
+                std::printf("   %s\n", (folder / path.c_str()).c_str());
+            std::printf("\n");
+        }
+        if (command_id == cmd_launch_program_folder)
+            return false;
+        throw error_t("Required files missing in path %s", folder.c_str());
+    }
+    // Nothing is written (the host's "uid", the install folder) for a game
+    // that cannot run here.
+    check_launchable(matches.front());
+    init_host(*this);
+    launch_direct(*this, &folder, nullptr, nullptr, matches.front());
+    return true;
+}
