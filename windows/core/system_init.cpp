@@ -2,8 +2,6 @@
 // to life. The keyboard's key listener feeds the environment's key queue,
 // the "scheduler" and "audio" timers drive time slicing and sound streaming,
 // and the system process gets its desktop thread, the first thread to run.
-//
-// The stock GDI objects and the system fonts come with the GDI.
 
 #include "windows/core/process.h"
 #include "windows/core/thread.h"
@@ -37,6 +35,8 @@ void windows_t::system_init()
     const uint64_t audio_period = system->ticks_per_second / 50;
     const timers_t::id_t audio = system->timers.add_timer("audio", [this](timers_t::id_t, uint64_t) { audio_tick(); });
     system->timers.set_timer(audio, now + audio_period, audio_period);
+
+    create_stock_objects();
 
     uint32_t buttons = 0, hats = 0, axes = 0;
     system->host->joystick_caps(&buttons, &hats, &axes);

@@ -51,8 +51,8 @@ live_handle_t<process_t> remove_process_entry(std::vector<live_handle_t<process_
 // a CPU of its own.
 //
 // Not built yet: the host's close request (false), the Windows screen
-// (`render` draws nothing, `vsync` drops the queued keys) and the stock GDI
-// objects.
+// (`render` draws nothing, `vsync` drops the queued keys) and the stock
+// fonts.
 class windows_t : public video_device_t {
 public:
     using environment_t = environment_map_t;
@@ -76,6 +76,9 @@ public:
     // listener, the "scheduler" and "audio" timers, and the system process
     // with its desktop thread, which is left running.
     void system_init();
+    // The brushes, pens and default palette of GetStockObject, once, by
+    // system initialisation.
+    void create_stock_objects();
     // The keyboard's listener, on the host's input thread: a press as
     // 100h + key, a release as the key; nothing once shutting down.
     void queue_key(uint8_t key, bool down);

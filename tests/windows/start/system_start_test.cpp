@@ -15,6 +15,9 @@
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
+#include "windows/gdi/brush.h"
+#include "windows/gdi/palette.h"
+#include "windows/gdi/pen.h"
 
 #include <cstring>
 #include <mutex>
@@ -131,6 +134,34 @@ TEST_F(system_start_test, the_first_start_initialises_the_system_once)
     ASSERT_EQ(audio.size(), 1u);
     EXPECT_EQ(machine->timers.period_of(scheduler[0]), 10000000u);
     EXPECT_EQ(machine->timers.period_of(audio[0]), 20000000u);
+}
+
+// The brushes, pens and palette are permanent; slot 9 stays empty and the
+// fonts' slots wait for the GDI's fonts.
+TEST_F(system_start_test, stock_objects_fill_their_slots_once)
+{
+    ASSERT_NE(create(), 0u);
+    windows::handle_table_t& table = *environment().handle_table;
+    const uint32_t white = table.stock_object(0).handle();
+    ASSERT_NE(create(), 0u);
+    EXPECT_EQ(table.stock_object(0).handle(), white);
+    const auto brush = [&table](uint32_t index) { return static_cast<windows::brush_t*>(table.stock_object(index).object()); };
+    const auto pen = [&table](uint32_t index) { return static_cast<windows::pen_t*>(table.stock_object(index).object()); };
+    ASSERT_NE(brush(1), nullptr);
+    EXPECT_EQ(brush(1)->colour, 0xD4D0C8u);
+    EXPECT_EQ(brush(5)->style, 1u);
+    EXPECT_EQ(pen(8)->style, 5u);
+    EXPECT_EQ(pen(19)->colour, 0u);
+    EXPECT_EQ(brush(18)->colour, 0xFFFFFFu);
+    EXPECT_EQ(table.stock_object(0)->ref_count, windows::handle_base_t::closing_mark);
+    EXPECT_FALSE(table.stock_object(9));
+    EXPECT_FALSE(table.stock_object(20));
+    const auto* palette = static_cast<windows::palette_t*>(table.stock_object(15).object());
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(palette->entries.size(), 256u);
+    // Entry 9 is LTGRAY_BRUSH's colour as a COLORREF, 255 white.
+    EXPECT_EQ(palette->entries[9], 0xC8D0D4u);
+    EXPECT_EQ(palette->entries[255], 0xFFFFFFu);
 }
 
 TEST_F(system_start_test, keys_queue_as_presses_and_releases_until_shutting_down)
