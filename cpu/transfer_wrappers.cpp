@@ -38,8 +38,9 @@ uint32_t enter(i386_t& cpu, unsigned size, unsigned nesting)
         if (level >= 1)
             push(frame);
         if constexpr (operand_bits == 32) {
+            const uint32_t mask = cpu.stack_mask;
             ebp = frame;
-            cpu.regs[ESP] -= size;
+            cpu.regs[ESP] = (cpu.regs[ESP] & ~mask) | ((cpu.regs[ESP] - size) & mask);
         } else {
             ebp = (ebp & 0xFFFF0000) | frame;
             cpu.regs[ESP] = (cpu.regs[ESP] & 0xFFFF0000) | ((cpu.regs[ESP] - size) & 0xFFFF);

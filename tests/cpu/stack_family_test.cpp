@@ -138,6 +138,24 @@ TEST(stack_family, enter_takes_the_nesting_level_modulo_32)
     });
 }
 
+// ENTER on a 16-bit stack: the frame is the whole ESP after the push, and
+// the frame size comes off SP alone.
+TEST(stack_family, enter_on_a_sixteen_bit_stack_lowers_sp_only)
+{
+    for_each_block([](block_cpu_t& b) {
+        if (b.flat)
+            return;
+        b.cpu().stack_mask = 0xFFFF;
+        b.cpu().regs[ESP] = 0x00010008;
+        b.cpu().regs[EBP] = 0xABCD2000;
+        ASSERT_EQ(b.run({0xC8, 0x10, 0x00, 0x00}), 0u);  // ENTER 10h, 0
+        const uint32_t sp = b.by_width(0x0004u, 0x0006u);
+        EXPECT_EQ(b.read(sp, b.op_bits), b.by_width(0xABCD2000u, 0x2000u));
+        EXPECT_EQ(b.cpu().regs[EBP], b.by_width(0x00010004u, 0xABCD0006u));
+        EXPECT_EQ(b.cpu().regs[ESP], 0x00010000u | ((sp - 0x10) & 0xFFFF));
+    });
+}
+
 // LEAVE moves SP alone under a 16-bit stack, in the flat blocks too, where
 // an SS load sets the mask as well; their pop then reads at the whole ESP.
 TEST(stack_family, leave_follows_the_stack_mask)
