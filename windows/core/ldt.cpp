@@ -61,4 +61,18 @@ uint16_t ldt_t::allocate(uint32_t base, uint32_t size, bool code)
     return 0;
 }
 
+void ldt_t::release_range(uint32_t start, uint32_t end)
+{
+    for (uint32_t index = first_index; index < end_index; ++index) {
+        const uint32_t offset = table_offset + index * 8;
+        const uint32_t low = word(offset);
+        const uint32_t high = word(offset + 4);
+        const uint32_t base = (low >> 16) | ((high & 0xFF) << 16) | (high & 0xFF000000);
+        if ((low | high) != 0 && base >= start && base < end) {
+            set_word(offset, 0);
+            set_word(offset + 4, 0);
+        }
+    }
+}
+
 } // namespace windows

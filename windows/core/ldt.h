@@ -19,6 +19,9 @@ public:
     // 64 KiB, each reaching to the end of the range; the selector of the
     // first (index x 8 + 7: LDT, RPL 3), 0 when no run is free.
     uint16_t allocate(uint32_t base, uint32_t size, bool code);
+    // Frees every handed-out descriptor whose base lies in [start, end): the
+    // selectors of an image that goes away, whatever ran they were made in.
+    void release_range(uint32_t start, uint32_t end);
 
 private:
     uint32_t word(uint32_t offset) const;
