@@ -95,13 +95,15 @@ void windows_process_t::ne_read_resources(module_t& module, zul::safe_buffer_t s
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t position = uint32_t(span.position());
             const zul::safe_buffer_t entry = span.read_subset(12);
-            // The entry's first 8 bytes become a data entry as a PE
-            // resource directory holds: offset and length in bytes.
+            module.resources.insert({type_text + resource_id_text(span, entry.get<uint16_t>(6)),
+                                     {position, language_us}});
+            // The entry's first 8 bytes, its id among them, become a data
+            // entry as a PE resource directory holds: offset and length in
+            // bytes. The table is a view of those bytes: the id is read
+            // first.
             const uint32_t data[2] = {uint32_t(uint64_t(entry.get<uint16_t>(0)) << shift),
                                       uint32_t(uint64_t(entry.get<uint16_t>(2)) << shift)};
             std::memcpy(module.image.host + table_rva + position, data, sizeof data);
-            module.resources.insert({type_text + resource_id_text(span, entry.get<uint16_t>(6)),
-                                     {position, language_us}});
         }
     }
 }
