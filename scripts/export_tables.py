@@ -11,7 +11,7 @@ below are the counts the rest of the system is built against. Any token
 outside the grammar, a count that does not match, a 16-bit row without an
 ordinal or a flag naming a row that does not exist stops the build with a
 message naming the group or row; so does a bound row that is missing, has
-no handler in the rows or lies outside the 32-bit table. A body whose
+no handler in the rows or lies in the COM table. A body whose
 argument count differs from the row's fails when the table is compiled.
 
 A flag line "group Row/n..." gives rows that the stated counts list without
@@ -181,18 +181,20 @@ def body_of(group, row):
 def bind(tables, text):
     """Marks the listed rows bound: "group row row..." or "group row = body"
     per line."""
-    thirty_two = {g["header"]["name"]: g for g in dict(tables)["api_table32"]}
-    others = {g["header"]["name"] for name, groups in tables if name != "api_table32" for g in groups}
+    thunked = {g["header"]["name"]: g for name in ("api_table32", "api_table16") for g in dict(tables)[name]}
+    for group in dict(tables)["api_table16"]:
+        group["sixteen_bit"] = True
+    others = {g["header"]["name"] for g in dict(tables)["com_api_table"]}
     for raw in text.splitlines():
         words = raw.split("#", 1)[0].split()
         if not words:
             continue
         if len(words) < 2:
             raise BadRows("bound row line names no row: %s" % raw.strip())
-        group = thirty_two.get(words[0])
+        group = thunked.get(words[0])
         if group is None:
             if words[0] in others:
-                raise BadRows("bound rows of %s: only 32-bit DLL rows have thunks yet" % words[0])
+                raise BadRows("bound rows of %s: COM methods have no thunks yet" % words[0])
             raise BadRows("bound rows name no group %s" % words[0])
         names = words[1:]
         body = None
@@ -215,6 +217,9 @@ def bind(tables, text):
 def handler_of(group, row):
     if not row.get("bound"):
         return "nullptr"
+    if group.get("sixteen_bit"):
+        # A 16-bit body bears the row's name: there are no A/W pairs.
+        return "&windows_process_t::call16<%d, &windows_process_t::%s>" % (row["args"], row.get("body", row["name"]))
     return "&windows_process_t::call32<%d, &windows_process_t::%s>" % (row["args"], body_of(group, row))
 
 

@@ -47,6 +47,7 @@ class resource_t;
 class thread_t;
 class process_t;
 class syncobj_t;
+class global16_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
 constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)
@@ -65,6 +66,18 @@ struct body32_of<std::index_sequence<I...>> {
 };
 template <size_t N>
 using body32_t = typename body32_of<std::make_index_sequence<N>>::type;
+
+// The body of a 16-bit API row taking N argument words.
+template <size_t>
+using argument_word_t = uint16_t;
+template <class>
+struct body16_of;
+template <size_t... I>
+struct body16_of<std::index_sequence<I...>> {
+    using type = uint32_t (windows_process_t::*)(argument_word_t<I>...);
+};
+template <size_t N>
+using body16_t = typename body16_of<std::make_index_sequence<N>>::type;
 
 // The emulated Windows process: every Windows API body is one of its
 // members, and it owns what a running program has besides its threads' CPU
@@ -223,6 +236,7 @@ public:
 #include "windows/kernel/kernel_services.inc"
 #include "windows/kernel/file_services.inc"
 #include "windows/kernel/system_services.inc"
+#include "windows/thunks/memory16.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
@@ -242,6 +256,10 @@ public:
     // line, the body.
     template <size_t N, body32_t<N> body>
     uint32_t call32(const api_table_entry_t& row);
+    // The thunk of a 16-bit row: N words from SS:SP + 4 (the last argument
+    // lowest), the trace line, the body; the result's high word goes to DX.
+    template <size_t N, body16_t<N> body>
+    uint32_t call16(const api_table_entry_t& row);
 
     // The API trace: whether the line is due is decided by the channel's
     // level, the quiet flag of the running row, the CPU's step mode and the
@@ -350,6 +368,10 @@ public:
     // places in guest memory, and for code.
     std::unique_ptr<local_heap16_t> data_arena;
     std::unique_ptr<local_heap16_t> code_arena;
+    // 16-bit global blocks by the handle (first selector) they got at
+    // allocation, and LOCALINIT's heaps by segment selector.
+    std::map<uint16_t, std::unique_ptr<global16_t>> global16_blocks;
+    std::map<uint16_t, std::unique_ptr<local_heap16_t>> local_heaps;
     uint32_t wing_state = 0;
     uint32_t command_line_a = 0;
     uint32_t command_line_w = 0;

@@ -4,8 +4,9 @@ with a row token removed, one with a misspelt row in a flag line, and
 handler lines naming a missing row or one already counted. Each
 must fail and name the group or row; the intact file must pass. So must a
 list of bound rows naming a row that does not exist, a row without a
-handler, or a 16-bit row, which has no thunk yet. A bound-row line that
-names another row's body binds the row to it; a malformed one fails.
+handler, or a COM row, which has no thunk yet, while a 16-bit row binds. A
+bound-row line that names another row's body binds the row to it; a
+malformed one fails.
 
     export_rows_damaged.py <export_tables.py> <export_rows.txt> <scratch folder>
 """
@@ -63,7 +64,8 @@ def check_bound_rows(script, rows, folder):
         ("bound_intact.txt", "kernel32.dll MulDiv\nkernel32.dll GetStringTypeW\n", None),
         ("bound_missing.txt", "kernel32.dll MulDivide\n", "MulDivide"),
         ("bound_no_handler.txt", "kernel32.dll Beep\n", "Beep"),
-        ("bound_sixteen_bit.txt", "KERNEL.EXE GETVERSION\n", "KERNEL.EXE"),
+        ("bound_sixteen_bit.txt", "KERNEL.EXE GETVERSION\n", None),
+        ("bound_com.txt", "IDirectDraw IDD_QueryInterface\n", "IDirectDraw"),
     ]:
         path = os.path.join(folder, name)
         with open(path, "w", encoding="utf-8") as listed:
