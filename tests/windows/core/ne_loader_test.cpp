@@ -108,6 +108,31 @@ TEST_F(ne_loader_test, segments_get_their_place_and_a_selector_each)
     EXPECT_EQ(module->initial_stack, uint32_t(selector(*module, 3)) << 16 | 0x2800);
 }
 
+TEST_F(ne_loader_test, a_self_loader_gets_its_boot_arguments)
+{
+    make_process();
+    ne_kit::module_t program = placement_program();
+    program.flags = ne_kit::module_t::self_loading;
+    // The boot routine's offset is the word at 4 of segment 1; its other
+    // segments relocate themselves, so segment 2's records stay unapplied.
+    program.segments[0].bytes[4] = 0x34;
+    program.segments[0].bytes[5] = 0x12;
+    program.segments[1].relocations = {internal(source_t::far_pointer, {0x20}, 1, 0)};
+    ne_kit::layout_t at;
+    const std::vector<uint8_t> file = program.build(&at);
+    write("BOOT.EXE", file);
+    const module_t* module = p().ne_load("BOOT.EXE", 0);
+    EXPECT_EQ(module->entry_point, uint32_t(selector(*module, 1)) << 16 | 0x1234);
+    const uint16_t data = selector(*module, 3);
+    EXPECT_EQ(module->initial_stack, uint32_t(data) << 16 | (0x2800 - 8));
+    EXPECT_EQ(word_at(data, 0x2800 - 4), 0xFEDC);
+    const uint16_t header = word_at(data, 0x2800 - 2);
+    EXPECT_EQ(descriptor_base(descriptor(header)), module->base() + at.ne);
+    uint32_t unapplied;
+    std::memcpy(&unapplied, file.data() + at.segment_data[1] + 0x20, 4);
+    EXPECT_EQ(dword_at(selector(*module, 2), 0x20), unapplied);
+}
+
 TEST_F(ne_loader_test, entry_tables_and_names)
 {
     make_process();
@@ -345,6 +370,14 @@ TEST_F(ne_loader_test, damaged_files_fail_cleanly)
     write("DAMAGED.DLL", valid);
     EXPECT_NO_THROW(p().ne_load("DAMAGED.DLL", 0));
     EXPECT_THROW(p().ne_load("ABSENT.DLL", 0), zul::file_error_t);
+}
+
+// The process start's own road: a 16-bit program made by create_process
+// gets its modules, and its main thread starts at the start code with
+// SS:SP = DGROUP:SP.
+TEST_F(ne_loader_test, create_process_of_a_16_bit_program)
+{
+    GTEST_SKIP() << "Windows process creation is not built yet";
 }
 
 } // namespace
