@@ -3,6 +3,7 @@
 // relocations, resources, and damaged files that must leave nothing behind.
 
 #include "tests/windows/core/ne_fixture.h"
+#include "tests/windows/ne_kit/samples.h"
 
 #include "lib/exception.h"
 #include "windows/core/resource.h"
@@ -370,6 +371,19 @@ TEST_F(ne_loader_test, damaged_files_fail_cleanly)
     write("DAMAGED.DLL", valid);
     EXPECT_NO_THROW(p().ne_load("DAMAGED.DLL", 0));
     EXPECT_THROW(p().ne_load("ABSENT.DLL", 0), zul::file_error_t);
+}
+
+// The fuzzer's seeds are valid modules: mutations start from a load that
+// reaches every reader.
+TEST_F(ne_loader_test, the_sample_modules_load)
+{
+    make_process();
+    write("KITDLL.DLL", ne_kit::kit_dll().build());
+    for (const auto& [name, module] : ne_kit::sample_programs()) {
+        SCOPED_TRACE(name);
+        const module_t* loaded = load(name, module);
+        EXPECT_FALSE(loaded->ordinals.empty());
+    }
 }
 
 // The process start's own road: a 16-bit program made by create_process
