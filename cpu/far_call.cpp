@@ -56,9 +56,7 @@ void i386_t::far_call_in(unsigned selector, unsigned offset)
             throw GP(target & 0xFFFC);
         if (!descriptor_present(code))
             throw NP(target & 0xFFFC);
-        // Both gate sizes take the high word, so a 16-bit gate into a 32-bit
-        // segment can reach past FFFFh.
-        const uint32_t new_offset = (record.raw_hi & 0xFFFF0000) | (record.raw_lo & 0xFFFF);
+        const uint32_t new_offset = call_gate_offset(record);
         const bool gate32 = record.raw_hi & 0x800;
 
         if (conforming_code(code) || code_dpl == cpl) {
@@ -90,8 +88,7 @@ void i386_t::far_call_in(unsigned selector, unsigned offset)
         const uint32_t count = record.raw_hi & 0x1F, w = gate32 ? 4 : 2;
         if (stack.read_lo > new_esp - count * w - 4 * w || new_esp - 1 > stack.read_hi)
             throw stack_fault_t(new_ss & 0xFFFC);
-        const uint32_t checked_offset = gate32 ? new_offset : new_offset & 0xFFFF;
-        if (!within_bounds(code, checked_offset))
+        if (!within_bounds(code, new_offset))
             throw GP(0);
 
         const uint16_t old_ss = seg[SS].selector;

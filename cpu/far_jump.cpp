@@ -31,10 +31,7 @@ void i386_t::far_jmp_in(unsigned selector, unsigned offset)
             throw GP(target & 0xFFFC);
         if (!descriptor_present(code))
             throw NP(target & 0xFFFC);
-        // A jump takes only the low word of a 16-bit gate's offset.
-        const uint32_t new_offset =
-            type == 12 ? (record.raw_hi & 0xFFFF0000) | (record.raw_lo & 0xFFFF) : record.raw_lo & 0xFFFF;
-        enter_code_segment<mode>(*this, code, target, code_address, cpl, new_offset);
+        enter_code_segment<mode>(*this, code, target, code_address, cpl, call_gate_offset(record));
         return;
     }
 

@@ -51,6 +51,14 @@ inline void check_far_gate(const i386_t& cpu, const segment_cache_t& record, uns
         throw NP(selector & 0xFFFC);
 }
 
+// A call gate's target offset. The upper offset word of a 16-bit gate is
+// reserved: the 80386 ignores it.
+inline uint32_t call_gate_offset(const segment_cache_t& gate)
+{
+    const bool gate32 = gate.raw_hi & 0x800;
+    return (gate32 ? gate.raw_hi & 0xFFFF0000 : 0) | (gate.raw_lo & 0xFFFF);
+}
+
 // A checked task gate or TSS; the reason tells the switch a jump (3) from a
 // call (4).
 template <unsigned mode>

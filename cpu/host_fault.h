@@ -47,11 +47,17 @@ bool in_interpreter_section(const void* pc);
 // blocks in the CPU's library); each module adds its copy once, as it loads.
 void add_interpreter_section(const char* begin, const char* end);
 
+// Every file that includes this one puts an empty function in the section,
+// so that each module holding the header has its own bounds to add, bound
+// inside the module.
+namespace {
+[[gnu::used, gnu::section(VELMOX_INTERPRETER_SECTION)]] void interpreter_section_anchor() {}
+} // namespace
+
 } // namespace i386
 
-// Weak: a module without code in the section has no copy of its own.
-extern "C" [[gnu::weak]] char __start_velmox_interpreter[];
-extern "C" [[gnu::weak]] char __stop_velmox_interpreter[];
+extern "C" [[gnu::visibility("hidden")]] char __start_velmox_interpreter[];
+extern "C" [[gnu::visibility("hidden")]] char __stop_velmox_interpreter[];
 
 namespace i386 {
 

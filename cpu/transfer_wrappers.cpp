@@ -14,9 +14,12 @@ uint32_t iret_and_tell(i386_t& cpu)
     });
 }
 
+// Only the nesting level modulo 32 counts, as on the 80386: level 33
+// builds the frame of level 1.
 template <unsigned mode, unsigned operand_bits>
-uint32_t enter(i386_t& cpu, unsigned size, unsigned level)
+uint32_t enter(i386_t& cpu, unsigned size, unsigned nesting)
 {
+    const unsigned level = nesting % 32;
     return guarded_transfer(cpu, [&] {
         constexpr uint32_t w = operand_bits / 8;
         const bool wide_frame = protected_mode(cpu) && (cpu.seg[SS].raw_hi & 0x400000);

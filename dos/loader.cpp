@@ -127,6 +127,9 @@ uint16_t dos_t::load_exe(const std::vector<uint8_t>& bytes, const dospath_t& dir
     cpu.seg[i386::SS].load_real(uint16_t(load + header.get<uint16_t>(0x0E)));
     set_word(cpu, i386::ESP, header.get<uint16_t>(0x10));
     set_word(cpu, i386::EAX, 0xFF00);
+    // DOS starts every program with interrupts enabled: one that never
+    // executes STI still gets its timer and keyboard interrupts.
+    cpu.set_flags16(0x0202);
 
     const uint32_t base = psp * 16u;
     cpu.memory_fill(base, 0, 256, false);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -245,6 +246,8 @@ public:
     uint32_t verify_index = 0;
     uint32_t verified_count = 0;
     std::vector<std::pair<dospath_t, dospath_t>> import_list;
+    // When each target was last written before the import; none: absent.
+    std::vector<std::optional<std::filesystem::file_time_type>> import_targets_before;
     std::unique_ptr<filesystem_collection_t> import_drives;
     std::string shown_install_folder;
     std::string shown_title;

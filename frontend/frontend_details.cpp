@@ -99,14 +99,18 @@ void frontend_t::refresh_details(int32_t step)
     fit(details_note, 1.0f);
     config_menu = nullptr;
     details_config.reset();
-    // A copy whose definition cannot be prepared here still shows; it just
-    // has nothing to configure.
+    // A copy whose definition cannot be prepared here still shows, with
+    // nothing to configure and the reason in place of its note.
     try {
         auto config = std::make_unique<game_preparation_t>(*host, folders, entry.ref);
         config->prepare();
         details_config = std::move(config);
         config_menu = host->config_menu_for(*details_config);
-    } catch (const zul::string_exception_t&) {
+    } catch (const zul::string_exception_t& error) {
+        details_note.set_text(error.what());
+        fit(details_note, 1.0f);
+        if (log.level >= 1)
+            log.output(zul::string_t<char>().format("Cannot prepare %s: %s\n", entry.ref.key().c_str(), error.what()));
     }
     if (config_menu)
         build_config_buttons();

@@ -34,6 +34,13 @@ std::string lower_extension(const stdfs::path& path)
 
 bool ends_with_sf2(const dospath_t& path) { return path.ends_with(".sf2"); }
 
+std::optional<stdfs::file_time_type> last_written(const stdfs::path& path)
+{
+    std::error_code error;
+    const stdfs::file_time_type time = stdfs::last_write_time(path, error);
+    return error ? std::nullopt : std::optional(time);
+}
+
 } // namespace
 
 void frontend_t::drop_files(const std::vector<zul::string_t<char>>& dropped)
@@ -170,6 +177,9 @@ bool frontend_t::import_sound_data(const std::vector<stdfs::path>& paths)
     }
     if (import_list.empty())
         return false;
+    import_targets_before.clear();
+    for (const auto& [source, name] : import_list)
+        import_targets_before.push_back(last_written(sound_data_path(folders) / name.host_path().c_str()));
     filesystem_copier_t& copy = new_task(copier);
     import_drives = std::move(drives);
     copy.begin_copy(sound_data_path(folders), *import_drives, import_list);
@@ -189,10 +199,14 @@ void frontend_t::import_finished()
         if (show_task_message(*copier, state_import_done))
             return;
         // A file the copy left short is no sound data; what was there
-        // before stays.
+        // before and the copy never reached stays.
         const stdfs::path target = sound_data_path(folders);
-        for (const auto& [source, name] : import_list) {
+        for (size_t i = 0; i < import_list.size(); ++i) {
+            const auto& [source, name] = import_list[i];
             const stdfs::path written = target / name.host_path().c_str();
+            const std::optional<stdfs::file_time_type> now = last_written(written);
+            if (!now || now == import_targets_before[i])
+                continue;
             std::error_code error;
             const uint64_t size = stdfs::file_size(written, error);
             const std::unique_ptr<zul::file_interface_t> original = import_drives->open(source, 0);

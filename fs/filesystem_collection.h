@@ -52,6 +52,16 @@ public:
         dospath_t path;
     };
 
+    // Where a file is kept: by the file system of the first layer that has
+    // it (seen through remaps) and the path inside it, and by its host path
+    // when that file system is a host folder. `filesystem` is null when no
+    // layer has the path.
+    struct place_t {
+        filesystem_base_t* filesystem = nullptr;
+        dospath_t local;
+        std::filesystem::path host;
+    };
+
     filesystem_collection_t();
     // The new collection takes an id of its own.
     filesystem_collection_t(filesystem_collection_t&& other);
@@ -106,6 +116,7 @@ public:
     // `with_image_name`, the name of any other file system holding it
     // (an image's host path). Empty when no mount holds the path.
     std::filesystem::path host_path(const dospath_t& path, bool with_image_name);
+    place_t place_of(const dospath_t& path);
     // Bit n for every drive n (A: = 0) that a visible mount lies on.
     uint32_t drive_mask();
     void set_current_directory(const dospath_t& path);

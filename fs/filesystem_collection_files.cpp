@@ -7,6 +7,7 @@
 
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_diskpath.h"
+#include "fs/filesystem_remap.h"
 
 namespace {
 
@@ -93,6 +94,23 @@ std::filesystem::path filesystem_collection_t::host_path(const dospath_t& path, 
         return true;
     });
     return result;
+}
+
+filesystem_collection_t::place_t filesystem_collection_t::place_of(const dospath_t& path) {
+    lock_t hold(lock);
+    place_t place;
+    walk(prepare(path), layers_t::all, match_t::exact, [&](filesystem_base_t& filesystem, const dospath_t& local) {
+        if (!local.empty() && !filesystem.exists(local))
+            return false;
+        if (auto* remap = dynamic_cast<filesystem_remap_t*>(&filesystem))
+            place = remap->place_of(local);
+        else if (auto* folder = dynamic_cast<filesystem_diskpath_t*>(&filesystem))
+            place = {&filesystem, local, folder->host_path(local)};
+        else
+            place = {&filesystem, local, {}};
+        return true;
+    });
+    return place;
 }
 
 bool filesystem_collection_t::exists(const dospath_t& path) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "fs/filesys_exception.h"
 #include "fs/filesystem_ccdimg.h"
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_cuebin.h"
@@ -57,30 +58,35 @@ int32_t filesystem_collection_t::mount(const dospath_t& mount_point, const std::
     if (!subpath.empty())
         folder += "/" + subpath.host_path();
     std::error_code error;
-    if (host_path.native() == "ram") {
-        filesystem = std::make_unique<filesystem_ramfiles_t>("ram");
-        image_flags = flags;
-    } else if (host_path.native() == "remap") {
-        filesystem = std::make_unique<filesystem_remap_t>(*this, subpath);
-        image_flags = flags;
-    } else if (std::filesystem::is_directory(folder, error)) {
-        filesystem = std::make_unique<filesystem_diskpath_t>(host_path);
-        image_flags = flags;
-    } else if (extension == ".ISO") {
-        filesystem = std::make_unique<filesystem_iso_t>(host_path, subpath);
-    } else if (extension == ".CUE" || extension == ".INS") {
-        filesystem = std::make_unique<filesystem_cuebin_t>(host_path, subpath);
-    } else if (extension == ".MDS") {
-        filesystem = std::make_unique<filesystem_mdsmdf_t>(host_path, subpath);
-    } else if (extension == ".CCD") {
-        filesystem = std::make_unique<filesystem_ccdimg_t>(host_path, subpath);
-    } else if (extension == ".IMG" || extension == ".VFD" || extension == ".IMA") {
-        filesystem = std::make_unique<filesystem_img_t>(host_path, subpath);
-    } else if (extension == ".ZIP" || extension == ".IFS" ||
-               (extension == ".EXE" && filesystem_zip_t::is_zip_archive(host_path))) {
-        filesystem = std::make_unique<filesystem_zip_t>(host_path, subpath);
-    } else {
-        return -1;
+    // An image's own errors do not say which file they are about.
+    try {
+        if (host_path.native() == "ram") {
+            filesystem = std::make_unique<filesystem_ramfiles_t>("ram");
+            image_flags = flags;
+        } else if (host_path.native() == "remap") {
+            filesystem = std::make_unique<filesystem_remap_t>(*this, subpath);
+            image_flags = flags;
+        } else if (std::filesystem::is_directory(folder, error)) {
+            filesystem = std::make_unique<filesystem_diskpath_t>(host_path);
+            image_flags = flags;
+        } else if (extension == ".ISO") {
+            filesystem = std::make_unique<filesystem_iso_t>(host_path, subpath);
+        } else if (extension == ".CUE" || extension == ".INS") {
+            filesystem = std::make_unique<filesystem_cuebin_t>(host_path, subpath);
+        } else if (extension == ".MDS") {
+            filesystem = std::make_unique<filesystem_mdsmdf_t>(host_path, subpath);
+        } else if (extension == ".CCD") {
+            filesystem = std::make_unique<filesystem_ccdimg_t>(host_path, subpath);
+        } else if (extension == ".IMG" || extension == ".VFD" || extension == ".IMA") {
+            filesystem = std::make_unique<filesystem_img_t>(host_path, subpath);
+        } else if (extension == ".ZIP" || extension == ".IFS" ||
+                   (extension == ".EXE" && filesystem_zip_t::is_zip_archive(host_path))) {
+            filesystem = std::make_unique<filesystem_zip_t>(host_path, subpath);
+        } else {
+            return -1;
+        }
+    } catch (const zul::string_exception_t& failure) {
+        throw filesys_exception_t("Error processing '%s': %s", host_path.string().c_str(), failure.what());
     }
     return add_mount(mount_point, std::move(filesystem), image_flags, append);
 }

@@ -51,6 +51,10 @@ bool filesystem_remap_t::make_directory(const dospath_t& path) {
     return forward<bool>([&] { return target.make_directory(below_base(path)); });
 }
 
+filesystem_collection_t::place_t filesystem_remap_t::place_of(const dospath_t& path) {
+    return forward<filesystem_collection_t::place_t>([&] { return target.place_of(below_base(path)); });
+}
+
 bool filesystem_remap_t::remove_directory(const dospath_t& path) {
     return forward<bool>([&] { return target.remove_directory(below_base(path)); });
 }

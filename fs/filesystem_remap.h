@@ -26,6 +26,8 @@ public:
     bool is_directory(const dospath_t& path) override;
     bool make_directory(const dospath_t& path) override;
     bool remove_directory(const dospath_t& path) override;
+    // Where the target keeps the path.
+    filesystem_collection_t::place_t place_of(const dospath_t& path);
 
 private:
     dospath_t below_base(const dospath_t& path) const;

@@ -160,6 +160,7 @@ run_result_t os_interface_sdl_base_t::run(const char* launch_text)
     } catch (const std::exception& failure) {
         set_error_text(failure.what());
     } catch (...) {
+        report_unexpected_exception();
         set_error_text("An unexpected exception occurred.");
     }
 
@@ -182,6 +183,7 @@ void os_interface_sdl_base_t::emulation_thread_main(string_t launch_text)
     } catch (const std::exception& failure) {
         set_error_text(failure.what());
     } catch (...) {
+        report_unexpected_exception();
         set_error_text("An unexpected exception occurred.");
     }
     {

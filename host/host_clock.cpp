@@ -22,6 +22,17 @@ uint64_t host_clock_t::now() const
     }
 }
 
+uint64_t host_clock_t::microseconds() const
+{
+    return ticks_to_microseconds(sdl.performance_counter(), tick_rate);
+}
+
+uint64_t host_clock_t::ticks_to_microseconds(uint64_t ticks, uint64_t ticks_per_second)
+{
+    constexpr uint64_t per_second = 1'000'000;
+    return ticks / ticks_per_second * per_second + ticks % ticks_per_second * per_second / ticks_per_second;
+}
+
 void host_clock_t::store_pause(uint64_t start, uint64_t total)
 {
     sequence.fetch_add(1, std::memory_order_relaxed);

@@ -18,6 +18,11 @@ public:
 
     uint64_t now() const;
     uint64_t ticks_per_second() const { return tick_rate; }
+    // The raw counter in microseconds, pauses included.
+    uint64_t microseconds() const;
+    // Whole seconds and the rest apart, so a counter of a fast clock that has
+    // run for hours does not overflow on its way to microseconds.
+    static uint64_t ticks_to_microseconds(uint64_t ticks, uint64_t ticks_per_second);
 
     // Time stands still while `keep_waiting` holds, checked every 100 ms.
     // Returns the ticks spent waiting.

@@ -17,6 +17,8 @@ class i386_memory_interface_t;
 }
 namespace zul {
 class safe_buffer_t;
+template <typename T>
+class bitmap_t;
 }
 class cdda_backend_t;
 class midi_backend_t;
@@ -65,7 +67,9 @@ public:
     virtual void wake() = 0;
     // Shows (text) or clears (null text) status line < 0 top, 0 middle, > 0
     // bottom, for `duration` counter ticks (0 = one hour). Any thread.
-    virtual void show_status(int line, uint64_t duration, const void* image, const char* text) = 0;
+    // The image, shown left of the text, must live while the line shows it.
+    virtual void show_status(int line, uint64_t duration, const zul::bitmap_t<uint32_t>* image,
+                             const char* text) = 0;
     // The CD audio of a real disc in a host folder, for `machine` or, to read
     // only its track list, for none; null when this host cannot play one.
     virtual std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t* /*machine*/,

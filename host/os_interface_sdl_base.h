@@ -55,7 +55,7 @@ public:
     run_result_t run(const char* launch_text) override;
     void stop_system(bool hide_window) override;
     void wake() override;
-    void show_status(int line, uint64_t duration, const void* image, const char* text) override;
+    void show_status(int line, uint64_t duration, const zul::bitmap_t<uint32_t>* image, const char* text) override;
     midi_backend_t* create_midi_backend(system_t& machine, bool mt32, const char* port_name) override;
     void mouse_read(input_state_t* state, bool relative) override;
     void mouse_set_position(float x, float y) override;
@@ -63,6 +63,7 @@ public:
     uint32_t joystick_caps(uint32_t* buttons, uint32_t* hats, uint32_t* axes) override;
     uint64_t now() override { return clock.now(); }
     uint64_t ticks_per_second() override { return clock.ticks_per_second(); }
+    uint64_t host_microseconds() const { return clock.microseconds(); }
     int64_t sleep_until(uint64_t target) override;
     std::filesystem::path program_path() override { return program_folder; }
     std::filesystem::path user_path() override { return user_folder; }
@@ -271,6 +272,7 @@ public:
     struct status_line_t {
         ui_messagebox_t box;
         string_t text;
+        const zul::bitmap_t<uint32_t>* image = nullptr;
         bool visible = false;
         uint64_t expires = 0;  // counter; 0 = not shown
         bool changed = false;  // visibility or text changed: layers need rebuilding

@@ -66,6 +66,7 @@ void os_interface_sdl_base_t::place_status_lines()
         if (!line.visible || line.expires < counter)
             continue;
         // Only this thread touches the boxes; `show_status` left the text.
+        line.box.set_image(line.image);
         if (line.box.body.text != line.text.c_str())
             line.box.set_text(line.text.c_str());
         line.box.x = ui.width / 2 - line.box.width / 2;
@@ -76,7 +77,8 @@ void os_interface_sdl_base_t::place_status_lines()
     }
 }
 
-void os_interface_sdl_base_t::show_status(int line, uint64_t duration, const void*, const char* text)
+void os_interface_sdl_base_t::show_status(int line, uint64_t duration, const zul::bitmap_t<uint32_t>* image,
+                                          const char* text)
 {
     {
         std::lock_guard hold(status_lock);
@@ -85,11 +87,12 @@ void os_interface_sdl_base_t::show_status(int line, uint64_t duration, const voi
             clear_status_line(status);
             return;
         }
-        if (!status.visible || status.text != text)
+        if (!status.visible || status.text != text || status.image != image)
             status.changed = true;
         const uint64_t counter = sdl.performance_counter();
         status.expires = counter + (duration ? duration : 3600 * ticks_per_second());
         status.text = text;
+        status.image = image;
         status.visible = true;
     }
     // Other threads leave the layers to the next tick's `expire_status_lines`.
@@ -101,6 +104,7 @@ void os_interface_sdl_base_t::clear_status_line(status_line_t& status)
 {
     status.changed = status.visible;
     status.text.clear();
+    status.image = nullptr;
     status.visible = false;
     status.expires = 0;
 }

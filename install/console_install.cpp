@@ -1,6 +1,7 @@
 #include "install/console_install.h"
 
 #include <chrono>
+#include <cstdarg>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -42,7 +43,7 @@ console_install_t::console_install_t(command_line_t& command_line, std::FILE* in
 {
 }
 
-void console_install_t::execute()
+bool console_install_t::execute()
 {
     if (command_line.input_paths.empty())
         throw command_line_t::error_t("No directories or image files specified for install");
@@ -56,10 +57,10 @@ void console_install_t::execute()
     filesystem_scanner_t scanner(*command_line.host, folders, command_line.log);
     scanner.begin_scan(paths, command_line.catalogue);
     if (!wait_task(scanner, "Scanning", true))
-        return;
+        return false;
     if (scanner.results.empty()) {
-        std::fprintf(err, "Error: No games recognized in target path\n");
-        return;
+        report_error("Error: No games recognized in target path\n");
+        return false;
     }
     const size_t count = scanner.results.size();
     if (count >= 2)
@@ -96,7 +97,17 @@ void console_install_t::execute()
         if (offer)
             install_possibility(result);
     }
-    std::fprintf(out, "Operation complete\n");
+    std::fprintf(out, installed ? "Operation complete\n" : "Operation complete: nothing was installed\n");
+    return !failed;
+}
+
+void console_install_t::report_error(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(err, format, arguments);
+    va_end(arguments);
+    failed = true;
 }
 
 bool console_install_t::ask(const char* question, bool default_yes)
@@ -105,8 +116,11 @@ bool console_install_t::ask(const char* question, bool default_yes)
         std::fputs(question, err);
         std::fflush(err);
         char line[11];
-        if (!std::fgets(line, sizeof(line), in))
+        // The end of the input answers no, on a line of its own.
+        if (!std::fgets(line, sizeof(line), in)) {
+            std::fputc('\n', err);
             return false;
+        }
         // The rest of a long line is no further answer.
         if (!std::strchr(line, '\n'))
             for (int c = std::fgetc(in); c != '\n' && c != EOF; c = std::fgetc(in)) {
@@ -167,6 +181,7 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
     verifier.begin_verify(dest, command_line.catalogue, false, {});
     if (!wait_task(verifier, "Verifying", true))
         return;
+    ++installed;
     for (const install_verifier_t::found_t& copy : verifier.found)
         move_found(copy);
     for (const std::string& path : verifier.cleanup)
@@ -180,10 +195,10 @@ bool console_install_t::guarded_launch(F launch)
         launch();
         return true;
     } catch (const std::exception& error) {
-        std::fprintf(err, "Error: %s\n", error.what());
+        report_error("Error: %s\n", error.what());
     } catch (...) {
         command_line.host->report_unexpected_exception();
-        std::fprintf(err, "An unexpected exception occurred.\n");
+        report_error("An unexpected exception occurred.\n");
     }
     return false;
 }
@@ -230,7 +245,7 @@ void console_install_t::move_found(const install_verifier_t::found_t& copy)
     if (!error)
         stdfs::rename(copy.current_path, destination, error);
     if (error)
-        std::fprintf(err, "Error renaming path %s to %s", copy.current_path.c_str(), destination.c_str());
+        report_error("Error renaming path %s to %s", copy.current_path.c_str(), destination.c_str());
 }
 
 bool console_install_t::wait_task(asynchronous_task_t& task, const char* label, bool indeterminate)
@@ -251,7 +266,7 @@ bool console_install_t::wait_task(asynchronous_task_t& task, const char* label, 
     std::fprintf(err, "%-79s\r", "Done");
     bool clean = true;
     while (task.has_messages()) {
-        std::fprintf(err, "Error: %s\n", task.pop_message().c_str());
+        report_error("Error: %s\n", task.pop_message().c_str());
         clean = false;
     }
     std::fflush(err);
@@ -265,7 +280,7 @@ bool console_install_t::remove_path(const stdfs::path& path, const char* label)
         return true;
     // Only what the installer itself owns is ever deleted.
     if (!strictly_inside(path, install_folder(folders)) && !strictly_inside(path, game_data_root(folders))) {
-        std::fprintf(err, "Error removing directory %s: %s\n", path.c_str(), "outside the install folder");
+        report_error("Error removing directory %s: %s\n", path.c_str(), "outside the install folder");
         return false;
     }
     const int pad = std::min(80, 84 - int(std::strlen(label)));
@@ -281,11 +296,11 @@ bool console_install_t::remove_path(const stdfs::path& path, const char* label)
     std::fprintf(err, "%-79s\r", "Done");
     if (!code)
         return true;
-    std::fprintf(err, "Error removing directory %s: %s\n", path.c_str(), code.message().c_str());
+    report_error("Error removing directory %s: %s\n", path.c_str(), code.message().c_str());
     return false;
 }
 
-void run_console_install(command_line_t& command_line)
+bool run_console_install(command_line_t& command_line)
 {
-    console_install_t(command_line, stdin, stdout, stderr).execute();
+    return console_install_t(command_line, stdin, stdout, stderr).execute();
 }

@@ -21,7 +21,8 @@ class console_install_t {
 public:
     console_install_t(command_line_t& command_line, std::FILE* in, std::FILE* out, std::FILE* err);
 
-    void execute();
+    // False when it reported an error on its way.
+    bool execute();
 
     // Shows the task's progress until it ends, then its messages; true
     // when there were none.
@@ -37,6 +38,8 @@ public:
     bool ask(const char* question, bool default_yes);
 
 private:
+    // Prints to `err` and marks the command failed.
+    void report_error(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Runs `launch`, reporting what it throws; false when it threw.
     template <typename F>
     bool guarded_launch(F launch);
@@ -46,6 +49,10 @@ private:
     std::FILE* in;
     std::FILE* out;
     std::FILE* err;
+    bool failed = false;
+    // Results copied and verified.
+    uint32_t installed = 0;
 };
 
-void run_console_install(command_line_t& command_line);
+// The command as `main` installs it; false when it reported an error.
+bool run_console_install(command_line_t& command_line);

@@ -201,12 +201,15 @@ bool config_file_t::load(const char* path)
 {
     std::lock_guard guard(lock);
     file_path.assign(path);
+    damaged_copy.clear();
 
     zul::safe_buffer_t bytes;
+    bool damaged = false;
     try {
         bytes.load_file(path);
         if (parse(bytes))
             return true;
+        damaged = true;
     } catch (const zul::file_error_t&) {
         // No file yet: the backup may still hold the settings.
     }
@@ -218,14 +221,28 @@ bool config_file_t::load(const char* path)
         bytes.load_file(backup_path(file_path).string());
         flatten(bytes, recovered);
     } catch (const zul::file_error_t&) {
-        return false;
+        return keep_damaged(damaged);
     } catch (const zul::parse_error_t&) {
-        return false;
+        return keep_damaged(damaged);
     }
     accept(recovered);
     // Until a save writes it again, the settings live only in the backup.
     mark_changed();
     return true;
+}
+
+bool config_file_t::keep_damaged(bool damaged)
+{
+    if (!damaged)
+        return false;
+    // The next save would write over the user's only copy of the settings.
+    const std::filesystem::path path(std::string_view{file_path});
+    const std::filesystem::path kept = path.string() + ".bad";
+    std::error_code error;
+    std::filesystem::rename(path, kept, error);
+    if (!error)
+        damaged_copy = kept.string();
+    return false;
 }
 
 void config_file_t::flatten(const zul::safe_buffer_t& bytes, values_t& into)

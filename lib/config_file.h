@@ -51,8 +51,11 @@ public:
 
     // Reads the file at `path` and remembers the path for `save`. When the
     // file is missing or damaged, the backup that `save` keeps beside it is
-    // read instead. False when neither gives a document.
+    // read instead. False when neither gives a document; a damaged file is
+    // then moved to its name + ".bad" (replacing an older one), named by
+    // `kept_damaged_copy` until the next load.
     bool load(const char* path);
+    const zul::string_t<char>& kept_damaged_copy() const { return damaged_copy; }
     // Replaces all values with those of a settings text; a damaged text gives
     // the fresh document and false, leaving the changed flag alone. A text of
     // another version, or of none, gives the fresh document and true, marked
@@ -82,10 +85,13 @@ private:
     // Takes parsed values, or the fresh document when their version is not ours.
     void accept(values_t& parsed);
     void reset_to_fresh();
+    // Moves a damaged file aside after its backup failed too; false.
+    bool keep_damaged(bool damaged);
     void mark_changed() { changed_.store(true, std::memory_order_release); }
 
     std::atomic<bool> changed_{false};
     zul::string_t<char> file_path;
+    zul::string_t<char> damaged_copy;
     mutable std::recursive_mutex lock;
     // Serialises the renames and writes of concurrent saves; setters do not
     // wait for it.

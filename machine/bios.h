@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 class system_t;
 namespace zul {
@@ -53,6 +54,9 @@ private:
     void set_vector(uint8_t vector, uint16_t segment, uint16_t offset);
     // INT 09h's key-word store: drops words with an FFh byte unless forced.
     void store_translated(uint16_t key, bool check);
+    // The next key word in the form of an 84-key AT keyboard, for INT 16h
+    // AH=00h and 01h; none when the buffer holds no such word.
+    std::optional<uint16_t> standard_key_read(bool remove);
     // The FLAGS word the interrupt pushed, under the stub's IRET.
     uint32_t frame_flags_address();
     void set_frame_flag(uint16_t mask, bool set);

@@ -336,6 +336,29 @@ uint16_t bios_t::key_read(bool remove)
     return key;
 }
 
+// The standard functions hand out what an 84-key AT keyboard could have
+// sent: a grey duplicate key comes back as its keypad twin, AL = 00h in
+// place of E0h, so a program's test for an extended key (AL = 0) sees it;
+// F11 and F12, in every shift state, are taken from the buffer and skipped.
+// A key word 00E0h is the character E0h typed on the keypad and stays.
+std::optional<uint16_t> bios_t::standard_key_read(bool remove)
+{
+    while (key_available()) {
+        uint16_t key = key_read(false);
+        const uint8_t scan = uint8_t(key >> 8);
+        if (scan >= 0x85 && scan <= 0x8C && (key & 0xFF) == 0) {
+            key_read(true);
+            continue;
+        }
+        if ((key & 0xFF) == 0xE0 && scan != 0)
+            key &= 0xFF00;
+        if (remove)
+            key_read(true);
+        return key;
+    }
+    return std::nullopt;
+}
+
 bool bios_t::key_store(uint16_t key)
 {
     const uint16_t tail = bda_read16(tail_word);
@@ -354,25 +377,26 @@ void bios_t::int16()
     const uint8_t function = uint8_t(eax >> 8);
     constexpr uint16_t zf = 0x40, sf = 0x80;
     switch (function) {
-    case 0x00:
-        if (!key_available()) {
+    case 0x00: {
+        const std::optional<uint16_t> key = standard_key_read(true);
+        if (!key) {
             // Run the hook again once the keyboard interrupt has come in.
             cpu.eip -= 4;
             cpu.flags_sys |= 0x200;
             system.raise_idle_request(3);
             return;
         }
-        zul::set_low_word(eax, key_read(true));
+        zul::set_low_word(eax, *key);
         set_frame_flag(zf, true);
         break;
-    case 0x01:
-        if (key_available()) {
-            zul::set_low_word(eax, key_read(false));
-            set_frame_flag(zf, false);
-        } else {
-            set_frame_flag(zf, true);
-        }
+    }
+    case 0x01: {
+        const std::optional<uint16_t> key = standard_key_read(false);
+        if (key)
+            zul::set_low_word(eax, *key);
+        set_frame_flag(zf, !key);
         break;
+    }
     case 0x02:
         zul::set_low_byte(eax, bda_read8(shift_word));
         break;

@@ -61,6 +61,12 @@ std::vector<zul::string_t<char>> cut_words(const char* text)
 
 void system_t::execute(const char* launch_text)
 {
+    // A bare BIOS machine has no kernel to start a program with and no
+    // bootstrap for its disks: a game on it would end at once with nothing
+    // shown, as if it had run.
+    if (desc->osenv == osenv_t::bios)
+        throw zul::string_exception_t("Cannot launch '%s': a bare BIOS machine has nothing to run",
+                                      config->definition.name.c_str());
     const std::vector<zul::string_t<char>> words = cut_words(launch_text);
     filesystem_collection_t& drives = *config->filesystems;
     size_t at = 0;
@@ -149,9 +155,6 @@ bool system_t::launch(const dospath_t& program, const zul::string_t<char>& argum
         fmtowns->launch_program(program, arguments, directory, environment);
         return true;
     }
-    // A bare BIOS machine has no kernel to load a program.
-    if (!dos)
-        return false;
     dos->launch(program, arguments, directory, environment);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "fs/filesys_exception.h"
 #include "game/game_preparation.h"
 #include "host/os_interface.h"
 #include "startup/start_up.h"
@@ -182,16 +183,25 @@ bool command_line_t::execute()
     return false;
 }
 
-std::unique_ptr<filesystem_collection_t> command_line_t::mount_input_paths()
+void command_line_t::check_input_paths() const
 {
-    auto collection = std::make_unique<filesystem_collection_t>();
     for (const string_t& path : input_paths) {
         std::error_code error;
-        std::filesystem::file_status status = std::filesystem::symlink_status(path.c_str(), error);
-        if (!std::filesystem::exists(status))
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path.c_str(), error)))
             throw error_t("Path '%s' doesn't exist\n", path.c_str());
+    }
+}
+
+std::unique_ptr<filesystem_collection_t> command_line_t::mount_input_paths()
+{
+    check_input_paths();
+    auto collection = std::make_unique<filesystem_collection_t>();
+    for (const string_t& path : input_paths) {
         try {
             collection->mount("C:\\", path.c_str(), "", filesystem_collection_t::MOUNT_READ_ONLY, true);
+        } catch (const filesys_exception_t& e) {
+            // The mount names the image itself.
+            throw error_t("%s\n", e.what());
         } catch (const std::exception& e) {
             throw error_t("Error processing '%s': %s\n", path.c_str(), e.what());
         } catch (...) {

@@ -74,6 +74,9 @@ public:
 
     // Every input path mounted read-only on C:\, in order.
     std::unique_ptr<filesystem_collection_t> mount_input_paths();
+    // Throws "Path '%s' doesn't exist" for the first input path that the
+    // host does not have.
+    void check_input_paths() const;
 
     // Starts the version request on first use; the result once it is known.
     const version_check_t* check_version();
@@ -118,6 +121,9 @@ public:
     std::vector<variant_ref_t> matches;
     version_check_t version_check{{}, 0, 0};
     std::atomic<uint8_t> version_status{0};
+    // A console command that reported an error on its way and went on sets
+    // this; the process then ends with exit code 1.
+    bool command_failed = false;
 
     // Released in reverse: the host first, the settings document last.
     config_file_t settings;

@@ -38,9 +38,10 @@ void run_install_command(command_line_t& command_line)
 {
     if (command_line.input_paths.empty())
         throw command_line_t::error_t("No directories or image files specified for install");
+    command_line.check_input_paths();
     if (!install_command)
         throw command_line_t::error_t("The installer is not part of this program.");
-    install_command(command_line);
+    command_line.command_failed = !install_command(command_line);
 }
 
 void http_get(os_interface_t& host, const char* url, http_completion_t completion)
@@ -73,7 +74,7 @@ std::unique_ptr<command_line_t> run_command_line(int argc, const char* const* ar
         command_line = std::make_unique<command_line_t>(argc, argv);
         if (command_line->execute()) {
             std::fflush(nullptr);
-            std::exit(0);
+            std::exit(command_line->command_failed ? 1 : 0);
         }
         return command_line;
     } catch (const command_line_t::error_t& e) {

@@ -26,8 +26,8 @@ using frontend_factory_t = std::function<std::unique_ptr<frontend_interface_t>(c
 void set_host_factory(host_factory_t factory);
 
 // The console install, which lives in the installer library that links
-// this one; `main` installs it.
-using install_command_t = std::function<void(command_line_t&)>;
+// this one; `main` installs it. False when it reported an error.
+using install_command_t = std::function<bool(command_line_t&)>;
 void set_install_command(install_command_t command);
 void run_install_command(command_line_t& command_line);
 

@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <cstdio>
 #include <system_error>
 
 #include "startup/command_line.h"
@@ -53,8 +54,12 @@ void load_user_config(command_line_t& command_line)
         return;
     if (command_line.user_folder.empty())
         command_line.user_folder = choose_user_folder(command_line);
-    if (!command_line.no_config)
+    if (!command_line.no_config) {
         command_line.settings.load((command_line.user_folder / "config.json").c_str());
+        const zul::string_t<char>& kept = command_line.settings.kept_damaged_copy();
+        if (!kept.empty())
+            std::fprintf(stderr, "Warning: The settings file could not be read; it was kept as %s\n", kept.c_str());
+    }
     mount_resource_drive(command_line);
     zul::string_t<char> pattern = "json\\";
     pattern += command_line.filter.empty() ? "*" : command_line.filter;

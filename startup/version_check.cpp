@@ -124,6 +124,8 @@ void command_line_t::execute_cmd_version()
     std::fprintf(stderr, "%-79s\r", "Done");
 
     std::fputs(version_report(parse_version(program_version), *result, version_server()).c_str(), stdout);
+    // A check that failed says so on standard output and in the exit code.
+    command_failed = !result->message.empty();
 }
 
 zul::string_t<char> version_report(uint64_t running, const command_line_t::version_check_t& check,

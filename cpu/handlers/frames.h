@@ -10,8 +10,7 @@
 namespace i386 {
 namespace frames {
 
-// The level byte goes to the routine whole: level 33 copies 32 frame
-// pointers.
+// The level byte goes to the routine whole, which takes it modulo 32.
 template <class B>
 run::result_t enter(VX_PARAMS)
 {
@@ -25,11 +24,14 @@ run::result_t enter(VX_PARAMS)
 }
 
 // ESP takes EBP by the stack mask and EBP the word or dword there; both
-// change only once the read succeeded.
+// change only once the read succeeded. A 16-bit stack moves only SP in the
+// flat blocks as well (an SS load there sets the mask), though their pop
+// then reads at the whole ESP.
 template <class B>
 run::result_t leave(VX_PARAMS)
 {
-    const uint32_t frame = cpu->regs[EBP];
+    const uint32_t mask = cpu->stack_mask;
+    const uint32_t frame = (cpu->regs[ESP] & ~mask) | (cpu->regs[EBP] & mask);
     uint32_t value;
     if (!run::data_read<B, B::op>(cpu, stack::address<B>(cpu, frame), value))
         VX_FAULT(B);

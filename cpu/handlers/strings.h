@@ -105,8 +105,16 @@ run::result_t repeated(VX_PARAMS)
     bool again = count != 1;
     if constexpr (compares(op))
         again = again && bool(cpu->flags_arith & 0x40) == repe;
-    if (again)
+    if (again) {
+        // An instruction that straddles two code pages has its start rebased
+        // onto the second page's host bytes, which need not follow the
+        // first's: the next element goes through a translated fetch at EIP.
+        if constexpr (!B::flat) {
+            if ((reinterpret_cast<uintptr_t>(start) ^ reinterpret_cast<uintptr_t>(code - 1)) >> 12) [[unlikely]]
+                VX_JUMP(run::dispatch_from_eip);
+        }
         code = start;
+    }
     VX_NEXT(B);
 }
 

@@ -9,15 +9,20 @@
 namespace i386 {
 namespace system {
 
+// The machine sees EIP on the F4h byte, behind any prefixes, and moves it
+// on once the halt ends; a fault puts it back on the first prefix.
 template <class B>
 run::result_t hlt(VX_PARAMS)
 {
-    if constexpr (B::flat)
-        cpu->eip = run::instruction_eip<B>(cpu, start);
+    const uint32_t instruction = cpu->eip;
+    cpu->eip = run::next_eip<B>(cpu, code - 2, start);
     run::sync_count(cpu, bw);
     cpu->op_hlt();
-    if (cpu->pending_vector)
+    if (cpu->pending_vector) {
+        if constexpr (!B::flat)
+            cpu->eip = instruction;
         VX_FAULT(B);
+    }
     table = cpu->handler_table;
     VX_FROM_EIP(B);
 }

@@ -59,6 +59,17 @@ bool ui_messagebox_t::set_member_text(ui_text_element_t& member, const char* tex
     return true;
 }
 
+ui_messagebox_t& ui_messagebox_t::set_image(const zul::bitmap_t<unsigned int>* picture)
+{
+    if (picture == body.image)
+        return *this;
+    // The body is measured afresh at the widest the box allows.
+    body.wrap_width = uint32_t(max_width);
+    body.set_image(picture);
+    update();
+    return *this;
+}
+
 ui_messagebox_t& ui_messagebox_t::set_button_count(int32_t count)
 {
     for (int32_t k = 0; k < 3; ++k)

@@ -19,6 +19,8 @@ public:
 
     ui_messagebox_t& set_title(const char* title_text);
     ui_messagebox_t& set_text(const char* body_text);
+    // A picture left of the body text (null: none); see `ui_text_element_t::set_image`.
+    ui_messagebox_t& set_image(const zul::bitmap_t<unsigned int>* picture);
     // Shows the first n buttons and hides the others.
     ui_messagebox_t& set_button_count(int32_t count);
     // The visible buttons, taken to be a prefix of the three.

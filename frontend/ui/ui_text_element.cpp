@@ -44,6 +44,24 @@ glyph_t resolve(uint32_t entry)
     return {};
 }
 
+// Copies the picture's pixels that are not fully transparent, clipped to
+// the texture.
+void draw_picture(const zul::bitmap_t<unsigned int>& picture, int32_t left, int32_t top, uint32_t* pixels,
+                  uint32_t pitch, int32_t w, int32_t h)
+{
+    for (uint32_t row = 0; row < picture.height; ++row) {
+        int32_t py = top + int32_t(row);
+        if (py < 0 || py >= h)
+            continue;
+        const unsigned int* in = picture.row(row);
+        for (uint32_t column = 0; column < picture.width; ++column) {
+            int32_t px = left + int32_t(column);
+            if (px >= 0 && px < w && in[column] >= 0x01000000)
+                pixels[size_t(py) * pitch + size_t(px)] = in[column];
+        }
+    }
+}
+
 int32_t units(int32_t pixels, float scale)
 {
     return int32_t(std::floor(float(pixels) / scale));
@@ -164,6 +182,19 @@ void ui_text_element_t::set_text(const std::string& new_text)
     }
 }
 
+void ui_text_element_t::set_image(const zul::bitmap_t<unsigned int>* picture)
+{
+    if (picture == image)
+        return;
+    image = picture;
+    layout_pending = true;
+    changed = true;
+    if (width == 0 || height == 0) {
+        layout();
+        fit_to_text();
+    }
+}
+
 void ui_text_element_t::break_lines(int32_t wrap_pixels)
 {
     int32_t limit = units(wrap_pixels, scale);
@@ -260,19 +291,20 @@ void ui_text_element_t::layout()
 {
     layout_pending = false;
     int32_t full = wrap_width ? int32_t(wrap_width) : width ? width : default_wrap_pixels;
+    full = std::max(full - pixels_up(image_room(), scale), 1);
     break_lines(full);
     if (wrap_mode != wrap_balanced)
         return;
     // The narrowest width, in one-pixel steps, that needs no more height
     // than the full one; each try jumps down to the widest line it gave.
     constexpr int32_t narrowest = 10;
-    auto [w0, h0] = text_size();
+    auto [w0, h0] = lines_size();
     int32_t best = pixels_up(w0, scale);
     int32_t target = pixels_up(h0, scale);
     for (;;) {
         int32_t attempt = std::max(best, narrowest + 1) - 1;
         break_lines(attempt);
-        auto [w, h] = text_size();
+        auto [w, h] = lines_size();
         if (attempt == narrowest || pixels_up(h, scale) != target)
             break;
         best = std::min(attempt, pixels_up(w, scale));
@@ -280,16 +312,24 @@ void ui_text_element_t::layout()
     break_lines(best);
 }
 
-std::pair<int32_t, int32_t> ui_text_element_t::text_size()
+std::pair<int32_t, int32_t> ui_text_element_t::lines_size()
 {
-    if (layout_pending)
-        layout();
     int32_t widest = 0, total = -line_spacing;
     for (const text_line_t& line : lines) {
         widest = std::max(widest, line.width);
         total += line.height + line_spacing;
     }
     return {widest, total};
+}
+
+std::pair<int32_t, int32_t> ui_text_element_t::text_size()
+{
+    if (layout_pending)
+        layout();
+    auto [widest, total] = lines_size();
+    if (!image)
+        return {widest, total};
+    return {image_room() + widest, std::max(total, int32_t(image->height))};
 }
 
 std::pair<int32_t, int32_t> ui_text_element_t::pixel_size()
@@ -345,10 +385,19 @@ bool ui_text_element_t::refresh()
         else
             draw_square_frame(lock.pixels, lock.pitch, w, h);
     }
+    if (image)
+        draw_image(lock.pixels, lock.pitch, w, h);
     if (lines.empty())
-        return false;
+        return image != nullptr;
     draw_lines(lock.pixels, lock.pitch, w, h);
     return true;
+}
+
+void ui_text_element_t::draw_image(uint32_t* pixels, uint32_t pitch, int32_t w, int32_t h)
+{
+    auto [ox, oy] = text_origin();
+    int32_t top = oy + (text_size().second - int32_t(image->height)) / 2;
+    draw_picture(*image, ox, top, pixels, pitch, w, h);
 }
 
 void ui_text_element_t::draw_lines(uint32_t* pixels, uint32_t pitch, int32_t w, int32_t h)
@@ -358,7 +407,12 @@ void ui_text_element_t::draw_lines(uint32_t* pixels, uint32_t pitch, int32_t w, 
         if (px >= 0 && px < w && py >= 0 && py < h)
             pixels[size_t(py) * pitch + size_t(px)] = value;
     };
-    int32_t y = text_origin().second;
+    // Beside an image the lines align within their own block.
+    auto [ox, oy] = text_origin();
+    auto [lines_width, lines_height] = lines_size();
+    int32_t area_left = image ? ox + image_room() : 0;
+    int32_t area_width = image ? lines_width : w;
+    int32_t y = image ? oy + (text_size().second - lines_height) / 2 : oy;
     link_areas.clear();
     int32_t highlighted = hover ? hovered_link : -1;
     int32_t link = -1;
@@ -366,7 +420,9 @@ void ui_text_element_t::draw_lines(uint32_t* pixels, uint32_t pitch, int32_t w, 
     uint8_t coverage[256];
 
     for (const text_line_t& line : lines) {
-        int32_t x = h_align == align_centre ? (w - line.width) / 2 : h_align == align_right ? w - line.width : 0;
+        int32_t x = area_left + (h_align == align_centre ? (area_width - line.width) / 2
+                                 : h_align == align_right ? area_width - line.width
+                                                          : 0);
         int32_t left = -1, right = 0;
         // An empty line has `last` one below `first`, which may wrap.
         size_t end = line.first + size_t(uint32_t(line.last + 1 - line.first));
@@ -393,12 +449,7 @@ void ui_text_element_t::draw_lines(uint32_t* pixels, uint32_t pitch, int32_t w, 
             if (!is_line_feed(e)) {
                 int32_t top = y + line.height / 2 - gh / 2;
                 if (glyph.image) {
-                    for (uint32_t row = 0; row < glyph.image->height; ++row) {
-                        const unsigned int* in = glyph.image->row(row);
-                        for (uint32_t column = 0; column < glyph.image->width; ++column)
-                            if (in[column] >= 0x01000000)
-                                put(x + int32_t(column), top + int32_t(row), in[column]);
-                    }
+                    draw_picture(*glyph.image, x, top, pixels, pitch, w, h);
                 } else if (glyph.record) {
                     const ui_font_glyph_t& record = *glyph.record;
                     uint32_t c = (e & link_bit) && link == highlighted ? link_colour : colour;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend/ui/ui_element.h"
+#include "lib/bitmap.h"
 
 // The id a text element takes, and answers, while the pointer is over one
 // of its links.
@@ -50,11 +51,15 @@ public:
     // Replaces the text and schedules the layout. A box without a width or
     // a height takes the size of the text.
     void set_text(const std::string& new_text);
+    // A picture left of the lines, centred on them (null: none). The caller
+    // keeps it alive while it is shown; the lines wrap in the room beside it.
+    void set_image(const zul::bitmap_t<unsigned int>* picture);
     void layout();
     // One line-breaking pass at `wrap_pixels` (0: lines break only at line feeds).
     void break_lines(int32_t wrap_pixels);
     void fit_to_text();
-    // The widest line and the block's height, in text units.
+    // The widest line and the block's height, in text units, the image
+    // included.
     std::pair<int32_t, int32_t> text_size();
     // `text_size` in pixels, rounded up.
     std::pair<int32_t, int32_t> pixel_size();
@@ -97,8 +102,15 @@ public:
     std::vector<text_line_t> lines;
     std::vector<link_area_t> link_areas;
     std::vector<std::string> link_targets;
+    const zul::bitmap_t<unsigned int>* image = nullptr;
+    // Text units between the image and the lines.
+    static constexpr int32_t image_gap = 12;
 
 private:
+    // `text_size` without the image.
+    std::pair<int32_t, int32_t> lines_size();
+    int32_t image_room() const { return image ? int32_t(image->width) + image_gap : 0; }
+    void draw_image(uint32_t* pixels, uint32_t pitch, int32_t w, int32_t h);
     void draw_square_frame(uint32_t* pixels, uint32_t pitch, int32_t w, int32_t h);
     void draw_rounded_frame(uint32_t* pixels, uint32_t pitch, int32_t w, int32_t h);
     void draw_lines(uint32_t* pixels, uint32_t pitch, int32_t w, int32_t h);

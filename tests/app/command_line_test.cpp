@@ -169,11 +169,27 @@ TEST(command_line, input_paths_mount_on_c_in_order)
     }
 }
 
-TEST(command_line, launches_and_install_wait_for_their_parts)
+// Both fail before anything is loaded or started.
+TEST(command_line, a_launch_needs_a_folder_and_an_install_needs_existing_paths)
 {
-    for (const args_t& args : {args_t{"/p/velmox", "/games/x"}, args_t{"/p/velmox", "-install"}}) {
-        auto command_line = make_command_line(args);
-        EXPECT_THROW(command_line->execute(), command_line_t::error_t);
+    struct case_t {
+        args_t args;
+        const char* message;
+    } cases[] = {
+        {{"/p/velmox", "-userpath", "/nonexistent/user", "/nonexistent/game"},
+         "Path /nonexistent/game must be a directory.\n"},
+        {{"/p/velmox", "-install"}, "No directories or image files specified for install"},
+        {{"/p/velmox", "-install", "/nonexistent/game"}, "Path '/nonexistent/game' doesn't exist\n"},
+    };
+    for (const case_t& c : cases) {
+        auto command_line = make_command_line(c.args);
+        try {
+            command_line->execute();
+            ADD_FAILURE() << c.message;
+        } catch (const command_line_t::error_t& error) {
+            EXPECT_STREQ(error.what(), c.message);
+            EXPECT_FALSE(command_line->host);
+        }
     }
 }
 

@@ -5,63 +5,27 @@
 
 #include "game/game_preparation.h"
 #include "startup/launch.h"
+#include "tests/app/launch_test_support.h"
 #include "tests/app/startup_test_support.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
 
-class recording_host_t : public fs_test::fake_host_t {
-public:
-    bool start_system(system_t*) override
-    {
-        calls.push_back("start");
-        return starts;
-    }
-    run_result_t run(const char* text) override
-    {
-        calls.push_back("run " + std::string(text));
-        return result;
-    }
-    void stop_system(bool hide) override { calls.push_back(hide ? "stop hidden" : "stop shown"); }
-    void set_report_variant(const char* key) override { calls.push_back("variant " + std::string(key ? key : "")); }
-
-    bool starts = true;
-    run_result_t result;
-    std::vector<std::string>& calls;
-    explicit recording_host_t(std::vector<std::string>& calls) : calls(calls) {}
-};
-
-class fake_machine_t : public launch_machine_t {
-public:
-    fake_machine_t(std::vector<std::string>& calls, const game_preparation_t& game) : calls(calls)
-    {
-        calls.push_back("build " + std::string(game.install_path.c_str()) + " " + game.data_path.c_str() + " " +
-                        game.target_path.c_str() + " ram " + std::to_string(game.ramkb));
-    }
-    ~fake_machine_t() override { calls.push_back("machine gone"); }
-    system_t* system() override { return nullptr; }
-    zul::logger_t* find_logger(const char*) override { return nullptr; }
-    int32_t* windows_worker_count() override { return nullptr; }
-
-    std::vector<std::string>& calls;
-};
+using launch_test::recording_host_t;
 
 class launch_direct_test_t : public testing::Test {
 protected:
     void SetUp() override
     {
-        set_machine_factory({[](osenv_t osenv) { return osenv == osenv_t::dos ? "the DOS kernel" : nullptr; },
-                             [this](game_preparation_t& game) -> std::unique_ptr<launch_machine_t> {
-                                 return std::make_unique<fake_machine_t>(calls, game);
-                             }});
+        launch_test::use_fake_machines(calls);
         fs_test::write_host_file(folder / "bin/ifs/json/g.json", R"({ "name": "Game", "configid": "g",
             "osenv": "bios", "launch": "RUN.COM", "ramkb": 640,
             "mount": [ { "vpath": "C:\\", "hostpath": "$(INSTALLPATH)\\SUB" } ],
             "variants": [ { "name": "One", "id": "one", "anchorfiles": [ "A" ],
                             "files": [ { "name": "A", "size": 1 } ] } ] })");
-        fs_test::write_host_file(folder / "bin/ifs/json/d.json", R"({ "name": "Dos Game", "configid": "d",
-            "osenv": "dos", "rootpath": "C:\\\\", "launch": "GAME.EXE", "variants": [ { "name": "Disk", "id": "disk", "anchorfiles": [ "A" ],
+        fs_test::write_host_file(folder / "bin/ifs/json/w.json", R"({ "name": "Windows Game", "configid": "w",
+            "osenv": "win32", "rootpath": "C:\\\\", "launch": "GAME.EXE", "variants": [ { "name": "Disk", "id": "disk", "anchorfiles": [ "A" ],
                             "files": [ { "name": "A", "size": 1 } ] } ] })");
         stdfs::create_directories(folder / "game/SUB");
     }
@@ -137,8 +101,8 @@ TEST_F(launch_direct_test_t, every_failure_ends_the_run_and_clears_the_game)
     EXPECT_EQ(calls, (std::vector<std::string>{"variant g/one", "variant "}));
 
     calls.clear();
-    EXPECT_EQ(launch(*line, "d", &install),
-              "Dos Game; Disk needs the DOS kernel, which is not part of this build yet.");
+    EXPECT_EQ(launch(*line, "w", &install),
+              "Windows Game; Disk needs the Windows environment, which is not part of this build yet.");
     EXPECT_EQ(calls, std::vector<std::string>{});
 }
 

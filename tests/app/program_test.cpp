@@ -139,6 +139,7 @@ TEST_F(program_t, errors_of_the_command_line_phase)
         {"-dir nosuch.iso", "Path 'nosuch.iso' doesn't exist\n"},
         {"-type nosuch", "Unable to open file 'nosuch'\n"},
         {"-install", "No directories or image files specified for install\n"},
+        {"-install no/such/folder", "Path 'no/such/folder' doesn't exist\n"},
         {"somewhere", "Path " + (folder / "somewhere").string() + " must be a directory.\n"},
     };
     for (const case_t& c : cases) {
@@ -185,15 +186,16 @@ TEST_F(program_t, version_asks_the_configured_server)
         int status;  // 0: a closed port
         const char* body;
         const char* report;
+        int code;  // a check that failed ends with 1
     };
     const case_t cases[] = {
         {200, "Version:2.2b1\nVersion:2.1.1\n",
          "You are running the latest stable version.\n\nVELMOX is also testing version 2.2b1, which you can "
-         "download at %s/velmox/beta.\n"},
-        {200, "Version:2.1.1\n", "You are running the latest stable version.\n"},
-        {404, "missing", "Error 404 fetching version information.\n"},
-        {200, "", "Error: got empty response from server.\n"},
-        {0, "", "Error: got empty response from server.\n"},
+         "download at %s/velmox/beta.\n", 0},
+        {200, "Version:2.1.1\n", "You are running the latest stable version.\n", 0},
+        {404, "missing", "Error 404 fetching version information.\n", 1},
+        {200, "", "Error: got empty response from server.\n", 1},
+        {0, "", "Error: got empty response from server.\n", 1},
     };
     for (const case_t& c : cases) {
         std::unique_ptr<one_answer_server_t> server;
@@ -217,7 +219,7 @@ TEST_F(program_t, version_asks_the_configured_server)
         EXPECT_EQ(outcome.err.substr(outcome.err.size() - done.size()), done) << c.body;
         EXPECT_TRUE(std::regex_match(outcome.err.substr(0, outcome.err.size() - done.size()), spinner))
             << outcome.err;
-        EXPECT_EQ(outcome.code, 0) << c.body;
+        EXPECT_EQ(outcome.code, c.code) << c.body;
     }
 }
 
@@ -248,6 +250,21 @@ TEST_F(program_t, no_arguments_start_the_game_manager)
     EXPECT_EQ(outcome.err, "Error: Invalid PNG header\n");
     EXPECT_EQ(outcome.code, 1);
     EXPECT_TRUE(stdfs::exists(folder / "user/config.json"));
+}
+
+// A settings file cut short, with no backup beside it: the user's text is
+// kept and named, and the fresh settings are saved in its place.
+TEST_F(program_t, a_damaged_settings_file_is_kept_beside_the_fresh_one)
+{
+    const std::string damaged = R"({"global": {"version": "4", "installpath": "/ga)";
+    fs_test::write_host_file(folder / "user/config.json", damaged);
+    fs_test::write_host_file(folder / "user/config.json.bad", "an older one");
+    outcome_t outcome = run("-userpath user");
+    EXPECT_EQ(outcome.err, "Warning: The settings file could not be read; it was kept as user/config.json.bad\n"
+                           "Error: Invalid PNG header\n");
+    EXPECT_EQ(fs_test::read_host_file(folder / "user/config.json.bad"), damaged);
+    config_file_t fresh;
+    EXPECT_TRUE(fresh.load((folder / "user/config.json").c_str()));
 }
 
 TEST_F(program_t, id_compares_the_inputs_with_the_catalogue)

@@ -164,6 +164,14 @@ public:
         cpu_->pending_vector = cpu_->pending_error = 0;
         return cpu_->run(budget);
     }
+    // Block D leaves real mode for its 16-bit protected-mode code segment,
+    // for rows that need descriptors; the other blocks run protected already.
+    void enter_protected_mode()
+    {
+        if (id == block_id_t::d && !(cpu_->cr[0] & 1))
+            protected_segments(0x008F9A00);
+    }
+
     // The length of the last instruction run, its prefix included.
     uint32_t length = 0;
     // DS's base in C and D on a space with holes, so that their 16-bit

@@ -66,15 +66,15 @@ TEST(far_call, code_segment_and_same_privilege_gates)
     EXPECT_EQ(p.cpu.eip, 0x777u);
     EXPECT_EQ(p.type_of(target), unsigned(type_code));
 
-    // A 16-bit gate pushes words, whatever the block, and takes the gate's
-    // high word as well.
+    // A 16-bit gate pushes words, whatever the block, and ignores the
+    // gate's reserved high offset word.
     p.enter(p.code0, p.data0, 0x80000);
     p.cpu.eip = 0x00012345;
     p.set(gate, gate_descriptor(type_call_gate16, target, 0x00056789, 0));
     ASSERT_EQ(p.cpu.op_call_far_o32a32(gate, 0), 0u);
     EXPECT_EQ(p.slots(0x80000 - 4, 2, 2), (std::vector<uint32_t>{0x2345, p.code0}));
     EXPECT_EQ(p.cpu.regs[ESP], 0x80000u - 4);
-    EXPECT_EQ(p.cpu.eip, 0x56789u);
+    EXPECT_EQ(p.cpu.eip, 0x6789u);
 
     // Conforming DPL 0 code from CPL 3 stays at CPL 3 on the same stack.
     p.set(target, segment_descriptor(0, 0xFFFFFFFF, type_code_conforming, 0));

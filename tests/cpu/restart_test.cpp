@@ -88,6 +88,44 @@ TEST(restart, repeated_stores_keep_the_elements_done)
         space_t::with_holes);
 }
 
+// A repeated string instruction that straddles two code pages restarts
+// through a translated fetch, whatever frames hold the pages: the paged
+// blocks map the second page, 2000h, onto the frame at 30000h. Each row
+// splits the instruction at another byte.
+TEST(restart, repeated_string_across_code_pages_in_distant_frames)
+{
+    for_each_block(
+        [](block_cpu_t& b) {
+            constexpr uint32_t second_page = 0x2000, frame = 0x30000;
+            if (!b.flat) {
+                b.page_tables().map(second_page, frame);
+                b.cpu().flush_tlb();
+            }
+            const std::vector<uint8_t> code = b.join({b.prefix(), {0xF3, 0xAA, 0xF4}});  // REP STOSB, HLT
+            for (uint32_t split = 1; split < code.size() - 1; split++) {
+                SCOPED_TRACE(split);
+                const uint32_t address = second_page - split;
+                for (uint32_t i = 0; i < code.size(); i++) {
+                    const uint32_t offset = i - split;
+                    uint8_t* byte = i < split ? b.at(address + i) : b.flat ? b.at(second_page + offset)
+                                                                             : b.cpu().ram + frame + offset;
+                    *byte = code[i];
+                }
+                b.cpu().regs[EDI] = 0x3000;
+                b.cpu().regs[ECX] = 4;
+                b.cpu().regs[EAX] = 0x5A;
+                b.cpu().eip = address;
+                EXPECT_EQ(b.cpu().run(20), 0u);
+                EXPECT_EQ(b.cpu().regs[ECX], 0u);
+                EXPECT_EQ(b.cpu().regs[EDI], 0x3004u);
+                EXPECT_EQ(b.read32(0x3000), 0x5A5A5A5Au);
+                EXPECT_EQ(b.cpu().eip, address + code.size());
+                b.write32(0x3000, 0);
+            }
+        },
+        space_t::with_holes);
+}
+
 // The port is read before the store that faults, and again on the restart.
 TEST(restart, ins_reads_the_port_again)
 {

@@ -113,6 +113,66 @@ TEST(stack_family, ret_release_at_sp_fff0)
     });
 }
 
+// Only ENTER's nesting level modulo 32 counts: each row builds the frame
+// of its effective level, one push for EBP and, from level 1, one for each
+// enclosing frame pointer and the frame itself.
+TEST(stack_family, enter_takes_the_nesting_level_modulo_32)
+{
+    struct row_t {
+        uint8_t level;
+        uint32_t effective;
+    };
+    const row_t rows[] = {{0, 0}, {1, 1}, {3, 3}, {32, 0}, {33, 1}, {36, 4}, {255, 31}};
+    for_each_block([&](block_cpu_t& b) {
+        const uint32_t size = b.op_bits / 8, top = block_cpu_t::stack_top;
+        for (const row_t& row : rows) {
+            SCOPED_TRACE(int(row.level));
+            b.cpu().regs[ESP] = top;
+            b.cpu().regs[EBP] = 0x8000;
+            ASSERT_EQ(b.run({0xC8, 0x10, 0x00, row.level}), 0u);
+            const uint32_t frame = top - size, pushes = row.effective ? row.effective + 1 : 1;
+            EXPECT_EQ(b.cpu().regs[EBP], frame);
+            EXPECT_EQ(b.cpu().regs[ESP], top - pushes * size - 0x10);
+            EXPECT_EQ(b.read(top - pushes * size, b.op_bits), row.effective ? frame : 0x8000u);
+        }
+    });
+}
+
+// LEAVE moves SP alone under a 16-bit stack, in the flat blocks too, where
+// an SS load sets the mask as well; their pop then reads at the whole ESP.
+TEST(stack_family, leave_follows_the_stack_mask)
+{
+    for_each_block([](block_cpu_t& b) {
+        b.write32(block_cpu_t::descriptor_table + 0x20, 0x0000FFFF);  // 20h: 16-bit data
+        b.write32(block_cpu_t::descriptor_table + 0x24, 0x00009200);
+        b.cpu().gdt_limit = 0x27;
+        const uint32_t size = b.op_bits / 8;
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(wide ? "32-bit stack" : "16-bit stack");
+            if (b.id != block_id_t::d) {
+                b.cpu().regs[EAX] = wide ? 0x10 : 0x20;
+                ASSERT_EQ(b.run({0x8E, 0xD0}), 0u);  // MOV SS, AX
+            } else if (wide) {
+                continue;  // real mode
+            }
+            EXPECT_EQ(b.cpu().stack_mask, wide ? 0xFFFFFFFFu : 0xFFFFu);
+            b.cpu().regs[ESP] = 0x12340000;
+            b.cpu().regs[EBP] = 0x5FF0;
+            const uint32_t frame = wide ? 0x5FF0 : 0x12345FF0;
+            b.write32(b.flat ? frame : 0x5FF0, 0xCAFEF00D);
+            EXPECT_EQ(b.run({0xC9}), 0u);
+            EXPECT_EQ(b.cpu().regs[ESP], frame + size);
+            EXPECT_EQ(b.cpu().regs[EBP], b.by_width(0xCAFEF00Du, 0xF00Du));
+        }
+        // A new handler table puts the flat blocks back on a 4 GiB stack.
+        b.cpu().regs[EAX] = 0x20;
+        if (b.id != block_id_t::d)
+            ASSERT_EQ(b.run({0x8E, 0xD0}), 0u);
+        b.cpu().select_handler_table();
+        EXPECT_EQ(b.cpu().stack_mask, b.flat ? 0xFFFFFFFFu : 0xFFFFu);
+    });
+}
+
 TEST(stack_family, loop_counts_by_address_size)
 {
     for_each_block([](block_cpu_t& b) {

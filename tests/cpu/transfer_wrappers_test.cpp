@@ -81,15 +81,16 @@ TEST(transfer_wrappers, enter_frames)
     }
 }
 
-TEST(transfer_wrappers, enter_level_33_copies_32_frame_pointers)
+// The routine takes the level modulo 32, whichever handler calls it.
+TEST(transfer_wrappers, enter_level_33_builds_the_frame_of_level_1)
 {
     protected_mode_t p;
     p.cpu.regs[ESP] = 0x10000;
     p.cpu.regs[EBP] = 0x20000;
     ASSERT_EQ(p.cpu.op_enter_o32a32(0, 33), 0u);
-    EXPECT_EQ(p.cpu.regs[ESP], 0x10000u - 4 * 34);
+    EXPECT_EQ(p.cpu.regs[ESP], 0x10000u - 8);
     EXPECT_EQ(p.cpu.regs[EBP], 0x10000u - 4);
-    EXPECT_EQ(p.read32(0x10000 - 4 * 34), 0x10000u - 4);
+    EXPECT_EQ(p.read32(0x10000 - 8), 0x10000u - 4);
 }
 
 TEST(transfer_wrappers, enter_fault_halfway_restores_esp_and_ebp)

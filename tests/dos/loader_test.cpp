@@ -150,8 +150,10 @@ TEST_F(loader_test, relocations_registers_psp_and_environment)
     image.ss = 0x0002;
     image.sp = 0x0200;
     reg(ESP) = 0x12345678;
+    cpu().set_eflags(0x0ED7);  // IF clear, as the CPU's reset leaves it; DF and the rest set
     const std::string tail(200, 'a');
     EXPECT_EQ(launch(image.bytes(), tail.c_str(), {{"PATH", "x"}, {"BLASTER", "y"}}), "");
+    EXPECT_EQ(cpu().get_eflags(), 0x0202u) << "only IF is set at the start";
     const uint16_t psp = dos().current_psp, load = uint16_t(psp + 0x10);
     EXPECT_EQ(word(load * 16u), uint16_t(0xFFF0 + load));
     EXPECT_EQ(word(load * 16u + 2), 0x1234);
@@ -228,9 +230,11 @@ TEST_F(loader_test, exec_errors_overlay_and_a_child_that_returns)
     exec_block(0, " ABCD");
     set_word(frame_flags, 0x0203);
     machine->cpu->memory_write<0, 16>(0, 0);
+    cpu().set_eflags(0x0CD7);
     call21(0x4B00);
     const uint16_t child_psp = dos().current_psp;
     ASSERT_NE(child_psp, parent);
+    EXPECT_EQ(cpu().get_eflags(), 0x0202u) << "the child starts with only IF set";
     EXPECT_EQ(word(frame_flags), 0x0203);
     EXPECT_EQ(seg(i386::SS), child_psp + 0x10);
     EXPECT_EQ(word((child_psp + 0x10) * 16u + 0x0014), 0) << "SS:SP + 4 of the child is left alone";

@@ -11,6 +11,7 @@
 #include "programs/key_wait.h"
 #include "programs/memory_walk.h"
 #include "programs/psp_code.h"
+#include "programs/tick_wait.h"
 
 #include <span>
 
@@ -78,6 +79,12 @@ TEST_F(programs_test, a_code_segment_of_fff0h_is_the_psp)
 {
     run("PSP.EXE", {{"PSP.EXE", programs::psp_code}});
     EXPECT_EQ(dos().exit_code, 0);
+}
+
+TEST_F(programs_test, a_program_that_never_enables_interrupts_sees_the_timer_tick)
+{
+    run("TICK.EXE", {{"TICK.EXE", programs::tick_wait}});
+    EXPECT_EQ(dos().exit_code, 0x2A);
 }
 
 TEST_F(programs_test, a_key_wait_lets_the_timer_tick)

@@ -20,7 +20,7 @@ public:
     run_result_t run(const char*) override { return {}; }
     void stop_system(bool) override {}
     void wake() override {}
-    void show_status(int, uint64_t, const void*, const char*) override {}
+    void show_status(int, uint64_t, const zul::bitmap_t<uint32_t>*, const char*) override {}
     std::unique_ptr<cdda_backend_t> create_cdda_backend(system_t*, const std::filesystem::path& root) override {
         cdda_requests.push_back(root);
         return nullptr;

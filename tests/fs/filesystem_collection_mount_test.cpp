@@ -2,6 +2,7 @@
 
 #include "fake_host.h"
 #include "fat_builder.h"
+#include "fs/filesys_exception.h"
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_zip.h"
 #include "fs_test_support.h"
@@ -121,12 +122,34 @@ TEST_F(mount_test, a_static_table_mounts_read_only) {
     EXPECT_EQ(read_path(drives, "Z:\\AB.TXT"), "ab");
 }
 
-TEST_F(mount_test, a_damaged_image_throws_and_changes_nothing) {
-    write_host_file(folder / "bad.zip", "PK not really");
-    collection_t drives;
-    drives.mount("C:\\", folder / "tree", "", 0, true);
-    EXPECT_THROW(drives.mount("D:\\", folder / "bad.zip", "", 0, true), zul::string_exception_t);
-    EXPECT_EQ(drives.drive_mask(), 1u << 2);
+// The error names the image, which the image's own text does not: a floppy
+// that is not FAT, say, reads as a sector size.
+TEST_F(mount_test, a_damaged_image_throws_naming_it_and_changes_nothing) {
+    std::string not_fat(368640, '\0');
+    not_fat[0x0B] = char(0x8E);
+    not_fat[0x0C] = char(0xD0);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string error;
+    } rows[] = {
+        {"bad.zip", "PK not really", "Unable to locate end of central directory"},
+        {"boot.img", not_fat, "Unexpected bytes per sector of 53390"},
+        {"short.img", "FAT", "Damaged or corrupt image file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_host_file(folder / row.name, row.bytes);
+        collection_t drives;
+        drives.mount("C:\\", folder / "tree", "", 0, true);
+        try {
+            drives.mount("D:\\", folder / row.name, "", 0, true);
+            ADD_FAILURE() << "mounted";
+        } catch (const filesys_exception_t& error) {
+            EXPECT_EQ(error.what(), "Error processing '" + (folder / row.name).string() + "': " + row.error);
+        }
+        EXPECT_EQ(drives.drive_mask(), 1u << 2);
+    }
 }
 
 TEST_F(mount_test, disc_images_are_cdroms) {

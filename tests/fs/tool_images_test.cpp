@@ -184,7 +184,7 @@ TEST_F(tool_images_test, damaged_zip_archives) {
     }
     for (const char* name : {"cut.zip", "comment.zip"})
         EXPECT_EQ(error_text([&] { drives.mount("D:\\", folder / name, "", 0, false); }),
-                  "Unable to locate end of central directory")
+                  "Error processing '" + (folder / name).string() + "': Unable to locate end of central directory")
             << name;
     EXPECT_EQ(drives.drive_mask(), 0u);
 }

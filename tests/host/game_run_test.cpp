@@ -171,24 +171,48 @@ TEST_F(game_run_test, the_end_of_the_loop_stops_the_machine_through_its_request)
     EXPECT_GT(stand_in_exit_deadline.load(), 0u);
 }
 
-TEST_F(game_run_test, machine_failures_become_the_error_text)
+// A host that counts the error reports of unexpected exceptions instead of
+// sending them.
+class report_counting_host_t : public hooked_host_t {
+public:
+    using hooked_host_t::hooked_host_t;
+    void report_unexpected_exception() override { ++unexpected_reports; }
+    int unexpected_reports = 0;
+};
+
+// Only an exception of no known kind is reported, from the machine's thread
+// and from the host loop alike.
+TEST_F(game_run_test, machine_and_loop_failures_become_the_error_text)
 {
     struct row_t {
-        std::function<void()> fail;
+        const char* name;
+        std::function<void()> machine_fails;
+        std::function<void()> tick_fails;
         const char* error;
+        int reports;
     } rows[] = {
-        {[] { throw std::runtime_error("boom"); }, "boom"},
-        {[] { throw 42; }, "An unexpected exception occurred."},
+        {"machine std", [] { throw std::runtime_error("boom"); }, nullptr, "boom", 0},
+        {"machine other", [] { throw 42; }, nullptr, "An unexpected exception occurred.", 1},
+        {"loop other", nullptr, [] { throw 42; }, "An unexpected exception occurred.", 1},
     };
     for (const row_t& row : rows) {
-        SCOPED_TRACE(row.error);
-        hooked_host_t& h = started_host();
-        stand_in_execute = [&row](system_t& m, const char*) {
-            m.running = 1;
-            row.fail();
-        };
+        SCOPED_TRACE(row.name);
+        auto& h = started_host<report_counting_host_t>();
+        if (row.machine_fails) {
+            stand_in_execute = [&row](system_t& m, const char*) {
+                m.running = 1;
+                row.machine_fails();
+            };
+        } else {
+            stand_in_execute = [](system_t& m, const char*) { run_machine(m); };
+            h.on_tick = [&row](int tick) {
+                if (tick == 2)
+                    row.tick_fails();
+            };
+        }
         run_result_t result = h.run("");
         EXPECT_EQ(result.error, row.error);
+        EXPECT_EQ(h.unexpected_reports, row.reports);
         h.stop_system(false);
     }
 }

@@ -43,6 +43,27 @@ TEST(host_clock, a_pause_stops_time_and_no_reader_sees_it_go_back)
     EXPECT_FALSE(went_back.load());
 }
 
+// The clock of a 3 GHz counter passes 2^64 / 10^6 ticks after under two hours.
+TEST(host_clock, microseconds_stay_exact_where_the_plain_product_would_overflow)
+{
+    struct row_t {
+        uint64_t ticks, ticks_per_second, microseconds;
+    } rows[] = {
+        {0, 3'000'000'000, 0},
+        {2'999'999'999, 3'000'000'000, 999'999},
+        {3'000'000'000ull * 7200, 3'000'000'000, 7'200'000'000},
+        {10'000'000ull * 86'400 * 365 + 5, 10'000'000, 31'536'000'000'000},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.ticks);
+        EXPECT_EQ(host_clock_t::ticks_to_microseconds(row.ticks, row.ticks_per_second), row.microseconds);
+    }
+    fake_sdl_t sdl;
+    host_clock_t clock(sdl);
+    sdl.advance(250);
+    EXPECT_EQ(clock.microseconds(), sdl.performance_counter() * 1'000'000 / fake_sdl_t::frequency);
+}
+
 TEST(host_clock, sleep_until_zero_always_asks_for_a_millisecond)
 {
     fake_sdl_t sdl;

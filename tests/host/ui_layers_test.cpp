@@ -131,6 +131,23 @@ TEST_F(ui_layers_test, the_same_text_twice_is_no_change_and_duration_zero_lasts_
     EXPECT_FALSE(h.any_status_line_visible());
 }
 
+TEST_F(ui_layers_test, a_status_image_shows_beside_its_text_until_the_line_is_cleared)
+{
+    os_interface_sdl_base_t& h = windowed_host();
+    h.system = &machine;
+    h.show_status(1, 0, nullptr, "Screenshot saved in the pictures folder");
+    const int32_t plain_width = h.status_lines[2].box.width;
+    zul::argb_bitmap_t picture(40, 40);
+    h.show_status(1, 0, &picture, "Screenshot saved in the pictures folder");
+    EXPECT_TRUE(h.status_lines[2].changed);
+    EXPECT_EQ(h.status_lines[2].box.body.image, &picture);
+    EXPECT_EQ(h.status_lines[2].box.width, plain_width + 40 + ui_text_element_t::image_gap);
+    h.show_status(1, 0, nullptr, nullptr);
+    h.show_status(1, 0, nullptr, "Screenshot saved in the pictures folder");
+    EXPECT_EQ(h.status_lines[2].box.body.image, nullptr);
+    EXPECT_EQ(h.status_lines[2].box.width, plain_width);
+}
+
 TEST_F(ui_layers_test, a_status_line_set_from_another_thread_reaches_the_box_on_the_main_thread)
 {
     os_interface_sdl_base_t& h = windowed_host();

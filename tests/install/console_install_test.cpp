@@ -64,6 +64,7 @@ protected:
     std::map<std::string, std::string> samples;
     stdfs::path installed = folder / "user/install";
     const std::string exact = "  Found an exact match. All necessary files are present.\n";
+    const std::string nothing_installed = "Operation complete: nothing was installed\n";
 };
 
 TEST_F(console_install_t, one_result_installs_verified_and_launches_by_its_kind)
@@ -87,10 +88,11 @@ TEST_F(console_install_t, one_result_installs_verified_and_launches_by_its_kind)
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(fs_test::tree_of(folder / "user"), after);
 
-    // Installed already: the default is now no.
+    // Installed already: the default is now no, and a refusal is no error.
     outcome = run("-install floppy", "\n");
     EXPECT_EQ(outcome.err, "  This game is already installed. Reinstall? [y/N] ");
-    EXPECT_EQ(outcome.out, banner("Sample Quest; Floppy") + exact + "Operation complete\n");
+    EXPECT_EQ(outcome.out, banner("Sample Quest; Floppy") + exact + nothing_installed);
+    EXPECT_EQ(outcome.code, 0);
 }
 
 TEST_F(console_install_t, an_updater_needs_its_game_and_an_installer_that_cannot_run_leaves_nothing)
@@ -99,25 +101,27 @@ TEST_F(console_install_t, an_updater_needs_its_game_and_an_installer_that_cannot
     outcome_t outcome = run("-install win", "y\n");
     EXPECT_EQ(outcome.out, banner("Sample Windows Game; Retail") +
                                "  Found a game updater: Sample Windows Game; Retail.\n  However, VELMOX could not "
-                               "find any installed games to apply it to.\nOperation complete\n");
+                               "find any installed games to apply it to.\n" + nothing_installed);
     EXPECT_EQ(outcome.err, "");
 
     put_floppy(folder / "floppy");
     ASSERT_EQ(run("-install floppy", "y\n").code, 0);
     outcome = run("-install win", "\n");
     EXPECT_EQ(outcome.out, banner("Sample Windows Game; Retail") +
-                               "  Found a game updater: Sample Windows Game; Retail.\nOperation complete\n");
+                               "  Found a game updater: Sample Windows Game; Retail.\n" + nothing_installed);
     EXPECT_EQ(outcome.err, "  Do you want to upgrade Sample Quest; Floppy? [Y/n] " + std::string("Launching installer...") +
                                std::string(57, ' ') +
                                "\nUse the installer to install the game's files to any location on the C: drive, and "
                                "then exit when finished.Error: Sample Windows Game; Retail needs the Windows "
                                "environment, which is not part of this build yet.\n");
-    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.code, 1);
     EXPECT_FALSE(stdfs::exists(installed / "samplewin/retail"));
     EXPECT_TRUE(stdfs::exists(installed / "samplequest/floppy/QUEST.DAT"));
 }
 
-TEST_F(console_install_t, a_boot_disk_from_an_iso_installs_and_runs)
+// The boot disk installs; a bare BIOS machine has nothing to run it with,
+// so its launch fails naming the game.
+TEST_F(console_install_t, a_boot_disk_from_an_iso_installs_and_its_launch_is_refused)
 {
     REQUIRE_TOOL("genisoimage");
     put("sampleboot", {"BOOT.IMG"}, folder / "bootsrc");
@@ -129,8 +133,9 @@ TEST_F(console_install_t, a_boot_disk_from_an_iso_installs_and_runs)
     EXPECT_EQ(outcome.err, "  Install? [Y/n] ");
     EXPECT_EQ(outcome.code, 0);
     outcome = run("user/install/sampleboot/disk");
-    EXPECT_EQ(outcome.out + outcome.err, "");
-    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.out + outcome.err,
+              "Error: Cannot launch 'Sample Boot Disk': a bare BIOS machine has nothing to run\n");
+    EXPECT_EQ(outcome.code, 1);
 }
 
 TEST_F(console_install_t, answers_repeat_end_and_count)
@@ -138,15 +143,19 @@ TEST_F(console_install_t, answers_repeat_end_and_count)
     put_floppy(folder / "many/floppy");
     put("sampleboot", {"BOOT.IMG"}, folder / "many/boot");
     outcome_t outcome = run("-install many", "maybe\nnope, not this one\n");
-    EXPECT_EQ(outcome.err, "  Install? [Y/n]   Install? [Y/n]   Install? [Y/n] ");
+    EXPECT_EQ(outcome.err, "  Install? [Y/n]   Install? [Y/n]   Install? [Y/n] \n");
     EXPECT_EQ(outcome.out.rfind("Found 2 possible items to install\n", 0), 0u) << outcome.out;
     EXPECT_NE(outcome.out.find("[1/2] "), std::string::npos);
     EXPECT_NE(outcome.out.find("[2/2] "), std::string::npos);
     EXPECT_FALSE(stdfs::exists(installed / "samplequest"));
     EXPECT_FALSE(stdfs::exists(installed / "sampleboot"));
 
+    EXPECT_EQ(outcome.out.substr(outcome.out.size() - nothing_installed.size()), nothing_installed);
+
+    // Standard input closed: its end answers no, and the question's line ends.
     outcome = run("-install many/floppy");
-    EXPECT_EQ(outcome.err, "  Install? [Y/n] ");
+    EXPECT_EQ(outcome.err, "  Install? [Y/n] \n");
+    EXPECT_EQ(outcome.out, banner("Sample Quest; Floppy") + exact + nothing_installed);
     EXPECT_EQ(outcome.code, 0);
     EXPECT_FALSE(stdfs::exists(installed / "samplequest"));
 }
@@ -158,6 +167,7 @@ TEST_F(console_install_t, failed_copies_leave_no_install_folder)
     EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Error writing output file " +
                                std::string("user/install/sampleboot/disk/BOOT.IMG") +
                                ". Check available disk space.\n");
+    EXPECT_EQ(outcome.code, 1);
     EXPECT_FALSE(stdfs::exists(installed / "sampleboot/disk"));
 
     write_host_file(folder / "plain", "a file");
@@ -171,20 +181,27 @@ TEST_F(console_install_t, failed_copies_leave_no_install_folder)
     outcome = run("-install boot", "y\n");
     EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Error creating file " +
                                (folder / "plain/games/sampleboot/disk/BOOT.IMG").string() + "\n");
-    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.code, 1);
 }
 
-TEST_F(console_install_t, nothing_recognised_and_damaged_images)
+// Whatever prints an error ends the process with exit code 1.
+TEST_F(console_install_t, nothing_recognised_missing_paths_and_damaged_images_fail)
 {
     write_host_file(folder / "empty/README", "nothing here");
     outcome_t outcome = run("-install empty");
     EXPECT_EQ(outcome.err, "Error: No games recognized in target path\n");
-    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.code, 1);
+
+    outcome = run("-install no/such/folder");
+    EXPECT_EQ(outcome.err, "Path 'no/such/folder' doesn't exist\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.code, 1);
 
     write_host_file(folder / "broken.iso", std::string(40000, 'x'));
     outcome = run("-install broken.iso");
     EXPECT_EQ(outcome.err.rfind("Error: ", 0), 0u) << outcome.err;
     EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.code, 1);
 }
 
 } // namespace

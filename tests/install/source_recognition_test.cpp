@@ -56,7 +56,7 @@ TEST_F(source_recognition_test, bin_and_mdf_files_go_through_their_descriptors)
              write_host_file(f / "IMAGE.MDF", std::string(2352, 'm'));
              write_host_file(f / "IMAGE.MDS", std::string(200, 'M'));
          },
-         {"IMAGE.MDF"}, "IMAGE.MDS", {"Not an MDS file or missing header"}, false},
+         {"IMAGE.MDF"}, "IMAGE.MDS", {"Error processing 'IMAGE.MDS': Not an MDS file or missing header"}, false},
         {"IMAGE.MDF alone", [](const stdfs::path& f) { write_host_file(f / "IMAGE.MDF", std::string(2352, 'm')); },
          {"IMAGE.MDF"}, "IMAGE.MDF", {"IMAGE.MDF" + not_recognized}, false},
     };
@@ -70,7 +70,12 @@ TEST_F(source_recognition_test, bin_and_mdf_files_go_through_their_descriptors)
         const size_t before = scanner.sources.size();
         scanner.add_source(paths, true);
         EXPECT_EQ(detail(), c.detail);
-        EXPECT_EQ(messages(), c.messages);
+        // A damaged image's message names it by its whole path.
+        std::vector<std::string> expected = c.messages;
+        for (std::string& message : expected)
+            if (message.rfind("Error processing '", 0) == 0)
+                message.insert(18, (drop.root / "").string());
+        EXPECT_EQ(messages(), expected);
         ASSERT_EQ(scanner.sources.size(), before + (c.mounted ? 1 : 0));
         if (c.mounted)
             EXPECT_TRUE(scanner.sources.back()->exists("Z:\\GAME.EXE"));

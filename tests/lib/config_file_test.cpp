@@ -424,15 +424,30 @@ TEST_F(config_file_folder, old_version_on_disk_is_replaced_by_the_fresh_document
     EXPECT_EQ(read_file(file), "{\n  \"global\": {\n    \"version\": \"4\"\n  }\n}");
 }
 
-TEST_F(config_file_folder, damaged_file_without_backup)
+TEST_F(config_file_folder, damaged_file_without_backup_is_kept_aside)
 {
-    write_file(file, R"({"global": {"version": "4", "x": 1}})");
+    const fs::path kept = file.string() + ".bad";
+    const std::string damaged = R"({"global": {"version": "4", "x": 1}})";
+    write_file(kept, "an older damaged file");
+    write_file(file, damaged);
     config_file_t config;
     EXPECT_FALSE(config.load(file.c_str()));
     EXPECT_FALSE(config.changed());
     EXPECT_STREQ(config_section_t(config).get_string("version", nullptr), "4");
-    // The damaged file stays until a save replaces it.
-    EXPECT_EQ(read_file(file), R"({"global": {"version": "4", "x": 1}})");
+    EXPECT_EQ(config.kept_damaged_copy(), kept.string());
+    EXPECT_EQ(read_file(kept), damaged);
+    EXPECT_FALSE(fs::exists(file));
+    // The fresh document's save leaves the damaged text alone.
+    config_section_t(config).set_string("x", "2");
+    ASSERT_TRUE(config.save());
+    EXPECT_EQ(read_file(kept), damaged);
+
+    // A missing file and a readable one keep nothing.
+    EXPECT_TRUE(config.load(file.c_str()));
+    EXPECT_EQ(config.kept_damaged_copy(), "");
+    fs::remove(file);
+    EXPECT_FALSE(config.load(file.c_str()));
+    EXPECT_EQ(config.kept_damaged_copy(), "");
 }
 
 TEST_F(config_file_folder, backup_is_read_when_the_file_is_missing_or_damaged)

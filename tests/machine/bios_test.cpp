@@ -1,5 +1,6 @@
 #include "tests/machine/devices_fixture.h"
 
+#include <optional>
 #include <vector>
 
 namespace machine_test {
@@ -181,6 +182,44 @@ TEST_F(bios_test, Int16ReadsWaitsAndStores)
     reg(EAX) = 0x1000;
     EXPECT_THROW(m.bios->int16(), std::exception);
     EXPECT_EQ(fatal_message(), "Unimplemented INT 16h, AH=10h");
+}
+
+// AH=00h and 01h give what an 84-key AT keyboard could have sent: a grey
+// key reads as its keypad twin (AL = 00h, not E0h) and F11 and F12 are
+// skipped; the character E0h typed on the keypad stays.
+TEST_F(bios_test, Int16StandardReadsGiveAtKeyWords)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::optional<uint16_t> key;
+    } cases[] = {
+        {"grey Up", {0xE0, 0x48}, 0x4800},
+        {"grey Home", {0xE0, 0x47}, 0x4700},
+        {"Ctrl grey End", {0x1D, 0xE0, 0x4F, 0x9D}, 0x7500},
+        {"keypad Home", {0x47}, 0x4700},
+        {"Alt 224 on the keypad", {0x38, 0x50, 0x50, 0x4B, 0xB8}, 0x00E0},
+        {"F11 before a", {0x57, 0x1E}, 0x1E61},
+        {"Shift F12", {0x2A, 0x58, 0xAA}, std::nullopt},
+        {"Alt F11", {0x38, 0x57, 0xB8}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        system_t& m = boot_bios();
+        for (uint8_t b : c.bytes)
+            feed({b});
+        reg(EAX) = 0x0100;
+        m.bios->int16();
+        EXPECT_EQ(word(frame_flags) & 0x40, c.key ? 0 : 0x40);
+        EXPECT_EQ(reg(EAX), c.key ? *c.key : 0x0100u);
+        reg(EAX) = 0x0000;
+        m.cpu->eip = 0x1004;
+        m.bios->int16();
+        EXPECT_EQ(m.cpu->eip, c.key ? 0x1004u : 0x1000u);
+        if (c.key)
+            EXPECT_EQ(reg(EAX), *c.key);
+        EXPECT_TRUE(buffered().empty());
+    }
 }
 
 TEST_F(bios_test, Int15)

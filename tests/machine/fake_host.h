@@ -76,7 +76,7 @@ public:
         va_end(args);
         throw zul::string_exception_t(std::string_view(fatal));
     }
-    void show_status(int line, uint64_t duration, const void*, const char* text) override
+    void show_status(int line, uint64_t duration, const zul::bitmap_t<uint32_t>*, const char* text) override
     {
         status.push_back(std::to_string(line) + " " + std::to_string(duration) + " " + (text ? text : "(clear)"));
     }

@@ -181,14 +181,23 @@ TEST_F(launch_text_test, the_environment_follows_the_operating_environment)
     EXPECT_EQ(environment().front(), "COMSPEC=C:\\COMMAND.COM");
 }
 
-TEST_F(launch_text_test, a_refused_start_is_reported_and_the_text_goes_on)
+// A bare BIOS has no kernel to start a program with and no bootstrap for
+// a disk: its launch fails naming the game rather than end at once as if
+// the game had run.
+TEST_F(launch_text_test, a_bare_bios_machine_refuses_every_launch_text)
 {
-    // A bare BIOS has nothing to load a program with.
-    system_t& b = ready(osenv_t::bios);
-    ::testing::internal::CaptureStderr();
-    b.execute("GAME.EXE && MD \\AFTER");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to launch GAME.EXE\n");
-    EXPECT_TRUE(drives.is_directory("C:\\AFTER"));
+    config.definition.name = "Sample Boot Disk";
+    for (const char* text : {"", "GAME.EXE && MD \\AFTER"}) {
+        SCOPED_TRACE(text);
+        system_t& b = ready(osenv_t::bios);
+        try {
+            b.execute(text);
+            ADD_FAILURE() << "the launch went on";
+        } catch (const zul::string_exception_t& error) {
+            EXPECT_STREQ(error.what(), "Cannot launch 'Sample Boot Disk': a bare BIOS machine has nothing to run");
+        }
+        EXPECT_FALSE(drives.is_directory("C:\\AFTER"));
+    }
 }
 
 TEST_F(launch_text_test, a_windows_program_cannot_start_yet)

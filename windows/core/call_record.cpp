@@ -13,23 +13,39 @@ call_record_t::call_record_t(zul::cothread_manager_t& cothreads)
 
 call_record_t::~call_record_t() { manager->destroy(cothread); }
 
+void call_record_t::drop()
+{
+    if (!process || damaged)
+        return;
+    dropped_by = manager->current;
+    dropping = 1;
+    manager->switch_to(cothread);
+    dropping = 0;
+    dropped_by = nullptr;
+}
+
 void call_record_t::cothread_body(void* argument)
 {
     call_record_t& record = *static_cast<call_record_t*>(argument);
     zul::cothread_manager_t& cothreads = *record.manager;
     for (;;) {
         windows_process_t& process = *record.process;
-        process.run_api_call(record, *record.row);
-        record.process = nullptr;
         try {
-            cothreads.switch_to(cothreads.root.get());
+            process.run_api_call(record, *record.row);
+        } catch (const call_dropped_t&) {
+        }
+        record.process = nullptr;
+        // However a dropped call ended, its dropper waits for it.
+        zul::cothread_manager_t::cothread_t* const back = record.dropping ? record.dropped_by : cothreads.root.get();
+        try {
+            cothreads.switch_to(back);
         } catch (const std::exception& overrun) {
             // The guard word is gone: the way out must not test it again,
             // and the dispatcher raises the text on the root.
             if (process.error_text.empty())
                 process.error_text = overrun.what();
             record.damaged = 1;
-            cothreads.switch_unchecked(cothreads.root.get());
+            cothreads.switch_unchecked(back);
         }
     }
 }

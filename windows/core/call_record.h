@@ -7,6 +7,12 @@ namespace windows {
 class windows_process_t;
 struct api_table_entry_t;
 
+// Raised at the point where a dropped call is suspended, so that the frames
+// of its handler release what they hold (live handles, locks, host files,
+// buffers) on the way back to the cothread's body, which takes it. Of no
+// exception family, so that no handler's catch takes it for a failure.
+struct call_dropped_t {};
+
 // One API call in progress, or an idle record of the environment's pool:
 // the cothread on which the call's handler runs. A handler that waits or
 // calls guest code switches to the root and stays suspended on it, to be
@@ -31,6 +37,14 @@ public:
     const api_table_entry_t* row = nullptr;
     // The cothread's stack was overrun: the record is discarded, not pooled.
     uint8_t damaged = 0;
+    // While a dropped call unwinds: where it switches back to, and the flag
+    // its suspension point tests.
+    zul::cothread_manager_t::cothread_t* dropped_by = nullptr;
+    uint8_t dropping = 0;
+
+    // Unwinds the suspended call, if any, back to the cothread's body; the
+    // call never resumes. Runs from any other cothread.
+    void drop();
 };
 
 } // namespace windows

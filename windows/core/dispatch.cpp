@@ -136,6 +136,9 @@ void windows_process_t::run_api_call(call_record_t& record, const api_table_entr
         log(log_api, "   Returning %Xh (caller was %Xh)\n", result, caller);
     } catch (const std::exception& error) {
         error_text = *error.what() ? error.what() : "An unhandled exception has occurred.";
+    } catch (const call_dropped_t&) {
+        // The record is off its thread's call stack already.
+        throw;
     } catch (...) {
         error_text = "An unhandled exception has occurred.";
     }

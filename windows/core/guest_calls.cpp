@@ -2,6 +2,7 @@
 // at the callback-return stub and the handler's call record switches to the
 // root; the stub's hook resumes the record when the thread reaches it.
 
+#include "windows/core/call_record.h"
 #include "windows/core/module.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
@@ -49,6 +50,16 @@ void windows_process_t::set_code_position(uint32_t position)
     cpu->eip = position & 0xFFFF;
 }
 
+void windows_process_t::suspend_call()
+{
+    zul::cothread_manager_t& cothreads = machine->cothreads;
+    zul::cothread_manager_t::cothread_t* const self = cothreads.current;
+    cothreads.switch_to(cothreads.root.get());
+    // Only a drop resumes a call whose thread has ended.
+    if (self->function == &call_record_t::cothread_body && static_cast<call_record_t*>(self->argument)->dropping)
+        throw call_dropped_t{};
+}
+
 uint32_t windows_process_t::call_guest32(uint32_t address, const uint32_t* arguments, uint32_t count)
 {
     if (stopping)
@@ -63,7 +74,7 @@ uint32_t windows_process_t::call_guest32(uint32_t address, const uint32_t* argum
     const uint32_t return_eip = cpu->eip;
     const uint8_t quiet = quiet_call;
     cpu->eip = address;
-    machine->cothreads.switch_to(machine->cothreads.root.get());
+    suspend_call();
     cpu->eip = return_eip;
     quiet_call = quiet;
     log(log_api, "   returned %Xh\n", cpu->regs[i386::EAX]);
@@ -87,7 +98,7 @@ uint32_t windows_process_t::call_guest16(uint32_t far_address, const uint16_t* a
     load_segment(*cpu, i386::CS, uint16_t(far_address >> 16));
     cpu->select_handler_table();
     cpu->eip = far_address & 0xFFFF;
-    machine->cothreads.switch_to(machine->cothreads.root.get());
+    suspend_call();
     load_segment(*cpu, i386::CS, uint16_t(return_point >> 16));
     cpu->select_handler_table();
     cpu->eip = return_point & 0xFFFF;
@@ -110,7 +121,7 @@ void windows_process_t::yield(const char* reason, uint32_t request, uint32_t boo
         owner->update_thread_priority(calling_thread, false);
     }
     owner->request_switch(reason, request);
-    machine->cothreads.switch_to(machine->cothreads.root.get());
+    suspend_call();
     set_code_position(resume);
     quiet_call = quiet;
 }

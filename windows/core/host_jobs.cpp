@@ -59,11 +59,16 @@ uint32_t windows_process_t::async_run(const char* job_name, std::function<uint32
         throw std::system_error(error.code(), "thread constructor failed");
     }
     caller->host_job = std::move(record);
+    // The job's captures (live handles, buffers) go with it, also when a
+    // dropped call unwinds from the wait; the thread's end waited for it.
+    struct release_t {
+        thread_t& caller;
+        ~release_t() { caller.host_job.reset(); }
+    } release{*caller};
     while (caller->host_job->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         yield(job_name, 0, 1);
     owner->consume_quantum({caller_handle, caller}, 1);
-    const std::unique_ptr<host_job_t> finished = std::move(caller->host_job);
-    return finished->result.get();
+    return caller->host_job->result.get();
 }
 
 } // namespace windows

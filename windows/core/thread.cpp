@@ -4,6 +4,7 @@
 #include "windows/core/handle_table.h"
 #include "windows/core/mutex.h"
 #include "windows/core/windows_process.h"
+#include "windows/user/window.h"
 
 #include <algorithm>
 #include <cstring>
@@ -79,10 +80,12 @@ void thread_t::close(uint32_t)
     active_window.reset();
     focus_window.reset();
     capture_window.reset();
-    // The window manager detaches each window from its thread here.
     while (!thread_windows.empty()) {
         const live_handle_t<wnd_t> first = thread_windows.front();
-        remove_window(thread_windows, first);
+        if (first->thread.base() == this)
+            first->detach_from_thread();
+        else
+            remove_window(thread_windows, first);
     }
     while (!modal_dialogs.empty())
         modal_dialogs.pop_back();
@@ -193,6 +196,10 @@ void thread_t::finish()
         host_job->result.wait();
     for (std::deque<uint32_t>& chain : hook_chains)
         chain.clear();
+    // Its windows receive no message from now on.
+    for (const live_handle_t<wnd_t>& window : thread_windows)
+        if (uint32_t* procedure = window->long_entry(gwl_wndproc))
+            *procedure = 0;
     const live_handle_t<thread_t> self(handle, this);
     for (const live_handle_t<syncobj_t>& entry : wait_list)
         if (entry)

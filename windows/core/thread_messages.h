@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace windows {
 
@@ -37,11 +38,31 @@ struct mailbox_entry_t {
     friend bool operator==(const mailbox_entry_t&, const mailbox_entry_t&) = default;
 };
 
+// A window timer (hwnd set) or thread timer of SetTimer. The period is
+// 10 ... 7FFFFFFFh ms; `due` is on the environment's millisecond clock.
+struct thread_timer_t {
+    uint32_t hwnd = 0;
+    uint32_t id = 0;
+    uint32_t elapse = 0;
+    uint32_t due = 0;
+    uint32_t callback = 0;
+};
+
+// The answer slot of one synchronous cross-thread send of the thread. A
+// sender whose wait runs procedures that send across threads again has
+// several at once, so each reply finds its own by the send's serial.
+struct pending_reply_t {
+    uint32_t serial = 0;
+    uint8_t ready = 0;
+    uint32_t value = 0;
+};
+
 // What the window manager keeps per emulated thread: its posted and input
 // queues, the last message it removed, its mailbox of requests from other
-// threads with the reply slot of its own cross-thread send, and its hook
-// chains. Senders only append and set the thread's queue event; the thread
-// itself takes the entries when it next retrieves messages.
+// threads with the reply slots of its own cross-thread sends, its timers
+// and its hook chains. Senders only append and set the thread's queue
+// event; the thread itself takes the entries when it next retrieves
+// messages.
 class thread_messages_t {
 public:
     // WH_MSGFILTER (-1) to WH_MOUSE_LL (14), at index type + 1.
@@ -77,8 +98,10 @@ public:
     std::deque<message_t> input_queue;
     message_t current_message;
     std::deque<mailbox_entry_t> mailbox;
-    uint8_t reply_ready = 0;
-    uint32_t reply_value = 0;
+    // Innermost send last.
+    std::vector<pending_reply_t> pending_replies;
+    // Creation order: a peek fires the first due timer.
+    std::vector<thread_timer_t> timers;
     // The front hook of a chain is the one called.
     std::array<std::deque<uint32_t>, hook_type_count> hook_chains;
 };

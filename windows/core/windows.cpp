@@ -120,8 +120,11 @@ void windows_t::remove_call_record(call_record_t* record)
 {
     auto listed = std::find_if(active_calls.begin(), active_calls.end(),
                                [record](const std::unique_ptr<call_record_t>& entry) { return entry.get() == record; });
-    if (listed != active_calls.end())
-        active_calls.erase(listed);
+    if (listed == active_calls.end())
+        return;
+    record->drop();
+    // The unwinding may have started or ended other calls.
+    std::erase_if(active_calls, [record](const std::unique_ptr<call_record_t>& entry) { return entry.get() == record; });
 }
 
 live_handle_t<process_t> windows_t::set_running_process(const live_handle_t<process_t>& process)

@@ -74,8 +74,9 @@ public:
     // Registers a process object that owns `process`; a holder of it.
     live_handle_t<process_t> create_process_object(uint16_t id, uint32_t flags, const live_handle_t<process_t>& parent,
                                                    std::unique_ptr<windows_process_t> process);
-    // Destroys an active record with its cothread (a dying thread's
-    // suspended call); nothing when it is not listed.
+    // Unwinds an active record's suspended call and destroys the record
+    // with its cothread (a dying thread's call); nothing when it is not
+    // listed.
     void remove_call_record(call_record_t* record);
     // Every interrupt return ends the slice on a Windows machine.
     void on_idle_tick();
@@ -170,6 +171,15 @@ public:
     // the idle ones, the last freed reused first.
     std::vector<std::unique_ptr<call_record_t>> active_calls;
     std::vector<std::unique_ptr<call_record_t>> call_pool;
+    // RegisterWindowMessage's names, shared by every process: the same
+    // name gives the same number for the environment's life.
+    std::map<zul::string_t<char16_t>, uint32_t> registered_messages;
+    uint32_t next_registered_message = 0xC000;
+    // Whether the last button press or key taken was the mouse's; keyboard
+    // cues start hidden after mouse input.
+    uint8_t last_input_from_mouse = 1;
+    // The host's mouse buttons last applied: bit 0 left, bit 1 right.
+    uint8_t mouse_buttons = 0;
     // Where due API trace lines go; none by default.
     std::function<void(std::string_view)> trace_sink;
 

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -48,6 +49,10 @@ class thread_t;
 class process_t;
 class syncobj_t;
 class global16_t;
+class wnd_t;
+class windowclass_t;
+struct wndclass_record_t;
+struct message_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
 constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)
@@ -237,6 +242,8 @@ public:
 #include "windows/kernel/file_services.inc"
 #include "windows/kernel/system_services.inc"
 #include "windows/thunks/memory16.inc"
+#include "windows/user/user_services.inc"
+#include "windows/gdi/gdi_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
@@ -292,8 +299,8 @@ public:
     uint32_t thread_cleanup();
 
     // Code that can be suspended below (waits, yields, guest calls, host
-    // jobs) keeps only pointers across the switch: a dying thread's calls
-    // are destroyed without unwinding.
+    // jobs) may hold host objects across the switch: a dying thread's calls
+    // are unwound from their suspension point by `call_dropped_t`.
     //
     // A stdcall guest function with the return stub as its return address;
     // its EAX. The callee removes the arguments.
@@ -439,6 +446,9 @@ private:
     // Steps 5-7 of a call: run or resume the record, pool it when finished,
     // raise the handler's error.
     void resume_call(call_record_t* record);
+    // Switches to the root until the call is resumed; throws
+    // `call_dropped_t` when it is resumed only to be unwound.
+    void suspend_call();
     // The return address on top of the guest stack as a linear address;
     // false when it cannot be read.
     bool read_return_address(uint32_t& address);

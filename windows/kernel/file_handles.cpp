@@ -67,12 +67,17 @@ zul::string_t<char> ansi_bytes(const dospath_t& path, size_t limit)
 
 bool same_file(filesystem_collection_t& drives, const dospath_t& a, const dospath_t& b)
 {
-    if (a.length() == b.length() && dospath_t::strnicmp(a.c_str(), b.c_str(), a.length()) == 0)
-        return true;
-    const std::filesystem::path x = drives.host_path(a, false);
-    const std::filesystem::path y = drives.host_path(b, false);
-    std::error_code error;
-    return !x.empty() && !y.empty() && std::filesystem::equivalent(x, y, error);
+    const filesystem_collection_t::place_t x = drives.place_of(a);
+    const filesystem_collection_t::place_t y = drives.place_of(b);
+    if (!x.filesystem || !y.filesystem)
+        return false;
+    // Two host folders may show one host file; no other layer holds a host file.
+    if (!x.host.empty() || !y.host.empty()) {
+        std::error_code error;
+        return !x.host.empty() && !y.host.empty() && std::filesystem::equivalent(x.host, y.host, error);
+    }
+    return x.filesystem == y.filesystem && x.local.length() == y.local.length() &&
+           dospath_t::strnicmp(x.local.c_str(), y.local.c_str(), x.local.length()) == 0;
 }
 
 } // namespace windows

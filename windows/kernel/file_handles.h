@@ -38,8 +38,11 @@ zul::string_t<char16_t> utf16_of(const dospath_t& path);
 // back: '?' for a character without a byte.
 zul::string_t<char> ansi_bytes(const dospath_t& path, size_t limit);
 
-// Whether two absolute paths name one file: equal but for letter case, or
-// host paths that the host joins (a link, another spelling of the folder).
+// Whether two absolute paths name one file, by where the first layer that
+// has each keeps it: host paths that the host joins (a link, another
+// spelling, a second mount of the folder), or one path of one other file
+// system, also when seen through a remap. A file of an archive or an image
+// is never a host file.
 bool same_file(filesystem_collection_t& drives, const dospath_t& a, const dospath_t& b);
 
 // 10h for a directory, 40h for a volume label, 80h for anything else: no

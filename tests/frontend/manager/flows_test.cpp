@@ -1,5 +1,10 @@
 #include "tests/frontend/manager/fixture.h"
 
+#include <cstring>
+#include <set>
+
+#include "lib/crc32.h"
+
 namespace {
 
 using namespace frontend_test;
@@ -20,7 +25,122 @@ protected:
         settle();
     }
     std::string text() const { return manager->message_text.text; }
+
+    // Game icons of their own, so that a test tells which one is shown.
+    void give_icons()
+    {
+        write_png(t / "bin/ifs/json/samplequest.png", 8, 8, 0xFFFF0000);
+        write_png(t / "bin/ifs/json/samplepatch.png", 8, 8, 0xFF00FF00);
+        write_png(t / "bin/ifs/json/samplesetup.png", 8, 8, 0xFF0000FF);
+    }
+    // An updater of the sample quest's floppy and CD-ROM versions, and an
+    // installer of its floppy version; the catalogue is read again.
+    void define_updater_and_installer()
+    {
+        fs_test::write_host_file(t / "bin/ifs/json/samplepatch.json", R"({ "name": "Sample Patch",
+            "configid": "samplepatch", "icon": "samplepatch.png", "osenv": "dos", "rootpath": "C:\\", "upgradeid": "samplequest",
+            "launch": "PATCH.EXE", "variants": [ { "name": "Update", "id": "update", "upgradeids": [ "floppy", "cd" ],
+                "anchorfiles": [ "PATCH.EXE" ], "files": [ { "name": "PATCH.EXE", "size": 1, "crc": "00000001" } ] } ] })");
+        fs_test::write_host_file(t / "bin/ifs/json/samplesetup.json", R"({ "name": "Sample Setup",
+            "configid": "samplesetup", "icon": "samplesetup.png", "osenv": "dos", "rootpath": "C:\\", "installid": "samplequest",
+            "launch": "SETUP.EXE", "variants": [ { "name": "Disk", "id": "disk", "installid": "floppy",
+                "anchorfiles": [ "SETUP.EXE" ], "files": [ { "name": "SETUP.EXE", "size": 1, "crc": "00000002" } ] } ] })");
+        command_line->catalogue = system_desc_collection_t();
+        command_line->catalogue.load(command_line->resources, "I:\\json\\*.json");
+    }
+    filesystem_scanner_t::possibility_t result(const char* key, int32_t status = filesystem_scanner_t::complete)
+    {
+        filesystem_scanner_t::possibility_t made;
+        made.variant = command_line->catalogue.find(key);
+        made.status = status;
+        return made;
+    }
+    // A scan through the scripted task seam that ends with these results.
+    void scan_ends_with(std::vector<filesystem_scanner_t::possibility_t> results)
+    {
+        frontend_t& m = *manager;
+        m.scanner = std::make_unique<filesystem_scanner_t>(*host, m.folders, m.log);
+        m.scanner->catalogue = &command_line->catalogue;
+        m.scanner->results = std::move(results);
+        start_scripted(*m.scanner, fe::state_scanning);
+    }
+    // A verification through the seam that found these copies.
+    void verification_ends_with(std::vector<install_verifier_t::found_t> found,
+                                std::vector<std::string> cleanup = {})
+    {
+        frontend_t& m = *manager;
+        m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log);
+        m.verifier->found = std::move(found);
+        m.verifier->cleanup = std::move(cleanup);
+        m.rename_index = 0;
+        start_scripted(*m.verifier, fe::state_verifying);
+    }
+    // The task runs the script, which ends at once; the flow takes it up in
+    // `running` as it would take up the real task.
+    void start_scripted(asynchronous_task_t& task, uint32_t running)
+    {
+        scripts.push_back(std::make_unique<task_script_t>());
+        scripts.back()->released = true;
+        scripts.back()->start(task);
+        manager->set_screen(running, true);
+        run_task(running);
+    }
+    install_verifier_t::found_t copy_of(const char* key, const stdfs::path& from = {}, const stdfs::path& to = {})
+    {
+        return {command_line->catalogue.find(key), from.string(), to.string()};
+    }
+
+    std::vector<std::unique_ptr<task_script_t>> scripts;
 };
+
+// CRC-32 is affine in the data: the last four bytes, found by elimination
+// over the effect of each of their bits, give any CRC asked for.
+void force_crc(std::vector<uint8_t>& data, uint32_t wanted)
+{
+    const uint32_t state = zul::crc32_update(zul::crc32_initial, data.data(), data.size() - 4);
+    const auto with_tail = [state](uint32_t tail) {
+        uint8_t bytes[4] = {uint8_t(tail), uint8_t(tail >> 8), uint8_t(tail >> 16), uint8_t(tail >> 24)};
+        return zul::crc32_final(zul::crc32_update(state, bytes, 4));
+    };
+    const uint32_t base = with_tail(0);
+    uint32_t pivots[32] = {}, combinations[32] = {};
+    for (uint32_t bit = 0; bit < 32; ++bit) {
+        uint32_t column = with_tail(1u << bit) ^ base, combination = 1u << bit;
+        for (int top = 31; top >= 0 && column; --top) {
+            if (!(column >> top & 1))
+                continue;
+            if (!pivots[top]) {
+                pivots[top] = column;
+                combinations[top] = combination;
+                break;
+            }
+            column ^= pivots[top];
+            combination ^= combinations[top];
+        }
+    }
+    uint32_t rest = wanted ^ base, tail = 0;
+    for (int top = 31; top >= 0; --top)
+        if (rest >> top & 1) {
+            rest ^= pivots[top];
+            tail ^= combinations[top];
+        }
+    std::memcpy(data.data() + data.size() - 4, &tail, 4);
+}
+
+// Bytes of a ROM dump that the tables know by its size and CRC.
+std::vector<uint8_t> rom_dump(uint32_t size, uint32_t crc, uint8_t seed)
+{
+    std::vector<uint8_t> data(size);
+    for (uint32_t k = 0; k < size; ++k)
+        data[k] = uint8_t(k * 13 + seed + k / 4099);
+    force_crc(data, crc);
+    return data;
+}
+
+void write_bytes(const stdfs::path& path, const std::vector<uint8_t>& bytes)
+{
+    fs_test::write_host_file(path, std::string(bytes.begin(), bytes.end()));
+}
 
 TEST_F(flows_test_t, a_dropped_folder_is_offered_installed_verified_and_selected)
 {
@@ -388,6 +508,240 @@ TEST_F(flows_test_t, two_soundfonts_are_imported_from_c_and_d)
     m.drop_files({(t / "fonts").string()});
     EXPECT_EQ(m.state, fe::state_scanning);
     settle();
+}
+
+TEST_F(flows_test_t, updaters_partial_sets_and_installers_are_offered_by_what_they_are)
+{
+    give_icons();
+    define_updater_and_installer();
+    frontend_t& m = started();
+    const std::string upgrade_hint = "\n\nSelect \u201cUpgrade This Game\u201d to run the updater against this "
+                                     "version of the game.";
+
+    // Nothing installed to apply the updater to: it cannot be installed.
+    scan_ends_with({result("samplepatch/update")});
+    ASSERT_EQ(m.state, fe::state_scan_offer);
+    EXPECT_EQ(text(), "Found a game updater:\nSample Patch; Update\n\nVELMOX could not find any installed games to "
+                      "apply to this upgrade to.");
+    EXPECT_FALSE(m.install_button.visible);
+    EXPECT_EQ(m.message_title.text, "Sample Patch; Update");
+    EXPECT_EQ(m.message_icon.bitmap, m.get_icon("samplepatch.png", false));
+    m.handle_command(fe::cmd_next);
+    EXPECT_EQ(m.scanner, nullptr);
+
+    // Bound to each installed copy it applies to, one offer each, under
+    // the copy's icon and name.
+    put_floppy(install_root() / "samplequest/floppy");
+    put("samplequest", {"QUESTCD.EXE", "CDDA.SOU"}, install_root() / "samplequest/cd");
+    scan_ends_with({result("samplepatch/update")});
+    ASSERT_EQ(m.state, fe::state_scan_offer);
+    ASSERT_EQ(m.scanner->results.size(), 2u);
+    std::set<std::string> targets;
+    for (int item = 1; item <= 2; ++item) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(text(), "ITEM #" + std::to_string(item) + " of 2\n\nFound a game updater:\nSample Patch; Update" +
+                              upgrade_hint);
+        EXPECT_TRUE(m.install_button.visible);
+        EXPECT_EQ(m.install_button.label.text, "*_U_*pgrade This Game");
+        EXPECT_EQ(m.install_button.hotkey, uint32_t('u'));
+        EXPECT_EQ(m.message_icon.bitmap, m.get_icon("samplequest.png", false));
+        targets.insert(m.message_title.text);
+        m.handle_command(fe::cmd_next);
+    }
+    EXPECT_EQ(targets, (std::set<std::string>{"Sample Quest; Floppy", "Sample Quest; CD-ROM"}));
+    EXPECT_EQ(m.state, fe::state_games);
+
+    // A partial set names the missing program and offers nothing.
+    filesystem_scanner_t::possibility_t partial = result("samplequest/floppy", filesystem_scanner_t::missing_executable);
+    partial.missing_exe = dospath_t("C:\\QUEST\\QUEST.EXE");
+    // An installer shows the game it installs.
+    scan_ends_with({partial, result("samplesetup/disk")});
+    ASSERT_EQ(m.state, fe::state_scan_offer);
+    EXPECT_EQ(text(), "ITEM #1 of 2\n\nFound a partial set of files.\n\nHowever, the required executable file "
+                      "\u201cQUEST.EXE\u201d is missing. VELMOX cannot run this game without it.");
+    EXPECT_FALSE(m.install_button.visible);
+    m.handle_command(fe::cmd_next);
+    EXPECT_EQ(text(), "ITEM #2 of 2\n\nFound an exact match.\nAll necessary files are present.\n\nSelect \u201cInstall "
+                      "This Game\u201d to run the game\u2019s original installer.");
+    EXPECT_EQ(m.message_title.text, "Sample Quest; Floppy");
+    EXPECT_EQ(m.message_icon.bitmap, m.get_icon("samplequest.png", false));
+    EXPECT_TRUE(m.install_button.visible);
+    EXPECT_EQ(m.install_button.label.text, "*_I_*nstall This Game");
+}
+
+TEST_F(flows_test_t, a_copy_found_where_another_is_installed_asks_before_it_replaces_it)
+{
+    for (const int answer_given : {0, 1}) {
+        SCOPED_TRACE(answer_given);
+        stdfs::remove_all(install_root());
+        put_floppy(install_root() / "samplequest/floppy");
+        fs_test::write_host_file(install_root() / "samplequest/floppy/SAVE.DAT", "old");
+        put_floppy(install_root() / "~new/floppy");
+        frontend_t& m = started();
+        verification_ends_with({copy_of("samplequest/floppy", install_root() / "~new/floppy",
+                                        install_root() / "samplequest/floppy")});
+        ASSERT_EQ(box_title(), "OVERWRITE EXISTING GAME?");
+        EXPECT_EQ(box_text(), "Another copy of the game:\n\nSample Quest; Floppy\n\nis already installed. Do you wish "
+                              "to overwrite it?");
+        EXPECT_EQ(m.state, fe::state_blank);
+        answer(answer_given);
+        if (answer_given == 0) {
+            // Replaced and moved in: the one new game opens.
+            EXPECT_FALSE(stdfs::exists(install_root() / "samplequest/floppy/SAVE.DAT"));
+            EXPECT_TRUE(stdfs::exists(install_root() / "samplequest/floppy/QUEST.EXE"));
+            EXPECT_FALSE(stdfs::exists(install_root() / "~new/floppy"));
+            EXPECT_EQ(m.state, fe::state_details);
+            EXPECT_EQ(m.selected_variant_ref().key(), "samplequest/floppy");
+        } else {
+            EXPECT_TRUE(stdfs::exists(install_root() / "samplequest/floppy/SAVE.DAT"));
+            EXPECT_TRUE(stdfs::exists(install_root() / "~new/floppy/QUEST.EXE"));
+            EXPECT_EQ(m.state, fe::state_verify_result);
+            EXPECT_EQ(text(), "No new games were added.");
+        }
+    }
+}
+
+TEST_F(flows_test_t, a_copy_that_cannot_be_moved_is_named_and_the_rest_are_counted)
+{
+    put_floppy(install_root() / "samplequest/floppy");
+    put("samplequest", {"QUESTCD.EXE", "CDDA.SOU"}, install_root() / "samplequest/cd");
+    fs_test::write_host_file(install_root() / "~stray/boot/BOOT.IMG", "boot");
+    // The target's parent is a file: no folder can be made there.
+    fs_test::write_host_file(t / "blocked", "a file");
+    fs_test::write_host_file(install_root() / "~old/LEFT.TXT", "x");
+    frontend_t& m = started();
+    const stdfs::path stray = install_root() / "~stray/boot", blocked = t / "blocked/disk";
+    verification_ends_with({copy_of("samplequest/floppy"), copy_of("sampleboot/disk", stray, blocked),
+                            copy_of("samplequest/cd")},
+                           {(install_root() / "~old").string()});
+    ASSERT_EQ(m.state, fe::state_verify_result);
+    EXPECT_EQ(text(), "Error renaming path " + stray.string() + " to " + blocked.string());
+    m.handle_command(fe::cmd_next);
+    EXPECT_EQ(m.state, fe::state_verify_result);
+    EXPECT_EQ(text(), "Added 2 new games");
+    EXPECT_FALSE(stdfs::exists(install_root() / "~old"));
+    EXPECT_TRUE(stdfs::exists(stray / "BOOT.IMG"));
+    m.handle_command(fe::cmd_next);
+    // The last game added opens.
+    EXPECT_EQ(m.state, fe::state_details);
+    EXPECT_EQ(m.selected_variant_ref().key(), "samplequest/cd");
+    EXPECT_EQ(m.verifier, nullptr);
+}
+
+TEST_F(flows_test_t, reverify_offers_a_duplicate_copy_and_names_a_rename_that_failed)
+{
+    put_floppy(install_root() / "samplequest/floppy");
+    put_floppy(install_root() / "samplequest/cd");  // a second floppy copy under the CD-ROM's name
+    frontend_t& m = started();
+    m.reverify_begin({"samplequest/cd"});
+    settle();
+    ASSERT_EQ(m.state, fe::state_reverify_offer);
+    EXPECT_EQ(text(), "The game directory identified as\n\n*[Sample Quest; CD-ROM]*\n\n contains a duplicate copy of "
+                      "another game. Do you want to delete this extra copy?");
+    EXPECT_EQ(m.message_text.link_targets[0], (install_root() / "samplequest/cd").string());
+    EXPECT_EQ(m.message_title.text, "Sample Quest; Floppy");
+    key(SDLK_d);
+    EXPECT_FALSE(stdfs::exists(install_root() / "samplequest/cd"));
+    EXPECT_TRUE(stdfs::exists(install_root() / "samplequest/floppy/QUEST.EXE"));
+    settle();
+    EXPECT_EQ(m.state, fe::state_games);
+
+    // The copy belongs where a file stands in the way of its folder.
+    fs_test::write_host_file(t / "blocked", "a file");
+    const stdfs::path folder = install_root() / "samplequest/floppy", blocked = t / "blocked/floppy";
+    m.verify_folders = {folder};
+    m.verify_index = 0;
+    m.verified_count = 0;
+    m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log);
+    m.verifier->found = {copy_of("samplequest/floppy", folder, blocked)};
+    start_scripted(*m.verifier, fe::state_reverifying);
+    ASSERT_EQ(m.state, fe::state_reverify_done);
+    EXPECT_EQ(text(), "Error renaming path " + folder.string() + " to " + blocked.string());
+    EXPECT_TRUE(stdfs::exists(folder / "QUEST.EXE"));
+    EXPECT_EQ(m.verifier, nullptr);
+    m.handle_command(fe::cmd_next);
+    EXPECT_EQ(m.state, fe::state_games);
+}
+
+// Two listed dumps of their own size, made to the tables' CRCs: a whole
+// control ROM and the PCM ROM in two halves.
+TEST_F(flows_test_t, mt32_roms_are_recognised_joined_and_imported_under_their_names)
+{
+    const std::vector<uint8_t> control = rom_dump(65536, 0x4C91FA96, 1);
+    const std::vector<uint8_t> first = rom_dump(262144, 0xDD9DEAC3, 2), second = rom_dump(262144, 0x4EE6506C, 3);
+    ASSERT_EQ(zul::crc32_final(zul::crc32_update(zul::crc32_update(zul::crc32_initial, first.data(), first.size()),
+                                                 second.data(), second.size())),
+              0x573E31CCu);
+    write_bytes(t / "roms/CM32L_CTRL.BIN", control);
+    write_bytes(t / "roms/pcm_b.bin", second);
+    write_bytes(t / "roms/pcm_a.bin", first);
+    // Neither a power of two nor within the sizes dumps have: never read.
+    write_bytes(t / "roms/odd.bin", std::vector<uint8_t>(49152, 1));
+    write_bytes(t / "roms/big.bin", std::vector<uint8_t>(2 << 20, 1));
+    frontend_t& m = started();
+    m.drop_files({(t / "roms/odd.bin").string(), (t / "roms/CM32L_CTRL.BIN").string(),
+                  (t / "roms/pcm_b.bin").string(), (t / "roms/big.bin").string(), (t / "roms/pcm_a.bin").string()});
+    ASSERT_EQ(m.state, fe::state_importing);
+    ASSERT_EQ(m.import_list.size(), 2u);
+    EXPECT_EQ(m.import_list[0].second.text(), "mt32_control.rom");
+    EXPECT_EQ(m.import_list[1].second.text(), "mt32_pcm.rom");
+    settle();
+    EXPECT_EQ(box_title(), "OPERATION SUCCESSFUL");
+    EXPECT_TRUE(box_text().starts_with("Successfully imported 2 sound ROMs.\n\n")) << box_text();
+    std::vector<uint8_t> pcm = first;
+    pcm.insert(pcm.end(), second.begin(), second.end());
+    EXPECT_EQ(fs_test::read_host_file(t / "user/sounddata/mt32_control.rom"), std::string(control.begin(), control.end()));
+    EXPECT_EQ(fs_test::read_host_file(t / "user/sounddata/mt32_pcm.rom"), std::string(pcm.begin(), pcm.end()));
+    answer(0);
+
+    // One half alone imports nothing: the drop is scanned.
+    m.drop_files({(t / "roms/pcm_a.bin").string()});
+    EXPECT_EQ(m.state, fe::state_scanning);
+    settle();
+}
+
+TEST_F(flows_test_t, a_failed_rom_import_keeps_what_the_folder_held)
+{
+    write_bytes(t / "roms/control.bin", rom_dump(65536, 0x4C91FA96, 1));
+    write_bytes(t / "roms/pcm.bin", rom_dump(524288, 0x573E31CC, 4));
+    // The control ROM's name is taken by a folder; an older PCM ROM of
+    // another size waits behind it.
+    stdfs::create_directories(t / "user/sounddata/mt32_control.rom");
+    fs_test::write_host_file(t / "user/sounddata/mt32_pcm.rom", "an older dump");
+    fs_test::write_host_file(t / "user/sounddata/Music.sf2", "RIFF");
+    frontend_t& m = started();
+    m.drop_files({(t / "roms/pcm.bin").string(), (t / "roms/control.bin").string()});
+    ASSERT_EQ(m.state, fe::state_importing);
+    settle();
+    ASSERT_EQ(m.state, fe::state_import_done);
+    EXPECT_TRUE(text().starts_with("Error creating file ")) << text();
+    EXPECT_EQ(m.copier, nullptr);
+    EXPECT_EQ(m.import_drives, nullptr);
+    m.handle_command(fe::cmd_next);
+    EXPECT_EQ(m.state, fe::state_add_games);
+    EXPECT_EQ(fs_test::read_host_file(t / "user/sounddata/mt32_pcm.rom"), "an older dump");
+    EXPECT_EQ(fs_test::read_host_file(t / "user/sounddata/Music.sf2"), "RIFF");
+}
+
+// A copy whose definition cannot be prepared still shows, with the reason.
+TEST_F(flows_test_t, details_of_a_copy_that_cannot_be_prepared_show_the_reason)
+{
+    fs_test::write_host_file(t / "bin/ifs/json/samplebad.json", R"({ "name": "Sample Broken", "configid": "samplebad",
+        "osenv": "dos", "rootpath": "C:\\", "launch": "A.EXE", "mount": [ { "vpath": "C:\\", "hostpath": "$(INSTALLPATH)\\SUB" } ],
+        "variants": [ { "name": "One", "id": "one", "anchorfiles": [ "A.EXE" ], "files": [ { "name": "A.EXE", "size": 1 } ] } ] })");
+    command_line->catalogue = system_desc_collection_t();
+    command_line->catalogue.load(command_line->resources, "I:\\json\\*.json");
+    fs_test::write_host_file(install_root() / "samplebad/one/A.EXE", "a");
+    frontend_t& m = started();
+    std::string logged;
+    m.log.output = [&logged](const zul::string_t<char>& line) { logged += line.c_str(); };
+    m.handle_command(fe::cmd_configure_launch);
+    ASSERT_EQ(m.state, fe::state_details);
+    const std::string reason = "File/path " + (install_root() / "samplebad/one/SUB").string() + " not found";
+    EXPECT_EQ(m.details_note.text, reason);
+    EXPECT_TRUE(m.details_note.visible);
+    EXPECT_FALSE(m.configure_tab.visible);
+    EXPECT_EQ(logged, "Cannot prepare samplebad/one: " + reason + "\n");
 }
 
 } // namespace

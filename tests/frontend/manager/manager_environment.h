@@ -59,7 +59,7 @@ public:
         return run_script ? run_script(runs) : run_result_t{};
     }
     void stop_system(bool hide) override { calls.push_back(hide ? "stop hide" : "stop"); }
-    void show_status(int line, uint64_t duration, const void* image, const char* text) override
+    void show_status(int line, uint64_t duration, const zul::bitmap_t<uint32_t>* image, const char* text) override
     {
         // The host's own "Exiting…" of every loop's end is not the game's.
         if (text && std::string_view(text) != "Exiting\u2026")
@@ -120,6 +120,10 @@ struct environment_t {
 
     frontend_t& make_manager()
     {
+        // The host lets go of an older manager's screen before it goes.
+        host->ui_client = nullptr;
+        host->ui.children.clear();
+        manager.reset();
         manager = std::make_unique<frontend_t>(*command_line);
         host->ui_client = manager.get();
         return *manager;

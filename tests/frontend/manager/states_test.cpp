@@ -323,8 +323,8 @@ TEST_F(states_test_t, details_arrows_step_copies_and_the_list_arrows_step_games)
 
 TEST_F(states_test_t, the_status_note_tells_releases_from_unrecognized_copies)
 {
-    stdfs::create_directories(install_root() / "sampleboot/disk");
-    stdfs::create_directories(install_root() / "sampleboot/disk(0000abcd)");
+    put("sampleboot", {"BOOT.IMG"}, install_root() / "sampleboot/disk");
+    put("sampleboot", {"BOOT.IMG"}, install_root() / "sampleboot/disk(0000abcd)");
     frontend_t& m = make_manager();
     m.activate();
     m.handle_command(fe::cmd_configure_launch);

@@ -265,6 +265,46 @@ TEST(ui_text_element, sizing_and_scale)
     EXPECT_EQ(pixel_at(empty, 5, 5), 0xFF102030u);
 }
 
+TEST(ui_text_element, an_image_stands_left_of_the_lines_and_narrows_their_wrap)
+{
+    zul::argb_bitmap_t red(20, 60);
+    for (uint32_t y = 0; y < red.height; ++y)
+        for (uint32_t x = 0; x < red.width; ++x)
+            red.row(y)[x] = 0xFFFF0000;
+    text_t text;
+    text.wrap_width = 400;
+    text.set_text("Hi");
+    text.set_image(&red);
+    text.fit_to_text();
+    const int32_t room = 20 + text_t::image_gap;
+    EXPECT_EQ(text.width, room + advance_of("Hi"));
+    EXPECT_EQ(text.height, 60);
+    ASSERT_TRUE(text.refresh());
+    EXPECT_EQ(pixel_at(text, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(pixel_at(text, 19, 59), 0xFFFF0000u);
+    bool ink_beside = false, ink_in_gap = false;
+    for (int32_t y = 0; y < 60; ++y) {
+        for (int32_t x = 20; x < text.width; ++x) {
+            bool ink = pixel_at(text, x, y) >> 24;
+            (x < room ? ink_in_gap : ink_beside) |= ink;
+        }
+    }
+    EXPECT_TRUE(ink_beside);
+    EXPECT_FALSE(ink_in_gap);
+
+    text.set_image(nullptr);
+    EXPECT_EQ(text.text_size(), std::make_pair(advance_of("Hi"), 44));
+
+    // "aa aa" fits one line of 200 pixels, but not the room beside a wide image.
+    text_t wrapped;
+    wrapped.wrap_width = 200;
+    wrapped.set_text("aa aa");
+    EXPECT_EQ(line_texts(wrapped).size(), 1u);
+    zul::argb_bitmap_t wide(200 - text_t::image_gap - advance_of("aa a"), 1);
+    wrapped.set_image(&wide);
+    EXPECT_EQ(line_texts(wrapped), (std::vector<std::string>{"aa", "aa"}));
+}
+
 TEST(ui_text_element, link_hit_tests_and_highlight)
 {
     text_t text;

@@ -2,38 +2,14 @@
 // its cothread and its stack are reused, and the trace at its default level
 // formats nothing.
 
+#include "tests/windows/dispatch/counting_new.h"
 #include "tests/windows/dispatch/dispatch_fixture.h"
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-bool counting = false;
-size_t allocations = 0;
-
-} // namespace
-
-void* operator new(size_t size)
-{
-    if (counting)
-        ++allocations;
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    if (counting)
-        ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace windows_test {
 namespace {
+
+using counting_new::allocations;
+using counting_new::counting;
 
 struct dispatch_allocation_test : dispatch_fixture_t {};
 

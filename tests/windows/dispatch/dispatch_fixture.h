@@ -49,6 +49,18 @@ public:
         ended[ended_count++] = entry;
         return 100 + entry;
     }
+    // Parks as a waiting body does, holding a local that counts its end.
+    uint32_t parking(const api_table_entry_t&)
+    {
+        const uint32_t entry = entered++;
+        struct held_t {
+            uint32_t& released;
+            ~held_t() { ++released; }
+        } held{released};
+        yield("Parking", 0, 0);
+        ended[ended_count++] = entry;
+        return 100 + entry;
+    }
     uint32_t throwing(const api_table_entry_t&) { throw zul::string_exception_t("Row failed"); }
     uint32_t throwing_other(const api_table_entry_t&) { throw 7; }
     // Notes the cothread it runs on.
@@ -67,6 +79,7 @@ public:
     uint32_t entered = 0;
     std::array<uint32_t, 4> ended{};
     uint32_t ended_count = 0;
+    uint32_t released = 0;
     uint32_t counted = 0;
     const zul::cothread_manager_t::cothread_t* ran_on = nullptr;
 };

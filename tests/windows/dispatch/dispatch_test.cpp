@@ -207,21 +207,27 @@ TEST_F(dispatch_test, an_overrun_call_stack_ends_the_run_and_its_record_goes)
     EXPECT_EQ(machine->cothreads.current, machine->cothreads.root.get());
 }
 
-TEST_F(dispatch_test, a_dying_threads_suspended_call_is_removed)
+// The call never goes on past its wait, but its frames let go of what
+// they hold.
+TEST_F(dispatch_test, a_dying_threads_suspended_call_is_unwound_and_removed)
 {
     test_process_t& p = process();
     windows::windows_t& w = environment();
-    p.run_row(test_row("Suspending", &test_process_t::suspending));
+    p.run_row(test_row("Parking", &test_process_t::parking));
     ASSERT_EQ(w.active_calls.size(), 1u);
     call_record_t* const record = w.active_calls[0].get();
     thread->call_stack.clear();
     w.remove_call_record(nullptr);
     EXPECT_EQ(w.active_calls.size(), 1u);
+    EXPECT_EQ(p.released, 0u);
     w.remove_call_record(record);
+    EXPECT_EQ(p.released, 1u);
+    EXPECT_EQ(p.ended_count, 0u);
+    EXPECT_TRUE(p.error_text.empty());
     EXPECT_TRUE(w.active_calls.empty());
     EXPECT_TRUE(w.call_pool.empty());
     EXPECT_TRUE(machine->cothreads.cothreads.empty());
-    EXPECT_EQ(p.ended_count, 0u);
+    EXPECT_EQ(machine->cothreads.current, machine->cothreads.root.get());
 }
 
 TEST_F(dispatch_test, an_ended_process_leaves_no_suspended_call)

@@ -112,6 +112,24 @@ TEST_F(file_concurrency, a_file_closed_during_a_transfer_lives_until_it_ends)
     EXPECT_EQ(closed.error, 6u);
 }
 
+// The ended thread's read never returns: what its frames held (the file's
+// live reference, the job with its own) goes when the call is dropped.
+TEST_F(file_concurrency, a_thread_ended_during_a_transfer_lets_go_of_the_file)
+{
+    layer->hold_reads();
+    start(caller, "ReadFile", {handle, at(0x10000), piece, at(0x100), 0});
+    wait_for_held_reads(1);
+    // The end waits for the job; a host thread lets the read go.
+    std::thread releaser([this] { layer->release_reads(); });
+    EXPECT_EQ(process().TerminateThread(caller.handle(), 0), 1u);
+    releaser.join();
+    EXPECT_FALSE(caller->host_job);
+    EXPECT_EQ(environment_handles().close(handle, 4), 1u);
+    EXPECT_EQ(environment_handles().lookup(handle), nullptr);
+    EXPECT_TRUE(environment().active_calls.empty());
+    caller = make_running_thread();
+}
+
 // The job reports; the body sets the last error on its own thread, not on
 // the one that runs when the job ends.
 TEST_F(file_concurrency, last_errors_reach_the_calling_thread)

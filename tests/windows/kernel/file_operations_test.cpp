@@ -3,6 +3,8 @@
 
 #include "tests/windows/kernel/files_fixture.h"
 
+#include "tests/fs/zip_builder.h"
+
 #include "windows/core/standard_handle.h"
 
 #include <optional>
@@ -188,6 +190,46 @@ TEST_F(copies, an_existing_destination_and_the_same_file)
     EXPECT_EQ(read_file("GAME\\SAVE.DAT"), "mine");
     EXPECT_EQ(copy("SAVE.DAT", "OTHER.DAT", 0).eax, 1u);
     EXPECT_EQ(read_file("GAME\\OTHER.DAT"), "mine");
+}
+
+// G: shows F: through a read-only remap and Z: is an archive: a name's layer decides
+// what file it is, whatever its text.
+TEST_F(copies, sameness_follows_the_layer_that_keeps_each_name)
+{
+    put_source(3000);
+    ASSERT_GE(drives.mount_remap_self("G:", "F:\\", 0, true), 0);
+    fs_test::zip_member_t member;
+    member.name = "SAVE.DAT";
+    member.data = "zipped";
+    write_file("Z.ZIP", fs_test::build_zip({member}));
+    ASSERT_GE(drives.mount("Z:", host_path("Z.ZIP"), "", filesystem_collection_t::MOUNT_READ_ONLY, true), 0);
+    write_file("GAME\\SAVE.DAT", "mine");
+    struct row_t {
+        const char* from;
+        const char* to;
+        uint32_t eax, error;
+    } rows[] = {
+        {"F:\\SRC.BIN", "G:\\SRC.BIN", 0, 32},
+        {"G:\\SRC.BIN", "f:\\src.bin", 0, 32},
+        {"Z:\\SAVE.DAT", "z:\\save.dat", 0, 32},
+        {"G:\\SRC.BIN", "F:\\DST.BIN", 1, sentinel},
+        {"Z:\\SAVE.DAT", "C:\\GAME\\SAVE.DAT", 1, sentinel},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(std::string(row.from) + " to " + row.to);
+        const result_t copied = copy(row.from, row.to, 0);
+        EXPECT_EQ(copied.eax, row.eax);
+        EXPECT_EQ(copied.error, row.error);
+        std::unique_ptr<zul::file_interface_t> source = drives.open("F:\\SRC.BIN", 0);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->size(), 3000u);
+    }
+    EXPECT_EQ(read_file("GAME\\SAVE.DAT"), "zipped");
+
+    // The archive's member and the host file stay two files to MoveFile too.
+    const result_t moved = call("MoveFileA", {put(at(0), "Z:\\SAVE.DAT"), put(at(0x200), "C:\\GAME\\SAVE.DAT")});
+    EXPECT_EQ(moved.eax, 0u);
+    EXPECT_EQ(moved.error, 183u);
 }
 
 TEST_F(file_operations, folders_deletes_and_attributes)

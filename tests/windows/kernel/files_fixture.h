@@ -90,19 +90,19 @@ protected:
         return {cpu().regs[i386::EAX], caller->last_error};
     }
     // The text of the fatal error that the call ends the run with.
-    std::string fatal_of(const char* name, std::vector<uint32_t> arguments)
+    std::string fatal_of(const char* name, std::vector<uint32_t> arguments, const char* dll = "kernel32.dll")
     {
         space_host.fatal.clear();
-        EXPECT_THROW(call(name, std::move(arguments)), zul::string_exception_t);
+        EXPECT_THROW(call(name, std::move(arguments), dll), zul::string_exception_t);
         return space_host.fatal;
     }
     // The error text a call ends the run with, "" when it returned. The text
     // is raised at once when the call's host job ended before the caller
     // yielded, else it stays with the CPU when the call resumes in guest time.
-    std::string failure_of(const char* name, std::vector<uint32_t> arguments)
+    std::string failure_of(const char* name, std::vector<uint32_t> arguments, const char* dll = "kernel32.dll")
     {
         try {
-            call(name, std::move(arguments));
+            call(name, std::move(arguments), dll);
         } catch (const std::exception& error) {
             return error.what();
         }

@@ -37,6 +37,11 @@ protected:
     {
         const uint32_t at = stub(name);
         EXPECT_NE(at, 0u) << name;
+        return call_at(at, std::move(arguments));
+    }
+    // The same for the stub at an address, of any DLL.
+    uint32_t call_at(uint32_t at, const std::vector<uint32_t>& arguments)
+    {
         const uint32_t esp = place_frame(0x401005, {});
         for (size_t i = 0; i < arguments.size(); ++i)
             std::memcpy(stack.host + (esp + 4 + 4 * i - stack.address), &arguments[i], 4);

@@ -2,7 +2,7 @@
 // exception services has its body bound, and so has the start code's
 // internal row.
 
-#include "windows/core/export_tables.h"
+#include "tests/windows/core/test_row.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +12,7 @@
 
 namespace {
 
-const windows::api_table_entry_t* find_row(const char* group, const char* name)
-{
-    bool in_group = false;
-    for (const windows::api_table_entry_t* row = windows::api_table32; row->name; ++row) {
-        if (row->is_header())
-            in_group = std::strcmp(row->name, group) == 0;
-        else if (in_group && std::strcmp(row->name, name) == 0)
-            return row;
-    }
-    return nullptr;
-}
+using windows_test::find_row32;
 
 TEST(system_rows, every_row_has_a_body)
 {
@@ -47,11 +37,11 @@ TEST(system_rows, every_row_has_a_body)
         "GetCurrentThread", "GetCurrentThreadId", "GetProcessAffinityMask", "GetProcessVersion", "GetSystemInfo",
         "DebugBreak", "DisableThreadLibraryCalls", "RtlUnwind", "UnhandledExceptionFilter"};
     for (const char* name : rows) {
-        const windows::api_table_entry_t* row = find_row("kernel32.dll", name);
+        const windows::api_table_entry_t* row = find_row32("kernel32.dll", name);
         ASSERT_NE(row, nullptr) << name;
         EXPECT_NE(row->handler, nullptr) << name;
     }
-    const windows::api_table_entry_t* attach = find_row("**internal", "__InternalThreadAttach");
+    const windows::api_table_entry_t* attach = find_row32("**internal", "__InternalThreadAttach");
     ASSERT_NE(attach, nullptr);
     EXPECT_NE(attach->handler, nullptr);
 }

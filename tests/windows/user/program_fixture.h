@@ -1,0 +1,51 @@
+#pragma once
+
+// A win32 machine on the fake host for one Windows program of the window
+// manager's tests: C: on a host folder the test reads afterwards, D: on the
+// folder of the built programs, and a limit of 60 s of host time, after
+// which the machine is stopped.
+
+#include "tests/fs/fs_test_support.h"
+#include "tests/machine/machine_fixture.h"
+
+#include "lib/exception.h"
+#include "machine/system.h"
+
+#include <string>
+
+namespace windows_test {
+
+class program_fixture_t : public machine_test::machine_fixture_t {
+protected:
+    explicit program_fixture_t(const char* programs)
+    {
+        drives.mount("C:", output.root, "", 0, false);
+        drives.mount("D:", programs, "", 0, false);
+    }
+    // The machine lets go of the drives before their folders go.
+    ~program_fixture_t() override { machine.reset(); }
+
+    // Runs the program to its end: "" then, else the text of the error
+    // that ended the run.
+    std::string run_program(const char* path)
+    {
+        config.mips = 8;
+        start(osenv_t::win32);
+        const timers_t::id_t limit = machine->timers.add_timer("Test limit", [this](timers_t::id_t, uint64_t) {
+            timed_out = true;
+            machine->request_stop(2);
+        });
+        machine->timers.set_timer(limit, host.now() + 60 * machine_test::fake_host_t::tps, 0);
+        try {
+            machine->execute(path);
+        } catch (const zul::string_exception_t& error) {
+            return error.what();
+        }
+        return timed_out ? "the program ran past 60 s" : "";
+    }
+
+    fs_test::temp_folder_t output;
+    bool timed_out = false;
+};
+
+} // namespace windows_test

@@ -1,0 +1,94 @@
+// w2_threads.exe runs on a win32 machine: two threads with a window and a
+// GetMessage loop each exchange posted, sent, callback, notify and thread
+// messages, and a 50 ms timer ticks three times. The log it writes to
+// C:\W2.TXT gives each delivery's thread, message, result and time.
+
+#include "tests/windows/user/program_fixture.h"
+
+#include "windows/core/export_tables.h"
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace windows_test {
+namespace {
+
+struct delivery_t {
+    uint32_t thread, message, result, time;
+};
+
+// Whether user32's CreateWindowExA row has a body.
+bool window_creation_built()
+{
+    const windows::api_table_entry_t* row = windows::api_table32;
+    while (row->name && !(row->is_header() && std::strcmp(row->name, "user32.dll") == 0))
+        ++row;
+    for (++row; row->name && !row->is_header(); ++row)
+        if (std::strcmp(row->name, "CreateWindowExA") == 0)
+            return row->handler != nullptr;
+    return false;
+}
+
+struct w2_threads_program_test : program_fixture_t {
+    w2_threads_program_test() : program_fixture_t(VELMOX_USER_PROGRAMS) {}
+
+    std::vector<delivery_t> deliveries() const
+    {
+        std::istringstream lines(fs_test::read_host_file(output / "W2.TXT"));
+        std::vector<delivery_t> found;
+        delivery_t d;
+        while (lines >> std::hex >> d.thread >> d.message >> d.result >> d.time)
+            found.push_back(d);
+        return found;
+    }
+};
+
+// The index of the first delivery of the message on the thread; -1 when none.
+int find(const std::vector<delivery_t>& log, uint32_t thread, uint32_t message)
+{
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].thread == thread && log[i].message == message)
+            return int(i);
+    return -1;
+}
+
+TEST_F(w2_threads_program_test, messages_reach_their_threads_in_order)
+{
+    if (!window_creation_built())
+        GTEST_SKIP() << "needs CreateWindowExA (Window manager: creation, the window tree, geometry, showing, "
+                        "activation, focus and painting)";
+    const std::string failure = run_program("D:\\W2.EXE");
+    if (failure.find("Windows process creation is not built yet") != std::string::npos)
+        GTEST_SKIP() << "needs Windows process start (" << failure << ")";
+    ASSERT_EQ(failure, "");
+    const std::vector<delivery_t> log = deliveries();
+    constexpr uint32_t main = 0, worker = 1, user = 0x400;
+    // The send is answered inside the worker's GetMessage, before the
+    // message posted ahead of it; the mailbox and the posted queue keep
+    // their order.
+    const int sent = find(log, worker, user + 2);
+    ASSERT_GE(sent, 0);
+    EXPECT_EQ(log[size_t(sent)].result, 0x12u);
+    ASSERT_GE(find(log, main, user + 2), sent);
+    EXPECT_EQ(log[size_t(find(log, main, user + 2))].result, 0x12u);
+    EXPECT_LT(sent, find(log, worker, user + 1));
+    EXPECT_LT(find(log, worker, user + 3), find(log, worker, user + 4));
+    EXPECT_LT(find(log, worker, user + 1), find(log, worker, user + 5));
+    EXPECT_GE(find(log, worker, user + 9), 0);
+    // The callback runs on the sending thread with the procedure's result.
+    const int callback = find(log, main, user + 0x103);
+    ASSERT_GE(callback, 0);
+    EXPECT_EQ(log[size_t(callback)].result, 0x13u + 7);
+    std::vector<uint32_t> ticks;
+    for (const delivery_t& d : log)
+        if (d.thread == main && d.message == 0x113)
+            ticks.push_back(d.time);
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_GE(ticks[1] - ticks[0], 50u);
+    EXPECT_GE(ticks[2] - ticks[1], 50u);
+}
+
+} // namespace
+} // namespace windows_test

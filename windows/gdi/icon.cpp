@@ -1,0 +1,179 @@
+#include "windows/gdi/icon.h"
+
+#include "windows/gdi/bitmap_access.h"
+#include "windows/gdi/pixel_depth.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace windows {
+
+namespace {
+
+// The slot takes over the creation reference of an object made for it.
+void adopt(handle_allocation_t<bitmap_t>& slot, const live_handle_t<bitmap_t>& made)
+{
+    slot = made;
+    if (made)
+        made->release(made.handle());
+}
+
+// The colour of pixel (x, y) of a colour bitmap of depth D, 0xRRGGBB;
+// black outside the bitmap and for an index past its table.
+template <int D>
+uint32_t color_at(const bitmap_access_t<D>& access, uint32_t x, uint32_t y)
+{
+    const bitmap_t& bitmap = access.bitmap();
+    if (x >= bitmap.width() || y >= bitmap.height())
+        return 0;
+    const uint32_t pixel = depth_t<D>::load(access.row(y), x);
+    if constexpr (D <= 8) {
+        return pixel < bitmap.colors.size() ? bitmap.colors[pixel] & 0xFFFFFF : 0;
+    } else if constexpr (D == 16) {
+        const uint32_t red = pixel >> 11, green = (pixel >> 5) & 0x3F, blue = pixel & 0x1F;
+        return ((red << 3) | (red >> 2)) << 16 | ((green << 2) | (green >> 4)) << 8 | ((blue << 3) | (blue >> 2));
+    } else {
+        return pixel & 0xFFFFFF;
+    }
+}
+
+// Fills the colours of the image from the colour bitmap, keeping alpha.
+template <int D>
+void add_colors(const live_handle_t<bitmap_t>& color, zul::argb_bitmap_t& image)
+{
+    const bitmap_access_t<D> access(color);
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            image.row(y)[x] |= color_at(access, x, y);
+}
+
+} // namespace
+
+icon_t::icon_t(handle_table_t& owner, const live_handle_t<bitmap_t>& color_bitmap,
+               const live_handle_t<bitmap_t>& mask_bitmap, bool is_shared, wintypes::point_t hot)
+    : gdiobj_t(owner, handle_type), shared(is_shared), hotspot(hot)
+{
+    adopt(color, color_bitmap);
+    adopt(mask, mask_bitmap);
+    blank = compute_blank();
+}
+
+zul::string_t<char> icon_t::describe(uint32_t handle_value) const
+{
+    return zul::string_t<char>().format("%Xh[Icon:%dx%d]", handle_value, int(width()), int(height()));
+}
+
+uint32_t icon_t::width() const { return mask.object() ? mask.object()->width() : 0; }
+
+uint32_t icon_t::height() const
+{
+    if (!mask.object())
+        return 0;
+    return color.object() ? mask.object()->height() : mask.object()->height() / 2;
+}
+
+bool icon_t::compute_blank() const
+{
+    if (color.object() || !mask.object())
+        return color.object() == nullptr;
+    const bitmap_access_t<1> access(mask.holder());
+    const bitmap_t& bitmap = access.bitmap();
+    if (bitmap.height() < 2 || bitmap.width() < 8)
+        return true;
+    const uint32_t half = bitmap.height() / 2;
+    const uint32_t bytes = bitmap.width() / 8;
+    for (uint32_t r = 0; r < half; ++r) {
+        const uint8_t* and_row = access.row(r);
+        const uint8_t* xor_row = access.row(r + half);
+        for (uint32_t k = 0; k < bytes; ++k)
+            if (and_row[k] != 0xFF || xor_row[k] != 0)
+                return false;
+    }
+    return true;
+}
+
+zul::argb_bitmap_t icon_t::make_image()
+{
+    zul::argb_bitmap_t image(width(), height());
+    if (!mask.object())
+        return image;
+    {
+        const bitmap_access_t<1> access(mask.holder());
+        const bool has_color = color.object() != nullptr;
+        for (uint32_t y = 0; y < image.height; ++y)
+            for (uint32_t x = 0; x < image.width; ++x) {
+                const uint32_t alpha = depth_t<1>::load(access.row(y), x) ? 0 : 0xFF000000;
+                const bool white = !has_color && depth_t<1>::load(access.row(y + image.height), x);
+                image.row(y)[x] = alpha | (white ? 0xFFFFFF : 0);
+            }
+    }
+    if (const bitmap_t* colour = color.object()) {
+        switch (round_bpp(colour->header.biBitCount)) {
+        case 1: add_colors<1>(color.holder(), image); break;
+        case 2: add_colors<2>(color.holder(), image); break;
+        case 4: add_colors<4>(color.holder(), image); break;
+        case 8: add_colors<8>(color.holder(), image); break;
+        case 16: add_colors<16>(color.holder(), image); break;
+        case 24: add_colors<24>(color.holder(), image); break;
+        case 32: add_colors<32>(color.holder(), image); break;
+        }
+    }
+    return image;
+}
+
+const zul::argb_bitmap_t& icon_t::get_image(uint32_t image_width, uint32_t image_height)
+{
+    const uint32_t key = (image_width << 16) ^ image_height;
+    if (const auto found = images.find(key); found != images.end())
+        return found->second;
+    const uint32_t native_key = (width() << 16) ^ height();
+    auto native = images.find(native_key);
+    if (native == images.end())
+        native = images.emplace(native_key, make_image()).first;
+    if (key == native_key)
+        return native->second;
+    zul::argb_bitmap_t scaled(image_width, image_height);
+    scale_image(native->second, scaled);
+    return images.emplace(key, std::move(scaled)).first->second;
+}
+
+void scale_image(const zul::argb_bitmap_t& source, zul::argb_bitmap_t& destination)
+{
+    if (destination.width == 0 || destination.height == 0)
+        return;
+    if (source.width == destination.width && source.height == destination.height) {
+        for (uint32_t y = 0; y < source.height; ++y)
+            std::memcpy(destination.row(y), source.row(y), size_t(source.width) * 4);
+        return;
+    }
+    const uint64_t step_x = (uint64_t(source.width) << 16) / destination.width;
+    const uint64_t step_y = (uint64_t(source.height) << 16) / destination.height;
+    // Enlarging more than 256 times makes the footprint's area round to 0.
+    const uint64_t area = std::max<uint64_t>((step_x * step_y) >> 16, 1);
+    for (uint32_t y = 0; y < destination.height; ++y)
+        for (uint32_t x = 0; x < destination.width; ++x) {
+            uint64_t sums[4] = {};
+            const uint64_t y_end = y * step_y + step_y;
+            for (uint64_t sy = y * step_y; sy < y_end;) {
+                const uint64_t next_y = std::min((sy | 0xFFFF) + 1, y_end);
+                const uint64_t height_part = next_y - sy;
+                const uint64_t x_end = x * step_x + step_x;
+                for (uint64_t sx = x * step_x; sx < x_end;) {
+                    const uint64_t next_x = std::min((sx | 0xFFFF) + 1, x_end);
+                    const uint64_t weight = (((next_x - sx) >> 1) * height_part) >> 15;
+                    const uint64_t px = sx >> 16, py = sy >> 16;
+                    const uint32_t pixel = px < source.width && py < source.height ? source.row(uint32_t(py))[px] : 0;
+                    for (int c = 0; c < 4; ++c)
+                        sums[c] += ((pixel >> (8 * c)) & 0xFF) * weight;
+                    sx = next_x;
+                }
+                sy = next_y;
+            }
+            uint32_t pixel = 0;
+            for (int c = 0; c < 4; ++c)
+                pixel |= uint32_t(std::min<uint64_t>(sums[c] / area, 255)) << (8 * c);
+            destination.row(y)[x] = pixel;
+        }
+}
+
+} // namespace windows

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "lib/bitmap.h"
+#include "windows/gdi/bitmap.h"
+#include "windows/gdi/wintypes.h"
+
+#include <cstdint>
+#include <map>
+
+namespace windows {
+
+// An icon or cursor: a 1-bpp mask and an optional colour bitmap, with a
+// cache of its 32-bit ARGB renderings. With `color` the mask is the AND
+// mask of the same size; without it the mask is double height, the AND
+// mask above the XOR mask (seen top-down).
+class icon_t : public gdiobj_t {
+public:
+    static constexpr uint8_t handle_type = 26;
+
+    // The icon takes over the bitmaps' creation references: the slots keep
+    // them open for as long as the icon lives.
+    icon_t(handle_table_t& owner, const live_handle_t<bitmap_t>& color_bitmap,
+           const live_handle_t<bitmap_t>& mask_bitmap, bool is_shared, wintypes::point_t hot);
+    // Members go in reverse order: the cache, the mask, the colour bitmap.
+    ~icon_t() override = default;
+
+    zul::string_t<char> describe(uint32_t handle_value) const override;
+
+    // The logical size: the mask's, halved in height without a colour
+    // bitmap.
+    uint32_t width() const;
+    uint32_t height() const;
+    // The icon rendered at a size, cached for the icon's life; a size of 0
+    // gives an image without pixels.
+    const zul::argb_bitmap_t& get_image(uint32_t image_width, uint32_t image_height);
+    // The rendering at the logical size: alpha FFh where the AND bit is 0,
+    // the colour from the colour bitmap or the XOR bit.
+    zul::argb_bitmap_t make_image();
+
+    handle_allocation_t<bitmap_t> color;
+    handle_allocation_t<bitmap_t> mask;
+    uint8_t shared;
+    // Nothing to draw: a mask-only cursor whose AND half is all ones and
+    // XOR half all zeros.
+    uint8_t blank = 0;
+    wintypes::point_t hotspot;
+    // Key (width << 16) ^ height.
+    std::map<uint32_t, zul::argb_bitmap_t> images;
+
+private:
+    bool compute_blank() const;
+};
+
+// Resamples by area averaging over 16.16 footprints, each channel at most
+// 255; equal sizes copy.
+void scale_image(const zul::argb_bitmap_t& source, zul::argb_bitmap_t& destination);
+
+} // namespace windows

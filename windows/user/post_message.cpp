@@ -1,0 +1,134 @@
+// The bodies that queue messages for emulated threads, the thin send
+// bodies over the send core, and the questions about the last message a
+// thread took.
+
+#include "windows/core/thread.h"
+#include "windows/core/windows.h"
+#include "windows/core/windows_process.h"
+#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/user/window.h"
+
+namespace windows {
+
+namespace {
+
+constexpr uint32_t error_invalid_window_handle = 1400;
+constexpr uint32_t error_invalid_thread_id = 1444;
+
+} // namespace
+
+void windows_process_t::post_to_thread(uint32_t thread_handle, uint32_t queue, uint32_t hwnd, uint32_t msg,
+                                       uint32_t wparam, uint32_t lparam, uint32_t time)
+{
+    const live_handle_t<thread_t> target = lookup_as<thread_t>(*handles, thread_handle);
+    if (!target)
+        return;
+    const uint32_t stamp = time ? time : uint32_t(owner->elapsed_ms());
+    target->push_message({hwnd, msg, wparam, lparam, stamp, cursor_pos[0], cursor_pos[1]}, queue);
+    SetEvent(target->queue_event.handle());
+}
+
+// A window whose owner thread has gone takes the message without a trace.
+template <bool wide>
+uint32_t windows_process_t::PostMessageAW(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
+{
+    if (const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd)) {
+        post_to_thread(window->thread.handle(), 0, hWnd, Msg, wParam, lParam, 0);
+        return 1;
+    }
+    if (hWnd != 0)
+        return set_last_error(error_invalid_window_handle, 0);
+    post_to_thread(calling_thread.handle(), 0, 0, Msg, wParam, lParam, 0);
+    return 1;
+}
+
+template <bool wide>
+uint32_t windows_process_t::PostThreadMessageAW(uint32_t idThread, uint32_t Msg, uint32_t wParam, uint32_t lParam)
+{
+    for (uint32_t at = handles->find_next(thread_t::handle_type, 0, true); at;
+         at = handles->find_next(thread_t::handle_type, at, true)) {
+        if (static_cast<thread_t*>(handles->lookup(at))->thread_id == idThread) {
+            post_to_thread(at, 0, 0, Msg, wParam, lParam, 0);
+            return 1;
+        }
+    }
+    return set_last_error(error_invalid_thread_id, 0);
+}
+
+template <bool wide>
+uint32_t windows_process_t::SendMessageAW(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
+{
+    return send_message<wide>(hWnd, Msg, wParam, lParam);
+}
+
+// The procedure's result on the same thread; 0 across threads, where the
+// callback runs once the calling thread next serves its mailbox.
+template <bool wide>
+uint32_t windows_process_t::SendMessageCallbackAW(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam,
+                                                  uint32_t lpResultCallBack, uint32_t dwData)
+{
+    return send_message<wide>(hWnd, Msg, wParam, lParam, lpResultCallBack, dwData);
+}
+
+template <bool wide>
+uint32_t windows_process_t::SendNotifyMessageAW(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
+{
+    send_message<wide>(hWnd, Msg, wParam, lParam, 0, 0);
+    return 1;
+}
+
+// Straight to the address: no hook, no 16-bit test.
+template <bool wide>
+uint32_t windows_process_t::CallWindowProcAW(uint32_t lpPrevWndFunc, uint32_t hWnd, uint32_t Msg, uint32_t wParam,
+                                             uint32_t lParam)
+{
+    const uint32_t arguments[4] = {hWnd, Msg, wParam, lParam};
+    return call_guest32(lpPrevWndFunc, arguments, 4);
+}
+
+uint32_t windows_process_t::GetMessagePos()
+{
+    if (!calling_thread)
+        return 0;
+    const message_t& last = calling_thread->current_message;
+    return (uint32_t(last.pt_y) << 16) | (uint32_t(last.pt_x) & 0xFFFF);
+}
+
+uint32_t windows_process_t::GetMessageTime() { return calling_thread ? calling_thread->current_message.time : 0; }
+
+// Queues grow as needed.
+uint32_t windows_process_t::SetMessageQueue(uint32_t) { return 1; }
+
+uint32_t windows_process_t::WaitMessage()
+{
+    while (!stopping && calling_thread) {
+        {
+            guest_stack_buffer_t message(*cpu, sizeof(message_t), nullptr, 0, false);
+            if (PeekMessageAW<false>(message.address(), 0, 0, 0, 0))
+                return 1;
+        }
+        WaitForSingleObject(calling_thread->queue_event.handle(), message_wait_timeout(0, 0, 0xFFFFFFFF));
+    }
+    // The process is going: nothing will come.
+    return 0;
+}
+
+uint32_t windows_process_t::PostQuitMessage(uint32_t nExitCode)
+{
+    post_to_thread(calling_thread.handle(), 0, 0, 0x12, nExitCode, 0, 0);
+    return 0;
+}
+
+#define VELMOX_POSTING_FORMS(W)                                                                                   \
+    template uint32_t windows_process_t::PostMessageAW<W>(uint32_t, uint32_t, uint32_t, uint32_t);                \
+    template uint32_t windows_process_t::PostThreadMessageAW<W>(uint32_t, uint32_t, uint32_t, uint32_t);          \
+    template uint32_t windows_process_t::SendMessageAW<W>(uint32_t, uint32_t, uint32_t, uint32_t);                \
+    template uint32_t windows_process_t::SendMessageCallbackAW<W>(uint32_t, uint32_t, uint32_t, uint32_t,         \
+                                                                  uint32_t, uint32_t);                            \
+    template uint32_t windows_process_t::SendNotifyMessageAW<W>(uint32_t, uint32_t, uint32_t, uint32_t);          \
+    template uint32_t windows_process_t::CallWindowProcAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+VELMOX_POSTING_FORMS(false)
+VELMOX_POSTING_FORMS(true)
+#undef VELMOX_POSTING_FORMS
+
+} // namespace windows

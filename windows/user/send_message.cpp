@@ -1,0 +1,226 @@
+// The send core: a message to a window of the calling thread runs its
+// procedure at once; one to a window of another thread waits in that
+// thread's mailbox until the owner next retrieves messages or waits for a
+// reply of its own.
+
+#include "machine/system.h"
+#include "windows/core/thread.h"
+#include "windows/core/windows_process.h"
+#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/user/hook.h"
+#include "windows/user/message_names.h"
+#include "windows/user/window.h"
+
+#include <algorithm>
+
+namespace windows {
+
+namespace {
+
+// Mailbox codes besides ordinary messages.
+constexpr uint32_t callback_request = 0x1FE;
+constexpr uint32_t callback_reply = 0x1FF;
+constexpr uint32_t wait_for_result = 0xFFFFFFFF;
+constexpr int32_t wh_callwndproc = 4;
+
+std::vector<pending_reply_t>::iterator pending_reply(thread_t& thread, uint32_t serial)
+{
+    return std::find_if(thread.pending_replies.begin(), thread.pending_replies.end(),
+                        [serial](const pending_reply_t& reply) { return reply.serial == serial; });
+}
+
+} // namespace
+
+template <bool wide>
+uint32_t windows_process_t::send_message(uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam,
+                                         uint32_t callback, uint32_t data)
+{
+    if (hwnd == 0xFFFF)
+        machine->fatal_error("Broadcast messages not supported\n");
+    if (msg == 0x4A)
+        machine->fatal_error("COPYDATA messages not supported\n");
+    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hwnd);
+    if (!window || window->wndproc() == 0)
+        return 0;
+    const uint32_t procedure = window->wndproc();
+    const bool with_callback = callback != 0 && callback != wait_for_result;
+
+    if (window->thread.base() == calling_thread.base()) {
+        if (log_api->level >= 2)
+            log(log_api, "Send msg: %Xh, %s, %Xh, %Xh\n", hwnd, message_name(msg), wparam, lparam);
+        if (procedure & 0x80000000)
+            machine->fatal_error("Unimplemented call of the 16-bit window procedure %Xh\n", procedure);
+        if (calling_thread) {
+            if (const std::deque<uint32_t>* chain = calling_thread->hook_chain(wh_callwndproc); !chain->empty()) {
+                uint32_t record[4] = {lparam, wparam, msg, hwnd};
+                guest_stack_buffer_t block(*cpu, sizeof record, record, sizeof record, false);
+                call_hook(wh_callwndproc, 0, 1, block.address());
+            }
+        }
+        const uint32_t arguments[4] = {hwnd, msg, wparam, lparam};
+        const uint32_t result = call_guest32(procedure, arguments, 4);
+        if (with_callback) {
+            const uint32_t answer[4] = {hwnd, msg, data, result};
+            call_guest32(callback, answer, 4);
+        }
+        return result;
+    }
+    // A closed window has no owner left to run it.
+    if (!window->thread)
+        return 0;
+
+    const live_handle_t<thread_t> receiver = window->thread;
+    if (log_api->level >= 2)
+        log(log_api, "Send cross-thread(%Xh) msg: %Xh, %s, %Xh, %Xh\n", receiver.handle(), hwnd, message_name(msg),
+            wparam, lparam);
+    const live_handle_t<thread_t> self = calling_thread;
+    const bool waits = callback == wait_for_result && self;
+    uint32_t serial = 0;
+    if (waits) {
+        serial = ++next_send_serial;
+        if (serial == 0)
+            serial = ++next_send_serial;
+    }
+    receiver->push_mailbox<wide>(hwnd, msg, wparam, lparam, waits ? self.handle() : 0, int32_t(serial), 0);
+    if (with_callback)
+        receiver->push_mailbox<wide>(hwnd, callback_request, callback, data, self.handle(), 0, 0);
+    SetEvent(receiver->queue_event.handle());
+    if (!waits)
+        return 0;
+
+    // Serving its own mailbox while it waits lets two threads that send to
+    // each other both finish.
+    self->pending_replies.push_back({serial, 0, 0});
+    uint32_t result = 0;
+    while (!stopping) {
+        run_mailbox();
+        const auto reply = pending_reply(*self.object(), serial);
+        if (reply->ready) {
+            result = reply->value;
+            break;
+        }
+        WaitForSingleObject(self->queue_event.handle(), 0xFFFFFFFF);
+    }
+    self->pending_replies.erase(pending_reply(*self.object(), serial));
+    return result;
+}
+
+void windows_process_t::run_mailbox()
+{
+    const live_handle_t<thread_t> self = calling_thread;
+    if (!self)
+        return;
+    // The last ordinary entry of this run, which a callback request answers.
+    uint32_t answered_hwnd = 0;
+    uint32_t answered_msg = 0;
+    uint32_t answered_result = 0;
+    mailbox_entry_t entry;
+    while (self->pop_mailbox(entry)) {
+        log(log_api, "Mailbox message:\n");
+        if (entry.msg == callback_reply) {
+            log(log_api, "  CALLBACK2(%Xh, %Xh, %Xh, %Xh, %Xh, %Xh, %Xh)\n", entry.hwnd, entry.msg, entry.wparam,
+                entry.lparam, entry.sender, entry.extra1, entry.extra2);
+            const uint32_t arguments[4] = {entry.sender, uint32_t(entry.extra1), entry.lparam, uint32_t(entry.extra2)};
+            call_guest32(entry.wparam, arguments, 4);
+            continue;
+        }
+        if (entry.msg == callback_request) {
+            log(log_api, "  CALLBACK1(%Xh, %Xh, %Xh, %Xh)\n", entry.hwnd, entry.msg, entry.wparam, entry.lparam);
+            if (const live_handle_t<thread_t> sender = lookup_as<thread_t>(*handles, entry.sender)) {
+                sender->push_mailbox<false>(0, callback_reply, entry.wparam, entry.lparam, answered_hwnd,
+                                            int32_t(answered_msg), int32_t(answered_result));
+                SetEvent(sender->queue_event.handle());
+            }
+            continue;
+        }
+        answered_hwnd = entry.hwnd;
+        answered_msg = entry.msg;
+        answered_result = entry.wide ? send_message<true>(entry.hwnd, entry.msg, entry.wparam, entry.lparam)
+                                     : send_message<false>(entry.hwnd, entry.msg, entry.wparam, entry.lparam);
+        if (entry.sender == 0)
+            continue;
+        // A sender that gave up waiting (or is gone) has no slot left.
+        const live_handle_t<thread_t> sender = lookup_as<thread_t>(*handles, entry.sender);
+        if (!sender)
+            continue;
+        const auto reply = pending_reply(*sender.object(), uint32_t(entry.extra1));
+        if (reply != sender->pending_replies.end()) {
+            reply->ready = 1;
+            reply->value = answered_result;
+            SetEvent(sender->queue_event.handle());
+        }
+    }
+}
+
+uint32_t windows_process_t::SENDMESSAGE(uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam_high,
+                                        uint32_t lparam_low)
+{
+    const uint32_t low = hwnd & 0xFFFF;
+    if (low < handle_table_t::first_value || low >= handle_table_t::end_value)
+        return 0;
+    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hwnd);
+    if (!window || window->wndproc() == 0 || window->thread.base() != calling_thread.base())
+        return 0;
+    if (log_api->level >= 2)
+        log(log_api, "Send msg: %Xh, %s, %Xh, %Xh\n", hwnd, message_name(msg), wparam,
+            (lparam_high << 16) | (lparam_low & 0xFFFF));
+    const uint16_t words[5] = {uint16_t(hwnd), uint16_t(msg), uint16_t(wparam), uint16_t(lparam_high),
+                               uint16_t(lparam_low)};
+    return call_guest16(window->wndproc(), words, 5);
+}
+
+void windows_process_t::notify_parents(const live_handle_t<wnd_t>& child, uint32_t wparam, uint32_t lparam)
+{
+    live_handle_t<wnd_t> at = child;
+    for (uint32_t step = 0; at && step < most_tree_steps; ++step) {
+        if (!(at->style() & ws_child) || (at->exstyle() & ws_ex_noparentnotify))
+            return;
+        const live_handle_t<wnd_t> up = at->parent();
+        if (!up)
+            return;
+        send_message<false>(up.handle(), 0x210, wparam, lparam);
+        at = up;
+    }
+}
+
+bool windows_process_t::is_dialog_window(const live_handle_t<wnd_t>& window) const
+{
+    return window && dialog_class && window->class_handle == dialog_class.handle();
+}
+
+bool windows_process_t::is_push_button(const live_handle_t<wnd_t>& window, bool only_default)
+{
+    const uint32_t code = send_message<false>(window.handle(), 0x87, 0, 0);
+    return code == 0x10 || (!only_default && code == 0x20);
+}
+
+bool windows_process_t::is_radio_button(const live_handle_t<wnd_t>& window)
+{
+    return send_message<false>(window.handle(), 0x87, 0, 0) == 0x40;
+}
+
+bool windows_process_t::is_static_control(const live_handle_t<wnd_t>& window)
+{
+    return send_message<false>(window.handle(), 0x87, 0, 0) == 0x100;
+}
+
+uint32_t windows_process_t::call_hook(int32_t type, uint32_t code, uint32_t wparam, uint32_t lparam)
+{
+    if (!calling_thread)
+        return 0;
+    const std::deque<uint32_t>* chain = calling_thread->hook_chain(type);
+    if (!chain || chain->empty())
+        return 0;
+    const live_handle_t<hook_t> hook = lookup_as<hook_t>(*handles, chain->front());
+    if (!hook)
+        return 0;
+    if (is_16bit)
+        machine->fatal_error("Unimplemented call of the 16-bit hook %Xh\n", hook->proc);
+    const uint32_t arguments[3] = {code, wparam, lparam};
+    return call_guest32(hook->proc, arguments, 3);
+}
+
+template uint32_t windows_process_t::send_message<false>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+template uint32_t windows_process_t::send_message<true>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+
+} // namespace windows

@@ -1,0 +1,112 @@
+#include "windows/user/window.h"
+
+#include "lib/utf.h"
+#include "windows/user/window_class.h"
+
+namespace windows {
+
+wnd_t::wnd_t(handle_table_t& owner, uint32_t instance, const live_handle_t<thread_t>& owner_thread,
+             uint32_t window_class, const zul::string_t<char16_t>& window_text)
+    : handle_base_t(owner, handle_type, 0), class_handle(window_class), thread(owner_thread), text(window_text)
+{
+    const live_handle_t<windowclass_t> found = lookup_as<windowclass_t>(owner, window_class);
+    if (!found)
+        return;
+    const windowclass_t& c = *found.object();
+    // Registration refuses extra counts above 64 KiB; a negative one gives
+    // no longs at all rather than a short standard block.
+    const int64_t extra = c.window_extra;
+    longs.assign(extra < 0 ? 0 : size_t((extra + 27) / 4), 0);
+    if (uint32_t* entry = long_entry(gwl_hinstance))
+        *entry = instance;
+    if (uint32_t* entry = long_entry(gwl_wndproc))
+        *entry = c.wndproc;
+    if (c.style & windowclass_t::cs_owndc) {
+        // Held by the window alone: the creation's open reference goes back.
+        dc = owner.create<dc_t>(0u, true);
+        if (dc)
+            dc->release(dc.handle());
+    } else {
+        dc = c.class_dc;
+    }
+    icon = c.icon;
+    small_icon = c.small_icon;
+    cursor = c.cursor;
+    background = c.background;
+    class_style = c.style;
+    wide = c.unicode;
+}
+
+zul::string_t<char> wnd_t::describe(uint32_t handle_value) const
+{
+    zul::string_t<char> name;
+    zul::utf16_to_utf8(name, text.substr(0, 20));
+    return zul::string_t<char>().format("%Xh[Wnd:%s]", handle_value, name.c_str());
+}
+
+void wnd_t::close(uint32_t)
+{
+    unlink_window();
+    detach_from_thread();
+}
+
+live_handle_t<wnd_t> wnd_t::previous_sibling() const
+{
+    const live_handle_t<wnd_t> up = parent();
+    if (!up)
+        return {};
+    uint32_t step = 0;
+    for (live_handle_t<wnd_t> at = lookup_as<wnd_t>(*table, up->first_child); at && step < most_tree_steps; ++step) {
+        if (at->next_sibling == handle)
+            return at;
+        at = lookup_as<wnd_t>(*table, at->next_sibling);
+    }
+    return {};
+}
+
+void wnd_t::unlink_window()
+{
+    const live_handle_t<wnd_t> up = parent();
+    if (!up)
+        return;
+    invalidate_visible_regions(false);
+    if (up->first_child == handle) {
+        up->first_child = next_sibling;
+        return;
+    }
+    if (const live_handle_t<wnd_t> before = previous_sibling())
+        before->next_sibling = next_sibling;
+}
+
+// A loop over an explicit list, not recursion: API calls run on 64 KiB
+// cothread stacks. The order of the visits does not matter, since a window
+// is reached only through its parent or as a lower sibling of this one. A
+// window appears once in a sound tree, so more visits than the table has
+// slots means a cycle, and the walk stops.
+void wnd_t::invalidate_visible_regions(bool force)
+{
+    if (visrgn_stale && !force)
+        return;
+    std::vector<wnd_t*> pending{this};
+    uint32_t step = 0;
+    for (live_handle_t<wnd_t> lower = lookup_as<wnd_t>(*table, next_sibling); lower && step < most_tree_steps;
+         lower = lookup_as<wnd_t>(*table, lower->next_sibling), ++step)
+        if (lower->style() & ws_clipsiblings)
+            pending.push_back(lower.object());
+    for (uint32_t visits = 0; !pending.empty() && visits < handle_table_t::slot_count; ++visits) {
+        wnd_t* const window = pending.back();
+        pending.pop_back();
+        if (window->visrgn_stale && !force)
+            continue;
+        window->visrgn_stale = 1;
+        for (const handle_allocation_t<wnd_t>* bar : {&window->vscroll, &window->hscroll})
+            if (bar->object())
+                pending.push_back(bar->object());
+        for (live_handle_t<wnd_t> child = lookup_as<wnd_t>(*table, window->first_child);
+             child && pending.size() < handle_table_t::slot_count;
+             child = lookup_as<wnd_t>(*table, child->next_sibling))
+            pending.push_back(child.object());
+    }
+}
+
+} // namespace windows

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "lib/string.h"
+#include "windows/core/handle_base.h"
+#include "windows/core/handle_table.h"
+#include "windows/core/thread.h"
+#include "windows/gdi/dc.h"
+#include "windows/gdi/region.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace windows {
+
+class menu_t;
+
+// Window styles the window manager itself looks at.
+constexpr uint32_t ws_popup = 0x80000000;
+constexpr uint32_t ws_child = 0x40000000;
+constexpr uint32_t ws_minimize = 0x20000000;
+constexpr uint32_t ws_visible = 0x10000000;
+constexpr uint32_t ws_disabled = 0x08000000;
+constexpr uint32_t ws_clipsiblings = 0x04000000;
+constexpr uint32_t ws_caption = 0x00C00000;
+constexpr uint32_t ws_ex_noparentnotify = 0x4;
+
+// The window-long indexes with a name of their own.
+constexpr int32_t gwl_userdata = -21;
+constexpr int32_t gwl_exstyle = -20;
+constexpr int32_t gwl_style = -16;
+constexpr int32_t gwl_id = -12;
+constexpr int32_t gwl_hinstance = -6;
+constexpr int32_t gwl_wndproc = -4;
+
+// Upward walks (parents, owners) give up after this many steps: an owned
+// popup made WS_CHILD keeps its owner's handle as its parent, and a handle
+// reused by a later window can close the chain into a cycle.
+constexpr uint32_t most_tree_steps = 4096;
+
+// The holder of a handle value when it names a live object of T's type,
+// else empty.
+template <class T>
+live_handle_t<T> lookup_as(const handle_table_t& table, uint32_t handle_value)
+{
+    handle_base_t* const object = table.lookup(handle_value);
+    if (!object || object->type != T::handle_type)
+        return {};
+    return {handle_value, static_cast<T*>(object)};
+}
+
+// The style rule of SetWindowLong(GWL_STYLE): a child is never a popup or
+// minimised, a top-level window never minimised and never has bit 17; an
+// overlapped window gets a caption, and every window that is not a child
+// clips its siblings.
+constexpr uint32_t normalize_style(uint32_t style)
+{
+    style &= (style & ws_child) ? 0x5FFFFFFF : 0xDFFDFFFF;
+    if (style < ws_child)
+        style |= ws_caption;
+    if (!(style & ws_child))
+        style |= ws_clipsiblings;
+    return style;
+}
+
+// A window (handle type 13): its class's copied values, its place in the
+// window tree, its longs, texts and properties, and the state of its frame.
+//
+// The tree: a WS_CHILD window stands in its parent's child list, any other
+// in the desktop window's. Lists are singly linked through `first_child`
+// and `next_sibling`, topmost first. `rect` is relative to the parent's
+// client origin (the screen for a window without WS_CHILD); `client` is
+// relative to the window's own corner.
+//
+// The longs: six standard entries (user data, extended style, style, id,
+// instance, procedure), then one per started group of four extra bytes. An
+// index i picks entry (i + 24) / 4 truncated toward zero, so -27 ... -21
+// all reach the user data.
+class wnd_t : public handle_base_t {
+public:
+    static constexpr uint8_t handle_type = 13;
+    static constexpr size_t standard_longs = 6;
+
+    // Private state of a built-in class (dialogs, menus, controls).
+    struct extra_t {
+        virtual ~extra_t() = default;
+    };
+    // A non-client part drawn by the frame: bit 3 of `state` is pressed.
+    struct nc_button_t {
+        uint32_t state = 0;
+        int32_t rect[4] = {0, 0, 0, 0};
+    };
+
+    // Unlinked, 100 x 100 at (0, 0), with the class's values and procedure;
+    // creation gives it its style, place and parent.
+    wnd_t(handle_table_t& owner, uint32_t instance, const live_handle_t<thread_t>& owner_thread,
+          uint32_t window_class, const zul::string_t<char16_t>& window_text);
+
+    zul::string_t<char> describe(uint32_t handle_value) const override;
+    // The last open reference went: out of the tree and off its thread.
+    void close(uint32_t handle_value) override;
+
+    // The entry an index selects; null outside the longs.
+    uint32_t* long_entry(int64_t index)
+    {
+        const int64_t entry = (index + 24) / 4;
+        return entry >= 0 && entry < int64_t(longs.size()) ? &longs[size_t(entry)] : nullptr;
+    }
+    uint32_t get_long(int64_t index) const
+    {
+        const int64_t entry = (index + 24) / 4;
+        return entry >= 0 && entry < int64_t(longs.size()) ? longs[size_t(entry)] : 0;
+    }
+    uint32_t style() const { return get_long(gwl_style); }
+    uint32_t exstyle() const { return get_long(gwl_exstyle); }
+    uint32_t wndproc() const { return get_long(gwl_wndproc); }
+
+    // The tree parent: the stored parent of a WS_CHILD window, else the
+    // desktop window; 0 for the desktop itself.
+    uint32_t parent_handle() const
+    {
+        if (style() & ws_child)
+            return parent_or_owner;
+        return table->desktop_window.base() == this ? 0 : table->desktop_window.handle();
+    }
+    // The tree parent when it is a window.
+    live_handle_t<wnd_t> parent() const { return lookup_as<wnd_t>(*table, parent_handle()); }
+    // The window before this one in its parent's list; empty when it is
+    // first or not listed.
+    live_handle_t<wnd_t> previous_sibling() const;
+    // Takes the window out of its parent's child list, its regions and those
+    // of the siblings it clipped marked stale first. Its own links stay.
+    void unlink_window();
+    // Off its owner thread's window list, with no owner thread from now on.
+    void detach_from_thread()
+    {
+        if (thread) {
+            const live_handle_t<thread_t> owner_thread = thread;
+            thread.reset();
+            thread_t::remove_window(owner_thread->thread_windows, {handle, this});
+        }
+    }
+    // Marks the cached visible regions stale: this window's subtree and the
+    // subtrees of the lower siblings that clip it. Without `force` a window
+    // already stale ends the walk there; WS_VISIBLE changes force it.
+    void invalidate_visible_regions(bool force);
+
+    uint32_t class_handle;
+    uint32_t class_style = 0;
+    live_handle_t<thread_t> thread;
+    // Its own DC (CS_OWNDC) or the class's (CS_CLASSDC); empty otherwise.
+    live_handle_t<dc_t> dc;
+    uint8_t wide = 0;
+    live_handle_t<menu_t> menu;
+    // 0 is the stock SYSTEM_FONT.
+    uint32_t font = 0;
+    // A WS_CHILD window's parent, any other window's owner.
+    uint32_t parent_or_owner = 0;
+    uint32_t first_child = 0;
+    uint32_t next_sibling = 0;
+    uint32_t icon = 0;
+    uint32_t small_icon = 0;
+    uint32_t cursor = 0;
+    uint32_t background = 0;
+    // UISF_HIDEFOCUS (1) and UISF_HIDEACCEL (2).
+    uint8_t ui_state = 0;
+    // A standard scroll bar in its parent's non-client area.
+    uint8_t nonclient = 0;
+    handle_allocation_t<wnd_t> hscroll;
+    handle_allocation_t<wnd_t> vscroll;
+    std::vector<uint32_t> longs;
+    // An atom name is keyed "#n".
+    std::map<zul::string_t<char16_t>, uint32_t> props;
+    std::unique_ptr<extra_t> extra;
+    zul::string_t<char16_t> text;
+    // x, y, cx, cy.
+    int32_t rect[4] = {0, 0, 100, 100};
+    // left, top, right, bottom.
+    int32_t client[4] = {0, 0, 100, 100};
+    uint8_t erase_pending = 1;
+    // Client coordinates.
+    rgn_t update_rgn;
+    uint8_t visrgn_stale = 1;
+    // Where the window may draw, client and frame, in screen coordinates;
+    // recomputed on use while `visrgn_stale` is set.
+    rgn_t visrgn;
+    // 1-6 while a press tracks that part, 0 for none.
+    uint32_t pressed_button = 0;
+    // 1 system menu, 2 minimize, 3 maximize, 4 close, 5 caption, 6 menu bar.
+    std::array<nc_button_t, 7> nc_buttons{};
+    // The highlighted menu-bar item, -1 for none.
+    int32_t hot_button = -1;
+    // The last press delivered here, for double clicks.
+    int32_t click_point[2] = {0, 0};
+    uint32_t click_hit = 0;
+    uint32_t click_time = 0;
+    uint32_t click_message = 0;
+};
+
+} // namespace windows
