@@ -1,5 +1,7 @@
 #include "windows/thunks/structures16.h"
 
+#include "windows/thunks/temp_selectors.h"
+
 #include <cstring>
 
 namespace windows {
@@ -84,6 +86,22 @@ point16_t narrow_point(const point32_t& point)
 {
     point16_t narrow{};
     narrow_words(point, 0, narrow, 0, 2);
+    return narrow;
+}
+
+createstruct16_t narrow_createstruct(const createstruct32_t& create, temp_selectors_t& selectors)
+{
+    createstruct16_t narrow{};
+    set_field(narrow, 0, field<uint32_t>(create, 0));
+    set_field<uint16_t>(narrow, 4, uint16_t(field<uint32_t>(create, 4) >> 12));
+    narrow_words(create, 8, narrow, 6, 6);
+    set_field(narrow, 18, field<uint32_t>(create, 32));
+    for (const size_t k : {0, 1}) {
+        const uint32_t text = field<uint32_t>(create, 36 + 4 * k);
+        const uint32_t far_pointer = text < 0x10000 ? text : uint32_t(selectors.add(text)) << 16;
+        set_field(narrow, 22 + 4 * k, far_pointer);
+    }
+    set_field(narrow, 30, field<uint32_t>(create, 44));
     return narrow;
 }
 

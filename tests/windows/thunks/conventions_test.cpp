@@ -81,6 +81,25 @@ TEST_F(call_resources_test, temporary_selectors_go_when_an_exception_passes)
     EXPECT_EQ(descriptor(second), 0u);
 }
 
+TEST_F(call_resources_test, createstruct_narrowing)
+{
+    make_process();
+    windows::temp_selectors_t selectors(ldt_t(p().descriptor_tables), p().stopping);
+    // lpCreateParams, hInstance, hMenu, hwndParent, cy, cx, y, x, style,
+    // lpszName (a string), lpszClass (an atom), dwExStyle.
+    const windows::createstruct32_t wide =
+        bytes_of<48>({0xDEADBEEF, 0x00400000, 0x10C20, 0x0C10, 70000, 0xFFFFFFFF, 5, 6, 0x10CF0000, 0x00450010,
+                      0xC123, 0x200},
+                     {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4});
+    const windows::createstruct16_t narrow = windows::narrow_createstruct(wide, selectors);
+    const uint16_t name = uint16_t(narrow[24] | narrow[25] << 8);
+    ASSERT_NE(name, 0);
+    EXPECT_EQ(descriptor_base(descriptor(name)), 0x00450010u);
+    EXPECT_EQ(narrow, bytes_of<34>({0xDEADBEEF, 0x0400, 0x0C20, 0x0C10, 4464, 0xFFFF, 5, 6, 0x10CF0000,
+                                    uint32_t(name) << 16, 0xC123, 0x200},
+                                   {4, 2, 2, 2, 2, 2, 2, 2, 4, 4, 4, 4}));
+}
+
 TEST_F(call_resources_test, a_stack_block_on_a_16_bit_stack_moves_only_sp)
 {
     make_process();
