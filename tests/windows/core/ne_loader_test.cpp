@@ -373,6 +373,23 @@ TEST_F(ne_loader_test, damaged_files_fail_cleanly)
     EXPECT_THROW(p().ne_load("ABSENT.DLL", 0), zul::file_error_t);
 }
 
+TEST_F(ne_loader_test, a_full_ldt_fails_the_load_cleanly)
+{
+    make_process();
+    windows::ldt_t ldt(descriptor_block.data());
+    while (ldt.allocate(0x10000, 16, false) != 0) {
+    }
+    write("PLACE.EXE", placement_program().build());
+    const snapshot_t before = snapshot();
+    try {
+        p().ne_load("PLACE.EXE", 0);
+        ADD_FAILURE() << "loaded";
+    } catch (const zul::string_exception_t& error) {
+        EXPECT_STREQ(error.what(), "Out of selectors for module PLACE.EXE");
+    }
+    EXPECT_TRUE(snapshot() == before);
+}
+
 // The fuzzer's seeds are valid modules: mutations start from a load that
 // reaches every reader.
 TEST_F(ne_loader_test, the_sample_modules_load)

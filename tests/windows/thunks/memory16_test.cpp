@@ -112,6 +112,20 @@ TEST_F(memory16_test, a_block_gets_one_tile_per_64_kib_reaching_its_end)
     EXPECT_EQ(alloc(0x40000000), 0u);
 }
 
+TEST_F(memory16_test, a_full_ldt_files_the_block_under_0)
+{
+    uint32_t taken = 0;
+    while (alloc(16) != 0)
+        ++taken;
+    EXPECT_GT(taken, 4000u);
+    const std::vector<uint8_t> full = descriptor_block;
+    EXPECT_EQ(call("GLOBALSIZE", {0}), 16u);
+    // Freeing the block without a selector zeroes no descriptor.
+    EXPECT_EQ(call("GLOBALFREE", {0}), 1u);
+    EXPECT_TRUE(descriptor_block == full);
+    EXPECT_EQ(call("ALLOCCSTODSALIAS", {0x8007}), 0u);
+}
+
 TEST_F(memory16_test, locks_count_to_255)
 {
     const uint16_t handle = alloc(64);
