@@ -5,27 +5,19 @@
 // success is undone the same way. Any other exception, a crash or a changed
 // process is a fault.
 
-#include "tests/cpu/flat_fixture.h"
-#include "tests/machine/machine_fixture.h"
+#include "tests/windows/core/loader_fuzz_world.h"
 #include "tests/windows/core/loader_support.h"
 #include "tests/windows/ne_kit/samples.h"
 
-#include "cpu/i386.h"
 #include "lib/exception.h"
-#include "machine/system.h"
 #include "windows/core/ldt.h"
 
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-namespace stdfs = std::filesystem;
 
 struct state_t {
     std::set<uint32_t> modules;
@@ -35,22 +27,16 @@ struct state_t {
     bool operator==(const state_t&) const = default;
 };
 
-struct world_t : machine_test::machine_fixture_t {
-    world_t()
+// A 16-bit process on the paged CPU with a zeroed descriptor block and the
+// emulated 16-bit modules, KITDLL.DLL beside C:\FUZZ.EXE.
+struct world_t : windows_test::loader_fuzz_world_t {
+    world_t() : loader_fuzz_world_t("velmox-ne-fuzz")
     {
-        folder = stdfs::temp_directory_path() / ("velmox-ne-fuzz-" + std::to_string(getpid()));
-        stdfs::create_directories(folder);
         const std::vector<uint8_t> dll = ne_kit::kit_dll().build();
         std::ofstream(folder / "KITDLL.DLL", std::ios::binary)
             .write(reinterpret_cast<const char*>(dll.data()), std::streamsize(dll.size()));
-        drives.clear();
-        drives.mount("C:", folder, "", 0, false);
-        drives.set_current_directory("C:\\");
-        make(osenv_t::win32);
-
-        i386::i386_t* cpu = i386::i386_t::create(&cpu_host, 0x100000, false);
-        auto emulated = std::make_unique<windows::windows_process_t>(*machine->windows, *cpu, true);
         windows::windows_t& w = *machine->windows;
+        auto emulated = std::make_unique<windows::windows_process_t>(w, *paged_cpu, true);
         auto object = std::make_unique<windows::process_t>(*w.handle_table, w.take_process_id(), 0, w.running_process,
                                                            std::move(emulated));
         windows::process_t* made = object.get();
@@ -60,17 +46,7 @@ struct world_t : machine_test::machine_fixture_t {
         p->descriptor_tables = descriptor_block.data();
         p->current_directory = "C:\\";
         p->create_api_stubs();
-        memory_interfaces[0] = machine->cpu->mem_iface;
-        memory_interfaces[1] = cpu->mem_iface;
     }
-    ~world_t() override
-    {
-        process.reset();
-        machine.reset();
-        std::error_code ignored;
-        stdfs::remove_all(folder, ignored);
-    }
-    void TestBody() override {}
 
     state_t state() const
     {
@@ -82,13 +58,6 @@ struct world_t : machine_test::machine_fixture_t {
         now.instances = p->instance_map16;
         return now;
     }
-
-    i386::testing::host_machine_t cpu_host;
-    stdfs::path folder;
-    std::vector<uint8_t> descriptor_block = std::vector<uint8_t>(0x11000, 0);
-    windows::live_handle_t<windows::process_t> process;
-    windows::windows_process_t* p = nullptr;
-    i386::i386_memory_interface_t* memory_interfaces[2] = {};
 };
 
 world_t& the_world()
@@ -108,8 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     world_t& world = the_world();
-    std::ofstream(world.folder / "FUZZ.EXE", std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                                     std::streamsize(size));
+    world.write_input(data, size);
     const state_t before = world.state();
     try {
         world.p->ne_load("FUZZ.EXE", 0);
