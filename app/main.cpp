@@ -25,17 +25,6 @@ private:
     system_t machine;
 };
 
-// The environments whose machine parts still stand in for the real ones.
-const char* missing_component(osenv_t osenv)
-{
-    switch (osenv) {
-    case osenv_t::win32:
-        return "the Windows environment";
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,7 +41,8 @@ int main(int argc, char** argv)
         static_cast<os_interface_sdl_linuxmac_t&>(host).http_request(url, zul::safe_buffer_t(),
                                                                      std::move(completion));
     });
-    set_machine_factory({missing_component, [](game_preparation_t& game) -> std::unique_ptr<launch_machine_t> {
+    // Every operating environment is built: no component is missing.
+    set_machine_factory({nullptr, [](game_preparation_t& game) -> std::unique_ptr<launch_machine_t> {
                              return std::make_unique<launched_system_t>(game);
                          }});
     set_install_command(run_console_install);

@@ -198,17 +198,19 @@ function(velmox_nasm_header target)
 endfunction()
 
 # velmox_pe_fixture(<target> <file> SOURCES <files>... [IMPORTS <.def files>...]
-#                   [OPTIONS <compiler options>...] [DEFAULT_RUNTIME])
+#                   [OPTIONS <compiler options>...] [LIBRARIES <libraries>...]
+#                   [DEFAULT_RUNTIME])
 # Builds the Windows program or DLL <file> (a name ending in .dll is a DLL)
 # with the mingw-w64 i686 cross compiler into pe/ of the calling folder's
 # build tree, before <target>. SOURCES are C files, resource scripts (.rc,
 # compiled by windres) and, for a DLL, its export definitions (.def). Each
 # IMPORTS definition becomes an import library the file links against. The
 # programs are freestanding, with the entry `entry`, and link kernel32 and
-# msvcrt only; DEFAULT_RUNTIME builds a `main` with the compiler's own C
+# msvcrt, after the LIBRARIES of the toolchain (-lddraw), which come after
+# the sources as archives must; DEFAULT_RUNTIME builds a `main` with the compiler's own C
 # runtime start-up instead. The folder is `velmox_pe_fixture_folder`.
 function(velmox_pe_fixture target file)
-    cmake_parse_arguments(ARG "DEFAULT_RUNTIME" "" "SOURCES;IMPORTS;OPTIONS" ${ARGN})
+    cmake_parse_arguments(ARG "DEFAULT_RUNTIME" "" "SOURCES;IMPORTS;OPTIONS;LIBRARIES" ${ARGN})
     find_program(VELMOX_MINGW_GCC i686-w64-mingw32-gcc REQUIRED)
     find_program(VELMOX_MINGW_WINDRES i686-w64-mingw32-windres REQUIRED)
     find_program(VELMOX_MINGW_DLLTOOL i686-w64-mingw32-dlltool REQUIRED)
@@ -274,7 +276,7 @@ function(velmox_pe_fixture target file)
         OUTPUT ${output}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
         COMMAND ${VELMOX_MINGW_GCC} ${common} ${kind} ${ARG_OPTIONS} -o ${output} ${inputs} ${libraries}
-                -lkernel32 -lmsvcrt
+                ${ARG_LIBRARIES} -lkernel32 -lmsvcrt
         DEPENDS ${depends}
         COMMENT "Building the Windows fixture ${file}"
         VERBATIM)

@@ -11,7 +11,7 @@ below are the counts the rest of the system is built against. Any token
 outside the grammar, a count that does not match, a 16-bit row without an
 ordinal or a flag naming a row that does not exist stops the build with a
 message naming the group or row; so does a bound row that is missing, has
-no handler in the rows or lies in the COM table. A body whose
+no handler in the rows. A body whose
 argument count differs from the row's fails when the table is compiled.
 
 A flag line "group Row/n..." gives rows that the stated counts list without
@@ -21,6 +21,12 @@ checked, and a row that is missing or already has a handler stops the build.
 A bound row calls the body named after it, except that a row ending in A or
 W whose twin also has a handler calls the pair's template XxxAW<false> or
 XxxAW<true>, and that a line "group row = body" names the row's body.
+
+COM rows are bound by name: "com name..." binds every row of the COM table
+that bears the name and has a handler, in whichever interfaces it stands,
+and "com name = body" names their body. A name is one method, so its rows
+share one thunk; a name that no handler row bears, or whose rows differ in
+their argument counts, stops the build.
 """
 
 import re
@@ -178,40 +184,62 @@ def body_of(group, row):
     return name
 
 
+def parse_bound_line(raw, words):
+    """The names of a bound-row line and the body the "= body" form gives."""
+    if "=" not in words:
+        return words[1:], None
+    if len(words) != 4 or words[2] != "=" or not re.fullmatch(r"[A-Za-z_]\w*", words[3]):
+        raise BadRows("bound row line is not \"group row = body\": %s" % raw.strip())
+    return [words[1]], words[3]
+
+
+def mark_bound(rows, body):
+    for row in rows:
+        row["bound"] = True
+        if body is not None:
+            row["body"] = body
+
+
+def bind_com(groups, names, body):
+    for name in names:
+        matches = [row for group in groups for row in group["rows"] if row["name"] == name and row["handler"]]
+        if not matches:
+            named = any(row["name"] == name for group in groups for row in group["rows"])
+            raise BadRows("COM row %s %s" % (name, "has no handler in the rows" if named else "does not exist"))
+        counts = sorted({row["args"] for row in matches})
+        if len(counts) > 1:
+            raise BadRows("COM rows %s take %s argument dwords: one body cannot serve them" %
+                          (name, " and ".join(str(count) for count in counts)))
+        mark_bound(matches, body)
+
+
 def bind(tables, text):
     """Marks the listed rows bound: "group row row..." or "group row = body"
-    per line."""
-    thunked = {g["header"]["name"]: g for name in ("api_table32", "api_table16") for g in dict(tables)[name]}
-    for group in dict(tables)["api_table16"]:
+    per line, "com" for the COM table."""
+    by_table = dict(tables)
+    thunked = {g["header"]["name"]: g for name in ("api_table32", "api_table16") for g in by_table[name]}
+    for group in by_table["api_table16"]:
         group["sixteen_bit"] = True
-    others = {g["header"]["name"] for g in dict(tables)["com_api_table"]}
     for raw in text.splitlines():
         words = raw.split("#", 1)[0].split()
         if not words:
             continue
         if len(words) < 2:
             raise BadRows("bound row line names no row: %s" % raw.strip())
+        names, body = parse_bound_line(raw, words)
+        if words[0] == "com":
+            bind_com(by_table["com_api_table"], names, body)
+            continue
         group = thunked.get(words[0])
         if group is None:
-            if words[0] in others:
-                raise BadRows("bound rows of %s: COM methods have no thunks yet" % words[0])
             raise BadRows("bound rows name no group %s" % words[0])
-        names = words[1:]
-        body = None
-        if "=" in words:
-            if len(words) != 4 or words[2] != "=" or not re.fullmatch(r"[A-Za-z_]\w*", words[3]):
-                raise BadRows("bound row line is not \"group row = body\": %s" % raw.strip())
-            names, body = [words[1]], words[3]
         for name in names:
             matches = [row for row in group["rows"] if row["name"] == name and row["handler"]]
             if not matches:
                 named = any(row["name"] == name for row in group["rows"])
                 raise BadRows("group %s: bound row %s %s" %
                               (words[0], name, "has no handler in the rows" if named else "does not exist"))
-            for row in matches:
-                row["bound"] = True
-                if body is not None:
-                    row["body"] = body
+            mark_bound(matches, body)
 
 
 def handler_of(group, row):

@@ -106,14 +106,17 @@ TEST_F(console_install_t, an_updater_needs_its_game_and_an_installer_that_cannot
 
     put_floppy(folder / "floppy");
     ASSERT_EQ(run("-install floppy", "y\n").code, 0);
+    // The installer's machine starts, seeds its registry on a drive it
+    // cannot write, and the sample's SETUP.EXE is no program.
     outcome = run("-install win", "\n");
     EXPECT_EQ(outcome.out, banner("Sample Windows Game; Retail") +
-                               "  Found a game updater: Sample Windows Game; Retail.\n" + nothing_installed);
+                               "  Found a game updater: Sample Windows Game; Retail.\nWARNING: The registry file "
+                               "C:\\REGISTRY.REG could not be written; registry changes are kept for this run "
+                               "only\n" + nothing_installed);
     EXPECT_EQ(outcome.err, "  Do you want to upgrade Sample Quest; Floppy? [Y/n] " + std::string("Launching installer...") +
                                std::string(57, ' ') +
                                "\nUse the installer to install the game's files to any location on the C: drive, and "
-                               "then exit when finished.Error: Sample Windows Game; Retail needs the Windows "
-                               "environment, which is not part of this build yet.\n");
+                               "then exit when finished.Error: Invalid file\n");
     EXPECT_EQ(outcome.code, 1);
     EXPECT_FALSE(stdfs::exists(installed / "samplewin/retail"));
     EXPECT_TRUE(stdfs::exists(installed / "samplequest/floppy/QUEST.DAT"));

@@ -6,6 +6,7 @@
 #include "game/filesystem_load_file.h"
 #include "tests/dos/mz_image.h"
 #include "tests/fs/fs_test_support.h"
+#include "windows/core/process.h"
 #include "windows/core/windows.h"
 
 #include <fcntl.h>
@@ -200,7 +201,9 @@ TEST_F(launch_text_test, a_bare_bios_machine_refuses_every_launch_text)
     }
 }
 
-TEST_F(launch_text_test, a_windows_program_cannot_start_yet)
+// The image test needs more than the two bytes there are: the first
+// game's start fails with its text and stops the launch text.
+TEST_F(launch_text_test, a_windows_program_that_cannot_start_stops_the_launch)
 {
     put("C:\\GAME.EXE", "MZ");
     system_t& w = ready(osenv_t::win32);
@@ -208,10 +211,12 @@ TEST_F(launch_text_test, a_windows_program_cannot_start_yet)
         w.execute("GAME.EXE A && MD \\AFTER");
         ADD_FAILURE() << "the launch went on";
     } catch (const zul::string_exception_t& error) {
-        EXPECT_STREQ(error.what(), "Windows process creation is not built yet (GAME.EXE)");
+        EXPECT_STREQ(error.what(), "Out of bounds reading size 2 from offset 24/2");
     }
     EXPECT_FALSE(drives.is_directory("C:\\AFTER"));
-    EXPECT_TRUE(w.windows->processes.empty());
+    // The system process stays, alone.
+    ASSERT_EQ(w.windows->processes.size(), 1u);
+    EXPECT_EQ(w.windows->processes[0]->id, 1);
 }
 
 TEST_F(launch_text_test, a_program_end_lets_the_next_start_and_a_stop_does_not)

@@ -27,6 +27,8 @@ namespace {
 
 constexpr uint16_t callback_return_operand = 0xEFFF;
 constexpr uint16_t first_code_patch_operand = 0xF000;
+// FF00h + vector: the interrupt stubs of the descriptor tables.
+constexpr uint16_t first_interrupt_operand = 0xFF00;
 constexpr uint16_t com_operand_bit = 0x8000;
 constexpr uint16_t row_mask = 0xFFF;
 constexpr const char* unexpected_operand = "Unexpected custom op 0x%04x\n";
@@ -36,11 +38,13 @@ constexpr const char* unexpected_operand = "Unexpected custom op 0x%04x\n";
 void windows_t::handle_custom_op(uint16_t operation)
 {
     windows_process_t* const process = running_process ? running_process->process.get() : nullptr;
-    // Interrupt hooks (FF00h and above) have no owner yet.
-    if (!process || operation >= 0xFF00)
+    if (!process)
         system->fatal_error(unexpected_operand, operation);
     switch_request = 0;
-    process->dispatch_custom_op(operation);
+    if (operation >= first_interrupt_operand)
+        handle_interrupt(uint8_t(operation));
+    else
+        process->dispatch_custom_op(operation);
     // A switch the call asked for, now that control has left its cothread.
     if (switch_request != 0)
         switch_thread(std::exchange(switch_request, 0));

@@ -65,11 +65,15 @@ uint32_t windows_process_t::call_guest32(uint32_t address, const uint32_t* argum
     if (stopping)
         return 0;
     log(log_api, "   Calling %Xh\n", address);
-    std::vector<uint32_t> frame(count + 1);
-    frame[0] = callback_return_stub;
-    std::copy(arguments, arguments + count, frame.begin() + 1);
     const uint32_t esp = cpu->regs[i386::ESP] - 4 * (count + 1);
-    cpu->memory_write_block(esp, reinterpret_cast<const uint8_t*>(frame.data()), 4 * (count + 1), false);
+    {
+        // Gone before the switch: a thread that dies in the callee drops
+        // this call without unwinding it.
+        std::vector<uint32_t> frame(count + 1);
+        frame[0] = callback_return_stub;
+        std::copy(arguments, arguments + count, frame.begin() + 1);
+        cpu->memory_write_block(esp, reinterpret_cast<const uint8_t*>(frame.data()), 4 * (count + 1), false);
+    }
     cpu->regs[i386::ESP] = esp;
     const uint32_t return_eip = cpu->eip;
     const uint8_t quiet = quiet_call;
@@ -126,21 +130,27 @@ void windows_process_t::yield(const char* reason, uint32_t request, uint32_t boo
     quiet_call = quiet;
 }
 
+// The walk keeps no owning local: a thread may die in a DllMain, and its
+// call is then dropped without unwinding. Modules loaded meanwhile above the
+// last one listed at the start are left to their own loads.
 uint32_t windows_process_t::run_dll_entry_points(uint32_t reason)
 {
+    if (modules.empty())
+        return cpu->regs[i386::EAX];
     const auto main = modules.find(main_module);
     const uint32_t main_base = main != modules.end() ? main->second->base() : 0;
-    std::vector<std::pair<uint32_t, uint32_t>> calls;
-    for (const auto& [handle, module] : modules) {
-        if (module->base() == main_base || module->entry_point == 0)
-            continue;
-        if (reason >= thread_attach && module->thread_notifications_off)
-            continue;
-        calls.emplace_back(module->entry_point, module->base());
-    }
-    for (const auto& [entry, base] : calls) {
-        const uint32_t arguments[3] = {base, reason, 0};
-        call_guest32(entry, arguments, 3);
+    const uint32_t last = modules.rbegin()->first;
+    for (auto next = modules.begin(); next != modules.end() && next->first <= last;) {
+        const module_t& module = *next->second;
+        const uint32_t handle = next->first;
+        const bool skipped = module.base() == main_base || module.entry_point == 0 ||
+                             (reason >= thread_attach && module.thread_notifications_off);
+        if (!skipped) {
+            const uint32_t arguments[3] = {module.base(), reason, 0};
+            call_guest32(module.entry_point, arguments, 3);
+        }
+        // The guest may have loaded or freed modules meanwhile.
+        next = modules.upper_bound(handle);
     }
     return cpu->regs[i386::EAX];
 }

@@ -189,6 +189,21 @@ handle_base_t* handle_table_t::release_slot(uint32_t handle_value)
     return object;
 }
 
+bool handle_table_t::free_duplicate_slot(uint32_t handle_value)
+{
+    const int32_t index = index_of(handle_value);
+    if (index < 0)
+        return false;
+    slot_t& slot = slots[index];
+    // The object's own slot stays: holders and lookups use its handle.
+    if (!slot.object || !(slot.flags & duplicated) || slot.open_count != 0 ||
+        index_of(slot.object->handle) == index)
+        return false;
+    slot = {};
+    free_indices.push_back(uint32_t(index));
+    return true;
+}
+
 void handle_table_t::close_process_handles(uint32_t process_id)
 {
     // The table's last pass deletes without counting.

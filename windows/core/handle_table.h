@@ -112,6 +112,10 @@ public:
     void free_slot(uint32_t handle_value);
     // Empties the handle's slot and its duplicates; the object it held.
     handle_base_t* release_slot(uint32_t handle_value);
+    // Empties one duplicate slot whose open count is 0, leaving the object
+    // and its other slots; false for any other slot. A further COM interface
+    // released while its object lives on gives its slot back this way.
+    bool free_duplicate_slot(uint32_t handle_value);
     // A new unnamed object built from (table, arguments), with one holder
     // of it; empty (the object deleted) when every slot is in use.
     template <class T, class... Arguments>

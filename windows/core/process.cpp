@@ -40,6 +40,8 @@ process_t::process_t(handle_table_t& owner, uint16_t process_id, uint32_t flags,
       creator(parent),
       process(std::move(emulated))
 {
+    if (process)
+        process->object = this;
 }
 
 process_t::~process_t()

@@ -4,6 +4,7 @@
 #include "game/system_config.h"
 #include "host/os_interface.h"
 #include "lib/exception.h"
+#include "machine/keyboard.h"
 #include "machine/system.h"
 #include "windows/core/call_record.h"
 #include "windows/core/process.h"
@@ -38,6 +39,10 @@ windows_t::windows_t(system_t& machine)
 windows_t::~windows_t()
 {
     shutting_down = 1;
+    if (system->keyboard) {
+        const std::lock_guard<std::recursive_mutex> held(system->keyboard->lock);
+        system->keyboard->key_listener = nullptr;
+    }
     const auto let_go = [this] {
         running_process.reset();
         running_thread.reset();
@@ -65,12 +70,13 @@ windows_t::~windows_t()
 
 bool windows_t::render(video_frame_t&) { return false; }
 
-void windows_t::vsync(int on) { in_vertical_blank = on ? 1 : 0; }
-
-uint32_t windows_t::create_process(const dospath_t& program, const zul::string_t<char16_t>&, const dospath_t&,
-                                   const environment_t&, uint32_t)
+// Until the screen turns keys into messages they are dropped here, so that
+// the queue stays bounded.
+void windows_t::vsync(int on)
 {
-    throw zul::string_exception_t("Windows process creation is not built yet (%s)", program.text().c_str());
+    in_vertical_blank = on ? 1 : 0;
+    const std::lock_guard<std::recursive_mutex> held(lock);
+    key_queue.clear();
 }
 
 void windows_t::on_idle_tick() { system->cpu->keep_running = 0; }

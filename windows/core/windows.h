@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -49,9 +50,9 @@ live_handle_t<process_t> remove_process_entry(std::vector<live_handle_t<process_
 // process waits for the machine's event processing, since each process has
 // a CPU of its own.
 //
-// Not built yet, and answered as an environment without processes: process
-// creation (it throws), the host's close request (false), the interrupt
-// hooks (fatal) and the Windows screen (`render` draws nothing).
+// Not built yet: the host's close request (false), the Windows screen
+// (`render` draws nothing, `vsync` drops the queued keys) and the stock
+// fonts.
 class windows_t : public video_device_t {
 public:
     using environment_t = environment_map_t;
@@ -65,9 +66,27 @@ public:
     bool render(video_frame_t& frame) override;
     void vsync(int on) override;
 
-    // Starts a Windows program; the handle of its process object.
+    // Starts a Windows program; the handle of its process object. The first
+    // call initialises the system. A failure throws while no game runs and
+    // gives 0 once one does; either way the caller's process, CPU and
+    // handle base are in force again.
     uint32_t create_process(const dospath_t& program, const zul::string_t<char16_t>& arguments,
                             const dospath_t& directory, const environment_t& environment, uint32_t flags);
+    // Once per environment, from the first `create_process`: the key
+    // listener, the "scheduler" and "audio" timers, and the system process
+    // with its desktop thread, which is left running.
+    void system_init();
+    // The brushes, pens and default palette of GetStockObject, once, by
+    // system initialisation.
+    void create_stock_objects();
+    // The keyboard's listener, on the host's input thread: a press as
+    // 100h + key, a release as the key; nothing once shutting down.
+    void queue_key(uint8_t key, bool down);
+    // The "audio" timer's body, every 20 ms: each process's sound devices.
+    void audio_tick();
+    // The hook of the interrupt stub of `vector`: the faults Windows
+    // programs handle become structured exceptions, the rest end the game.
+    void handle_interrupt(uint8_t vector);
     // A hook operand of 0100h or above that the machine does not serve:
     // the running process's stubs, callback return and code patches.
     void handle_custom_op(uint16_t operation);
@@ -153,6 +172,12 @@ public:
     // nothing is saved when the machine goes.
     registry_t registry;
     uint8_t in_vertical_blank = 0;
+    // Host keys on their way to the emulation thread, under `lock`.
+    std::recursive_mutex lock;
+    std::deque<uint16_t> key_queue;
+    uint32_t joystick_buttons = 0;
+    uint32_t joystick_hats = 0;
+    uint32_t joystick_axes = 0;
     // Seconds since 1970 at construction; the emulated calendar adds the
     // elapsed time to it.
     uint64_t start_unix_time = 0;

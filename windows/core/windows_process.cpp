@@ -85,13 +85,7 @@ void windows_process_t::load_segment(i386::i386_registers_t& registers, uint8_t 
     registers.seg[index].load_descriptor(selector, descriptor[0], descriptor[1]);
 }
 
-uint32_t windows_process_t::own_handle() const
-{
-    for (const live_handle_t<process_t>& process : owner->processes)
-        if (process && process->process.get() == this)
-            return process.handle();
-    return 0;
-}
+uint32_t windows_process_t::own_handle() const { return object ? object->handle : 0; }
 
 uint32_t windows_process_t::host_page_size() const
 {

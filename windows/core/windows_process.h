@@ -2,6 +2,7 @@
 
 #include "windows/core/environment_map.h"
 #include "windows/core/export_tables.h"
+#include "windows/core/guid.h"
 #include "windows/core/handle_base.h"
 #include "windows/core/local_heap16.h"
 #include "windows/core/mm_timer.h"
@@ -53,6 +54,7 @@ class wnd_t;
 class windowclass_t;
 struct wndclass_record_t;
 struct message_t;
+class directdraw_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
 constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)
@@ -116,6 +118,51 @@ public:
     // Loads a segment register's cache in `registers` from the process's
     // descriptor tables: the LDT for a selector with bit 2 set, else the GDT.
     void load_segment(i386::i386_registers_t& registers, uint8_t index, uint16_t selector) const;
+
+    // Process setup: what every program finds before its first instruction
+    // (descriptor tables with interrupt stubs, arenas, the emulated DLLs and
+    // internal code, SYSTEM16.DLL, the shared page, the
+    // vertical-blank event and the standard handles). Throws what its guest
+    // blocks and stub builders throw.
+    void setup();
+    // The GDT, LDT, IDT, TSS, interrupt stubs and ring-0 stack in one block,
+    // the first reservation of the address space.
+    void create_descriptor_tables();
+    // A new 32-bit thread's descriptor-table, segment and control registers
+    // over the process's tables; IF and IOPL 3 are set.
+    void init_thread_registers(i386::i386_registers_t& registers) const;
+    // Runs on the new process while it is the running one: setup, the
+    // executable, heap, main thread, command line and environment, the main
+    // thread's registers loaded into the CPU. Empty when the executable
+    // does not load, and when a start fails while a game runs already.
+    live_handle_t<thread_t> start(const dospath_t& program, const zul::string_t<char16_t>& arguments,
+                                  const dospath_t& directory, const environment_map_t& variables);
+    // The system process's first thread, made once by system
+    // initialisation: setup, its heap, and the thread in the CPU.
+    live_handle_t<thread_t> create_desktop_thread();
+    // Delivers a structured exception to the thread whose interrupt frame is
+    // on the ring-0 stack: an exception frame below its stack pointer, and
+    // the interrupt's return sent to the first SEH handler or the top-level
+    // filter. Fatal when the frame cannot be written.
+    void raise_exception(uint32_t code, uint32_t flags, uint32_t count, const uint32_t* parameters);
+    // SYSTEM16.DLL, the module of the system's own icons.
+    void build_system16();
+    // The process's multimedia timer thread and its machine timer; a thread
+    // made before is replaced.
+    void timer_thread_init();
+    // Ends the timer thread's wait and asks for it.
+    void wake_timer_thread();
+    // One pass of the timer thread over the due multimedia timers: true when
+    // it delivered something.
+    bool serve_timers();
+
+    // The internal threads' bodies ("**internal.dll"), which never return
+    // (internal_threads.cpp), and the return of every exception handler
+    // (interrupts.cpp).
+    uint32_t __InternalIdleThread();
+    uint32_t __InternalTimerThread();
+    uint32_t __InternalDesktopThread();
+    uint32_t __InternalExceptionFilterReturn();
 
     // The emulated DLLs: the stub block of the process's export table and
     // one module per header row. Throws when the block cannot be had.
@@ -244,6 +291,8 @@ public:
 #include "windows/thunks/memory16.inc"
 #include "windows/user/user_services.inc"
 #include "windows/gdi/gdi_services.inc"
+#include "windows/core/com_objects.inc"
+#include "windows/directx/directdraw_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
@@ -322,6 +371,9 @@ public:
     uint32_t async_run(const char* job_name, std::function<uint32_t()> job);
     // Busy-wait detection hook of the polling APIs; nothing yet.
     void on_poll() {}
+    // The "audio" tick's share of the process: its waveOut devices, then its
+    // DirectSound objects, at the host time given; none exist yet.
+    void update_sound(uint64_t) {}
 
     // kernel32.dll
     uint32_t GetLastError();
@@ -335,8 +387,12 @@ public:
 
     windows_t* const owner;
     system_t* const machine;
-    // The process's own CPU, except for the first process, which runs on the
-    // machine's.
+    // The process object that owns this process, set when it takes it: the
+    // process's guest blocks belong to it from then on, also while the
+    // process is still starting and not yet in the environment's list.
+    process_t* object = nullptr;
+    // The process's own CPU, except for the system process, which runs on
+    // the machine's.
     i386::i386_t* const cpu;
     const uint8_t is_16bit;
     // Set when the process starts to shut down: no guest code is called,

@@ -1,6 +1,7 @@
 // The unwinding walk over the guest's exception-handler chain and the last
 // chance filter that ends the process.
 
+#include "windows/core/exception_context.h"
 #include "windows/core/export_tables.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows_process.h"
@@ -29,29 +30,6 @@ constexpr uint32_t frame_size = 288;
 constexpr uint32_t record_offset = 4;
 constexpr uint32_t record_size = 80;
 constexpr uint32_t context_offset = 84;
-constexpr uint32_t context_size = 204;
-
-// CONTEXT fields, in dwords.
-enum context_field_t : uint32_t {
-    context_flags = 0,
-    seg_gs = 140 / 4,
-    seg_fs,
-    seg_es,
-    seg_ds,
-    ctx_edi,
-    ctx_esi,
-    ctx_ebx,
-    ctx_edx,
-    ctx_ecx,
-    ctx_eax,
-    ctx_ebp,
-    ctx_eip,
-    seg_cs,
-    ctx_eflags,
-    ctx_esp,
-    seg_ss,
-};
-
 } // namespace
 
 uint32_t windows_process_t::RtlUnwind(uint32_t TargetFrame, uint32_t, uint32_t ExceptionRecord, uint32_t ReturnValue)
@@ -74,7 +52,7 @@ uint32_t windows_process_t::RtlUnwind(uint32_t TargetFrame, uint32_t, uint32_t E
     }
     record[1] |= exception_unwinding | (TargetFrame == 0 ? exception_exit_unwind : 0);
     uint32_t* const context = frame + context_offset / 4;
-    context[context_flags] = 0x10007;
+    context[context_flags] = context_i386_full;
     context[seg_gs] = cpu->seg[i386::GS].selector;
     context[seg_fs] = cpu->seg[i386::FS].selector;
     context[seg_es] = cpu->seg[i386::ES].selector;

@@ -3,6 +3,7 @@
 // names a Windows executable, so that an unquoted path with blanks is found.
 
 #include "windows/core/cp1252.h"
+#include "windows/core/guest_peek.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
@@ -10,7 +11,6 @@
 #include "windows/kernel/ustring.h"
 #include "windows/kernel/windows_image.h"
 
-#include "cpu/guarded_access.h"
 #include "cpu/i386.h"
 #include "fs/filesystem_collection.h"
 #include "game/filesystem_load_file.h"
@@ -54,24 +54,6 @@ bool take_token(zul::string_t<char16_t>& line, zul::string_t<char16_t>& token)
         line.clear();
     } else {
         ustring_split_at(line, blank, token, line, 1);
-    }
-    return true;
-}
-
-// A guest byte or unit read without raising a fault: false where the
-// memory cannot be read.
-bool peek_guest(i386::i386_t& cpu, uint32_t address, void* destination, uint32_t size)
-{
-    if (cpu.flat)
-        return i386::try_read(cpu, address, destination, size);
-    const uint32_t pending = cpu.pending_vector;
-    auto* bytes = static_cast<uint8_t*>(destination);
-    for (uint32_t k = 0; k < size; ++k) {
-        bytes[k] = uint8_t(cpu.memory_read<0, 8>(address + k));
-        if (cpu.pending_vector != pending) {
-            cpu.pending_vector = pending;
-            return false;
-        }
     }
     return true;
 }

@@ -37,10 +37,9 @@ constexpr uint32_t attach_nothing = 0x80000000;
 
 live_handle_t<process_t> windows_process_t::own_process() const
 {
-    for (const live_handle_t<process_t>& process : owner->processes)
-        if (process && process->process.get() == this)
-            return process;
-    return {};
+    if (!object || object->process.get() != this)
+        return {};
+    return {object->handle, object};
 }
 
 uint32_t windows_process_t::CreateThread(uint32_t, uint32_t dwStackSize, uint32_t lpStartAddress, uint32_t lpParameter,
@@ -65,11 +64,15 @@ uint32_t windows_process_t::CreateThread(uint32_t, uint32_t dwStackSize, uint32_
     // handle stays valid past the thread's end.
     thread->add_ref();
     i386::i386_registers_t& registers = thread->saved_registers;
-    registers = *cpu;
     if (!is_16bit) {
+        // A fresh block: the CPU may hold another thread, or one that never
+        // ran.
+        registers = i386::i386_registers_t();
+        init_thread_registers(registers);
         registers.regs[i386::ESP] = stack_address + stack_size;
         registers.eip = thread_start_code;
     } else {
+        registers = *cpu;
         const module_t* main = find_module(main_module, 0);
         const uint32_t initial = main ? main->initial_stack : 0;
         const uint16_t data = uint16_t(initial >> 16);

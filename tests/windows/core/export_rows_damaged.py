@@ -4,9 +4,10 @@ with a row token removed, one with a misspelt row in a flag line, and
 handler lines naming a missing row or one already counted. Each
 must fail and name the group or row; the intact file must pass. So must a
 list of bound rows naming a row that does not exist, a row without a
-handler, or a COM row, which has no thunk yet, while a 16-bit row binds. A
-bound-row line that names another row's body binds the row to it; a
-malformed one fails.
+handler, while a 16-bit row binds. A bound-row line that names another
+row's body binds the row to it; a malformed one fails. A
+"com" line binds every handler row of the name to one thunk; a name that
+no handler row bears, or whose rows differ in their counts, fails.
 
     export_rows_damaged.py <export_tables.py> <export_rows.txt> <scratch folder>
 """
@@ -55,6 +56,7 @@ def main():
             failures += 1
     failures += check_bound_rows(script, rows, folder)
     failures += check_named_bodies(script, rows, folder)
+    failures += check_com_rows(script, rows, folder, text)
     return 1 if failures else 0
 
 
@@ -65,7 +67,9 @@ def check_bound_rows(script, rows, folder):
         ("bound_missing.txt", "kernel32.dll MulDivide\n", "MulDivide"),
         ("bound_no_handler.txt", "kernel32.dll Beep\n", "Beep"),
         ("bound_sixteen_bit.txt", "KERNEL.EXE GETVERSION\n", None),
-        ("bound_com.txt", "IDirectDraw IDD_QueryInterface\n", "IDirectDraw"),
+        ("bound_com.txt", "com IDD_GetCaps\ncom IDD4_GetAvailableVidMem = IDD2_GetAvailableVidMem\n", None),
+        ("bound_com_no_handler.txt", "com IDD_AddRef\n", "IDD_AddRef"),
+        ("bound_com_unknown.txt", "com IDD_Frobnicate\n", "IDD_Frobnicate"),
     ]:
         path = os.path.join(folder, name)
         with open(path, "w", encoding="utf-8") as listed:
@@ -99,6 +103,42 @@ def check_named_bodies(script, rows, folder):
         elif result.returncode == 0 or named not in result.stderr:
             print("%s: expected a failure naming %s, got %d: %s" % (line, named, result.returncode, result.stderr))
             failures += 1
+    return failures
+
+
+def check_com_rows(script, rows, folder, text):
+    """One name, one thunk: the four IDD_GetCaps rows get the same handler,
+    the IDirectDraw4 row of IDD4_GetAvailableVidMem the body named for it
+    while the IDirectDraw7 row, which has no handler, stays unbound, and
+    rows of one name that differ in their counts cannot share a body."""
+    failures = 0
+    bound = os.path.join(folder, "com_bound.txt")
+    with open(bound, "w", encoding="utf-8") as listed:
+        listed.write("com IDD_GetCaps\ncom IDD4_GetAvailableVidMem = IDD2_GetAvailableVidMem\n")
+    output = os.path.join(folder, "com_bound.inc")
+    result = subprocess.run([sys.executable, script, rows, output, "--bound", bound], capture_output=True, text=True)
+    made = open(output, encoding="utf-8").read() if result.returncode == 0 else ""
+    caps = '{"IDD_GetCaps", 3, 0, 0x0, 0, &windows_process_t::call32<3, &windows_process_t::IDD_GetCaps>}'
+    memory = ('{"IDD4_GetAvailableVidMem", 4, 0, 0x0, 0, '
+              '&windows_process_t::call32<4, &windows_process_t::IDD2_GetAvailableVidMem>}')
+    unbound = '{"IDD4_GetAvailableVidMem", 0, 0, 0x0, 0, nullptr}'
+    if made.count(caps) != 4 or made.count(memory) != 1 or made.count(unbound) != 1:
+        print("com rows not bound by name: %s" % result.stderr)
+        failures += 1
+
+    damaged = text.replace("IDD_GetCaps/3* IDD_GetDisplayMode IDD_GetFourCCCodes",
+                           "IDD_GetCaps/2* IDD_GetDisplayMode IDD_GetFourCCCodes", 1)
+    if damaged == text:
+        print("com_counts.txt: the damage was not applied")
+        return failures + 1
+    path = os.path.join(folder, "com_counts.txt")
+    with open(path, "w", encoding="utf-8") as copy:
+        copy.write(damaged)
+    result = subprocess.run([sys.executable, script, path, path + ".inc", "--bound", bound],
+                            capture_output=True, text=True)
+    if result.returncode == 0 or "IDD_GetCaps" not in result.stderr:
+        print("com_counts.txt: expected a failure naming IDD_GetCaps, got %d: %s" % (result.returncode, result.stderr))
+        failures += 1
     return failures
 
 

@@ -67,6 +67,26 @@ TEST_F(handle_table_test, a_duplicate_is_one_more_open_and_the_free_empties_ever
         EXPECT_EQ(table.lookup(handle), nullptr);
 }
 
+// Only a closed duplicate's slot is emptied; the object and its own slot,
+// which holders and lookups use, stay.
+TEST_F(handle_table_test, a_closed_duplicate_slot_can_be_emptied_alone)
+{
+    recording_handle_t* object = nullptr;
+    const uint32_t original = add("a", &object);
+    const uint32_t copy = table.duplicate(original);
+    const size_t free_slots = table.free_indices.size();
+    EXPECT_FALSE(table.free_duplicate_slot(copy));      // still open
+    EXPECT_FALSE(table.free_duplicate_slot(original));  // the object's own slot
+    table.close(copy);
+    EXPECT_TRUE(table.free_duplicate_slot(copy));
+    EXPECT_EQ(table.lookup(copy), nullptr);
+    EXPECT_EQ(table.lookup(original), object);
+    EXPECT_EQ(object->ref_count, 1);
+    EXPECT_EQ(table.free_indices.size(), free_slots + 1);
+    EXPECT_FALSE(table.free_duplicate_slot(copy));  // already free
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(handle_table_test, a_stock_object_survives_every_close)
 {
     auto brush = std::make_unique<windows::brush_t>(table, 0, 0xFF8000);

@@ -97,10 +97,8 @@ TEST_F(dispatch_test, operands_without_an_owner_are_unexpected)
         0x1FFF,
         uint16_t(0x8000 + p.com_row_count),  // no COM stubs made
         0xEFFF,                              // nothing suspended
-        0xF000,
+        0xF003,                              // past the code patches
         0xFEFF,
-        0xFF00,
-        0xFFFF,
     };
     for (uint16_t operand : operands) {
         SCOPED_TRACE(operand);
@@ -109,6 +107,9 @@ TEST_F(dispatch_test, operands_without_an_owner_are_unexpected)
         EXPECT_THROW(machine->custom_op(operand), zul::string_exception_t);
         EXPECT_EQ(space_host.reports.back(), expected);
     }
+    // An interrupt stub's hook without a Windows meaning ends the game.
+    EXPECT_THROW(machine->custom_op(0xFFFF), zul::string_exception_t);
+    EXPECT_EQ(space_host.reports.back(), "Unhandled interrupt 255");
     // Without a running process every operand is.
     environment().set_running_process({});
     EXPECT_THROW(machine->custom_op(0x1000), zul::string_exception_t);

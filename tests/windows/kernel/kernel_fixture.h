@@ -39,10 +39,12 @@ protected:
         EXPECT_NE(at, 0u) << name;
         return call_at(at, std::move(arguments));
     }
-    // The same for the stub at an address, of any DLL.
-    uint32_t call_at(uint32_t at, const std::vector<uint32_t>& arguments)
+    // The same for the stub at an address, of any DLL, called from
+    // `caller`; ESP stays at the frame (the hook ends the slice before the
+    // stub's return).
+    uint32_t call_at(uint32_t at, const std::vector<uint32_t>& arguments, uint32_t caller = 0x401005)
     {
-        const uint32_t esp = place_frame(0x401005, {});
+        const uint32_t esp = place_frame(caller, {});
         for (size_t i = 0; i < arguments.size(); ++i)
             std::memcpy(stack.host + (esp + 4 + 4 * i - stack.address), &arguments[i], 4);
         // A fatal error is reported to the host; an error raised out of the

@@ -1,6 +1,5 @@
 // CreateProcess's search and checks, the image tests, the start-up
-// information, the command line and the stack blocks. Process creation
-// itself is not built yet: a found program ends the run with its text.
+// information, the command line and the stack blocks.
 
 #include "tests/windows/kernel/kernel_fixture.h"
 
@@ -224,12 +223,16 @@ TEST_F(process_creation_test, a_found_program_with_unknown_startup_flags_ends_th
               "Unknown flags in STARTUPINFO");
 }
 
-TEST_F(process_creation_test, a_found_program_reaches_process_creation)
+// The found image is no loadable program: with a game running, its
+// loader error becomes CreateProcess's failure and the machine goes on.
+TEST_F(process_creation_test, a_found_program_that_cannot_load_fails_the_call)
 {
     put(at(0), "\"C:\\PROGRAM FILES\\GAME\\GAME.EXE\" -x");
     put32(at(0x200 + 44), 1);
-    EXPECT_EQ(fails("CreateProcessA", {0, at(0), 0, 0, 0, 0, 0, 0, at(0x200), at(0x300)}),
-              "Windows process creation is not built yet (C:\\PROGRAM FILES\\GAME\\GAME.EXE)");
+    const size_t before = environment().processes.size();
+    EXPECT_EQ(call("CreateProcessA", {0, at(0), 0, 0, 0, 0, 0, 0, at(0x200), at(0x300)}), 0u);
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(environment().processes.size(), before + 1) << "only the system process is new";
 }
 
 TEST_F(process_creation_test, the_wide_form_searches_the_directory_given)
@@ -238,8 +241,8 @@ TEST_F(process_creation_test, the_wide_form_searches_the_directory_given)
     put(at(0x100), u"GAME.EXE");
     // Made absolute against the caller's current directory, C:\GAMES.
     put(at(0x180), u"..\\PROGRAM FILES\\GAME");
-    EXPECT_EQ(fails("CreateProcessW", {at(0x100), 0, 0, 0, 0, 0, 0, at(0x180), at(0x200), at(0x300)}),
-              "Windows process creation is not built yet (C:\\PROGRAM FILES\\GAME\\GAME.EXE)");
+    EXPECT_EQ(call("CreateProcessW", {at(0x100), 0, 0, 0, 0, 0, 0, at(0x180), at(0x200), at(0x300)}), 0u);
+    EXPECT_EQ(report, "");
 }
 
 TEST_F(process_creation_test, environment_blocks_become_the_new_programs_variables)
@@ -310,7 +313,8 @@ TEST_F(process_creation_test, win_exec_of_a_missing_program_gives_0_and_frees_it
 TEST_F(process_creation_test, win_exec_of_a_program_reaches_process_creation)
 {
     put(at(0), "PE.EXE /x");
-    EXPECT_EQ(fails("WinExec", {at(0), 1}), "Windows process creation is not built yet (C:\\GAMES\\PE.EXE)");
+    EXPECT_EQ(call("WinExec", {at(0), 1}), 0u);
+    EXPECT_EQ(report, "");
 }
 
 TEST_F(process_creation_test, startup_info_reports_nothing)

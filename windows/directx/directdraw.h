@@ -1,0 +1,50 @@
+#pragma once
+
+// The DirectDraw object behind IDirectDraw, IDirectDraw2, 4 and 7: the
+// program's cooperative level and window, its primary surface and every
+// surface made through it. The interface version is the guest COM object's
+// extra word (1, 2, 4 or 7).
+
+#include "windows/core/comobj.h"
+#include "windows/core/handle_base.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace windows {
+
+class wnd_t;
+class dd_surface_t;
+
+// HRESULTs of the DirectDraw bodies.
+inline constexpr uint32_t dd_ok = 0;
+inline constexpr uint32_t dderr_invalidobject = 0x88760082;
+inline constexpr uint32_t e_outofmemory = 0x8007000E;
+inline constexpr uint32_t e_nointerface = 0x80004002;
+
+class directdraw_t : public comobj_t {
+public:
+    static constexpr uint8_t handle_type = 30;
+
+    explicit directdraw_t(handle_table_t& owner) : comobj_t(owner, handle_type) {}
+
+    zul::string_t<char> describe(uint32_t handle_value) const override;
+    // The last reference went: the object lets go of its window.
+    void close(uint32_t handle_value) override;
+
+    // The window of the last successful SetCooperativeLevel.
+    live_handle_t<wnd_t> cooperative_window;
+    live_handle_t<dd_surface_t> primary_surface;
+    // Every surface made through this object.
+    std::vector<live_handle_t<dd_surface_t>> surfaces;
+    // The DDSCL_ flags of the last successful SetCooperativeLevel.
+    uint32_t cooperative_flags = 0;
+    // 1 while the screen shows the GDI bitmap rather than the primary surface.
+    uint8_t gdi_visible = 0;
+    // Pixel memory of all the object's surfaces, and of its textures.
+    uint32_t video_bytes = 0;
+    uint32_t texture_count = 0;
+    uint32_t texture_bytes = 0;
+};
+
+} // namespace windows
