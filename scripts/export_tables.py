@@ -11,7 +11,7 @@ below are the counts the rest of the system is built against. Any token
 outside the grammar, a count that does not match, a 16-bit row without an
 ordinal or a flag naming a row that does not exist stops the build with a
 message naming the group or row; so does a bound row that is missing, has
-no handler in the rows or is a 16-bit row. A body whose
+no handler in the rows. A body whose
 argument count differs from the row's fails when the table is compiled.
 
 A flag line "group Row/n..." gives rows that the stated counts list without
@@ -217,8 +217,9 @@ def bind(tables, text):
     """Marks the listed rows bound: "group row row..." or "group row = body"
     per line, "com" for the COM table."""
     by_table = dict(tables)
-    thirty_two = {g["header"]["name"]: g for g in by_table["api_table32"]}
-    sixteen = {g["header"]["name"] for g in by_table["api_table16"]}
+    thunked = {g["header"]["name"]: g for name in ("api_table32", "api_table16") for g in by_table[name]}
+    for group in by_table["api_table16"]:
+        group["sixteen_bit"] = True
     for raw in text.splitlines():
         words = raw.split("#", 1)[0].split()
         if not words:
@@ -229,10 +230,8 @@ def bind(tables, text):
         if words[0] == "com":
             bind_com(by_table["com_api_table"], names, body)
             continue
-        group = thirty_two.get(words[0])
+        group = thunked.get(words[0])
         if group is None:
-            if words[0] in sixteen:
-                raise BadRows("bound rows of %s: 16-bit rows have no thunks yet" % words[0])
             raise BadRows("bound rows name no group %s" % words[0])
         for name in names:
             matches = [row for row in group["rows"] if row["name"] == name and row["handler"]]
@@ -246,6 +245,9 @@ def bind(tables, text):
 def handler_of(group, row):
     if not row.get("bound"):
         return "nullptr"
+    if group.get("sixteen_bit"):
+        # A 16-bit body bears the row's name: there are no A/W pairs.
+        return "&windows_process_t::call16<%d, &windows_process_t::%s>" % (row["args"], row.get("body", row["name"]))
     return "&windows_process_t::call32<%d, &windows_process_t::%s>" % (row["args"], body_of(group, row))
 
 

@@ -1,5 +1,6 @@
 #include "windows/core/export_tables.h"
 
+#include "windows/thunks/call16.h"
 #include "windows/thunks/call32.h"
 
 namespace windows {

@@ -20,6 +20,17 @@ public:
         allocator.add_region(block.guest_address, block.guest_address + block.size, block.host);
     }
 
+    // A local heap in a 16-bit segment, over the offsets [start, end) taken
+    // inward to multiples of 16; a range that rounds away leaves no region,
+    // so every allocation fails.
+    local_heap16_t(uint32_t start, uint32_t end, uint32_t shift) : allocator(shift)
+    {
+        const uint32_t first = (start + 15) & ~uint32_t(15);
+        const uint32_t last = end & ~uint32_t(15);
+        if (first < last)
+            allocator.add_region(first, last, nullptr);
+    }
+
     range_allocator_t allocator;
     uint16_t selector = 0;
     uint32_t segment_base = 0;

@@ -10,6 +10,7 @@
 #include "windows/core/resource.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
+#include "windows/thunks/global16.h"
 
 #include <cstring>
 

@@ -49,6 +49,7 @@ class resource_t;
 class thread_t;
 class process_t;
 class syncobj_t;
+class global16_t;
 class wnd_t;
 class windowclass_t;
 struct wndclass_record_t;
@@ -72,6 +73,18 @@ struct body32_of<std::index_sequence<I...>> {
 };
 template <size_t N>
 using body32_t = typename body32_of<std::make_index_sequence<N>>::type;
+
+// The body of a 16-bit API row taking N argument words.
+template <size_t>
+using argument_word_t = uint16_t;
+template <class>
+struct body16_of;
+template <size_t... I>
+struct body16_of<std::index_sequence<I...>> {
+    using type = uint32_t (windows_process_t::*)(argument_word_t<I>...);
+};
+template <size_t N>
+using body16_t = typename body16_of<std::make_index_sequence<N>>::type;
 
 // The emulated Windows process: every Windows API body is one of its
 // members, and it owns what a running program has besides its threads' CPU
@@ -203,6 +216,35 @@ public:
     // bytes replace their routines' starts; only on a flat CPU.
     void install_code_patches(module_t& module, const code_patch_t* rows);
 
+    // Loads a 16-bit NE executable or DLL from the machine's drives (the
+    // path made absolute against the current directory, kept as given in
+    // the module): the file copied into one range, a data selector per
+    // segment, its tables read, the modules it references loaded and its
+    // segments relocated. A data-file load reads only the resources. Throws
+    // the loader's errors; a failed load leaves no module, range, selector
+    // or instance behind, also of the modules it loaded.
+    module_t* ne_load(const dospath_t& path, uint32_t flags);
+    // The readers of a loaded NE image's tables, each over a view of the
+    // table's bytes in the file.
+    void ne_read_resources(module_t& module, zul::safe_buffer_t span);
+    // Ordinals to 16:16 addresses; a library's exported entries start
+    // MOV AX, data selector afterwards (0: no patch).
+    void ne_read_entry_table(module_t& module, zul::safe_buffer_t span, uint16_t data_selector);
+    void ne_read_names(module_t& module, zul::safe_buffer_t span);
+    // Applies the relocation records of segment `segment` (its index in the
+    // section list) against the referenced modules (index = reference
+    // number, 0 null); one exception names all imports left missing.
+    void ne_relocate_segment(module_t& module, const std::vector<module_t*>& references, uint32_t segment,
+                             zul::safe_buffer_t records, zul::safe_buffer_t imported_names);
+    // A 16:16 far pointer of a 16-bit process as a linear address, through
+    // the descriptor of its selector (LDT for TI set, else GDT); values
+    // below 10000h, and every value of a 32-bit process, are linear already.
+    uint32_t far_to_linear(uint32_t far_pointer) const;
+    uint32_t far_to_linear(uint16_t selector, uint16_t offset) const
+    {
+        return far_to_linear(uint32_t(selector) << 16 | offset);
+    }
+
     // Flattens a PE resource directory into the module's resource map.
     void read_resource_tree(module_t& module, zul::safe_buffer_t directory) const;
     // The resource by module handle (bits 0-1 ignored), type, name and
@@ -246,6 +288,7 @@ public:
 #include "windows/kernel/kernel_services.inc"
 #include "windows/kernel/file_services.inc"
 #include "windows/kernel/system_services.inc"
+#include "windows/thunks/memory16.inc"
 #include "windows/user/user_services.inc"
 #include "windows/gdi/gdi_services.inc"
 #include "windows/core/com_objects.inc"
@@ -269,6 +312,10 @@ public:
     // line, the body.
     template <size_t N, body32_t<N> body>
     uint32_t call32(const api_table_entry_t& row);
+    // The thunk of a 16-bit row: N words from SS:SP + 4 (the last argument
+    // lowest), the trace line, the body; the result's high word goes to DX.
+    template <size_t N, body16_t<N> body>
+    uint32_t call16(const api_table_entry_t& row);
 
     // The API trace: whether the line is due is decided by the channel's
     // level, the quiet flag of the running row, the CPU's step mode and the
@@ -384,6 +431,10 @@ public:
     // places in guest memory, and for code.
     std::unique_ptr<local_heap16_t> data_arena;
     std::unique_ptr<local_heap16_t> code_arena;
+    // 16-bit global blocks by the handle (first selector) they got at
+    // allocation, and LOCALINIT's heaps by segment selector.
+    std::map<uint16_t, std::unique_ptr<global16_t>> global16_blocks;
+    std::map<uint16_t, std::unique_ptr<local_heap16_t>> local_heaps;
     uint32_t wing_state = 0;
     uint32_t command_line_a = 0;
     uint32_t command_line_w = 0;
@@ -457,7 +508,6 @@ private:
     // The return address on top of the guest stack as a linear address;
     // false when it cannot be read.
     bool read_return_address(uint32_t& address);
-    uint32_t far_to_linear(uint32_t far_pointer) const;
     // EIP (CS:IP as a far pointer in a 16-bit process) and its restore;
     // CS is reloaded through its descriptor for a value with bit 31 set.
     uint32_t resume_point() const;
@@ -485,6 +535,16 @@ private:
     // The handles of the modules one load and its nested loads registered,
     // which are removed again when it fails.
     using load_journal_t = std::vector<uint32_t>;
+    // `missing` is the error of a file that cannot be read, naming the path.
+    module_t* ne_load(const dospath_t& path, uint32_t flags, load_journal_t& journal, const char* missing);
+    module_t* ne_map(const dospath_t& path, uint32_t flags, load_journal_t& journal, const char* missing);
+    // The referenced modules, found by name or loaded; index 0 is null so
+    // that the index is the reference number.
+    std::vector<module_t*> ne_resolve_module_refs(zul::safe_buffer_t references, zul::safe_buffer_t imported_names,
+                                                  load_journal_t& journal);
+    // Takes a rolled-back NE module out: its selectors, its instance key
+    // and the module with its range.
+    void ne_unload(uint32_t handle);
     module_t* pe_load(const dospath_t& path, uint32_t flags, load_journal_t& journal);
     module_t* pe_map(const dospath_t& path, uint32_t flags, load_journal_t& journal);
     void bind_imports(module_t& module, zul::safe_buffer_t span, load_journal_t& journal);

@@ -64,15 +64,16 @@ uint32_t windows_process_t::CreateThread(uint32_t, uint32_t dwStackSize, uint32_
     // handle stays valid past the thread's end.
     thread->add_ref();
     i386::i386_registers_t& registers = thread->saved_registers;
+    // A fresh block: the CPU may hold another thread, or one that never
+    // ran. A 16-bit thread needs the tables, CR0 and flags as much.
+    registers = i386::i386_registers_t();
+    init_thread_registers(registers);
     if (!is_16bit) {
-        // A fresh block: the CPU may hold another thread, or one that never
-        // ran.
-        registers = i386::i386_registers_t();
-        init_thread_registers(registers);
         registers.regs[i386::ESP] = stack_address + stack_size;
         registers.eip = thread_start_code;
     } else {
-        registers = *cpu;
+        // 16-bit code has no thread information block.
+        registers.seg[i386::FS] = i386::null_segment_record;
         const module_t* main = find_module(main_module, 0);
         const uint32_t initial = main ? main->initial_stack : 0;
         const uint16_t data = uint16_t(initial >> 16);

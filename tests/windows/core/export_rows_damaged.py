@@ -4,8 +4,8 @@ with a row token removed, one with a misspelt row in a flag line, and
 handler lines naming a missing row or one already counted. Each
 must fail and name the group or row; the intact file must pass. So must a
 list of bound rows naming a row that does not exist, a row without a
-handler, or a 16-bit row, which has no thunk yet. A bound-row line that
-names another row's body binds the row to it; a malformed one fails. A
+handler, while a 16-bit row binds. A bound-row line that names another
+row's body binds the row to it; a malformed one fails. A
 "com" line binds every handler row of the name to one thunk; a name that
 no handler row bears, or whose rows differ in their counts, fails.
 
@@ -66,7 +66,7 @@ def check_bound_rows(script, rows, folder):
         ("bound_intact.txt", "kernel32.dll MulDiv\nkernel32.dll GetStringTypeW\n", None),
         ("bound_missing.txt", "kernel32.dll MulDivide\n", "MulDivide"),
         ("bound_no_handler.txt", "kernel32.dll Beep\n", "Beep"),
-        ("bound_sixteen_bit.txt", "KERNEL.EXE GETVERSION\n", "KERNEL.EXE: 16-bit rows have no thunks yet"),
+        ("bound_sixteen_bit.txt", "KERNEL.EXE GETVERSION\n", None),
         ("bound_com.txt", "com IDD_GetCaps\ncom IDD4_GetAvailableVidMem = IDD2_GetAvailableVidMem\n", None),
         ("bound_com_no_handler.txt", "com IDD_AddRef\n", "IDD_AddRef"),
         ("bound_com_unknown.txt", "com IDD_Frobnicate\n", "IDD_Frobnicate"),

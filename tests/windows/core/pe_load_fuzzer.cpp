@@ -4,20 +4,13 @@
 // same free address space. A success is undone the same way. Any other
 // exception, a crash or a changed process is a fault.
 
-#include "tests/cpu/flat_fixture.h"
-#include "tests/machine/machine_fixture.h"
+#include "tests/windows/core/loader_fuzz_world.h"
 #include "tests/windows/core/loader_support.h"
 
-#include "cpu/i386.h"
 #include "lib/exception.h"
-#include "machine/system.h"
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <set>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,38 +19,18 @@ namespace stdfs = std::filesystem;
 
 using free_space_t = std::vector<std::pair<uint32_t, uint32_t>>;
 
-// The machine fixture's win32 machine, with C: on a host folder.
-struct world_t : machine_test::machine_fixture_t {
-    world_t()
+// A win32 process on the paged CPU, with the fixture DLLs beside C:\FUZZ.EXE.
+struct world_t : windows_test::loader_fuzz_world_t {
+    world_t() : loader_fuzz_world_t("velmox-pe-fuzz")
     {
-        folder = stdfs::temp_directory_path() / ("velmox-pe-fuzz-" + std::to_string(getpid()));
-        stdfs::create_directories(folder);
         for (const char* dll : {"gamedll.dll", "fwd.dll", "ring_a.dll", "ring_b.dll"}) {
             std::error_code ignored;
             stdfs::copy_file(stdfs::path(VELMOX_PE_FIXTURES) / dll, folder / dll,
                              stdfs::copy_options::overwrite_existing, ignored);
         }
-        drives.clear();
-        drives.mount("C:", folder, "", 0, false);
-        drives.set_current_directory("C:\\");
-        make(osenv_t::win32);
-
-        i386::i386_t* cpu = i386::i386_t::create(&cpu_host, 0x100000, false);
-        process = windows_test::add_loader_process(*machine->windows, *cpu, "C:\\");
+        process = windows_test::add_loader_process(*machine->windows, *paged_cpu, "C:\\");
         p = process->process.get();
-        // The CPUs live in memory the leak checker does not scan.
-        memory_interfaces[0] = machine->cpu->mem_iface;
-        memory_interfaces[1] = cpu->mem_iface;
     }
-    // The machine goes while the paged CPU's host still lives.
-    ~world_t() override
-    {
-        process.reset();
-        machine.reset();
-        std::error_code ignored;
-        stdfs::remove_all(folder, ignored);
-    }
-    void TestBody() override {}
 
     free_space_t free_space() const { return windows_test::joined_free_space(p->va); }
     std::set<uint32_t> module_handles() const
@@ -67,12 +40,6 @@ struct world_t : machine_test::machine_fixture_t {
             handles.insert(handle);
         return handles;
     }
-
-    i386::testing::host_machine_t cpu_host;
-    stdfs::path folder;
-    windows::live_handle_t<windows::process_t> process;
-    windows::windows_process_t* p = nullptr;
-    i386::i386_memory_interface_t* memory_interfaces[2] = {};
 };
 
 world_t& the_world()
@@ -93,8 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     world_t& world = the_world();
-    std::ofstream(world.folder / "FUZZ.EXE", std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                                     std::streamsize(size));
+    world.write_input(data, size);
     const std::set<uint32_t> modules = world.module_handles();
     const free_space_t space = world.free_space();
     try {

@@ -1,0 +1,44 @@
+#pragma once
+
+// The structures 16-bit and 32-bit bodies share, in their guest layouts
+// (little-endian, packed). Widening zero-extends handles, message numbers
+// and wParam and sign-extends coordinates; narrowing keeps each field's low
+// bits whatever its sign.
+//
+//   MSG    16-bit (18 bytes): hwnd u16, message u16, wParam u16, lParam u32, time u32, pt i16 x, i16 y
+//          32-bit (28 bytes): hwnd, message, wParam, lParam, time u32; pt i32 x, i32 y
+//   RECT   16-bit (8): left, top, right, bottom i16; 32-bit (16): the same as i32
+//   POINT  16-bit (4): x, y i16; 32-bit (8): x, y i32
+//   CREATESTRUCT 16-bit (34): lpCreateParams u32, hInstance, hMenu, hwndParent u16, cy, cx, y, x i16,
+//          style u32, lpszName, lpszClass far pointers, dwExStyle u32
+//          32-bit (48): the same order, every field 32 bits
+
+#include <array>
+#include <cstdint>
+
+namespace windows {
+
+class temp_selectors_t;
+
+using msg16_t = std::array<uint8_t, 18>;
+using msg32_t = std::array<uint8_t, 28>;
+using rect16_t = std::array<uint8_t, 8>;
+using rect32_t = std::array<uint8_t, 16>;
+using point16_t = std::array<uint8_t, 4>;
+using point32_t = std::array<uint8_t, 8>;
+using createstruct16_t = std::array<uint8_t, 34>;
+using createstruct32_t = std::array<uint8_t, 48>;
+
+msg32_t widen_msg(const msg16_t& msg);
+msg16_t narrow_msg(const msg32_t& msg);
+rect32_t widen_rect(const rect16_t& rect);
+rect16_t narrow_rect(const rect32_t& rect);
+point32_t widen_point(const point16_t& point);
+point16_t narrow_point(const point32_t& point);
+// For a 16-bit window procedure's WM_CREATE and WM_NCCREATE: hInstance
+// becomes the 16-bit instance (module base >> 12), and a string pointer
+// (10000h and up) a temporary selector over its 64 KiB; a smaller value
+// (null, an atom) stays the offset, with selector 0.
+createstruct16_t narrow_createstruct(const createstruct32_t& create, temp_selectors_t& selectors);
+
+} // namespace windows
