@@ -88,7 +88,7 @@ struct run_pattern_t {
         }
     }
 
-    // Bytes [0, size) of whole pixels (whole words below 24 bits): one
+    // Bytes [0, size) of whole pixels, from a pixel's first byte: one
     // memset when every byte is the same, else copies of the block; long
     // runs copy what they wrote.
     void store(uint8_t* at, size_t size) const
@@ -113,21 +113,18 @@ struct run_pattern_t {
 };
 
 // Pixels [x0, x1) of a row of `row_bytes` bytes take the pattern's value:
-// masked merges of the first and last 64-bit words, the words between
-// stored whole; at 24 bits whole pixels.
+// below 8 bits masked merges of the first and last 64-bit words, the words
+// between stored whole; from 8 bits on whole pixels.
 template <int D>
 void fill_row_span(uint8_t* row, size_t row_bytes, int32_t x0, int32_t x1, const run_pattern_t<D>& run)
 {
     if (x0 >= x1)
         return;
     if constexpr (D >= 8) {
-        // Whole bytes: no merge needed where every byte is the same.
-        if (D == 24 || run.uniform) {
-            run.store(row + D / 8 * size_t(uint32_t(x0)), D / 8 * size_t(uint32_t(x1 - x0)));
-            return;
-        }
-    }
-    if constexpr (D != 24) {
+        // Pixels of whole bytes start where the pattern repeats (its period
+        // divides the pixel size), so the run is the pattern's bytes alone.
+        run.store(row + D / 8 * size_t(uint32_t(x0)), D / 8 * size_t(uint32_t(x1 - x0)));
+    } else {
         constexpr uint32_t lanes = uint32_t(depth_t<D>::lanes);
         const uint32_t first = uint32_t(x0) / lanes, last = uint32_t(x1 - 1) / lanes;
         const uint64_t head = fill_detail::lane_mask<D>(uint32_t(x0) % lanes, lanes - 1);
