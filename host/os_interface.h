@@ -21,6 +21,7 @@ template <typename T>
 class bitmap_t;
 }
 class cdda_backend_t;
+class filesystem_collection_t;
 class midi_backend_t;
 class system_t;
 // The MT-32 emulation library's service table; its layout belongs to the
@@ -96,6 +97,8 @@ public:
     virtual int64_t sleep_until(uint64_t target) = 0;
     virtual std::filesystem::path program_path() = 0;
     virtual std::filesystem::path user_path() = 0;
+    // The drives of the program's own resource files; null without them.
+    virtual filesystem_collection_t* resource_files() { return nullptr; }
     virtual std::vector<zul::string_t<char>> game_search_roots() = 0;
     // Whether the host path lies on a CD-ROM volume; false when the volume
     // cannot be queried.

@@ -67,6 +67,7 @@ public:
     int64_t sleep_until(uint64_t target) override;
     std::filesystem::path program_path() override { return program_folder; }
     std::filesystem::path user_path() override { return user_folder; }
+    filesystem_collection_t* resource_files() override { return &filesystems; }
     std::vector<string_t> game_search_roots() override { return {}; }
     bool is_cdrom_path(const std::filesystem::path&) override { return false; }
     void open_folder(const std::filesystem::path& path) override;

@@ -25,6 +25,9 @@
 #include "windows/core/windows_process.h"
 
 #include "cpu/i386.h"
+#include "fs/filesystem_collection.h"
+#include "game/filesystem_load_file.h"
+#include "host/os_interface.h"
 #include "machine/system.h"
 
 #include <cstring>
@@ -34,6 +37,8 @@ namespace windows {
 namespace {
 
 constexpr uint32_t tables_size = 0x11DAC;
+// The largest system sound read, 100 MiB.
+constexpr uint64_t system_sound_limit = 0x6400000;
 constexpr uint32_t idt_offset = 0x10040;
 constexpr uint32_t tss_offset = 0x10840;
 constexpr uint32_t stubs_offset = 0x108AC;
@@ -167,8 +172,8 @@ void windows_process_t::setup()
         create_com_stubs();
     create_internal_code();
     build_system16();
-    // The system sounds stay 0 until the host offers its resource drive:
-    // MessageBeep then plays nothing.
+    ding_sound = load_system_sound("wav\\ding.wav");
+    chord_sound = load_system_sound("wav\\chord.wav");
 
     // Hosts with pages above 128 KiB cannot place it.
     if (((host_page_size() - 1) & shared_page) == 0)
@@ -178,6 +183,21 @@ void windows_process_t::setup()
     // standard handles, come with the window manager.
     vblank_event = CreateEventAW<false>(0, 1, 1, 0);
     create_standard_handles();
+}
+
+uint32_t windows_process_t::load_system_sound(const char* path)
+{
+    filesystem_collection_t* files = machine->host ? machine->host->resource_files() : nullptr;
+    if (!files)
+        return 0;
+    const std::vector<uint8_t> bytes = filesystem_load_file(*files, dospath_t(path), system_sound_limit);
+    if (bytes.empty())
+        return 0;
+    const reservation_t room = reserve_virtual(uint32_t(bytes.size()), 0);
+    if (room.address == 0)
+        return 0;
+    std::memcpy(room.host, bytes.data(), bytes.size());
+    return room.address;
 }
 
 } // namespace windows

@@ -147,6 +147,9 @@ public:
     void raise_exception(uint32_t code, uint32_t flags, uint32_t count, const uint32_t* parameters);
     // SYSTEM16.DLL, the module of the system's own icons.
     void build_system16();
+    // A WAV image of the program's own resource files, copied whole into
+    // the process; 0 when it is missing or empty or finds no room.
+    uint32_t load_system_sound(const char* path);
     // The process's multimedia timer thread and its machine timer; a thread
     // made before is replaced.
     void timer_thread_init();

@@ -108,6 +108,28 @@ protected:
     reserving_host_t space_host;
 };
 
+// Setup copies the program's own WAV images whole into the process; a
+// missing or empty file leaves its sound 0. The game's drives stand in for
+// the resource drives, relative to the folder the start begins in.
+TEST_F(system_start_test, setup_copies_the_system_sounds_into_the_process)
+{
+    windows_process_t& without = running_game();
+    EXPECT_EQ(without.ding_sound, 0u);
+    EXPECT_EQ(without.chord_sound, 0u);
+
+    space_host.resources = &drives;
+    drives.make_directory("C:\\GAME\\WAV");
+    const std::string image = "RIFF\x24\x00\x00\x00WAVEfmt ";
+    put("C:\\GAME\\WAV\\DING.WAV", image);
+    put("C:\\GAME\\WAV\\CHORD.WAV", "");
+    windows_process_t& game = running_game();
+    ASSERT_NE(game.ding_sound, 0u);
+    const windows_process_t::span_t span = game.guest_span(game.ding_sound, uint32_t(image.size()));
+    ASSERT_NE(span.host, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(span.host), image.size()), image);
+    EXPECT_EQ(game.chord_sound, 0u);
+}
+
 TEST_F(system_start_test, the_first_start_initialises_the_system_once)
 {
     const uint32_t first = create();
