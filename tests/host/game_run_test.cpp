@@ -81,7 +81,10 @@ protected:
         uint64_t turns_at_resume = 0;
         int resumed_at = 0;
         bool ran_on = false;
+        bool stopping = false;
         h.on_tick = [&](int tick) {
+            if (stopping)
+                return;  // the stop ends the pause wait: later turns tell nothing
             if (tick == 2) {
                 h.user_paused = true;
                 h.update_pause();
@@ -96,8 +99,10 @@ protected:
                 }
             } else {
                 ran_on = machine_turns.load() > turns_at_resume;
-                if (ran_on || tick == resumed_at + 120)
+                if (ran_on || tick == resumed_at + 120) {
+                    stopping = true;
                     h.exit_game(false);
+                }
             }
         };
         run_result_t result = h.run("");
