@@ -86,15 +86,7 @@ protected:
         put32(reader_at + 12, reader.count);
         for (size_t i = 0; i < bits.words.size() && stream == stream_at; ++i)
             put32(stream_at + 4 * uint32_t(i), bits.words[i]);
-        for (uint32_t& r : cpu.regs)
-            r = uint32_t(random());
-        // MMX registers in use, which the natives leave alone.
-        for (double& slot : cpu.fpu_st)
-            slot = double(random());
-        cpu.fpu_valid = 0xFF;
-        cpu.fpu_top = uint8_t(random() % 8);
-        cpu.regs[i386::ESP] = esp_at;
-        put32(esp_at, 0x401234);
+        scramble_registers(cpu, random, esp_at);
         put32(esp_at + 4, block_at);
         put32(esp_at + 8, reader_at);
         cpu.eip = 0x10029640;

@@ -74,15 +74,7 @@ protected:
         std::memset(at(destination_at), 0xEE, 0x2000);
         const uint32_t rows[6] = {destination_at, destination_at + 0x1000, luma_at, luma_at + 0x1000, u_at, v_at};
         std::memcpy(at(rows_at), rows, sizeof rows);
-        for (uint32_t& r : cpu.regs)
-            r = uint32_t(random());
-        // MMX registers in use, which the natives leave alone.
-        for (double& slot : cpu.fpu_st)
-            slot = double(random());
-        cpu.fpu_valid = 0xFF;
-        cpu.fpu_top = uint8_t(random() % 8);
-        cpu.regs[i386::ESP] = esp_at;
-        put32(esp_at, 0x401234);
+        scramble_registers(cpu, random, esp_at);
         return in;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// A native's page fault as the guest gets it.
+// What the natives' tests share: the CPU state a call starts from, and a
+// native's page fault as the guest gets it.
 
 #include "cpu/exception.h"
 #include "cpu/i386.h"
@@ -9,8 +10,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 namespace windows_test {
+
+// Random general registers and MMX state in use, which the natives leave
+// alone, with ESP at `esp` over the return address 401234h.
+inline void scramble_registers(i386::i386_t& cpu, std::mt19937& random, uint32_t esp)
+{
+    for (uint32_t& r : cpu.regs)
+        r = uint32_t(random());
+    for (double& slot : cpu.fpu_st)
+        slot = double(random());
+    cpu.fpu_valid = 0xFF;
+    cpu.fpu_top = uint8_t(random() % 8);
+    cpu.regs[i386::ESP] = esp;
+    i386::store_host<32>(cpu.guest_space() + esp, 0x401234);
+}
 
 // Runs the native, which must raise #PF with CR2 `address` (a write fault
 // when `write`) and leave the registers and EIP as they were.
