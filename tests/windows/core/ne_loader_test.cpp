@@ -408,7 +408,7 @@ TEST_F(ne_loader_test, the_sample_modules_load)
 // SS:SP = DGROUP:SP.
 TEST_F(ne_loader_test, create_process_of_a_16_bit_program)
 {
-    GTEST_SKIP() << "Windows process creation is not built yet";
+    GTEST_SKIP() << "needs process start to load NE images: its image step calls the PE loader only";
 }
 
 } // namespace
