@@ -2,7 +2,6 @@
 // against the worked examples, then the native against the reference on a
 // flat CPU, byte for byte, and its page faults.
 
-#include "tests/cpu/flat_fixture.h"
 #include "tests/windows/core/native_fault.h"
 #include "tests/windows/core/bink_dct_reference.h"
 
@@ -57,18 +56,9 @@ constexpr uint32_t block_at = 0x21000;
 constexpr uint32_t reader_at = 0x21100;
 constexpr uint32_t stream_at = 0x21200;
 
-class bink_dct_native_test : public ::testing::Test {
+class bink_dct_native_test : public native_test_t {
 protected:
     void SetUp() override { ASSERT_NE(cpu.allocate_linear_memory(stack_page, 0x2000), nullptr); }
-
-    uint8_t* at(uint32_t address) { return cpu.guest_space() + address; }
-    uint32_t get32(uint32_t address)
-    {
-        uint32_t value;
-        std::memcpy(&value, at(address), 4);
-        return value;
-    }
-    void put32(uint32_t address, uint32_t value) { std::memcpy(at(address), &value, 4); }
 
     // Places the call and the inputs; the reference gets the same.
     dct_reference_t prepare(const bit_stream_t& bits, std::mt19937& random, uint32_t stream = stream_at)
@@ -128,9 +118,6 @@ protected:
         EXPECT_EQ(cpu.fpu_top, before.fpu_top);
         EXPECT_EQ(cost, reference.cost);
     }
-
-    i386::testing::flat_cpu_t flat;
-    i386::i386_t& cpu = *flat.cpu;
 };
 
 TEST_F(bink_dct_native_test, the_reference_gives_the_worked_examples)

@@ -2,7 +2,6 @@
 // reference against the worked examples, then the native against it on a
 // flat CPU with the library's globals at their places, and its page faults.
 
-#include "tests/cpu/flat_fixture.h"
 #include "tests/windows/core/native_fault.h"
 #include "tests/windows/core/bink_yuv_reference.h"
 
@@ -30,7 +29,7 @@ constexpr uint32_t u_at = 0x202000;
 constexpr uint32_t v_at = 0x203000;
 constexpr uint32_t destination_at = 0x300000;  // row 1, then row 2 at + 0x1000
 
-class bink_yuv_native_test : public ::testing::Test {
+class bink_yuv_native_test : public native_test_t {
 protected:
     void SetUp() override
     {
@@ -39,15 +38,6 @@ protected:
         ASSERT_NE(cpu.allocate_linear_memory(luma_at, 0x4000), nullptr);
         ASSERT_NE(cpu.allocate_linear_memory(destination_at, 0x2000), nullptr);
     }
-
-    uint8_t* at(uint32_t address) { return cpu.guest_space() + address; }
-    uint32_t get32(uint32_t address)
-    {
-        uint32_t value;
-        std::memcpy(&value, at(address), 4);
-        return value;
-    }
-    void put32(uint32_t address, uint32_t value) { std::memcpy(at(address), &value, 4); }
 
     // Random planes, tables and constants; O below 64 so that some luma
     // lies at or below it.
@@ -97,9 +87,6 @@ protected:
     }
 
     uint32_t run() { return windows::native_bink_yuv_to_rgb32(cpu, nullptr, cpu.guest_space()); }
-
-    i386::testing::flat_cpu_t flat;
-    i386::i386_t& cpu = *flat.cpu;
 };
 
 TEST_F(bink_yuv_native_test, the_reference_gives_the_worked_examples)

@@ -1,7 +1,9 @@
 #pragma once
 
-// What the natives' tests share: the CPU state a call starts from, and a
-// native's page fault as the guest gets it.
+// What the natives' tests share: a flat CPU with its guest bytes, the state
+// a call starts from, and a native's page fault as the guest gets it.
+
+#include "tests/cpu/flat_fixture.h"
 
 #include "cpu/exception.h"
 #include "cpu/i386.h"
@@ -13,6 +15,21 @@
 #include <random>
 
 namespace windows_test {
+
+class native_test_t : public ::testing::Test {
+protected:
+    uint8_t* at(uint32_t address) { return cpu.guest_space() + address; }
+    uint32_t get32(uint32_t address)
+    {
+        uint32_t value;
+        std::memcpy(&value, at(address), 4);
+        return value;
+    }
+    void put32(uint32_t address, uint32_t value) { std::memcpy(at(address), &value, 4); }
+
+    i386::testing::flat_cpu_t flat;
+    i386::i386_t& cpu = *flat.cpu;
+};
 
 // Random general registers and MMX state in use, which the natives leave
 // alone, with ESP at `esp` over the return address 401234h.
