@@ -1,6 +1,7 @@
 // Guest COM objects: first and further interfaces, release, references,
 // traces, GUID text and foreign pointers, in-process on the COM fixture.
 
+#include "tests/windows/core/guest_page_fault.h"
 #include "tests/windows/core/process_fixture.h"
 #include "tests/windows/directx/com_fixture.h"
 
@@ -192,16 +193,7 @@ struct com_bad_pointer_test : process_fixture_t {
 TEST_F(com_bad_pointer_test, unreadable_guest_memory_is_the_guests_page_fault)
 {
     windows_process_t p(environment(), *flat_cpu.cpu, false);
-    const auto fault_of = [&p](auto&& access) -> uint32_t {
-        try {
-            access();
-        } catch (const i386::i386_exception_t& fault) {
-            EXPECT_EQ(fault.vector, 14);
-            return p.cpu->cr[2];
-        }
-        ADD_FAILURE() << "no fault";
-        return 0;
-    };
+    const auto fault_of = [&](auto&& call) { return page_fault_address(*p.cpu, call); };
     EXPECT_EQ(fault_of([&] { p.read_guid(0x12FF8); }), 0x13000u);
     EXPECT_EQ(fault_of([&] { p.com_object_handle(0x12FFC); }), 0x13000u);
     EXPECT_EQ(fault_of([&] { p.com_object_data(0x12FF8); }), 0x13000u);

@@ -1,6 +1,7 @@
 // Guest strings in both forms, on a flat and on a paged CPU, and what bad
 // pointers do.
 
+#include "tests/windows/core/guest_page_fault.h"
 #include "tests/windows/core/process_fixture.h"
 
 #include "cpu/exception.h"
@@ -156,16 +157,7 @@ TEST_F(guest_strings_test, lists_are_double_terminated)
 TEST_F(guest_strings_test, bad_pointers_raise_the_guests_page_fault)
 {
     windows_process_t& p = *flat;
-    const auto fault_of = [&](auto&& access) -> uint32_t {
-        try {
-            access();
-        } catch (const i386::i386_exception_t& fault) {
-            EXPECT_EQ(fault.vector, 14);
-            return p.cpu->cr[2];
-        }
-        ADD_FAILURE() << "no fault";
-        return 0;
-    };
+    const auto fault_of = [&](auto&& call) { return page_fault_address(*p.cpu, call); };
     // A terminator on the last readable byte is found; without it the read
     // runs into the hole.
     uint8_t* const read_only_page = p.cpu->guest_space() + 0x12000;

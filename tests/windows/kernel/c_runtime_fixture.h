@@ -4,6 +4,7 @@
 // `map_pages_with_holes` (10000h-11FFFh read-write, 12000h read-only, a hole
 // at 13000h), and a small guest writer for strings, frames and slots.
 
+#include "tests/windows/core/guest_page_fault.h"
 #include "tests/windows/core/process_fixture.h"
 
 #include "cpu/exception.h"
@@ -101,14 +102,7 @@ protected:
     template <typename call_t>
     uint32_t fault_of(call_t&& call)
     {
-        try {
-            call();
-        } catch (const i386::i386_exception_t& fault) {
-            EXPECT_EQ(fault.vector, 14);
-            return p->cpu->cr[2];
-        }
-        ADD_FAILURE() << "no fault";
-        return 0;
+        return page_fault_address(*p->cpu, call);
     }
     // The text of the fatal error that `call` ends the run with.
     template <typename call_t>

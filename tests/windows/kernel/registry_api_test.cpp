@@ -1,6 +1,7 @@
 // advapi32's registry bodies against the machine's registry: key paths,
 // result codes, the ANSI and wide sizes of values, and bad guest pointers.
 
+#include "tests/windows/core/guest_page_fault.h"
 #include "tests/windows/kernel/guest_registry_fixture.h"
 
 #include "cpu/exception.h"
@@ -262,16 +263,7 @@ TEST_F(registry_api_test, bad_pointers_raise_the_guests_page_fault)
 {
     registry().set_value(u"HKEY_LOCAL_MACHINE\\Game", u"v", value_t(text_t(u"abc")));
     const uint32_t key = open(hklm, "Game");
-    const auto fault_of = [&](auto&& call) -> uint32_t {
-        try {
-            call();
-        } catch (const i386::i386_exception_t& fault) {
-            EXPECT_EQ(fault.vector, 14);
-            return cpu()->cr[2];
-        }
-        ADD_FAILURE() << "no fault";
-        return 0;
-    };
+    const auto fault_of = [&](auto&& call) { return page_fault_address(*cpu(), call); };
     EXPECT_EQ(fault_of([&] { p().RegQueryValueExAW<false>(key, ansi(name_at, "v"), 0, 0, data_at, hole); }), hole);
     EXPECT_EQ(fault_of([&] { p().RegOpenKeyExAW<false>(hklm, hole, 0, 0, out_at); }), hole);
     EXPECT_EQ(fault_of([&] { p().RegOpenKeyExAW<false>(hklm, 0, 0, 0, 0x12000); }), 0x12000u);
