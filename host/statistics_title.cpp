@@ -61,8 +61,8 @@ void os_interface_sdl_base_t::video_statistics(string_t& text)
             const std::array<uint64_t, 6> counters = machine->windows->collect_renderer_stats();
             const uint64_t scenes = counters[0];
             if (scenes > 0)
-                stats_text.format("[%u threads] scenes %llu, time %llums, per scene: tris %llu(%llu), lines %llu",
-                                  machine->windows->renderer_threads, static_cast<unsigned long long>(scenes),
+                stats_text.format("[%d threads] scenes %llu, time %llums, per scene: tris %llu(%llu), lines %llu",
+                                  machine->windows->render_threads, static_cast<unsigned long long>(scenes),
                                   static_cast<unsigned long long>(counters[1] * 1000 / stats_elapsed),
                                   static_cast<unsigned long long>(counters[3] / scenes),
                                   static_cast<unsigned long long>(counters[2] / scenes),

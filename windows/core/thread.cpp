@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace windows {
 
@@ -51,6 +52,15 @@ thread_t::~thread_t()
     finished = 1;
     if (host_job && host_job->result.valid())
         host_job->result.wait();
+    // A render worker must not release a thread that is gone: the thread
+    // takes itself out of the renderer's wait, then waits out a release
+    // that took it first.
+    if (windows_process_t* const emulated = process ? process->process.get() : nullptr) {
+        thread_t* expected = this;
+        emulated->render_waiter.compare_exchange_strong(expected, nullptr);
+        while (emulated->render_wakes.load() != 0)
+            std::this_thread::yield();
+    }
 }
 
 zul::string_t<char> thread_t::describe(uint32_t handle_value) const
@@ -194,6 +204,15 @@ void thread_t::finish()
     finished = 1;
     if (host_job && host_job->result.valid())
         host_job->result.wait();
+    // A render worker must not release a thread that is gone: the thread
+    // takes itself out of the renderer's wait, then waits out a release
+    // that took it first.
+    if (windows_process_t* const emulated = process ? process->process.get() : nullptr) {
+        thread_t* expected = this;
+        emulated->render_waiter.compare_exchange_strong(expected, nullptr);
+        while (emulated->render_wakes.load() != 0)
+            std::this_thread::yield();
+    }
     for (std::deque<uint32_t>& chain : hook_chains)
         chain.clear();
     // Its windows receive no message from now on.
