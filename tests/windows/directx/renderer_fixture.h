@@ -108,7 +108,7 @@ protected:
     d3_renderer_t& make_renderer(const live_handle_t<dd_surface_t>& target, int32_t workers = 1, uint32_t version = 7)
     {
         environment().render_threads = workers;
-        process().create_renderer(*target, version);
+        process().create_renderer(*target.object(), version);
         d3_renderer_t& made = *process().renderer;
         made.rasterizers = {record_point, record_line, record_triangle};
         return made;
