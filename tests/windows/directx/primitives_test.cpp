@@ -188,8 +188,9 @@ TEST_F(primitives, triangles_beyond_within_the_margin_and_across_a_plane)
     recorded = recorder().of_worker(0);
     ASSERT_EQ(recorded.size(), 2u);
     EXPECT_EQ(worker().triangles_drawn, 2u);
-    EXPECT_EQ(recorded[0].vertices[0], recorded[1].vertices[0]);
-    EXPECT_EQ(recorded[0].vertices[2], recorded[1].vertices[1]);
+    // Compared as words: a colour word may read as a NaN.
+    EXPECT_EQ(std::memcmp(recorded[0].vertices[0].data(), recorded[1].vertices[0].data(), 32), 0);
+    EXPECT_EQ(std::memcmp(recorded[0].vertices[2].data(), recorded[1].vertices[1].data(), 32), 0);
     for (const recorded_primitive_t& primitive : recorded)
         for (const std::array<float, 8>& corner : primitive.vertices)
             EXPECT_LE(corner[0], 32 + 32 * 1.001f + 1e-3f);
