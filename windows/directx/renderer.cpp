@@ -151,8 +151,23 @@ void d3_renderer_t::reserve(uint32_t size)
         system->fatal_error("Out of render queue space");
 }
 
+void d3_renderer_t::wait_idle()
+{
+    if (process) {
+        process->wait_renderer_idle();
+        return;
+    }
+    publish_behind();
+    while (!all_idle())
+        std::this_thread::yield();
+}
+
 void d3_renderer_t::begin_scene(const live_handle_t<dd_surface_t>& target_surface, uint32_t number)
 {
+    // The callers have waited; the queue is rewritten from its start, so a
+    // worker still reading it would be a fault.
+    if (!all_idle())
+        wait_idle();
     scene_open = 1;
     scene_number = number;
     target = target_surface.object();
@@ -292,7 +307,7 @@ void d3_renderer_t::set_texture(uint32_t stage, const live_handle_t<dd_surface_t
                                           return held.object() == surface;
                                       });
         if (read && !all_idle())
-            process->wait_renderer_idle();
+            wait_idle();
         surface->prepare_texels();
     }
     if (surface == state.texture)

@@ -164,6 +164,8 @@ private:
     }
     void put_command(uint32_t word) { put(word); }
     void publish_to_idle();
+    // Parks the calling emulated thread until every worker is idle.
+    void wait_idle();
     void report_missing();
     void set_viewport_values(const d3_viewport_t& viewport);
     uint8_t screen_clip_flags(const float* vertex) const;

@@ -43,10 +43,14 @@ public:
             std::memcpy(words.data(), corner, sizeof(words));
             entry.vertices.push_back(words);
         }
-        std::lock_guard<std::mutex> guard(lock);
-        primitives.push_back(entry);
-        if (on_primitive)
-            on_primitive(primitives.back());
+        std::function<void(const recorded_primitive_t&)> hook;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            primitives.push_back(entry);
+            hook = on_primitive;
+        }
+        if (hook)
+            hook(entry);
     }
     std::vector<recorded_primitive_t> of_worker(uint32_t worker)
     {
@@ -66,7 +70,8 @@ public:
 
     std::mutex lock;
     std::vector<recorded_primitive_t> primitives;
-    // Runs on the worker, under `lock`.
+    // Runs on the worker after each primitive is kept; set it while the
+    // workers are idle.
     std::function<void(const recorded_primitive_t&)> on_primitive;
 };
 
