@@ -36,8 +36,12 @@ void d3_renderer_thread_t::thread_main(d3_renderer_thread_t* worker)
                     worker->renderer->process->wake_render_waiter();
                 // Once: a wake without work only costs an empty pass.
                 worker->wake.wait(guard);
-                worker->idle.exchange(0);
             }
+            // Also when work was there before the first wait: a worker
+            // that runs must never look idle, since its read position
+            // reaches the published end while it still draws the last
+            // command.
+            worker->idle.exchange(0);
         }
         const auto start = std::chrono::steady_clock::now();
         const bool done = worker->run_commands();
