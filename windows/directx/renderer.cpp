@@ -113,6 +113,9 @@ void d3_renderer_t::publish_behind()
 
 void d3_renderer_t::publish_to_idle()
 {
+    if (write_pos - batch_start < publish_batch)
+        return;
+    batch_start = write_pos;
     for (const std::unique_ptr<d3_renderer_thread_t>& worker : workers)
         if (worker && worker->idle.load() != 0 && worker->write_pos.load() != write_pos)
             publish(*worker);
@@ -193,6 +196,7 @@ void d3_renderer_t::begin_scene(const live_handle_t<dd_surface_t>& target_surfac
         worker->busy_ticks = worker->triangles_drawn = worker->triangles = worker->lines = worker->points = 0;
     }
     write_pos = 0;
+    batch_start = 0;
     const live_handle_t<dd_surface_t> current = current_texture;
     textures_in_use.clear();
     if (current)

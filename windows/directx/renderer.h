@@ -151,6 +151,13 @@ public:
     live_handle_t<dd_surface_t> current_texture;
     std::map<uint64_t, uint32_t> reported_missing;
     rasterizer_set_t rasterizers;
+    // Draws and clears wake idle workers once this many bytes have come
+    // since the last such wake: waking every worker for every small draw
+    // costs the emulation thread more than the draw. Flush and the waits
+    // publish the rest.
+    static constexpr uint32_t default_publish_batch = 16384;
+    uint32_t publish_batch = default_publish_batch;
+    uint32_t batch_start = 0;
     alignas(64) uint8_t queue[queue_size + queue_tail] = {};
 
 private:

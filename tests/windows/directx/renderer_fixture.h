@@ -116,6 +116,9 @@ protected:
         process().create_renderer(*target.object(), version);
         d3_renderer_t& made = *process().renderer;
         made.rasterizers = {record_point, record_line, record_triangle};
+        // Every draw wakes the idle workers, so that a test knows when they
+        // start.
+        made.publish_batch = 0;
         return made;
     }
     d3_renderer_t& renderer() { return *process().renderer; }

@@ -209,6 +209,25 @@ TEST_F(workers, a_position_published_mid_call_is_read_in_that_call)
     finish_scene();
 }
 
+TEST_F(workers, small_draws_wait_for_a_batch_or_a_wait)
+{
+    make_renderer(target, 2);
+    renderer().publish_batch = d3_renderer_t::default_publish_batch;
+    renderer().begin_scene(target, 1);
+    queue_triangle();
+    for (const auto& worker : renderer().workers)
+        EXPECT_EQ(worker->write_pos.load(), 0u);
+    while (renderer().write_pos < d3_renderer_t::default_publish_batch)
+        queue_triangle();
+    for (const auto& worker : renderer().workers)
+        EXPECT_EQ(worker->write_pos.load(), renderer().write_pos);
+    queue_triangle();
+    process().wait_renderer_idle();
+    EXPECT_EQ(recorder().of_worker(1).size(), recorder().of_worker(0).size());
+    EXPECT_EQ(renderer().workers[1]->triangles, (renderer().write_pos - scene_start) / 48);
+    finish_scene();
+}
+
 TEST_F(workers, statistics_are_taken_once)
 {
     make_renderer(target, 2);
