@@ -17,9 +17,19 @@ namespace {
 
 constexpr uint32_t max_primitives = 0xFFFF;
 
+// floorf without its library call, which a build for no particular
+// processor makes: floats from 2^23 up, and NaN, are their own floor.
+float floor_of(float value)
+{
+    if (!(std::fabs(value) < 8388608.0f))
+        return value;
+    const float truncated = float(int32_t(value));
+    return truncated > value ? truncated - 1.0f : truncated;
+}
+
 // The nearest multiple of 1/256, halves upward: the rasterisers then see
 // screen positions on an exact sub-pixel grid.
-float snap_to_subpixel(float value) { return std::floor(value * 256.0f + 0.5f) * 0.00390625f; }
+float snap_to_subpixel(float value) { return floor_of(value * 256.0f + 0.5f) * 0.00390625f; }
 
 uint32_t read_word(const uint8_t* record, uint32_t offset)
 {
