@@ -65,26 +65,17 @@ uint32_t d3_renderer_thread_t::read_block(uint32_t size)
     return at;
 }
 
-uint32_t d3_renderer_thread_t::read_u32()
+template <typename T>
+T d3_renderer_thread_t::read()
 {
-    uint32_t value;
-    std::memcpy(&value, queue_at(read_block(4)), 4);
+    T value;
+    std::memcpy(&value, queue_at(read_block(sizeof(T))), sizeof(T));
     return value;
 }
 
-uint64_t d3_renderer_thread_t::read_u64()
-{
-    uint64_t value;
-    std::memcpy(&value, queue_at(read_block(8)), 8);
-    return value;
-}
-
-float d3_renderer_thread_t::read_f32()
-{
-    float value;
-    std::memcpy(&value, queue_at(read_block(4)), 4);
-    return value;
-}
+uint32_t d3_renderer_thread_t::read_u32() { return read<uint32_t>(); }
+uint64_t d3_renderer_thread_t::read_u64() { return read<uint64_t>(); }
+float d3_renderer_thread_t::read_f32() { return read<float>(); }
 
 bool d3_renderer_thread_t::run_commands()
 {

@@ -129,6 +129,8 @@ public:
     uint64_t points = 0;
 
 private:
+    template <typename T>
+    T read();
     void update_clip_rect();
 };
 

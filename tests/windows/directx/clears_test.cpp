@@ -15,11 +15,6 @@ namespace {
 using namespace windows::win3d;
 
 struct clears : renderer_fixture_t {
-    void set_viewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
-    {
-        const uint32_t viewport[6] = {x, y, width, height, 0, 0x3F800000};
-        renderer().set_viewport7(reinterpret_cast<const uint8_t*>(viewport));
-    }
     template <typename T>
     static T pixel(const live_handle_t<dd_surface_t>& surface, uint32_t x, uint32_t y)
     {

@@ -19,13 +19,6 @@ struct interpreter : renderer_fixture_t {
         make_renderer(target);
         renderer().begin_scene(target, 1);
     }
-    void raw(std::initializer_list<uint32_t> words)
-    {
-        for (uint32_t word : words) {
-            std::memcpy(renderer().queue + renderer().write_pos, &word, 4);
-            renderer().write_pos += 4;
-        }
-    }
     d3_renderer_thread_t& worker() { return *renderer().workers[0]; }
     uint32_t pixel(uint32_t x, uint32_t y)
     {
@@ -65,12 +58,10 @@ TEST_F(interpreter, transform_type_4_is_consumed_and_the_product_recomputed)
 TEST_F(interpreter, a_viewport_in_the_scene_keeps_the_scenes_matrix)
 {
     finish_scene();
-    const uint32_t whole[6] = {0, 0, 8, 4, 0, 0x3F800000};
-    renderer().set_viewport7(reinterpret_cast<const uint8_t*>(whole));
+    set_viewport(0, 0, 8, 4);
     renderer().begin_scene(target, 2);
     const float before = renderer().state.viewport_matrix[0];
-    const uint32_t viewport[6] = {1, 1, 2, 2, 0, 0x3F800000};
-    renderer().set_viewport7(reinterpret_cast<const uint8_t*>(viewport));
+    set_viewport(1, 1, 2, 2);
     renderer().clear_target(0x77);
     finish_scene();
     EXPECT_EQ(worker().state.viewport.width, 2u);

@@ -21,8 +21,7 @@ struct primitives : renderer_fixture_t {
         target = make_surface(64, 32, 32);
         make_renderer(target);
         // Scale 32 and 16 (y flipped), offset 32 and 16, depth 0..1.
-        const uint32_t viewport[6] = {0, 0, 64, 32, 0, 0x3F800000};
-        renderer().set_viewport7(reinterpret_cast<const uint8_t*>(viewport));
+        set_viewport(0, 0, 64, 32);
         renderer().begin_scene(target, 1);
     }
     // A TL vertex whose first texture coordinate names it.
@@ -32,14 +31,6 @@ struct primitives : renderer_fixture_t {
         float words[8] = {sx, sy, sz, rhw, 0, 0, float(index), 0};
         std::memcpy(&words[4], &color, 4);
         renderer().add_vertex(index, words, clip);
-    }
-    // Commands the writer would not make, as they stand.
-    void raw(std::initializer_list<uint32_t> words)
-    {
-        for (uint32_t word : words) {
-            std::memcpy(renderer().queue + renderer().write_pos, &word, 4);
-            renderer().write_pos += 4;
-        }
     }
     // The vertices each recorded primitive names, by their texture word.
     std::vector<std::vector<int>> drawn()

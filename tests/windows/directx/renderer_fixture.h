@@ -131,6 +131,21 @@ protected:
         process().wait_renderer_idle();
     }
 
+    // The writer's viewport, depth 0..1.
+    void set_viewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+    {
+        const uint32_t viewport[6] = {x, y, width, height, 0, 0x3F800000};
+        renderer().set_viewport7(reinterpret_cast<const uint8_t*>(viewport));
+    }
+    // Commands the writer would not make, as they stand.
+    void raw(std::initializer_list<uint32_t> words)
+    {
+        for (uint32_t word : words) {
+            std::memcpy(renderer().queue + renderer().write_pos, &word, 4);
+            renderer().write_pos += 4;
+        }
+    }
+
     // The queue's words from byte `from`.
     std::vector<uint32_t> queue_words(uint32_t from, uint32_t count)
     {

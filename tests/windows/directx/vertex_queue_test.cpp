@@ -17,8 +17,7 @@ struct vertex_queue : renderer_fixture_t {
         renderer_fixture_t::SetUp();
         target = make_surface(64, 32, 32);
         make_renderer(target);
-        const uint32_t viewport[6] = {0, 0, 64, 32, 0, 0x3F800000};
-        renderer().set_viewport7(reinterpret_cast<const uint8_t*>(viewport));
+        set_viewport(0, 0, 64, 32);
     }
     // Queues one vertex of `fvf` in a new scene; the command word and the
     // words after it.

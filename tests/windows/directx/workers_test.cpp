@@ -34,6 +34,17 @@ struct workers : renderer_fixture_t {
         const uint16_t triangle[] = {0, 0, 0};
         renderer().draw_triangles(1, triangle);
     }
+    // One worker held in a first triangle while a second one is queued.
+    d3_renderer_thread_t& held_with_a_second_triangle()
+    {
+        make_renderer(target, 1);
+        hold_workers();
+        renderer().begin_scene(target, 1);
+        queue_triangle();
+        wait_until_held(1);
+        queue_triangle();
+        return *renderer().workers[0];
+    }
     void wait_until_held(uint32_t primitives)
     {
         while (recorder().of_worker(0).size() < primitives)
@@ -172,13 +183,7 @@ TEST_F(workers, a_finishing_waiter_takes_itself_out)
 // and looks idle; the waits hand it the rest first.
 TEST_F(workers, waits_publish_what_a_busy_worker_missed)
 {
-    make_renderer(target, 1);
-    hold_workers();
-    renderer().begin_scene(target, 1);
-    queue_triangle();
-    wait_until_held(1);
-    queue_triangle();
-    d3_renderer_thread_t& worker = *renderer().workers[0];
+    d3_renderer_thread_t& worker = held_with_a_second_triangle();
     EXPECT_NE(worker.write_pos.load(), renderer().write_pos);
     release.set_value();
     while (!worker.is_idle())
@@ -194,13 +199,7 @@ TEST_F(workers, waits_publish_what_a_busy_worker_missed)
 // the interpreter: no wake is sent for it here.
 TEST_F(workers, a_position_published_mid_call_is_read_in_that_call)
 {
-    make_renderer(target, 1);
-    hold_workers();
-    renderer().begin_scene(target, 1);
-    queue_triangle();
-    wait_until_held(1);
-    queue_triangle();
-    d3_renderer_thread_t& worker = *renderer().workers[0];
+    d3_renderer_thread_t& worker = held_with_a_second_triangle();
     worker.write_pos.store(renderer().write_pos);
     release.set_value();
     while (!worker.is_idle())
