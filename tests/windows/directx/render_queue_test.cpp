@@ -177,6 +177,27 @@ TEST_F(render_queue, nothing_is_queued_outside_a_scene)
     EXPECT_EQ(renderer().state.vertex_size, 7u);
 }
 
+TEST_F(render_queue, missing_rasterizers_are_reported_once_every_256th_scene)
+{
+    process().destroy_renderer();
+    make_renderer(target, 2);
+    renderer().workers[0]->missing = {{0x1C4, 2}, {0x44, 5}};
+    renderer().workers[1]->missing = {{0x44, 5}, {0x1C465043085, 1}};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    renderer().begin_scene(target, 255);
+    renderer().flush();
+    renderer().begin_scene(target, 256);
+    renderer().flush();
+    renderer().begin_scene(target, 512);
+    renderer().flush();
+    const std::string text = "Missing rasterizers: TRIANGLE32:44;TRIANGLE16:1c4;LINE16:1c465043085;";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), text + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), text + "\n");
+    EXPECT_EQ(space_host.reports, std::vector<std::string>{text});
+    EXPECT_EQ(renderer().reported_missing.size(), 3u);
+}
+
 TEST_F(render_queue, exactly_the_queue_fits_and_one_word_more_is_fatal)
 {
     begin();
