@@ -56,8 +56,8 @@ enum render_opcode_t : uint8_t {
     op_draw_triangle_fan = 21,
 };
 
-// Where the workers' rasteriser selection takes its draw functions from
-// until the rasteriser registry fills the slots by key.
+// Draw functions that, where set, stand in for the registry's choice of
+// their kind: the renderer's own tests record primitives through them.
 struct rasterizer_set_t {
     triangle_fn_t point = nullptr;
     line_fn_t line = nullptr;

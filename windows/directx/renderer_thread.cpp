@@ -189,25 +189,4 @@ void d3_renderer_thread_t::update_clip_rect()
     clip_rect.y0 = int32_t(std::min<int64_t>(viewport.y, clip_rect.y1));
 }
 
-// Until the rasteriser registry fills the slots by the state's key, every
-// kind takes the renderer's draw function of its kind under key 0.
-void d3_renderer_thread_t::select_rasterizer(uint32_t kind)
-{
-    const rasterizer_set_t& set = renderer->rasterizers;
-    switch (kind) {
-    case kind_point:
-        point_fn = set.point;
-        point_key = 0;
-        break;
-    case kind_line:
-        line_fn = set.line;
-        line_key = 0;
-        break;
-    default:
-        triangle_fn = set.triangle;
-        triangle_key = 0;
-        break;
-    }
-}
-
 } // namespace windows::win3d

@@ -13,6 +13,7 @@
 // that the other threads test for idle workers without the lock.
 
 #include "windows/directx/render_state.h"
+#include "windows/directx/rasterizer_registry.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -29,12 +30,6 @@ namespace windows::win3d {
 
 class d3_renderer_t;
 class d3_renderer_thread_t;
-
-// The draw functions of the three primitive kinds; a point is drawn as two
-// triangles. The vertices are screen vertices of the worker's format,
-// valid during the call only.
-using line_fn_t = void (*)(d3_renderer_thread_t& worker, const float* a, const float* b);
-using triangle_fn_t = void (*)(d3_renderer_thread_t& worker, const float* a, const float* b, const float* c);
 
 // Primitive kinds, as the rasteriser selection and its report number them.
 enum primitive_kind_t : uint32_t { kind_point = 0, kind_line = 1, kind_triangle = 2 };
@@ -121,6 +116,7 @@ public:
     uint32_t vertex_offsets[vertex_table_size];
     // Rasteriser keys without a draw function of their own, with their kind.
     std::map<uint64_t, uint32_t> missing;
+    rasterizer_registry_t registry;
     // Nanoseconds spent running commands since the last begin-scene.
     uint64_t busy_ticks = 0;
     uint64_t triangles_drawn = 0;
