@@ -4,7 +4,6 @@
 // pieces they share: the pen and brush of one call, the float-to-integer
 // conversion of the shape geometry and the rows a clip piece needs.
 
-#include "windows/gdi/bitmap_access.h"
 #include "windows/gdi/fill_primitives.h"
 
 #include <algorithm>
