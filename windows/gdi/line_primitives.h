@@ -43,14 +43,18 @@ void draw_line_clipped(const bitmap_access_t<D>& access, const line_t& line, uin
     if ((end - first) * line.direction <= 0)
         return;
     int64_t accumulator = int64_t(line.minor0) * (int64_t(1) << 31) + std::abs(first - line.major0) * line.step;
+    // Rows are addressed from row 0 by the row step, which is negative for
+    // bottom-up bitmaps; only rows of the piece are formed.
+    uint8_t* const row0 = access.row(0);
+    const ptrdiff_t row_step = access.row_step();
     for (int64_t major = first; major != end; major += line.direction, accumulator += line.step) {
         const int64_t minor = accumulator >> 31;
         if (minor < minor_low || minor >= minor_high)
             continue;
         if (line.y_major)
-            depth_t<D>::store(access.row(uint32_t(major)), uint32_t(minor), pixel);
+            depth_t<D>::store(row0 + major * row_step, uint32_t(minor), pixel);
         else
-            depth_t<D>::store(access.row(uint32_t(minor)), uint32_t(major), pixel);
+            depth_t<D>::store(row0 + minor * row_step, uint32_t(major), pixel);
     }
 }
 
