@@ -241,6 +241,11 @@ private:
     // The operation table's row of a depth.
     template <int D>
     static constexpr depth_ops_t row_for_depth();
+    // The outlined shapes' frame: the shape drawn in every clip piece of
+    // its bounds, when there are a pen and a brush (shape_primitives.h).
+    template <int D, class Shape>
+    void draw_shape(const rect_t& bounds, const Shape& shape, const pen_handle_t& with_pen,
+                    const brush_handle_t& with_brush);
     // Both icon combiners: the image at the destination's size, pixel by
     // pixel through the rule.
     template <int D, class Rule>

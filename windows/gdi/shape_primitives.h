@@ -33,6 +33,18 @@ inline row_window_t rows_for(int64_t first, int64_t last, const wintypes::rect_t
     return {std::max<int64_t>(first, int64_t(piece.top) - 1), std::min<int64_t>(last, piece.bottom)};
 }
 
+// A point seen from the ellipse's centre, with the slope of its ray.
+struct ray_t {
+    float dx, dy, slope;
+};
+
+// The column offset per row of the ray from the centre through a point;
+// a point level with the centre counts as a thousandth of a row above it.
+inline float ray_slope(float dx, float dy)
+{
+    return std::clamp(dx / (dy + -0.001f), -1000000.0f, 1000000.0f);
+}
+
 // The ellipse's spans on a row: [trunc(cx - w + 0.5), trunc(w + cx + 0.5))
 // with w its half-width there.
 struct ellipse_t {
@@ -51,17 +63,16 @@ struct ellipse_t {
     }
 
     float row_offset(int64_t y) const { return (float(y) + 0.5f) - cy; }
+    // The ray through a moved point.
+    ray_t ray(int32_t x, int32_t y) const
+    {
+        const float dx = float(x) - cx, dy = float(y) - cy;
+        return {dx, dy, ray_slope(dx, dy)};
+    }
     float half_width(float dy) const { return std::sqrt(b2 - dy * dy) * k; }
     int32_t left(float w) const { return trunc_i32((cx - w) + 0.5f); }
     int32_t right(float w) const { return trunc_i32((w + cx) + 0.5f); }
 };
-
-// The column offset per row of the ray from the centre through a point;
-// a point level with the centre counts as a thousandth of a row above it.
-inline float ray_slope(float dx, float dy)
-{
-    return std::clamp(dx / (dy + -0.001f), -1000000.0f, 1000000.0f);
-}
 
 struct round_rect_t {
     int64_t top, bottom, mid;
@@ -83,7 +94,7 @@ struct round_rect_t {
 // half upwards from the bottom row, its rows mirrored. Neither is closed:
 // their last rows have equal spans.
 template <int D>
-void round_rect_clipped(const bitmap_access_t<D>& access, const round_rect_t& shape, const shape_paint_t<D>& paint,
+void draw_clipped(const bitmap_access_t<D>& access, const round_rect_t& shape, const shape_paint_t<D>& paint,
                         const wintypes::rect_t& piece)
 {
     int32_t left, right;
@@ -123,7 +134,7 @@ struct pie_t {
 };
 
 template <int D>
-void pie_clipped(const bitmap_access_t<D>& access, const pie_t& shape, const shape_paint_t<D>& paint,
+void draw_clipped(const bitmap_access_t<D>& access, const pie_t& shape, const shape_paint_t<D>& paint,
                  const wintypes::rect_t& piece)
 {
     const ellipse_t& e = shape.ellipse;
@@ -181,7 +192,7 @@ struct chord_t {
 };
 
 template <int D>
-void chord_clipped(const bitmap_access_t<D>& access, const chord_t& shape, const shape_paint_t<D>& paint,
+void draw_clipped(const bitmap_access_t<D>& access, const chord_t& shape, const shape_paint_t<D>& paint,
                    const wintypes::rect_t& piece)
 {
     const ellipse_t& e = shape.ellipse;
@@ -254,7 +265,7 @@ struct polygon_t {
 };
 
 template <int D>
-void polygon_clipped(const bitmap_access_t<D>& access, const polygon_t& shape, const shape_paint_t<D>& paint,
+void draw_clipped(const bitmap_access_t<D>& access, const polygon_t& shape, const shape_paint_t<D>& paint,
                      const wintypes::rect_t& piece)
 {
     span_writer_t<D> writer(access, piece, paint);
@@ -271,16 +282,36 @@ void polygon_clipped(const bitmap_access_t<D>& access, const polygon_t& shape, c
     writer.close();
 }
 
-} // namespace shape_detail
+// The row [left, right) in pen: a polygon with no edge spanning two rows.
+struct pen_row_t {
+    int32_t y, left, right;
+};
 
 template <int D>
-void dc_t::round_rect_depth(const rect_t& rect, uint32_t ellipse_width, uint32_t ellipse_height, pen_handle_t with_pen,
-                            brush_handle_t with_brush)
+void draw_clipped(const bitmap_access_t<D>& access, const pen_row_t& row, const shape_paint_t<D>& paint,
+                  const wintypes::rect_t& piece)
+{
+    span_writer_t<D>(access, piece, paint).put_pen(row.y, row.left, row.right);
+}
+
+} // namespace shape_detail
+
+template <int D, class Shape>
+void dc_t::draw_shape(const rect_t& bounds, const Shape& shape, const pen_handle_t& with_pen,
+                      const brush_handle_t& with_brush)
 {
     const bitmap_access_t<D> access(bitmap.holder());
     if (!access || !with_pen || !with_brush)
         return;
     const shape_paint_t<D> paint = paint_for<D>(access, *with_pen.object(), *with_brush.object());
+    for_each_piece(access, bounds,
+                   [&](const rect_t& piece) { shape_detail::draw_clipped<D>(access, shape, paint, piece); });
+}
+
+template <int D>
+void dc_t::round_rect_depth(const rect_t& rect, uint32_t ellipse_width, uint32_t ellipse_height, pen_handle_t with_pen,
+                            brush_handle_t with_brush)
+{
     const rect_t r = moved_by_origin(rect);
     // A negative width or corner size is taken as unsigned, as the guest's
     // conversion does.
@@ -298,9 +329,7 @@ void dc_t::round_rect_depth(const rect_t& rect, uint32_t ellipse_width, uint32_t
     shape.top = r.top;
     shape.bottom = r.bottom;
     shape.mid = (int64_t(r.top) + r.bottom + 1) / 2;
-    for_each_piece(access, r, [&](const rect_t& piece) {
-        shape_detail::round_rect_clipped<D>(access, shape, paint, piece);
-    });
+    draw_shape<D>(r, shape, with_pen, with_brush);
 }
 
 // The wedge runs counter-clockwise on the screen from the ray through the
@@ -309,25 +338,19 @@ template <int D>
 void dc_t::pie_depth(const rect_t& rect, int32_t x1, int32_t y1, int32_t x2, int32_t y2, pen_handle_t with_pen,
                      brush_handle_t with_brush)
 {
-    const bitmap_access_t<D> access(bitmap.holder());
-    if (!access || !with_pen || !with_brush)
-        return;
-    const shape_paint_t<D> paint = paint_for<D>(access, *with_pen.object(), *with_brush.object());
     const rect_t r = moved_by_origin(rect);
     shape_detail::pie_t shape{shape_detail::ellipse_t(r), r.top, r.bottom, 0, 0, 0};
-    const shape_detail::ellipse_t& e = shape.ellipse;
-    const float dx1 = float(wrap_add(x1, origin.x)) - e.cx, dy1 = float(wrap_add(y1, origin.y)) - e.cy;
-    const float dx2 = float(wrap_add(x2, origin.x)) - e.cx, dy2 = float(wrap_add(y2, origin.y)) - e.cy;
-    shape.slope1 = shape_detail::ray_slope(dx1, dy1);
-    shape.slope2 = shape_detail::ray_slope(dx2, dy2);
-    const bool below1 = dy1 > 0, below2 = dy2 > 0;
+    const shape_detail::ray_t ray1 = shape.ellipse.ray(wrap_add(x1, origin.x), wrap_add(y1, origin.y));
+    const shape_detail::ray_t ray2 = shape.ellipse.ray(wrap_add(x2, origin.x), wrap_add(y2, origin.y));
+    shape.slope1 = ray1.slope;
+    shape.slope2 = ray2.slope;
+    const bool below1 = ray1.dy > 0, below2 = ray2.dy > 0;
     const bool inside_half = shape.slope2 > shape.slope1;
     if (below1 == below2)
         shape.code = below1 ? (inside_half ? 0x0900 : 0xDB0F) : (inside_half ? 0x0006 : 0x0FE7);
     else
         shape.code = below1 ? 0x0D0E : 0x0B07;
-    for_each_piece(access, r,
-                   [&](const rect_t& piece) { shape_detail::pie_clipped<D>(access, shape, paint, piece); });
+    draw_shape<D>(r, shape, with_pen, with_brush);
 }
 
 // The segment between the chord and the arc that runs counter-clockwise
@@ -337,23 +360,18 @@ template <int D>
 void dc_t::chord_depth(const rect_t& rect, int32_t x1, int32_t y1, int32_t x2, int32_t y2, pen_handle_t with_pen,
                        brush_handle_t with_brush)
 {
-    const bitmap_access_t<D> access(bitmap.holder());
-    if (!access || !with_pen || !with_brush)
-        return;
-    const shape_paint_t<D> paint = paint_for<D>(access, *with_pen.object(), *with_brush.object());
     const rect_t r = moved_by_origin(rect);
     shape_detail::chord_t shape{shape_detail::ellipse_t(r), r.top, r.bottom, 0, 0, false};
     const shape_detail::ellipse_t& e = shape.ellipse;
     const float a2 = e.a * e.a, p = a2 * e.b2;
     // Where the ray through a point meets the ellipse, from the centre.
     auto end_of = [&](int32_t x, int32_t y, float& end_x, float& end_y) {
-        const float dx = float(wrap_add(x, origin.x)) - e.cx, dy = float(wrap_add(y, origin.y)) - e.cy;
-        const float t = shape_detail::ray_slope(dx, dy);
-        const float q = t * t;
+        const shape_detail::ray_t ray = e.ray(wrap_add(x, origin.x), wrap_add(y, origin.y));
+        const float q = ray.slope * ray.slope;
         const float across = std::sqrt(p / ((a2 / q) + e.b2));
         const float down = std::sqrt(p / ((q * e.b2) + a2));
-        end_x = dx < 0 ? -across : across;
-        end_y = dy < 0 ? -down : down;
+        end_x = ray.dx < 0 ? -across : across;
+        end_y = ray.dy < 0 ? -down : down;
     };
     float px1, py1, px2, py2;
     end_of(x1, y1, px1, py1);
@@ -361,8 +379,7 @@ void dc_t::chord_depth(const rect_t& rect, int32_t x1, int32_t y1, int32_t x2, i
     shape.slope = shape_detail::ray_slope(px2 - px1, py2 - py1);
     shape.offset = px1 - shape.slope * py1;
     shape.right_side = py1 > py2 || (py1 == py2 && px1 != px2);
-    for_each_piece(access, r,
-                   [&](const rect_t& piece) { shape_detail::chord_clipped<D>(access, shape, paint, piece); });
+    draw_shape<D>(r, shape, with_pen, with_brush);
 }
 
 // One span per row between the two chains: a polygon whose outline crosses
@@ -370,10 +387,10 @@ void dc_t::chord_depth(const rect_t& rect, int32_t x1, int32_t y1, int32_t x2, i
 template <int D>
 void dc_t::polygon_depth(const int32_t* points, uint32_t count, pen_handle_t with_pen, brush_handle_t with_brush)
 {
-    const bitmap_access_t<D> access(bitmap.holder());
-    if (!access || !with_pen || !with_brush || count == 0 || count > shape_detail::polygon_t::max_points)
+    if (count == 0 || count > shape_detail::polygon_t::max_points) {
+        const bitmap_access_t<D> access(bitmap.holder());
         return;
-    const shape_paint_t<D> paint = paint_for<D>(access, *with_pen.object(), *with_brush.object());
+    }
     int32_t xs[shape_detail::polygon_t::max_points], ys[shape_detail::polygon_t::max_points];
     for (uint32_t i = 0; i < count; ++i) {
         xs[i] = wrap_add(points[2 * i], origin.x);
@@ -403,9 +420,7 @@ void dc_t::polygon_depth(const int32_t* points, uint32_t count, pen_handle_t wit
     const rect_t bounds{min_x, min_y, clamp_i32(int64_t(max_x) + 1), clamp_i32(int64_t(max_y) + 1)};
     if (flat) {
         // No edge spans two rows: the one row the vertices lie on, in pen.
-        for_each_piece(access, bounds, [&](const rect_t& piece) {
-            span_writer_t<D>(access, piece, paint).put_pen(min_y, min_x, bounds.right);
-        });
+        draw_shape<D>(bounds, shape_detail::pen_row_t{min_y, min_x, bounds.right}, with_pen, with_brush);
         return;
     }
     shape.top = min_y;
@@ -423,8 +438,7 @@ void dc_t::polygon_depth(const int32_t* points, uint32_t count, pen_handle_t wit
         shape.right_edge = backward;
         shape.direction = -1;
     }
-    for_each_piece(access, bounds,
-                   [&](const rect_t& piece) { shape_detail::polygon_clipped<D>(access, shape, paint, piece); });
+    draw_shape<D>(bounds, shape, with_pen, with_brush);
 }
 
 } // namespace windows
