@@ -21,14 +21,6 @@ protected:
         gdi("SelectObject", {dc, gdi("CreateSolidBrush", {0x808080})});
         return dc;
     }
-    uint32_t painted(uint32_t dc)
-    {
-        uint32_t count = 0;
-        for (int32_t y = 0; y < 24; ++y)
-            for (int32_t x = 0; x < 32; ++x)
-                count += pixel32(dc, x, y) != 0;
-        return count;
-    }
     uint32_t points_at(uint32_t offset, const std::vector<int32_t>& points)
     {
         std::memcpy(host(at(offset)), points.data(), points.size() * 4);
