@@ -77,6 +77,9 @@ TEST_F(shape_bodies_test, the_current_position_is_logical)
     EXPECT_EQ(gdi("LineTo", {dc, 9, 2}), 1u);
     EXPECT_EQ(painted(dc), 2u);
     EXPECT_EQ(object<dc_t>(dc)->position, (wintypes::point_t{9, 2}));
+    // A point address in the hole is the guest's fault.
+    gdi("MoveToEx", {dc, 1, 1, hole() - 4});
+    EXPECT_NE(report, "");
 }
 
 TEST_F(shape_bodies_test, polyline_leaves_its_last_point_and_the_position)
