@@ -1,8 +1,8 @@
 #pragma once
 
-// The outlined-span writer that the filled shapes draw through, and the
-// pieces they share: the pen and brush of one call, the float-to-integer
-// conversion of the shape geometry and the rows a clip piece needs.
+// The outlined-span writer that the filled shapes draw through, and what
+// the rectangle and the shapes share: the pen and brush of one call and the
+// integer helpers of their geometry.
 
 #include "windows/gdi/fill_primitives.h"
 
@@ -12,8 +12,9 @@
 
 namespace windows {
 
-// Toward zero; NaN and values outside the 32-bit range give -2^31, as the
-// shape arithmetic expects (a plain cast would be undefined there).
+// A float truncated toward zero; NaN and values outside the 32-bit range
+// give -2^31, the value the shapes' arithmetic is defined with (a plain
+// cast would be undefined there).
 inline int32_t trunc_i32(float value)
 {
     if (!(value > -2147483904.0f && value < 2147483648.0f))
@@ -36,9 +37,7 @@ constexpr uint32_t hollow_brush_style = 1;
 // A 32-bit sum as the guest's arithmetic wraps it.
 inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
-// The pen and brush of one shape call as pixel values of depth D, laid out
-// once for the run fill. A null pen leaves the outline's pixels as they
-// are, a hollow brush the inside's.
+// A pixel value of depth D, and its layout for the run fill.
 template <int D>
 struct pixel_run_t {
     explicit pixel_run_t(uint32_t pixel) : value(pixel), pattern(pixel) {}
@@ -47,6 +46,8 @@ struct pixel_run_t {
     run_pattern_t<D> pattern;
 };
 
+// The pen and brush of one call, made once. A null pen leaves the
+// outline's pixels as they are, a hollow brush the inside's.
 template <int D>
 struct shape_paint_t {
     shape_paint_t(uint32_t pen_value, uint32_t brush_value, bool pen_shown, bool brush_shown)

@@ -153,5 +153,21 @@ TEST_F(shape_bodies_test, polygons_of_up_to_16_points)
     EXPECT_NE(report, "");
 }
 
+// A 16-bit program's points are pairs of words: FFFFh, FFFEh is (-1, -2).
+TEST_F(shape_bodies_test, sixteen_bit_points_are_sign_extended)
+{
+    const uint32_t wide = canvas(), narrow = canvas();
+    object<dc_t>(wide)->origin = object<dc_t>(narrow)->origin = {3, 4};
+    EXPECT_EQ(gdi("Polygon", {wide, points_at(0, {-1, -2, 9, -2, 4, 8}), 3}), 1u);
+    test_process_t& sixteen = paged_process(true);
+    const uint16_t words[] = {0xFFFF, 0xFFFE, 9, 0xFFFE, 4, 8};
+    sixteen.cpu->memory_write_block(0x5000, reinterpret_cast<const uint8_t*>(words), sizeof(words), true);
+    EXPECT_EQ(sixteen.Polygon(narrow, 0x5000, 3), 1u);
+    EXPECT_GT(painted(narrow), 20u);
+    for (int32_t y = 0; y < 24; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            ASSERT_EQ(pixel32(narrow, x, y), pixel32(wide, x, y)) << x << "," << y;
+}
+
 } // namespace
 } // namespace windows_test
