@@ -1,0 +1,343 @@
+// Slot 11 against a reference renderer written pixel by pixel from the
+// text primitive's rules, at every depth and in both row orders, on the
+// fixture font; then the rules' literal cases.
+
+#include "tests/windows/gdi/fixture_font.h"
+#include "tests/windows/gdi/surface_fixture.h"
+
+#include "windows/gdi/font.h"
+#include "windows/gdi/pixel_depth.h"
+
+#include <algorithm>
+#include <string>
+
+namespace windows_test {
+namespace {
+
+using windows::depth_t;
+using windows::font_t;
+using windows::glyph_t;
+using row_t = font_t::row_entry_t;
+
+constexpr uint32_t dt_center = 0x1, dt_right = 0x2, dt_vcenter = 0x4, dt_bottom = 0x8, dt_singleline = 0x20,
+                   dt_noclip = 0x100, dt_noprefix = 0x800, dt_hideprefix = 0x100000;
+constexpr int32_t width = 61, height = 40;
+
+struct text_case_t {
+    const char* name;
+    std::u16string text;
+    rect_t rect;
+    uint32_t flags;
+    uint32_t bk_mode;
+    // Rows of the layout for the rectangle's width unless given.
+    std::vector<row_t> rows = {};
+    uint32_t first_row = 0;
+    point_t origin = {};
+    bool two_bands = false;
+};
+
+// The rules of the primitive, one pixel at a time, on a grid of pixel
+// values.
+struct reference_t {
+    const font_t& font;
+    std::vector<uint32_t>& grid;
+    uint32_t text_pixel, back_pixel;
+    bool opaque;
+
+    void set(int32_t x, int32_t y, uint32_t value) { grid[size_t(y) * width + size_t(x)] = value; }
+
+    static bool inside(const rect_t& p, int64_t x, int64_t y)
+    {
+        return x >= p.left && x < p.right && y >= p.top && y < p.bottom;
+    }
+
+    void draw(const text_case_t& c, const std::vector<row_t>& rows, const std::vector<rect_t>& clip)
+    {
+        if (c.rect.empty())
+            return;
+        const rect_t r{c.rect.left + c.origin.x, c.rect.top + c.origin.y, c.rect.right + c.origin.x,
+                       c.rect.bottom + c.origin.y};
+        const int32_t h = font.height(), H = r.bottom - r.top;
+        const uint32_t fit = (uint32_t(H) + uint32_t(h) - 1) / uint32_t(h);
+        const size_t end = std::min<size_t>(c.first_row + fit, rows.size());
+        for (size_t i = c.first_row; i < end; ++i) {
+            const row_t& row = rows[i];
+            int32_t x0 = r.left, x1 = r.left + row.width, y0 = r.top + int32_t(i - c.first_row) * h, y1 = y0 + h;
+            if (c.flags & dt_center) {
+                const int32_t d = (r.right - x1) / 2;
+                x0 += d;
+                x1 += d;
+            } else if (c.flags & dt_right) {
+                x1 = r.right;
+                x0 = r.right - row.width;
+            }
+            if (c.flags & dt_vcenter) {
+                y0 += (H - h) / 2;
+                y1 += (H - h) / 2;
+            } else if (c.flags & dt_bottom) {
+                y0 += H - h;
+                y1 += H - h;
+            }
+            if (!(c.flags & dt_noclip)) {
+                x0 = std::max(x0, r.left);
+                x1 = std::min(x1, r.right);
+                y0 = std::max(y0, r.top);
+                y1 = std::min(y1, r.bottom);
+            }
+            for (const rect_t& span : clip) {
+                const rect_t p{std::max(span.left, x0), std::max(span.top, y0), std::min(span.right, x1),
+                               std::min(span.bottom, y1)};
+                if (!p.empty())
+                    draw_row(c, row, x0, y0, p);
+            }
+        }
+    }
+
+    void draw_row(const text_case_t& c, const row_t& row, int32_t pen, int32_t top, const rect_t& p)
+    {
+        const uint32_t e = row.ellipsis ? 3 : 0;
+        if (row.first > row.last + e || pen >= p.right)
+            return;
+        bool prefix = false, literal = false;
+        for (uint32_t k = row.first;;) {
+            const char16_t ch = k > row.last ? u'.' : k < c.text.size() ? c.text[k] : u'\0';
+            if (ch == '&' && !(c.flags & dt_noprefix) && !literal && k + 1 < c.text.size()) {
+                (c.text[k + 1] == '&' ? literal : prefix) = true;
+                if (++k > row.last + e)
+                    return;
+                continue;
+            }
+            const glyph_t& g = font.glyph(ch);
+            const int32_t gx = pen + g.x_offset;
+            if (ch != '\n' && ch != '\r' && g.width >= 1 && g.height >= 1 && gx + g.width > p.left &&
+                top + g.height > p.top) {
+                const int32_t bytes = (g.width + 7) / 8;
+                const int32_t rows = opaque ? font.height() : g.height;
+                for (int32_t y = top; y < top + rows; ++y)
+                    for (int32_t x = gx; x < gx + 8 * bytes; ++x) {
+                        if (!inside(p, x, y))
+                            continue;
+                        const int32_t u = x - gx, v = y - top;
+                        const bool ink = v < g.height && (font.image(g)[v * bytes + u / 8] >> (7 - u % 8)) & 1;
+                        if (ink)
+                            set(x, y, text_pixel);
+                        else if (opaque)
+                            set(x, y, back_pixel);
+                    }
+                if (prefix && !(c.flags & dt_hideprefix)) {
+                    prefix = false;
+                    const int32_t u = top + font.ascent() + 1;
+                    for (int32_t x = gx; x < gx + g.advance; ++x)
+                        if (inside(p, x, u))
+                            set(x, u, text_pixel);
+                }
+            }
+            literal = false;
+            if (++k > row.last + e)
+                return;
+            pen += g.advance;
+            if (pen >= p.right)
+                return;
+        }
+    }
+};
+
+class text_primitive_test : public surface_fixture_t {
+protected:
+    text_primitive_test() { add_stock_objects(); }
+    ~text_primitive_test() override { font = {}; }
+
+    // The depth's colour table: text and background colours that stay apart
+    // at every depth.
+    static std::vector<uint32_t> table_for(int depth)
+    {
+        if (depth > 8)
+            return {};
+        std::vector<uint32_t> colors(size_t(1) << depth);
+        for (size_t k = 0; k < colors.size(); ++k)
+            colors[k] = 0xFF000000 | uint32_t(k * 0x9E3779B1u >> 8);
+        colors[0] = 0xFF000000;
+        colors[1] = 0xFFFFFFFF;
+        if (colors.size() > 2) {
+            colors[2] = 0xFFFF0000;
+            colors[3] = 0xFF0000FF;
+        }
+        return colors;
+    }
+
+    template <int D>
+    void check(const text_case_t& c, bool bottom_up)
+    {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(D) + (bottom_up ? " bottom-up" : " top-down"));
+        const uint32_t stride = windows::row_stride(width, D);
+        std::vector<uint8_t> start(size_t(stride) * height);
+        for (size_t k = 0; k < start.size(); ++k)
+            start[k] = uint8_t(k * 131 + 7);
+        const std::vector<uint32_t> colors = table_for(D);
+        const live_handle_t<bitmap_t> surface = make_bitmap(width, bottom_up ? height : -height, D, colors, start);
+        dc_t& target = draw_on(surface);
+        target.set_font(font);
+        target.text_color = D == 1 ? 0xFFFFFFFF : 0xFFFF0000;
+        target.bk_color = D == 1 ? 0xFF000000 : 0xFF0000FF;
+        target.bk_mode = c.bk_mode;
+        target.origin = c.origin;
+        std::vector<rect_t> clip{{0, 0, width, height}};
+        if (c.two_bands) {
+            clip = {{0, 0, 20, 15}, {24, 0, width, 15}, {3, 15, 50, height}};
+            target.clip.object()->set_rect(clip[0]);
+            target.clip.object()->union_rect(clip[1]).union_rect(clip[2]);
+        }
+        std::vector<row_t> rows = c.rows;
+        if (rows.empty())
+            font->layout_text(c.text, rows, c.rect.right - c.rect.left, c.flags);
+
+        auto load = [&](int32_t x, int32_t y) {
+            return depth_t<D>::load(surface->bits.host + surface->row_offset(uint32_t(y)), uint32_t(x));
+        };
+        std::vector<uint32_t> expected(size_t(width) * height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                expected[size_t(y) * width + size_t(x)] = load(x, y);
+        const bool opaque = c.bk_mode == 2;
+        reference_t reference{*font.object(), expected, depth_t<D>::value(target.text_color, colors),
+                              opaque ? depth_t<D>::value(target.bk_color, colors) : 0, opaque};
+        reference.draw(c, rows, clip);
+
+        (target.*target.ops->draw_text)(c.rect, zul::string_t<char16_t>(c.text), rows, c.first_row, c.flags);
+        size_t wrong = 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                if (load(x, y) != expected[size_t(y) * width + size_t(x)] && wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << load(x, y) << ", not "
+                                  << expected[size_t(y) * width + size_t(x)];
+        const std::vector<uint8_t> memory = memory_of(*surface.object());
+        EXPECT_TRUE(std::all_of(memory.end() - guard_size, memory.end(), [](uint8_t b) { return b == guard; }));
+        EXPECT_EQ(surface->changed, 1);
+    }
+
+    live_handle_t<font_t> font = table.create<font_t>(u"Fixture", 0, 0, false, false, false, fixture_font().fonts);
+};
+
+TEST_F(text_primitive_test, every_depth_draws_as_the_reference)
+{
+    const text_case_t cases[] = {
+        {"transparent", u"Hello World!", {2, 3, 60, 30}, 0, 1},
+        {"opaque", u"Hello World!", {2, 3, 60, 30}, 0, 2},
+        {"short glyph, two-byte glyph, offset glyph", u"gWM g", {0, 0, 61, 40}, 0, 2},
+        {"centred", u"Mix", {0, 0, 61, 12}, dt_center, 2},
+        {"right", u"Mix", {0, 0, 55, 12}, dt_right, 1},
+        {"right, wider than the box", u"WWWWWW", {10, 0, 40, 12}, dt_right | dt_singleline, 2},
+        {"right, wider, no clip", u"WWWWWW", {10, 0, 40, 12}, dt_right | dt_singleline | dt_noclip, 2},
+        {"vertically centred", u"Ab", {0, 5, 61, 35}, dt_vcenter | dt_singleline, 2},
+        {"bottom", u"Ab", {0, 5, 61, 35}, dt_bottom | dt_singleline, 1},
+        {"three rows of five fit, no clip", u"a\nb\nc\nd\ne", {0, 0, 61, 25}, dt_noclip, 2},
+        {"three rows in a cut box", u"ab\ncd\nef\ngh", {0, 0, 61, 25}, 0, 2},
+        {"first row 2", u"ab\ncd\nef\ngh", {0, 0, 61, 40}, 0, 1, {}, 2},
+        {"ellipsis", u"abcdef", {0, 0, 61, 12}, 0, 2, {{0, 2, 30, 1}}},
+        {"past the text", u"ab", {0, 0, 61, 12}, 0, 1, {{0, 4, 30, 0}}},
+        {"A&bc", u"A&bc", {1, 1, 61, 12}, 0, 2},
+        {"A&&b", u"A&&b", {1, 1, 61, 12}, 0, 1},
+        {"trailing &", u"Ab&", {1, 1, 61, 12}, 0, 1},
+        {"& B", u"& B", {1, 1, 61, 12}, 0, 1},
+        {"hidden prefix", u"&File", {1, 1, 61, 12}, dt_hideprefix, 1},
+        {"no prefix", u"A&b", {1, 1, 61, 12}, dt_noprefix, 1},
+        {"breaks draw nothing", u"a\r\nb", {1, 1, 61, 12}, dt_singleline, 2},
+        {"two bands, two spans", u"WMWgMW&Wa\nline two & more", {0, 8, 61, 40}, 0, 2, {}, 0, {}, true},
+        {"two bands, transparent", u"&WMWgMW", {0, 8, 61, 40}, 0, 1, {}, 0, {}, true},
+        {"origin", u"Moved &text", {0, 0, 61, 30}, 0, 2, {}, 0, {5, -2}},
+        {"origin off the left", u"Moved text", {-10, 0, 30, 30}, 0, 2, {}, 0, {5, -2}},
+        {"empty rectangle", u"ab", {10, 10, 10, 20}, 0, 2},
+    };
+    for (const text_case_t& c : cases)
+        for (const bool bottom_up : {false, true}) {
+            check<1>(c, bottom_up);
+            check<2>(c, bottom_up);
+            check<4>(c, bottom_up);
+            check<8>(c, bottom_up);
+            check<16>(c, bottom_up);
+            check<24>(c, bottom_up);
+            check<32>(c, bottom_up);
+        }
+}
+
+class text_cases_test : public text_primitive_test {
+protected:
+    // A zeroed top-down surface of the depth, its pixels as values.
+    template <int D>
+    dc_t& zeroed(int32_t w, int32_t h)
+    {
+        surface = make_bitmap(w, -h, D, {}, std::vector<uint8_t>(size_t(windows::row_stride(w, D)) * h, 0));
+        dc_t& target = draw_on(surface);
+        target.set_font(font);
+        return target;
+    }
+    template <int D>
+    uint32_t at(int32_t x, int32_t y) const
+    {
+        return depth_t<D>::load(surface->bits.host + surface->row_offset(uint32_t(y)), uint32_t(x));
+    }
+    void draw(dc_t& target, std::u16string text, rect_t rect, uint32_t flags)
+    {
+        std::vector<row_t> rows;
+        target.font.object()->layout_text(text, rows, rect.right - rect.left, flags);
+        (target.*target.ops->draw_text)(rect, zul::string_t<char16_t>(text), rows, 0, flags);
+    }
+
+    live_handle_t<bitmap_t> surface;
+};
+
+TEST_F(text_cases_test, an_opaque_glyph_paints_its_whole_image_bytes)
+{
+    dc_t& target = zeroed<32>(20, 12);
+    target.text_color = 0xFFFF0000;
+    target.bk_color = 0xFF00FF00;
+    // 'M': 6 pixels wide at offset 1 from pen 3; the space that follows
+    // keeps the row box past the image byte and paints nothing.
+    draw(target, u"M ", {3, 0, 20, 12}, 0);
+    for (int32_t y = 0; y < 10; ++y) {
+        EXPECT_EQ(at<32>(3, y), 0u);
+        for (int32_t x = 4; x < 12; ++x)
+            EXPECT_NE(at<32>(x, y), 0u) << x << ", " << y;
+        EXPECT_EQ(at<32>(12, y), 0u);
+    }
+    EXPECT_EQ(at<32>(4, 3), 0xFFFF0000u); // row 3 of every fixture image is ink
+    EXPECT_EQ(at<32>(11, 3), 0xFF00FF00u); // past the width: background
+}
+
+TEST_F(text_cases_test, an_underline_at_16_bits_covers_the_advance)
+{
+    dc_t& target = zeroed<16>(20, 12);
+    target.text_color = 0xFFFFFFFF;
+    target.bk_mode = 1;
+    // 'C' is 5 wide at offset 0 with advance 7.
+    draw(target, u"&C", {5, 0, 20, 12}, 0);
+    const int32_t row = 8 + 1;
+    for (int32_t x = 5; x <= 11; ++x)
+        EXPECT_EQ(at<16>(x, row), 0xFFFFu) << x;
+    EXPECT_EQ(at<16>(4, row), 0u);
+    EXPECT_EQ(at<16>(12, row), 0u);
+}
+
+TEST_F(text_cases_test, builtin_tahoma_draws_three_of_four_lines_in_30_rows)
+{
+    dc_t& target = zeroed<32>(40, 64);
+    const live_handle_t<font_t> tahoma = windows::make_font(table, u"tahoma", 13, 400);
+    target.set_font(tahoma);
+    target.text_color = 0xFFFF0000;
+    target.bk_mode = 1;
+    draw(target, u"H\nH\nH\nH", {0, 0, 40, 30}, dt_noclip);
+    auto row_has_ink = [&](int32_t top) {
+        for (int32_t y = top; y < top + 13; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                if (at<32>(x, y) == 0xFFFF0000u)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(row_has_ink(0));
+    EXPECT_TRUE(row_has_ink(13));
+    EXPECT_TRUE(row_has_ink(26));
+    EXPECT_FALSE(row_has_ink(39));
+}
+
+} // namespace
+} // namespace windows_test
