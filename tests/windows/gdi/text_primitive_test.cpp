@@ -4,6 +4,7 @@
 
 #include "tests/windows/gdi/fixture_font.h"
 #include "tests/windows/gdi/surface_fixture.h"
+#include "tests/windows/gdi/text_reference.h"
 
 #include "windows/gdi/font.h"
 #include "windows/gdi/pixel_depth.h"
@@ -16,11 +17,8 @@ namespace {
 
 using windows::depth_t;
 using windows::font_t;
-using windows::glyph_t;
-using row_t = font_t::row_entry_t;
+using namespace reference_flags;
 
-constexpr uint32_t dt_center = 0x1, dt_right = 0x2, dt_vcenter = 0x4, dt_bottom = 0x8, dt_singleline = 0x20,
-                   dt_noclip = 0x100, dt_noprefix = 0x800, dt_hideprefix = 0x100000;
 constexpr int32_t width = 61, height = 40;
 
 struct text_case_t {
@@ -34,112 +32,6 @@ struct text_case_t {
     uint32_t first_row = 0;
     point_t origin = {};
     bool two_bands = false;
-};
-
-// The rules of the primitive, one pixel at a time, on a grid of pixel
-// values.
-struct reference_t {
-    const font_t& font;
-    std::vector<uint32_t>& grid;
-    uint32_t text_pixel, back_pixel;
-    bool opaque;
-
-    void set(int32_t x, int32_t y, uint32_t value) { grid[size_t(y) * width + size_t(x)] = value; }
-
-    static bool inside(const rect_t& p, int64_t x, int64_t y)
-    {
-        return x >= p.left && x < p.right && y >= p.top && y < p.bottom;
-    }
-
-    void draw(const text_case_t& c, const std::vector<row_t>& rows, const std::vector<rect_t>& clip)
-    {
-        if (c.rect.empty())
-            return;
-        const rect_t r{c.rect.left + c.origin.x, c.rect.top + c.origin.y, c.rect.right + c.origin.x,
-                       c.rect.bottom + c.origin.y};
-        const int32_t h = font.height(), H = r.bottom - r.top;
-        const uint32_t fit = (uint32_t(H) + uint32_t(h) - 1) / uint32_t(h);
-        const size_t end = std::min<size_t>(c.first_row + fit, rows.size());
-        for (size_t i = c.first_row; i < end; ++i) {
-            const row_t& row = rows[i];
-            int32_t x0 = r.left, x1 = r.left + row.width, y0 = r.top + int32_t(i - c.first_row) * h, y1 = y0 + h;
-            if (c.flags & dt_center) {
-                const int32_t d = (r.right - x1) / 2;
-                x0 += d;
-                x1 += d;
-            } else if (c.flags & dt_right) {
-                x1 = r.right;
-                x0 = r.right - row.width;
-            }
-            if (c.flags & dt_vcenter) {
-                y0 += (H - h) / 2;
-                y1 += (H - h) / 2;
-            } else if (c.flags & dt_bottom) {
-                y0 += H - h;
-                y1 += H - h;
-            }
-            if (!(c.flags & dt_noclip)) {
-                x0 = std::max(x0, r.left);
-                x1 = std::min(x1, r.right);
-                y0 = std::max(y0, r.top);
-                y1 = std::min(y1, r.bottom);
-            }
-            for (const rect_t& span : clip) {
-                const rect_t p{std::max(span.left, x0), std::max(span.top, y0), std::min(span.right, x1),
-                               std::min(span.bottom, y1)};
-                if (!p.empty())
-                    draw_row(c, row, x0, y0, p);
-            }
-        }
-    }
-
-    void draw_row(const text_case_t& c, const row_t& row, int32_t pen, int32_t top, const rect_t& p)
-    {
-        const uint32_t e = row.ellipsis ? 3 : 0;
-        if (row.first > row.last + e || pen >= p.right)
-            return;
-        bool prefix = false, literal = false;
-        for (uint32_t k = row.first;;) {
-            const char16_t ch = k > row.last ? u'.' : k < c.text.size() ? c.text[k] : u'\0';
-            if (ch == '&' && !(c.flags & dt_noprefix) && !literal && k + 1 < c.text.size()) {
-                (c.text[k + 1] == '&' ? literal : prefix) = true;
-                if (++k > row.last + e)
-                    return;
-                continue;
-            }
-            const glyph_t& g = font.glyph(ch);
-            const int32_t gx = pen + g.x_offset;
-            if (ch != '\n' && ch != '\r' && g.width >= 1 && g.height >= 1 && gx + g.width > p.left &&
-                top + g.height > p.top) {
-                const int32_t bytes = (g.width + 7) / 8;
-                const int32_t rows = opaque ? font.height() : g.height;
-                for (int32_t y = top; y < top + rows; ++y)
-                    for (int32_t x = gx; x < gx + 8 * bytes; ++x) {
-                        if (!inside(p, x, y))
-                            continue;
-                        const int32_t u = x - gx, v = y - top;
-                        const bool ink = v < g.height && (font.image(g)[v * bytes + u / 8] >> (7 - u % 8)) & 1;
-                        if (ink)
-                            set(x, y, text_pixel);
-                        else if (opaque)
-                            set(x, y, back_pixel);
-                    }
-                if (prefix && !(c.flags & dt_hideprefix)) {
-                    prefix = false;
-                    const int32_t u = top + font.ascent() + 1;
-                    for (int32_t x = gx; x < gx + g.advance; ++x)
-                        if (inside(p, x, u))
-                            set(x, u, text_pixel);
-                }
-            }
-            literal = false;
-            if (++k > row.last + e)
-                return;
-            pen += g.advance;
-            if (pen >= p.right)
-                return;
-        }
-    }
 };
 
 class text_primitive_test : public surface_fixture_t {
@@ -199,9 +91,9 @@ protected:
             for (int32_t x = 0; x < width; ++x)
                 expected[size_t(y) * width + size_t(x)] = load(x, y);
         const bool opaque = c.bk_mode == 2;
-        reference_t reference{*font.object(), expected, depth_t<D>::value(target.text_color, colors),
-                              opaque ? depth_t<D>::value(target.bk_color, colors) : 0, opaque};
-        reference.draw(c, rows, clip);
+        text_reference_t reference{*font.object(), expected, width, depth_t<D>::value(target.text_color, colors),
+                                   opaque ? depth_t<D>::value(target.bk_color, colors) : 0, opaque};
+        reference.draw(c.text, c.rect, c.flags, rows, c.first_row, c.origin, clip);
 
         (target.*target.ops->draw_text)(c.rect, zul::string_t<char16_t>(c.text), rows, c.first_row, c.flags);
         size_t wrong = 0;
