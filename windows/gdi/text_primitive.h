@@ -9,6 +9,7 @@
 #include "windows/gdi/font.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace windows {
 
@@ -33,34 +34,57 @@ struct text_setup_t {
     uint32_t text_pixel;
     uint32_t back_pixel;
     const run_pattern_t<D>& underline;
+    // Opaque, from 8 bits on: the four pixels of each 4-bit ink pattern,
+    // leftmost first, so that a whole image byte is two copies.
+    uint8_t nibbles[16][4 * (D + 7) / 8];
+
+    void make_nibbles()
+    {
+        if constexpr (D >= 8)
+            for (uint32_t n = 0; n < 16; ++n)
+                for (uint32_t k = 0; k < 4; ++k)
+                    depth_t<D>::store(nibbles[n], k, (n << k) & 8 ? text_pixel : back_pixel);
+    }
 };
 
 // One glyph's image rows inside the piece, 8 columns a byte from gx; in
 // opaque mode the rows below the image, down to the cell, are zero rows.
-template <int D>
+template <int D, bool opaque>
 void draw_glyph(const text_setup_t<D>& setup, const glyph_t& g, int32_t gx, int32_t top, const wintypes::rect_t& piece)
 {
     const uint32_t row_bytes = uint32_t(g.width + 7) / 8;
-    const int32_t bottom = std::min<int64_t>(piece.bottom, int64_t(top) + (setup.opaque ? setup.font.height() : g.height));
+    const int32_t bottom = int32_t(std::min<int64_t>(piece.bottom, int64_t(top) + (opaque ? setup.font.height() : g.height)));
     const uint8_t* image = setup.font.image(g);
     // The bytes that reach the piece's columns.
     const int64_t first_byte = std::max<int64_t>(0, (int64_t(piece.left) - gx) / 8);
     const int64_t end_byte = std::min<int64_t>(row_bytes, (int64_t(piece.right) - gx + 7) / 8);
+    const uint32_t text_pixel = setup.text_pixel, back_pixel = setup.back_pixel;
     for (int32_t y = std::max(top, piece.top); y < bottom; ++y) {
         uint8_t* row = setup.access.row(uint32_t(y));
         const int32_t image_row = y - top;
         const uint8_t* bits = image_row < g.height ? image + size_t(image_row) * row_bytes : nullptr;
         for (int64_t b = first_byte; b < end_byte; ++b) {
-            const uint8_t byte = bits ? bits[b] : 0;
-            if (!byte && !setup.opaque)
+            const uint32_t byte = bits ? bits[b] : 0;
+            if (!opaque && !byte)
                 continue;
             const int64_t x0 = gx + 8 * b;
             const int32_t from = int32_t(std::max<int64_t>(0, piece.left - x0));
             const int32_t to = int32_t(std::min<int64_t>(8, piece.right - x0));
+            if constexpr (opaque && D >= 8) {
+                if (from == 0 && to == 8) {
+                    constexpr size_t half = 4 * D / 8;
+                    uint8_t* at = row + size_t(x0) * (D / 8);
+                    std::memcpy(at, setup.nibbles[byte >> 4], half);
+                    std::memcpy(at + half, setup.nibbles[byte & 15], half);
+                    continue;
+                }
+            }
             for (int32_t k = from; k < to; ++k) {
-                const bool ink = (byte >> (7 - k)) & 1;
-                if (ink || setup.opaque)
-                    depth_t<D>::store(row, uint32_t(x0 + k), ink ? setup.text_pixel : setup.back_pixel);
+                const bool ink = (byte << k) & 0x80;
+                if (opaque)
+                    depth_t<D>::store(row, uint32_t(x0 + k), ink ? text_pixel : back_pixel);
+                else if (ink)
+                    depth_t<D>::store(row, uint32_t(x0 + k), text_pixel);
             }
         }
     }
@@ -95,7 +119,10 @@ void draw_row(const text_setup_t<D>& setup, const font_row_entry_t& entry, int32
         const int64_t gx = x + g.x_offset;
         if (c != '\n' && c != '\r' && g.width >= 1 && g.height >= 1 && gx + g.width > piece.left &&
             int64_t(top) + g.height > piece.top) {
-            draw_glyph(setup, g, int32_t(gx), top, piece);
+            if (setup.opaque)
+                draw_glyph<D, true>(setup, g, int32_t(gx), top, piece);
+            else
+                draw_glyph<D, false>(setup, g, int32_t(gx), top, piece);
             if (underline && !(setup.flags & dt_hideprefix)) {
                 underline = false;
                 const int64_t u = int64_t(top) + setup.font.ascent() + 1;
@@ -130,8 +157,10 @@ void dc_t::draw_text_depth(const rect_t& rect, const zul::string_t<char16_t>& te
     const bool opaque = bk_mode == 2;
     const uint32_t text_pixel = depth_t<D>::value(text_color, colors);
     const run_pattern_t<D> underline(text_pixel);
-    const text_setup_t<D> setup{access,  *selected, text, flags, opaque, text_pixel,
-                                opaque ? depth_t<D>::value(bk_color, colors) : 0, underline};
+    text_setup_t<D> setup{access,  *selected, text, flags, opaque, text_pixel,
+                          opaque ? depth_t<D>::value(bk_color, colors) : 0, underline, {}};
+    if (opaque)
+        setup.make_nibbles();
     const int64_t h = selected->height(), H = int64_t(r.bottom) - r.top;
     const uint64_t fit = (uint64_t(H) + uint64_t(h) - 1) / uint64_t(h);
     const uint64_t end = std::min<uint64_t>(uint64_t(first_line) + uint32_t(fit), lines.size());
