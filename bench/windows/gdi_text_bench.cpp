@@ -71,10 +71,10 @@ void text_line(benchmark::State& state)
         dc->bk_mode = uint32_t(state.range(0));
         const zul::string_t<char16_t> text(message_text(80));
         std::vector<font_t::row_entry_t> rows;
-        font->layout_text(text, rows, 0, font_t::dt_singleline | font_t::dt_noprefix);
+        font->layout_text(text, rows, 0, windows::draw_text_flags::dt_singleline | windows::draw_text_flags::dt_noprefix);
         const wintypes::rect_t box{2, 2, 640, 30};
         for (auto _ : state)
-            (dc.object()->*dc->ops->draw_text)(box, text, rows, 0, font_t::dt_singleline | font_t::dt_noprefix);
+            (dc.object()->*dc->ops->draw_text)(box, text, rows, 0, windows::draw_text_flags::dt_singleline | windows::draw_text_flags::dt_noprefix);
     }
     table.clear();
 }

@@ -5,24 +5,15 @@
 
 namespace windows {
 
-namespace {
-
-constexpr uint32_t dt_center = 0x1;
-constexpr uint32_t dt_right = 0x2;
-constexpr uint32_t dt_vcenter = 0x4;
-constexpr uint32_t dt_bottom = 0x8;
-constexpr uint32_t dt_calcrect = 0x400;
-
-} // namespace
-
 void dc_t::draw_text(const rect_t& rect, const zul::string_t<char16_t>& text, uint32_t flags, rect_t& bounds)
 {
+    using namespace draw_text_flags;
     const font_t* selected = font.object();
     if (!selected) {
         bounds = {rect.left, rect.top, rect.left, rect.top};
         return;
     }
-    const uint32_t f = flags & font_t::dt_singleline ? flags : flags & ~(dt_vcenter | dt_bottom);
+    const uint32_t f = flags & dt_singleline ? flags : flags & ~(dt_vcenter | dt_bottom);
     std::vector<font_row_entry_t> lines;
     selected->layout_text(text, lines, int32_t(uint32_t(rect.right) - uint32_t(rect.left)), f);
     int64_t w = 0;

@@ -11,6 +11,20 @@
 
 namespace windows {
 
+// The DrawText flags of the layout and the text primitive.
+namespace draw_text_flags {
+constexpr uint32_t dt_center = 0x1;
+constexpr uint32_t dt_right = 0x2;
+constexpr uint32_t dt_vcenter = 0x4;
+constexpr uint32_t dt_bottom = 0x8;
+constexpr uint32_t dt_singleline = 0x20;
+constexpr uint32_t dt_noclip = 0x100;
+constexpr uint32_t dt_calcrect = 0x400;
+constexpr uint32_t dt_noprefix = 0x800;
+constexpr uint32_t dt_end_ellipsis = 0x8000;
+constexpr uint32_t dt_hideprefix = 0x100000;
+} // namespace draw_text_flags
+
 // LOGFONTA as GetObjectA hands it to the guest.
 struct logfont_t {
     int32_t lfHeight = 0;
@@ -63,11 +77,6 @@ class font_t : public gdiobj_t {
 public:
     static constexpr uint8_t handle_type = 22;
     using row_entry_t = font_row_entry_t;
-
-    // The DT_ flags the layout reads.
-    static constexpr uint32_t dt_singleline = 0x20;
-    static constexpr uint32_t dt_noprefix = 0x800;
-    static constexpr uint32_t dt_end_ellipsis = 0x8000;
 
     // Height and weight as CreateFont passes them; a negative height is a
     // character height in points at 96 dpi. `fonts` is the table to match

@@ -25,6 +25,7 @@ uint32_t font_t::text_width(const char16_t* text, uint32_t count, bool prefix) c
 void font_t::layout_text(std::u16string_view text, std::vector<row_entry_t>& rows, int32_t width,
                          uint32_t flags) const
 {
+    using namespace draw_text_flags;
     rows.clear();
     const uint32_t n = uint32_t(text.size());
     const bool single = flags & dt_singleline, prefix = !(flags & dt_noprefix), ellipsis = flags & dt_end_ellipsis;

@@ -15,13 +15,7 @@ namespace windows {
 
 namespace text_detail {
 
-constexpr uint32_t dt_center = 0x1;
-constexpr uint32_t dt_right = 0x2;
-constexpr uint32_t dt_vcenter = 0x4;
-constexpr uint32_t dt_bottom = 0x8;
-constexpr uint32_t dt_noclip = 0x100;
-constexpr uint32_t dt_noprefix = 0x800;
-constexpr uint32_t dt_hideprefix = 0x100000;
+using namespace draw_text_flags;
 
 // What one call draws with, shared by its rows and pieces.
 template <int D>

@@ -9,8 +9,6 @@ namespace {
 
 constexpr uint32_t eto_opaque = 0x2;
 constexpr uint32_t eto_clipped = 0x4;
-constexpr uint32_t dt_center = 0x1;
-constexpr uint32_t dt_right = 0x2;
 
 // TEXTMETRICW: the i32 fields, then the four characters as 16-bit units
 // and the five byte fields.
@@ -21,6 +19,12 @@ struct textmetric_wide_t {
     uint8_t padding[3];
 };
 static_assert(sizeof(textmetric_wide_t) == 60);
+
+// The font selected in the DC; empty for a bad DC or none.
+live_handle_t<font_t> font_of(const live_handle_t<dc_t>& dc)
+{
+    return dc ? dc->font.holder() : live_handle_t<font_t>();
+}
 
 } // namespace
 
@@ -41,8 +45,7 @@ uint32_t windows_process_t::CreateFontAW(uint32_t nHeight, uint32_t, uint32_t, u
 template <bool W>
 uint32_t windows_process_t::GetTextMetricsAW(uint32_t hdc, uint32_t lptm)
 {
-    const live_handle_t<dc_t> dc = gdi_object<dc_t>(hdc);
-    const font_t* font = dc ? dc->font.object() : nullptr;
+    const live_handle_t<font_t> font = font_of(gdi_object<dc_t>(hdc));
     if (!font)
         return 0;
     const textmetric_t& metrics = font->textmetrics;
@@ -69,8 +72,7 @@ uint32_t windows_process_t::GetTextMetricsAW(uint32_t hdc, uint32_t lptm)
 template <bool W>
 uint32_t windows_process_t::GetTextExtentPoint32AW(uint32_t hdc, uint32_t lpString, uint32_t c, uint32_t lpSize)
 {
-    const live_handle_t<dc_t> dc = gdi_object<dc_t>(hdc);
-    const live_handle_t<font_t> font = dc ? dc->font.holder() : live_handle_t<font_t>();
+    const live_handle_t<font_t> font = font_of(gdi_object<dc_t>(hdc));
     if (!font)
         return 0;
     const zul::string_t<char16_t> text = get_ustring<W>(lpString, int32_t(c));
@@ -90,8 +92,7 @@ uint32_t windows_process_t::GetTextExtentPointAW(uint32_t hdc, uint32_t lpString
 template <bool W>
 uint32_t windows_process_t::GetCharABCWidthsAW(uint32_t hdc, uint32_t uFirstChar, uint32_t uLastChar, uint32_t lpabc)
 {
-    const live_handle_t<dc_t> dc = gdi_object<dc_t>(hdc);
-    const live_handle_t<font_t> font = dc ? dc->font.holder() : live_handle_t<font_t>();
+    const live_handle_t<font_t> font = font_of(gdi_object<dc_t>(hdc));
     if (!font)
         return 0;
     for (uint64_t code = uFirstChar; code <= uLastChar; ++code) {
@@ -122,7 +123,7 @@ uint32_t windows_process_t::text_out(uint32_t hdc, int32_t x, int32_t y, uint32_
                                      uint32_t options, uint32_t lprect, uint32_t lpDx)
 {
     const live_handle_t<dc_t> dc = gdi_object<dc_t>(hdc);
-    const live_handle_t<font_t> font = dc ? dc->font.holder() : live_handle_t<font_t>();
+    const live_handle_t<font_t> font = font_of(dc);
     if (!font)
         return 0;
     if (lpDx)
@@ -131,15 +132,15 @@ uint32_t windows_process_t::text_out(uint32_t hdc, int32_t x, int32_t y, uint32_
     const uint32_t align = dc->text_align;
     auto add = [](int32_t a, int64_t b) { return int32_t(uint32_t(a) + uint32_t(b)); };
     wintypes::rect_t box;
-    uint32_t flags = font_t::dt_singleline | font_t::dt_noprefix;
+    uint32_t flags = draw_text_flags::dt_singleline | draw_text_flags::dt_noprefix;
     if ((align & 6) == 6) {
         box.left = add(x, -1000);
         box.right = add(x, 1000);
-        flags |= dt_center;
+        flags |= draw_text_flags::dt_center;
     } else if (align & 2) {
         box.left = add(x, -1000);
         box.right = x;
-        flags |= dt_right;
+        flags |= draw_text_flags::dt_right;
     } else {
         box.left = x;
         box.right = add(x, 1000);

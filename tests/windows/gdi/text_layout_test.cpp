@@ -15,9 +15,9 @@ namespace {
 using windows::font_t;
 using row_t = font_t::row_entry_t;
 
-constexpr uint32_t singleline = font_t::dt_singleline;
-constexpr uint32_t noprefix = font_t::dt_noprefix;
-constexpr uint32_t ellipsis = font_t::dt_end_ellipsis;
+constexpr uint32_t singleline = windows::draw_text_flags::dt_singleline;
+constexpr uint32_t noprefix = windows::draw_text_flags::dt_noprefix;
+constexpr uint32_t ellipsis = windows::draw_text_flags::dt_end_ellipsis;
 
 // The fixture's advance of a unit; units without a glyph take 1Fh's.
 int32_t adv(char16_t c)

@@ -17,7 +17,7 @@ namespace {
 
 using windows::depth_t;
 using windows::font_t;
-using namespace reference_flags;
+using namespace windows::draw_text_flags;
 
 constexpr int32_t width = 61, height = 40;
 

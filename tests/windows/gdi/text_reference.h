@@ -16,11 +16,6 @@ using wintypes::point_t;
 using wintypes::rect_t;
 using windows::glyph_t;
 
-namespace reference_flags {
-constexpr uint32_t dt_center = 0x1, dt_right = 0x2, dt_vcenter = 0x4, dt_bottom = 0x8, dt_singleline = 0x20,
-                   dt_noclip = 0x100, dt_noprefix = 0x800, dt_hideprefix = 0x100000;
-}
-
 struct text_reference_t {
     // The grid is `width` pixels a row, every pixel of the surface.
     const windows::font_t& font;
@@ -50,7 +45,7 @@ struct text_reference_t {
         for (size_t i = first_row; i < end; ++i) {
             const row_t& row = rows[i];
             int32_t x0 = r.left, x1 = r.left + row.width, y0 = r.top + int32_t(i - first_row) * h, y1 = y0 + h;
-            using namespace reference_flags;
+            using namespace windows::draw_text_flags;
         if (flags & dt_center) {
                 const int32_t d = (r.right - x1) / 2;
                 x0 += d;
@@ -83,7 +78,7 @@ struct text_reference_t {
 
     void draw_row(const std::u16string& text, uint32_t flags, const row_t& row, int32_t pen, int32_t top, const rect_t& p)
     {
-        using namespace reference_flags;
+        using namespace windows::draw_text_flags;
         const uint32_t e = row.ellipsis ? 3 : 0;
         if (row.first > row.last + e || pen >= p.right)
             return;
