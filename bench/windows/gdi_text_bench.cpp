@@ -71,10 +71,11 @@ void text_line(benchmark::State& state)
         dc->bk_mode = uint32_t(state.range(0));
         const zul::string_t<char16_t> text(message_text(80));
         std::vector<font_t::row_entry_t> rows;
-        font->layout_text(text, rows, 0, windows::draw_text_flags::dt_singleline | windows::draw_text_flags::dt_noprefix);
+        const uint32_t flags = windows::draw_text_flags::dt_singleline | windows::draw_text_flags::dt_noprefix;
+        font->layout_text(text, rows, 0, flags);
         const wintypes::rect_t box{2, 2, 640, 30};
         for (auto _ : state)
-            (dc.object()->*dc->ops->draw_text)(box, text, rows, 0, windows::draw_text_flags::dt_singleline | windows::draw_text_flags::dt_noprefix);
+            (dc.object()->*dc->ops->draw_text)(box, text, rows, 0, flags);
     }
     table.clear();
 }

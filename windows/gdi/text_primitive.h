@@ -47,7 +47,8 @@ template <int D, bool opaque>
 void draw_glyph(const text_setup_t<D>& setup, const glyph_t& g, int32_t gx, int32_t top, const wintypes::rect_t& piece)
 {
     const uint32_t row_bytes = uint32_t(g.width + 7) / 8;
-    const int32_t bottom = int32_t(std::min<int64_t>(piece.bottom, int64_t(top) + (opaque ? setup.font.height() : g.height)));
+    const int64_t rows = opaque ? setup.font.height() : g.height;
+    const int32_t bottom = int32_t(std::min<int64_t>(piece.bottom, int64_t(top) + rows));
     const uint8_t* image = setup.font.image(g);
     // The bytes that reach the piece's columns.
     const int64_t first_byte = std::max<int64_t>(0, (int64_t(piece.left) - gx) / 8);

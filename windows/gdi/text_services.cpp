@@ -145,7 +145,9 @@ uint32_t windows_process_t::text_out(uint32_t hdc, int32_t x, int32_t y, uint32_
         box.left = x;
         box.right = add(x, 1000);
     }
-    box.top = (align & 0x18) == 0x18 ? add(y, -int64_t(font->ascent())) : align & 8 ? add(y, -int64_t(font->height())) : y;
+    box.top = (align & 0x18) == 0x18 ? add(y, -int64_t(font->ascent()))
+              : align & 8            ? add(y, -int64_t(font->height()))
+                                     : y;
     box.bottom = add(box.top, font->height());
     if (lprect) {
         wintypes::rect_t rect;

@@ -76,7 +76,8 @@ struct text_reference_t {
         }
     }
 
-    void draw_row(const std::u16string& text, uint32_t flags, const row_t& row, int32_t pen, int32_t top, const rect_t& p)
+    void draw_row(const std::u16string& text, uint32_t flags, const row_t& row, int32_t pen, int32_t top,
+                  const rect_t& p)
     {
         using namespace windows::draw_text_flags;
         const uint32_t e = row.ellipsis ? 3 : 0;
