@@ -146,5 +146,19 @@ TEST(builtin_fonts, spaces_have_no_image_and_the_strikes_pitch_8)
     }
 }
 
+// The em sizes fit the table: the mean advance of a-z lies within about a
+// pixel of the average width.
+TEST(builtin_fonts, lower_case_advances_average_near_the_table)
+{
+    for (int n = 0; n < 14; ++n) {
+        const uint32_t* m = builtin_fonts[n].metrics;
+        int32_t total = 0;
+        for (uint32_t at = 7; m[at]; at += 7)
+            if (m[at] >= 'a' && m[at] <= 'z')
+                total += int32_t(m[at + 1]);
+        EXPECT_NEAR(total / 26.0, table[n].average, 1.25) << n;
+    }
+}
+
 } // namespace
 } // namespace windows_test
