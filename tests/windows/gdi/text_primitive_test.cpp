@@ -210,6 +210,43 @@ TEST_F(text_cases_test, an_underline_at_16_bits_covers_the_advance)
     EXPECT_EQ(at<16>(12, row), 0u);
 }
 
+// The DC-level entry: the text's box cut to the rectangle, DT_VCENTER and
+// DT_BOTTOM only for a single line, nothing drawn with DT_CALCRECT.
+TEST_F(text_cases_test, draw_text_bounds_and_alignment)
+{
+    constexpr uint32_t dt_calcrect = 0x400;
+    dc_t& target = zeroed<32>(40, 40);
+    target.text_color = 0xFFFF0000;
+    target.bk_mode = 1;
+    const int32_t w = int32_t(font->text_width(u"ab", 2, true)), h = font->height();
+    const struct {
+        uint32_t flags;
+        rect_t bounds;
+    } cases[] = {
+        {0, {2, 4, 2 + w, 4 + h}},
+        {dt_center, {2 + 30 / 2 - w / 2, 4, 2 + 30 / 2 - w / 2 + w, 4 + h}},
+        {dt_right, {32 - w, 4, 32, 4 + h}},
+        {dt_vcenter | dt_singleline, {2, 4 - h / 2 + 30 / 2, 2 + w, 4 - h / 2 + 30 / 2 + h}},
+        {dt_bottom | dt_singleline, {2, 34 - h, 2 + w, 34}},
+        {dt_bottom, {2, 4, 2 + w, 4 + h}},
+    };
+    for (const auto& c : cases) {
+        rect_t bounds;
+        target.draw_text({2, 4, 32, 34}, zul::string_t<char16_t>(u"ab"), c.flags | dt_calcrect, bounds);
+        EXPECT_EQ(bounds, c.bounds) << std::hex << c.flags;
+    }
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            ASSERT_EQ(at<32>(x, y), 0u);
+    rect_t bounds;
+    target.draw_text({2, 4, 32, 34}, zul::string_t<char16_t>(u"ab"), dt_bottom | dt_singleline, bounds);
+    bool drawn = false;
+    for (int32_t y = bounds.top; y < bounds.bottom; ++y)
+        for (int32_t x = bounds.left; x < bounds.right; ++x)
+            drawn |= at<32>(x, y) == 0xFFFF0000u;
+    EXPECT_TRUE(drawn);
+}
+
 TEST_F(text_cases_test, builtin_tahoma_draws_three_of_four_lines_in_30_rows)
 {
     dc_t& target = zeroed<32>(40, 64);
