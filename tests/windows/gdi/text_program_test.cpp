@@ -59,7 +59,7 @@ TEST_F(text_program_test, answers_and_pixels_match_the_fonts)
         if (what.find("Windows process creation is not built yet") != std::string::npos)
             GTEST_SKIP() << "needs Windows system start: system initialisation, process setup and start, "
                             "SYSTEM16.DLL and the internal threads (" << what << ")";
-        if (what.find("CreateDIBSection") != std::string::npos)
+        if (what.find("Unimplemented call: CreateDIBSection") != std::string::npos)
             GTEST_SKIP() << "needs GDI bitmaps, palettes, pixels and BitBlt, with the bitmap blit engine "
                             "(CreateDIBSection): " << what;
         FAIL() << what;
