@@ -6,12 +6,12 @@
 #include "windows/gdi/icon_primitives.h"
 #include "windows/gdi/line_primitives.h"
 #include "windows/gdi/shape_primitives.h"
+#include "windows/gdi/text_primitive.h"
 
 namespace windows {
 
 namespace {
 
-constexpr char draw_text_name[] = "draw_text";
 constexpr char draw_bitmap_name[] = "draw_bitmap";
 
 } // namespace
@@ -41,8 +41,7 @@ constexpr dc_t::depth_ops_t dc_t::row_for_depth()
         &dc_t::pie_depth<D>,
         &dc_t::chord_depth<D>,
         &dc_t::polygon_depth<D>,
-        &dc_t::operation_not_built<draw_text_name, const rect_t&, const zul::string_t<char16_t>&,
-                                   std::vector<font_row_entry_t>&, uint32_t, uint32_t>,
+        &dc_t::draw_text_depth<D>,
         &dc_t::draw_icon_xor_depth<D>,
         &dc_t::draw_icon_alpha_depth<D>,
         {bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built,

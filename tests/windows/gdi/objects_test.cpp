@@ -228,14 +228,12 @@ TEST_F(objects_test, slots_not_built_yet_end_the_run_naming_themselves)
 {
     dc_t& dc = draw_on(sized(4, 4, 32));
     for (const dc_t::depth_ops_t& row : dc_t::depth_ops) {
-        std::vector<windows::font_row_entry_t> lines;
         try {
-            (dc.*row.draw_text)({0, 0, 4, 4}, zul::string_t<char16_t>(), lines, 0, 0);
-            ADD_FAILURE() << "drew text";
+            (dc.*row.draw_bitmap[6])({}, {}, {}, 0xCC0020);
+            ADD_FAILURE() << "drew a bitmap";
         } catch (const zul::string_exception_t& error) {
-            EXPECT_STREQ(error.what(), "GDI operation draw_text is not built yet");
+            EXPECT_STREQ(error.what(), "GDI operation draw_bitmap is not built yet");
         }
-        EXPECT_THROW((dc.*row.draw_bitmap[6])({}, {}, {}, 0xCC0020), zul::string_exception_t);
     }
 }
 
