@@ -64,7 +64,9 @@ public:
                     pixels += leg * leg;
                 }
     }
-    void draw_scene()
+    // A scene opens with the state; when the queue fills up, the batch is
+    // drawn and the scene opened again.
+    void open_scene()
     {
         d3_renderer_t& r = renderer();
         set_viewport(0, 0, 640, 480);
@@ -78,9 +80,19 @@ public:
         r.set_render_state(rs_ditherenable, 0);
         r.set_texture(0, texture);
         r.set_stage_state(0, tss_magfilter, 2);
+    }
+    void draw_scene()
+    {
+        d3_renderer_t& r = renderer();
+        open_scene();
         r.clear_zbuffer(0x3F800000);
         // Batches of 1,365 triangles, the most the 4,096 vertex slots hold.
         for (size_t first = 0; first < vertices.size(); first += 4095) {
+            if (r.write_pos > d3_renderer_t::queue_size / 2) {
+                r.flush();
+                idle();
+                open_scene();
+            }
             const size_t count = std::min<size_t>(4095, vertices.size() - first);
             for (size_t k = 0; k < count; ++k)
                 r.add_vertex(uint32_t(k), vertices[first + k].words, 255);

@@ -129,7 +129,7 @@ TEST_F(pixel_pipeline, bilinear_samples_blend_by_the_table)
 
 TEST_F(pixel_pipeline, texture_views_of_empty_or_short_textures_read_one_black_texel)
 {
-    const live_handle_t<dd_surface_t> empty = make_surface(0, 8, 32);
+    const live_handle_t<dd_surface_t> empty = empty_texture();
     const live_handle_t<dd_surface_t> short_cache = make_texture(4, 4, [](uint32_t, uint32_t) { return 1u; });
     short_cache->texels.resize(8);
     for (const dd_surface_t* texture : {empty.object(), short_cache.object(), static_cast<dd_surface_t*>(nullptr)}) {

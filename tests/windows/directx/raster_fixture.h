@@ -122,6 +122,13 @@ struct raster_fixture_t : renderer_fixture_t {
         state.render_state[windows::win3d::rs_cullmode] = 1;
         return state;
     }
+    // A texture 0 texels wide and 8 high, as the surfaces may make it.
+    live_handle_t<dd_surface_t> empty_texture()
+    {
+        live_handle_t<dd_surface_t> texture = make_surface(1, 8, 32);
+        texture->desc.dwWidth = 0;
+        return texture;
+    }
     // A texture of `width` × `height` whose texel (u, v) is `texel(u, v)`.
     template <typename F>
     live_handle_t<dd_surface_t> make_texture(uint32_t width, uint32_t height, F texel)

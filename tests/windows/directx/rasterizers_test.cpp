@@ -210,7 +210,7 @@ TEST_F(rasterizers, line_rows_split_among_workers)
 
 TEST_F(rasterizers, bad_vertices_write_nothing_outside_the_clip_rectangle)
 {
-    const live_handle_t<dd_surface_t> empty = make_surface(0, 8, 32);
+    const live_handle_t<dd_surface_t> empty = empty_texture();
     const live_handle_t<dd_surface_t> single = make_texture(1, 1, [](uint32_t, uint32_t) { return 0xFF00FF00u; });
     const float values[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f, -3.0f, 5.0f, 40.0f};
     const uint64_t keys[] = {plain_key | key_bit::zwrite | 0x3000 | key_bit::gouraud,
