@@ -159,6 +159,20 @@ public:
         return primitive;
     }
 
+    // Scene mode: the registries of every worker reduced to their generic
+    // functions, so that a scene drawn with full maps can be compared with
+    // the same scene drawn by key 0 alone.
+    static void reduce_to_generic(d3_renderer_t& renderer)
+    {
+        for (const auto& worker : renderer.workers) {
+            const auto keep_generic = [](auto& map) { std::erase_if(map, [](const auto& entry) { return entry.first != 0; }); };
+            keep_generic(worker->registry.line_map16);
+            keep_generic(worker->registry.line_map32);
+            keep_generic(worker->registry.triangle_map16);
+            keep_generic(worker->registry.triangle_map32);
+        }
+    }
+
     std::vector<live_handle_t<dd_surface_t>> textures;
     // Drawings that changed the target, so that a test can tell that its
     // primitives drew something.

@@ -185,11 +185,13 @@ TEST_F(raster_key, unsupported_states_print_at_every_selection)
     state.render_state[rs_fillmode] = 2;
     state.render_state[rs_specularenable] = 1;
     state.render_state[rs_zbias] = 4;
-    for (int pass = 0; pass < 2; ++pass) {
+    state.render_state[rs_monoenable] = 1;
+    // Mono enable only once in the life of the process.
+    for (const char* mono : {"Mono enable = 1\n", ""}) {
         testing::internal::CaptureStderr();
         key_of(state);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "Shade mode = 3\nFill mode = 2\nSpecular enable = 1\nZ bias = 4\n");
+                  std::string("Shade mode = 3\nFill mode = 2\n") + mono + "Specular enable = 1\nZ bias = 4\n");
     }
 }
 

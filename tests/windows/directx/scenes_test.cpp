@@ -2,7 +2,7 @@
 // registry's generic functions: every worker count from 1 to 7 gives the
 // same bytes, and the pixels whose values are known have them.
 
-#include "tests/windows/directx/raster_fixture.h"
+#include "tests/windows/directx/raster_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,21 @@ namespace {
 
 using namespace windows::win3d;
 
-struct scenes : raster_fixture_t {
+struct scenes : raster_harness_t {
     void vertex(uint32_t index, float x, float y, float z, uint32_t color, float u = 0, float v = 0)
     {
         const tl_vertex_t made(x, y, z, 1.0f / (1.0f + z), color, u, v);
         renderer().add_vertex(index, made.words, 255);
     }
-    uint32_t bits(float value)
+    static uint32_t bits(float value)
     {
         uint32_t word;
         std::memcpy(&word, &value, 4);
         return word;
     }
     // Draws the scene with `workers` workers; the target's and depth's bytes.
-    std::pair<std::vector<uint8_t>, std::vector<uint8_t>> draw(int32_t workers, uint32_t target_bits)
+    std::pair<std::vector<uint8_t>, std::vector<uint8_t>> draw(int32_t workers, uint32_t target_bits,
+                                                               bool generic_only = false)
     {
         const live_handle_t<dd_surface_t> target = make_surface(64, 48, target_bits, 8, 0x5A);
         const live_handle_t<dd_surface_t> depth = make_surface(64, 48, 16, 8, 0x5A);
@@ -34,6 +35,8 @@ struct scenes : raster_fixture_t {
         process().destroy_renderer();
         d3_renderer_t& made = make_renderer(target, workers);
         made.rasterizers = {};
+        if (generic_only)
+            reduce_to_generic(made);
         set_viewport(0, 0, 64, 48);
         made.begin_scene(target, 1);
         made.set_vertex_format(0x1C4);
@@ -96,6 +99,7 @@ TEST_F(scenes, every_worker_count_draws_the_same_bytes)
         const auto reference = draw(1, target_bits);
         for (int32_t workers = 2; workers <= 7; ++workers)
             EXPECT_TRUE(draw(workers, target_bits) == reference) << workers << " workers, " << target_bits << " bits";
+        EXPECT_TRUE(draw(4, target_bits, true) == reference) << "key 0 alone, " << target_bits << " bits";
     }
 }
 
