@@ -426,25 +426,18 @@ uint8_t d3_renderer_t::screen_clip_flags(const float* vertex) const
     return flags;
 }
 
-void d3_renderer_t::clear_target(uint32_t color)
+void d3_renderer_t::queue_clear(uint8_t opcode, uint32_t value)
 {
     if (!scene_open)
         return;
     reserve(8);
-    put_command(op_clear_target);
-    put(color);
+    put_command(opcode);
+    put(value);
     publish_to_idle();
 }
 
-void d3_renderer_t::clear_zbuffer(uint32_t depth_bits)
-{
-    if (!scene_open)
-        return;
-    reserve(8);
-    put_command(op_clear_zbuffer);
-    put(depth_bits);
-    publish_to_idle();
-}
+void d3_renderer_t::clear_target(uint32_t color) { queue_clear(op_clear_target, color); }
+void d3_renderer_t::clear_zbuffer(uint32_t depth_bits) { queue_clear(op_clear_zbuffer, depth_bits); }
 
 template <typename Index>
 void d3_renderer_t::put_index_pairs(uint32_t index_count, Index index_at)

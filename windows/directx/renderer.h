@@ -177,6 +177,7 @@ private:
     void set_viewport_values(const d3_viewport_t& viewport);
     uint8_t screen_clip_flags(const float* vertex) const;
     void queue_draws(uint8_t opcode, int32_t primitives, const uint16_t* indices);
+    void queue_clear(uint8_t opcode, uint32_t value);
     // One command of at most 65,535 primitives.
     void queue_draw(uint8_t opcode, uint32_t primitives, const uint16_t* indices, uint32_t centre);
     template <typename Pairs>

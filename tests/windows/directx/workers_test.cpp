@@ -227,6 +227,33 @@ TEST_F(workers, small_draws_wait_for_a_batch_or_a_wait)
     finish_scene();
 }
 
+// A texture the workers may still read is refilled only once they are idle.
+TEST_F(workers, a_texture_in_use_is_refilled_after_the_workers)
+{
+    const live_handle_t<dd_surface_t> texture = make_surface(4, 4, 32);
+    make_renderer(target, 2);
+    hold_workers();
+    renderer().begin_scene(target, 1);
+    renderer().set_texture(0, texture);
+    EXPECT_EQ(texture->texels_dirty, 0);
+    queue_triangle();
+    wait_until_held(1);
+    texture->texels_dirty = 1;
+    std::atomic<bool> returned{false};
+    std::thread writer([&] {
+        renderer().set_texture(0, texture);
+        returned = true;
+    });
+    for (int i = 0; i < 1000; ++i)
+        std::this_thread::yield();
+    EXPECT_FALSE(returned.load());
+    release.set_value();
+    writer.join();
+    EXPECT_TRUE(renderer().all_idle());
+    EXPECT_EQ(texture->texels_dirty, 0);
+    finish_scene();
+}
+
 TEST_F(workers, statistics_are_taken_once)
 {
     make_renderer(target, 2);
