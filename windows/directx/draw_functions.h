@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace windows::win3d {
 
@@ -42,7 +43,10 @@ struct raster_target_t {
     {
         return reinterpret_cast<T*>(pixels + pitch * y);
     }
-    uint16_t* depth_row(int64_t y) const { return depth ? reinterpret_cast<uint16_t*>(depth + depth_pitch * y) : nullptr; }
+    uint16_t* depth_row(int64_t y) const
+    {
+        return depth ? reinterpret_cast<uint16_t*>(depth + depth_pitch * y) : nullptr;
+    }
 };
 
 inline raster_target_t raster_target_t::of(const d3_renderer_thread_t& worker)

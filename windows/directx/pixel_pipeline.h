@@ -251,7 +251,8 @@ inline void pipeline_t::shade(T* row, uint16_t* depth_row, int64_t x, uint32_t y
         const lanes_t texel = sample(coordinates);
         pixel = replaces ? texel : modulate(texel, pixel);
     }
-    if (key.alphafunc == 0 || (key.alphafunc != 7 && !compare_passes(key.alphafunc, uint32_t(pixel.c[3]) & 0xFF, alpha_ref)))
+    const uint32_t alpha = uint32_t(pixel.c[3]) & 0xFF;
+    if (key.alphafunc == 0 || (key.alphafunc != 7 && !compare_passes(key.alphafunc, alpha, alpha_ref)))
         return;
     if (key.zwrite)
         depth_row[x] = z16;

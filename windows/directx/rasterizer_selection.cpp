@@ -31,24 +31,20 @@ void d3_renderer_thread_t::select_rasterizer(uint32_t kind)
     const uint32_t bits = target ? target->bits_per_pixel() : 0;
     key = rasterizer_key(state, renderer->version, kind, bits, zbuffer);
     const rasterizer_set_t& stand_in = renderer->rasterizers;
-    const bool narrow = bits == 16;
+    auto& lines = bits == 16 ? registry.line_map16 : registry.line_map32;
+    auto& triangles = bits == 16 ? registry.triangle_map16 : registry.triangle_map32;
     switch (kind) {
     case kind_line:
         line_key = key;
-        line_fn = stand_in.line ? stand_in.line
-                                : find_rasterizer(*this, narrow ? registry.line_map16 : registry.line_map32, kind, bits);
+        line_fn = stand_in.line ? stand_in.line : find_rasterizer(*this, lines, kind, bits);
         break;
     case kind_triangle:
         triangle_key = key;
-        triangle_fn = stand_in.triangle ? stand_in.triangle
-                                        : find_rasterizer(*this, narrow ? registry.triangle_map16 : registry.triangle_map32,
-                                                          kind, bits);
+        triangle_fn = stand_in.triangle ? stand_in.triangle : find_rasterizer(*this, triangles, kind, bits);
         break;
     default:
         point_key = key;
-        point_fn = stand_in.point ? stand_in.point
-                                  : find_rasterizer(*this, narrow ? registry.triangle_map16 : registry.triangle_map32,
-                                                    kind, bits);
+        point_fn = stand_in.point ? stand_in.point : find_rasterizer(*this, triangles, kind, bits);
         break;
     }
 }

@@ -108,7 +108,8 @@ TEST_F(pixel_pipeline, point_sampling_truncates_and_masks_columns)
         EXPECT_EQ(column(row.key, row.u), row.column) << row.u;
     }
     // A lane at the upper bound 2^31 converts to 80000000h.
-    const __m128i converted = truncate_lanes(clamp_lanes(_mm_set1_ps(3e9f), _mm_set1_ps(0), _mm_set1_ps(2147483648.0f)));
+    const __m128i converted =
+        truncate_lanes(clamp_lanes(_mm_set1_ps(3e9f), _mm_set1_ps(0), _mm_set1_ps(2147483648.0f)));
     EXPECT_EQ(uint32_t(_mm_cvtsi128_si32(converted)), 0x80000000u);
     EXPECT_EQ(_mm_cvtss_f32(clamp_lanes(_mm_set1_ps(NAN), _mm_set1_ps(3), _mm_set1_ps(9))), 3.0f);
     EXPECT_EQ(_mm_cvtss_f32(clamp_lanes(_mm_set1_ps(5), _mm_set1_ps(9), _mm_set1_ps(3))), 3.0f);
@@ -119,7 +120,8 @@ TEST_F(pixel_pipeline, bilinear_samples_blend_by_the_table)
     const live_handle_t<dd_surface_t> texture =
         make_texture(4, 4, [](uint32_t u, uint32_t v) { return 0xFF000000 | (u * 64 + v) << 8 | (u * 64); });
     state.texture = texture.object();
-    const uint64_t key = format(0x1C4) | no_tests | replace_texture | key_bit::bilinear | key_bit::clamp_u | key_bit::clamp_v;
+    const uint64_t key =
+        format(0x1C4) | no_tests | replace_texture | key_bit::bilinear | key_bit::clamp_u | key_bit::clamp_v;
     // The lane before the -31.5 offset.
     const auto at = [&](float u, float v) { return shade<uint32_t>(key, _mm_setr_ps(0, 1, u + 31.5f, v + 31.5f)); };
     EXPECT_EQ(at(192, 0), 0xFF000000u | 192 << 8 | 192) << "upper bound: column 3 alone";

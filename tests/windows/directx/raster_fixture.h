@@ -81,7 +81,7 @@ struct canvas_t {
 
     // Worker `index` of `count` drawing into the clip rectangle, the whole
     // canvas unless set.
-    raster_target_t where(uint32_t index = 0, uint32_t count = 1) 
+    raster_target_t where(uint32_t index = 0, uint32_t count = 1)
     {
         raster_target_t result;
         result.pixels = target.pixels();

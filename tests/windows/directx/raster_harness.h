@@ -99,7 +99,8 @@ public:
                 const harness_primitive_t primitive = generate(seeds[n], corners);
                 const auto generic = draw<T>(workers, key, generic_function<T, F>(), primitive, seeds[n]);
                 const auto tried = draw<T>(workers, key, candidate, primitive, seeds[n]);
-                ASSERT_TRUE(generic == tried || report<T>(key, primitive, seeds[n], workers, generic, tried, "candidate"));
+                ASSERT_TRUE(generic == tried ||
+                            report<T>(key, primitive, seeds[n], workers, generic, tried, "candidate"));
                 const size_t hash = std::hash<std::string_view>()(
                     std::string_view(reinterpret_cast<const char*>(generic.data()), generic.size()));
                 if (workers == 1) {
@@ -165,7 +166,9 @@ public:
     static void reduce_to_generic(d3_renderer_t& renderer)
     {
         for (const auto& worker : renderer.workers) {
-            const auto keep_generic = [](auto& map) { std::erase_if(map, [](const auto& entry) { return entry.first != 0; }); };
+            const auto keep_generic = [](auto& map) {
+                std::erase_if(map, [](const auto& entry) { return entry.first != 0; });
+            };
             keep_generic(worker->registry.line_map16);
             keep_generic(worker->registry.line_map32);
             keep_generic(worker->registry.triangle_map16);

@@ -41,7 +41,8 @@ struct rasterizers : raster_fixture_t {
     }
     static pixels_t sorted(pixels_t list)
     {
-        std::sort(list.begin(), list.end(), [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+        std::sort(list.begin(), list.end(),
+                  [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
         return list;
     }
 
@@ -103,7 +104,8 @@ TEST_F(rasterizers, a_sliver_takes_the_first_vertex_values)
 {
     canvas_t<uint32_t> canvas(16, 16);
     const pixels_t drawn = triangle(canvas, {10, 0, 0.25f, 1, 0xFF102030}, {10, 8, 0.75f, 1, 0xFF405060},
-                                    {10.000001f, 4, 1.0f, 1, 0xFF708090}, plain_key | key_bit::zwrite | key_bit::gouraud);
+                                    {10.000001f, 4, 1.0f, 1, 0xFF708090},
+                                    plain_key | key_bit::zwrite | key_bit::gouraud);
     ASSERT_FALSE(drawn.empty());
     for (const auto& [x, y] : drawn) {
         EXPECT_EQ(canvas.target.at<uint32_t>(x, y), 0xFF102030u);

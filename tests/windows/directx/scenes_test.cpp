@@ -31,7 +31,7 @@ struct scenes : raster_harness_t {
         const live_handle_t<dd_surface_t> depth = make_surface(64, 48, 16, 8, 0x5A);
         target->zbuffer = depth;
         const live_handle_t<dd_surface_t> texture =
-            make_texture(8, 8, [](uint32_t u, uint32_t v) { return 0x80000000 | (u * 32) << 16 | (v * 32) << 8 | 0x40; });
+            make_texture(8, 8, [](uint32_t u, uint32_t v) { return 0x80000000 | u * 32 << 16 | v * 32 << 8 | 0x40; });
         process().destroy_renderer();
         d3_renderer_t& made = make_renderer(target, workers);
         made.rasterizers = {};
