@@ -25,7 +25,7 @@ struct scenes : raster_harness_t {
     }
     // Draws the scene with `workers` workers; the target's and depth's bytes.
     std::pair<std::vector<uint8_t>, std::vector<uint8_t>> draw(int32_t workers, uint32_t target_bits,
-                                                               bool generic_only = false)
+                                                               bool generic_only = false, uint32_t viewport = 0)
     {
         const live_handle_t<dd_surface_t> target = make_surface(64, 48, target_bits, 8, 0x5A);
         const live_handle_t<dd_surface_t> depth = make_surface(64, 48, 16, 8, 0x5A);
@@ -37,7 +37,7 @@ struct scenes : raster_harness_t {
         made.rasterizers = {};
         if (generic_only)
             reduce_to_generic(made);
-        set_viewport(0, 0, 64, 48);
+        set_viewport(0, 0, viewport ? viewport : 64, viewport ? viewport : 48);
         made.begin_scene(target, 1);
         made.set_vertex_format(0x1C4);
         made.set_render_state(rs_cullmode, 1);
@@ -74,6 +74,7 @@ struct scenes : raster_harness_t {
                                         surface->pixels.host + surface->desc.lPitch * surface->desc.dwHeight);
         };
         last_target = bytes_of(target);
+        last_depth = bytes_of(depth);
         last_pitch = uint32_t(target->desc.lPitch);
         return {bytes_of(target), bytes_of(depth)};
     }
@@ -89,7 +90,7 @@ struct scenes : raster_harness_t {
         std::memcpy(&value, last_target.data() + last_pitch * y + 2 * x, 2);
         return value;
     }
-    std::vector<uint8_t> last_target;
+    std::vector<uint8_t> last_target, last_depth;
     uint32_t last_pitch = 0;
 };
 
@@ -113,6 +114,20 @@ TEST_F(scenes, known_pixels_have_their_values)
     EXPECT_NE(pixel32(30, 20), 0xFF204060u) << "the triangles";
     draw(2, 16);
     EXPECT_EQ(pixel16(62, 1) & 0xF800, 0xC000) << "the point, dithered";
+}
+
+TEST_F(scenes, a_viewport_beyond_the_target_draws_nothing_past_it)
+{
+    for (uint32_t target_bits : {16u, 32u}) {
+        draw(3, target_bits, false, 4000);
+        // The 8 bytes at the end of every row.
+        const uint32_t row_bytes = 64 * target_bits / 8;
+        for (uint32_t y = 0; y < 48; ++y)
+            for (uint32_t k = 0; k < 8; ++k) {
+                ASSERT_EQ(last_target[last_pitch * y + row_bytes + k], 0x5A) << y;
+                ASSERT_EQ(last_depth[(128 + 8) * y + 128 + k], 0x5A) << y;
+            }
+    }
 }
 
 } // namespace
