@@ -3,9 +3,13 @@
 // relocations, resources, and damaged files that must leave nothing behind.
 
 #include "tests/windows/core/ne_fixture.h"
+#include "tests/windows/ne_kit/memtest.h"
 #include "tests/windows/ne_kit/samples.h"
 
 #include "lib/exception.h"
+#include "windows/core/handle_table.h"
+#include "windows/core/process.h"
+#include "windows/core/thread.h"
 #include "windows/core/resource.h"
 
 #include <array>
@@ -408,7 +412,42 @@ TEST_F(ne_loader_test, the_sample_modules_load)
 // SS:SP = DGROUP:SP.
 TEST_F(ne_loader_test, create_process_of_a_16_bit_program)
 {
-    GTEST_SKIP() << "needs process start to load NE images: its image step calls the PE loader only";
+    start(osenv_t::win32);
+    drives.make_directory("C:\\GAME");
+    const auto put = [&](const char* path, const ne_kit::module_t& module) {
+        const std::vector<uint8_t> bytes = module.build();
+        auto file = drives.open(path, 2);
+        ASSERT_TRUE(file);
+        file->write(bytes.data(), uint32_t(bytes.size()));
+    };
+    put("C:\\GAME\\MEMTEST.EXE", ne_kit::memtest_program());
+    put("C:\\GAME\\MEMLIB.DLL", ne_kit::memlib_library());
+    drives.set_current_directory("C:\\GAME");
+    windows::windows_t& w = environment();
+    const uint32_t handle = w.create_process("MEMTEST.EXE", u"", "C:\\GAME", {}, 0);
+    ASSERT_NE(handle, 0u);
+    windows::windows_process_t& game = *static_cast<windows::process_t&>(*w.handle_table->lookup(handle)).process;
+    w.set_running_process({handle, &static_cast<windows::process_t&>(*w.handle_table->lookup(handle))});
+    EXPECT_TRUE(game.is_16bit);
+
+    const module_t* program = game.find_module(game.main_module, 0);
+    ASSERT_NE(program, nullptr);
+    EXPECT_STREQ(program->path.c_str(), "MEMTEST.EXE");
+    EXPECT_NE(game.find_loaded_module("MEMLIB.DLL"), nullptr);
+    for (const char* emulated : {"KERNEL.EXE", "USER.EXE", "GDI.EXE", "SYSTEM16.DLL"})
+        EXPECT_NE(game.find_loaded_module(emulated), nullptr) << emulated;
+
+    ASSERT_TRUE(game.main_thread);
+    const i386::i386_registers_t& r = game.main_thread->saved_registers;
+    EXPECT_EQ(r.seg[i386::CS].selector, game.thread_start_code >> 16);
+    EXPECT_EQ(r.eip, game.thread_start_code & 0xFFFF);
+    EXPECT_EQ(r.regs[i386::EBX], program->entry_point);
+    EXPECT_EQ(program->entry_point, uint32_t(selector(*program, 1)) << 16);
+    EXPECT_EQ(r.seg[i386::SS].selector, selector(*program, 4));
+    EXPECT_EQ(r.regs[i386::ESP] & 0xFFFF, ne_kit::memtest_stack_pointer);
+    EXPECT_EQ(r.seg[i386::DS].selector, selector(*program, 4));
+    EXPECT_EQ(r.cr[0], 1u);
+    w.set_running_process(w.processes[0]);
 }
 
 } // namespace
