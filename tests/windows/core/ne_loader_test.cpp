@@ -4,6 +4,7 @@
 
 #include "tests/windows/core/ne_fixture.h"
 #include "tests/windows/ne_kit/memtest.h"
+#include "tests/windows/ne_kit/program_fixture.h"
 #include "tests/windows/ne_kit/samples.h"
 
 #include "lib/exception.h"
@@ -414,20 +415,13 @@ TEST_F(ne_loader_test, create_process_of_a_16_bit_program)
 {
     start(osenv_t::win32);
     drives.make_directory("C:\\GAME");
-    const auto put = [&](const char* path, const ne_kit::module_t& module) {
-        const std::vector<uint8_t> bytes = module.build();
-        auto file = drives.open(path, 2);
-        ASSERT_TRUE(file);
-        file->write(bytes.data(), uint32_t(bytes.size()));
-    };
-    put("C:\\GAME\\MEMTEST.EXE", ne_kit::memtest_program());
-    put("C:\\GAME\\MEMLIB.DLL", ne_kit::memlib_library());
+    put_module(drives, "C:\\GAME\\MEMTEST.EXE", ne_kit::memtest_program());
+    put_module(drives, "C:\\GAME\\MEMLIB.DLL", ne_kit::memlib_library());
     drives.set_current_directory("C:\\GAME");
     windows::windows_t& w = environment();
     const uint32_t handle = w.create_process("MEMTEST.EXE", u"", "C:\\GAME", {}, 0);
     ASSERT_NE(handle, 0u);
     windows::windows_process_t& game = *static_cast<windows::process_t&>(*w.handle_table->lookup(handle)).process;
-    w.set_running_process({handle, &static_cast<windows::process_t&>(*w.handle_table->lookup(handle))});
     EXPECT_TRUE(game.is_16bit);
 
     const module_t* program = game.find_module(game.main_module, 0);
@@ -447,7 +441,6 @@ TEST_F(ne_loader_test, create_process_of_a_16_bit_program)
     EXPECT_EQ(r.regs[i386::ESP] & 0xFFFF, ne_kit::memtest_stack_pointer);
     EXPECT_EQ(r.seg[i386::DS].selector, selector(*program, 4));
     EXPECT_EQ(r.cr[0], 1u);
-    w.set_running_process(w.processes[0]);
 }
 
 } // namespace
