@@ -42,7 +42,7 @@ uint32_t windows_process_t::DOS3CALL()
 
     const auto local_time = [&] {
         systemtime_t time{};
-        guest_stack_buffer_t block(*cpu, sizeof time, &time, 0, true);
+        guest_stack_buffer_t block(*cpu, sizeof time, &time, sizeof time, true);
         GetLocalTime(block.address());
         return time;
     };

@@ -27,6 +27,21 @@ void set_low_word(i386::i386_registers_t& registers, uint8_t index, uint32_t val
     registers.regs[index] = (registers.regs[index] & 0xFFFF0000) | (value & 0xFFFF);
 }
 
+// What follows the program's name in the command line, from the blank
+// before the first argument on, as DOS puts a tail; empty without one.
+zul::string_t<char> command_tail_of(const zul::string_t<char>& line)
+{
+    const char* text = line.c_str();
+    size_t at = 0;
+    bool quoted = false;
+    for (; text[at] && (quoted || text[at] != ' '); ++at)
+        quoted ^= text[at] == '"';
+    const char* rest = text + at;
+    if (std::strspn(rest, " ") == std::strlen(rest))
+        return {};
+    return zul::string_t<char>(rest);
+}
+
 } // namespace
 
 void windows_process_t::make_task_blocks()
@@ -38,10 +53,10 @@ void windows_process_t::make_task_blocks()
     const uint32_t psp = heap_alloc(process_heap.handle(), 0, psp_size);
     psp_selector = ldt.allocate(psp, psp_size, false);
     uint8_t block[psp_size] = {0xCD, 0x20};
-    const zul::string_t<char> line = get_string(command_line_a, -1);
-    const uint32_t length = std::min<uint32_t>(uint32_t(line.size()), longest_tail);
+    const zul::string_t<char> tail = command_tail_of(get_string(command_line_a, -1));
+    const uint32_t length = std::min<uint32_t>(uint32_t(tail.size()), longest_tail);
     block[command_tail] = uint8_t(length);
-    std::memcpy(block + command_tail + 1, line.c_str(), length);
+    std::memcpy(block + command_tail + 1, tail.c_str(), length);
     block[command_tail + 1 + length] = 0x0D;
     write_guest(psp, block, psp_size);
 
