@@ -35,10 +35,10 @@ struct thunk16_fixture_t : ne_fixture_t {
         return windows::api_table16[0];
     }
     // The row's result through its thunk, with the words pushed first to
-    // last above a far return address.
+    // last above the far return address at SP.
     uint32_t call(const char* name, std::vector<uint16_t> words)
     {
-        uint32_t at = stack_pointer + 4 + 2 * uint32_t(words.size());
+        uint32_t at = (p().cpu->regs[i386::ESP] & 0xFFFF) + 4 + 2 * uint32_t(words.size());
         for (uint16_t word : words) {
             at -= 2;
             std::memcpy(stack.host + at, &word, 2);
