@@ -294,6 +294,7 @@ public:
 #include "windows/thunks/memory16.inc"
 #include "windows/thunks/task16.inc"
 #include "windows/thunks/kernel16.inc"
+#include "windows/thunks/user16.inc"
 #include "windows/user/user_services.inc"
 #include "windows/gdi/gdi_services.inc"
 #include "windows/core/com_objects.inc"
