@@ -10,6 +10,7 @@
 #include "windows/core/range_allocator.h"
 #include "windows/kernel/ustring.h"
 #include "windows/core/trace_value.h"
+#include "windows/thunks/structures16.h"
 
 #include "lib/dospath.h"
 #include "lib/logger.h"
@@ -295,6 +296,7 @@ public:
 #include "windows/thunks/task16.inc"
 #include "windows/thunks/kernel16.inc"
 #include "windows/thunks/user16.inc"
+#include "windows/thunks/message16.inc"
 #include "windows/user/user_services.inc"
 #include "windows/gdi/gdi_services.inc"
 #include "windows/core/com_objects.inc"
