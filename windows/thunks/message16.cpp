@@ -73,6 +73,22 @@ void write_structure(i386::i386_t& cpu, uint32_t address, const std::array<uint8
     cpu.memory_write_block(address, bytes.data(), N, false);
 }
 
+// The structure at `address`, converted by `there` into a block of
+// `reserved` bytes on the emulated stack for the call (`run` gets the
+// block's linear address), then converted by `back` over the original.
+template <size_t N, class There, class Back, class Run>
+uint32_t through_block(i386::i386_t& cpu, uint32_t address, uint32_t reserved, There there, Back back, Run run)
+{
+    auto converted = there(read_structure<N>(cpu, address));
+    uint32_t result;
+    {
+        guest_stack_buffer_t block(cpu, reserved, converted.data(), uint32_t(converted.size()), true);
+        result = run(block.address());
+    }
+    write_structure(cpu, address, back(converted));
+    return result;
+}
+
 } // namespace
 
 bool windows_process_t::dialog_message(uint32_t hwnd) { return is_dialog_window(lookup_as<wnd_t>(*handles, hwnd)); }
@@ -106,13 +122,15 @@ uint32_t windows_process_t::message_to_16(uint32_t hwnd, uint32_t msg, uint32_t 
                                           const std::function<uint32_t(const wndproc16_words_t&)>& call)
 {
     const uint32_t stack_selector = uint32_t(cpu->seg[i386::SS].selector) << 16;
-    const auto on_stack = [&](const guest_stack_buffer_t& block) {
-        return stack_selector | ((block.address() - cpu->seg[i386::SS].base) & 0xFFFF);
-    };
     uint16_t msg16 = low_word(msg);
     uint16_t wparam16 = low_word(wparam);
     uint32_t lparam16 = lparam;
     const auto run = [&] { return call({low_word(hwnd), msg16, wparam16, high_word(lparam16), low_word(lparam16)}); };
+    // With lParam the SS:offset of a stack block.
+    const auto run_at = [&](uint32_t block) {
+        lparam16 = stack_selector | ((block - cpu->seg[i386::SS].base) & 0xFFFF);
+        return run();
+    };
 
     if (passed_to_16(msg) || ((msg == 0x400 || msg == 0x401) && dialog_message(hwnd)))
         return run();
@@ -145,57 +163,23 @@ uint32_t windows_process_t::message_to_16(uint32_t hwnd, uint32_t msg, uint32_t 
     case 0x01:
     case 0x81: {
         temp_selectors_t selectors(ldt_t(descriptor_tables), stopping);
-        createstruct16_t narrow = narrow_createstruct(read_structure<48>(*cpu, lparam), selectors);
-        uint32_t result;
-        {
-            guest_stack_buffer_t block(*cpu, 36, narrow.data(), uint32_t(narrow.size()), true);
-            lparam16 = on_stack(block);
-            result = run();
-        }
-        write_structure(*cpu, lparam, createstruct16_to_32(narrow));
-        return result;
+        return through_block<48>(
+            *cpu, lparam, 36, [&](const createstruct32_t& wide) { return narrow_createstruct(wide, selectors); },
+            [&](const createstruct16_t& narrow) { return createstruct16_to_32(narrow); }, run_at);
     }
-    case 0x24: {
-        minmaxinfo16_t narrow = narrow_minmaxinfo(read_structure<40>(*cpu, lparam));
-        uint32_t result;
-        {
-            guest_stack_buffer_t block(*cpu, 20, narrow.data(), uint32_t(narrow.size()), true);
-            lparam16 = on_stack(block);
-            result = run();
-        }
-        write_structure(*cpu, lparam, widen_minmaxinfo(narrow));
-        return result;
-    }
+    case 0x24:
+        return through_block<40>(*cpu, lparam, 20, narrow_minmaxinfo, widen_minmaxinfo, run_at);
     case 0x2B: {
         drawitem16_t narrow = narrow_drawitem(read_structure<48>(*cpu, lparam));
         guest_stack_buffer_t block(*cpu, 28, narrow.data(), uint32_t(narrow.size()), true);
-        lparam16 = on_stack(block);
-        return run();
+        return run_at(block.address());
     }
     case 0x46:
-    case 0x47: {
-        windowpos16_t narrow = narrow_windowpos(read_structure<28>(*cpu, lparam));
-        uint32_t result;
-        {
-            guest_stack_buffer_t block(*cpu, 16, narrow.data(), uint32_t(narrow.size()), true);
-            lparam16 = on_stack(block);
-            result = run();
-        }
-        write_structure(*cpu, lparam, widen_windowpos(narrow));
-        return result;
-    }
-    case 0x83: {
+    case 0x47:
+        return through_block<28>(*cpu, lparam, 16, narrow_windowpos, widen_windowpos, run_at);
+    case 0x83:
         // Only rgrc[0], whatever wParam says.
-        rect16_t narrow = narrow_rect(read_structure<16>(*cpu, lparam));
-        uint32_t result;
-        {
-            guest_stack_buffer_t block(*cpu, 8, narrow.data(), uint32_t(narrow.size()), true);
-            lparam16 = on_stack(block);
-            result = run();
-        }
-        write_structure(*cpu, lparam, widen_rect(narrow));
-        return result;
-    }
+        return through_block<16>(*cpu, lparam, 8, narrow_rect, widen_rect, run_at);
     }
     if (msg >= 0x132 && msg <= 0x138) {
         msg16 = 0x19;
@@ -220,6 +204,10 @@ uint32_t windows_process_t::message_to_32(uint32_t hwnd, uint32_t msg, uint32_t 
     uint32_t wparam32 = wparam;
     uint32_t lparam32 = lparam;
     const auto run = [&] { return call(hwnd, msg32, wparam32, lparam32); };
+    const auto run_at = [&](uint32_t block) {
+        lparam32 = block;
+        return run();
+    };
 
     if (passed_to_32(msg) || ((msg == 0x400 || msg == 0x401) && dialog_message(hwnd)))
         return run();
@@ -279,49 +267,18 @@ uint32_t windows_process_t::message_to_32(uint32_t hwnd, uint32_t msg, uint32_t 
     case 0x81: {
         createstruct32_t wide = createstruct16_to_32(read_structure<34>(*cpu, far_to_linear(lparam)));
         guest_stack_buffer_t block(*cpu, 48, wide.data(), uint32_t(wide.size()), false);
-        lparam32 = block.address();
-        return run();
+        return run_at(block.address());
     }
-    case 0x24: {
-        const uint32_t address = far_to_linear(lparam);
-        minmaxinfo32_t wide = widen_minmaxinfo(read_structure<20>(*cpu, address));
-        uint32_t result;
-        {
-            guest_stack_buffer_t block(*cpu, 40, wide.data(), uint32_t(wide.size()), true);
-            lparam32 = block.address();
-            result = run();
-        }
-        write_structure(*cpu, address, narrow_minmaxinfo(wide));
-        return result;
-    }
+    case 0x24:
+        return through_block<20>(*cpu, far_to_linear(lparam), 40, widen_minmaxinfo, narrow_minmaxinfo, run_at);
     case 0x46:
-    case 0x47: {
-        const uint32_t address = far_to_linear(lparam);
-        windowpos32_t wide = widen_windowpos(read_structure<14>(*cpu, address));
-        uint32_t result;
-        {
-            guest_stack_buffer_t block(*cpu, 28, wide.data(), uint32_t(wide.size()), true);
-            lparam32 = block.address();
-            result = run();
-        }
-        write_structure(*cpu, address, narrow_windowpos(wide));
-        return result;
-    }
+    case 0x47:
+        return through_block<14>(*cpu, far_to_linear(lparam), 28, widen_windowpos, narrow_windowpos, run_at);
     case 0x83:
     case 0xB2:
     case 0xB3:
-    case 0xB4: {
-        const uint32_t address = far_to_linear(lparam);
-        rect32_t wide = widen_rect(read_structure<8>(*cpu, address));
-        uint32_t result;
-        {
-            guest_stack_buffer_t block(*cpu, 16, wide.data(), uint32_t(wide.size()), true);
-            lparam32 = block.address();
-            result = run();
-        }
-        write_structure(*cpu, address, narrow_rect(wide));
-        return result;
-    }
+    case 0xB4:
+        return through_block<8>(*cpu, far_to_linear(lparam), 16, widen_rect, narrow_rect, run_at);
     }
     machine->fatal_error("call_wndproc32_from_16 unsupported message %s\n", message_name(msg).c_str());
 }
