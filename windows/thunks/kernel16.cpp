@@ -18,8 +18,6 @@ constexpr uint32_t windows_version16 = 0x0004;
 // Protected mode, 486, enhanced mode, coprocessor, paging and 2000h.
 constexpr uint32_t windows_flags16 = 0x2C29;
 
-uint32_t joined(uint16_t high, uint16_t low) { return uint32_t(high) << 16 | low; }
-
 } // namespace
 
 uint32_t windows_process_t::module_of_instance(uint16_t instance) const

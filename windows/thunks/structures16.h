@@ -23,6 +23,9 @@ namespace windows {
 
 class temp_selectors_t;
 
+// A DWORD or far pointer from its two words.
+inline uint32_t joined(uint16_t high, uint16_t low) { return uint32_t(high) << 16 | low; }
+
 using msg16_t = std::array<uint8_t, 18>;
 using msg32_t = std::array<uint8_t, 28>;
 using rect16_t = std::array<uint8_t, 8>;

@@ -15,8 +15,6 @@ constexpr uint32_t free_resources_percent = 90;
 constexpr uint32_t text_limit = 0x10000;
 constexpr uint16_t last_fpmath_call = 3;
 
-uint32_t joined(uint16_t high, uint16_t low) { return uint32_t(high) << 16 | low; }
-
 char upper_c_locale(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 } // namespace
