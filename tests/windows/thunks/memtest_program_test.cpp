@@ -22,11 +22,9 @@ TEST_F(memtest_program_test, memtest_runs_from_its_ne_entry)
     const windows::module_t* library = game.find_loaded_module("MEMLIB.DLL");
     ASSERT_NE(program, nullptr);
     ASSERT_NE(library, nullptr);
-    run_for(machine_test::fake_host_t::tps / 10);
-
     const uint16_t dgroup = uint16_t(program->initial_stack >> 16);
     const auto result = [&](uint16_t offset) { return word_at(game, dgroup, offset); };
-    ASSERT_EQ(result(results::done), 0x600D);
+    ASSERT_TRUE(run_until([&] { return result(results::done) == 0x600D; }));
     EXPECT_EQ(result(results::instance), program->base() >> 12);
     EXPECT_EQ(result(results::psp), game.psp_selector);
     EXPECT_NE(result(results::handle), 0);
