@@ -32,6 +32,13 @@ TEST_F(kernel16_test, answers_of_their_own)
     EXPECT_EQ(p().get_proc_address("KERNEL.EXE", "__WINFLAGS"), 0x2C29u);
     EXPECT_EQ(call("FREERESOURCE", {0x1234}), 0u);
     EXPECT_EQ(call("SETERRORMODE", {1}), 0u);
+    EXPECT_EQ(call("WAITEVENT", {0}), 1u);
+    EXPECT_EQ(call("__INTERNALINTSTUB", {}), 0u);
+    // The task is the calling thread.
+    p().CreateThread(0, 0, 0, 0, 4, 0);
+    p().calling_thread = p().threads.back();
+    EXPECT_EQ(call("GETCURRENTTASK", {}), p().GetCurrentThreadId());
+    EXPECT_NE(p().GetCurrentThreadId(), 0u);
 }
 
 TEST_F(kernel16_test, modules_by_name_and_by_instance)
