@@ -156,8 +156,10 @@ TEST_F(ne_loader_test, entry_tables_and_names)
     EXPECT_EQ(module->ordinals, (std::map<uint16_t, uint32_t>{{1, one | 0x10}, {2, one | 0x20}, {6, two | 0x30}}));
     // The module's own names (ordinal 0) add nothing; a name without an
     // entry is there with address 0.
-    EXPECT_EQ(module->exports, (std::map<zul::string_t<char>, uint32_t>{
-                                   {"FIRST", one | 0x10}, {"SIXTH", two | 0x30}, {"SECOND", one | 0x20}, {"GHOST", 0}}));
+    EXPECT_EQ(module->exports, (std::map<zul::string_t<char>, uint32_t>{{"FIRST", one | 0x10},
+                                                                         {"SIXTH", two | 0x30},
+                                                                         {"SECOND", one | 0x20},
+                                                                         {"GHOST", 0}}));
 }
 
 TEST_F(ne_loader_test, a_library_entry_loads_its_data_selector)
@@ -355,7 +357,11 @@ TEST_F(ne_loader_test, damaged_files_fail_cleanly)
         {"missing import", set16(records + 8, 7), "Missing implementation for ordinal 7 in GOODDLL.DLL\n"},
         {"missing library", [&](auto& f) { std::memcpy(f.data() + at.imported_names + 1 + 1, "BADD", 4); },
          "Missing import library BADDDLL.DLL"},
-        {"resource shift 32", [&](auto& f) { ne_kit::put16(f, ne + 0x26, uint16_t(at.resident_names - ne + 2)); ne_kit::put16(f, at.resource_table, 32); },
+        {"resource shift 32",
+         [&](auto& f) {
+             ne_kit::put16(f, ne + 0x26, uint16_t(at.resident_names - ne + 2));
+             ne_kit::put16(f, at.resource_table, 32);
+         },
          "Invalid file"},
     };
     for (const row_t& row : rows) {
