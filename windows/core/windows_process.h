@@ -56,6 +56,10 @@ class windowclass_t;
 struct wndclass_record_t;
 struct message_t;
 class directdraw_t;
+class dd_surface_t;
+namespace win3d {
+class d3_renderer_t;
+}
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
 constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)
@@ -301,6 +305,7 @@ public:
 #include "windows/gdi/gdi_services.inc"
 #include "windows/core/com_objects.inc"
 #include "windows/directx/directdraw_services.inc"
+#include "windows/directx/renderer_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
@@ -485,8 +490,12 @@ public:
     uint32_t vblank_event = 0;
     uint8_t own_ddraw = 0;
     uint32_t ddraw_enum_data = 0;
-    // The renderer's worker threads touch it.
-    std::atomic<uint64_t> renderer_waiter{0};
+    // The 3D renderer, made with the first Direct3D device. Its workers
+    // release the emulated thread parked in `render_waiter`; `render_wakes`
+    // counts the releases under way, which a finishing waiter waits out.
+    std::unique_ptr<win3d::d3_renderer_t> renderer;
+    std::atomic<thread_t*> render_waiter{nullptr};
+    std::atomic<uint32_t> render_wakes{0};
     uint32_t dsound_enum_data = 0;
     uint32_t ding_sound = 0;
     uint32_t chord_sound = 0;
