@@ -24,6 +24,15 @@ protected:
         std::vector<uint8_t> payload;
     };
 
+    // A row of an emulated DLL called through its stub; `report` holds the
+    // error that ended the run.
+    uint32_t export_call(const char* module, const char* name, const std::vector<uint32_t>& arguments)
+    {
+        const uint32_t stub_address = process().get_proc_address(module, name);
+        EXPECT_NE(stub_address, 0u) << name;
+        return stub_address ? call_at(stub_address, arguments) : 0;
+    }
+
     uint64_t now() const { return space_host.time; }
     void advance_ticks(uint64_t ticks) { space_host.time += ticks; }
     // The "audio" tick's share of the process.
