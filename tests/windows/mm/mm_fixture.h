@@ -70,13 +70,17 @@ protected:
         return std::exchange(object->signalled, uint8_t(0)) != 0;
     }
 
+    // Any mapped guest address, through the CPU.
     uint32_t read32(uint32_t address)
     {
         uint32_t value;
-        std::memcpy(&value, host(address), 4);
+        cpu().memory_read_block(reinterpret_cast<uint8_t*>(&value), address, 4, false);
         return value;
     }
-    void write32(uint32_t address, uint32_t value) { std::memcpy(host(address), &value, 4); }
+    void write32(uint32_t address, uint32_t value)
+    {
+        cpu().memory_write_block(address, reinterpret_cast<const uint8_t*>(&value), 4, false);
+    }
     void write16(uint32_t address, uint16_t value) { std::memcpy(host(address), &value, 2); }
     // A WAVEFORMATEX at `at`.
     void put_format(uint32_t at, uint16_t channels, uint32_t rate, uint16_t bits)
