@@ -106,7 +106,8 @@ TEST_F(playsound_test, message_beep_plays_the_system_sounds)
 }
 
 // A second sound cuts the first down to its next 1/16 s: of a 6,144-frame
-// sound cut at its 512th frame, at most 2,756 more frames play.
+// sound cut at its 512th frame, at most 2,756 more frames play after the
+// pull (256 frames) that takes the trim.
 TEST_F(playsound_test, new_sound_trims_the_old_one)
 {
     const uint32_t first = place(0x100, wav_file(1, 44100, 8, std::vector<uint8_t>(0x1800, 0xC0)));

@@ -34,6 +34,13 @@ struct wav_image_t {
         bytes.insert(bytes.end(), data.begin(), data.end());
         return *this;
     }
+    // The pad byte of an odd chunk, which RIFF files have and the WAV
+    // reader does not expect.
+    wav_image_t& pad()
+    {
+        bytes.push_back(0);
+        return *this;
+    }
     wav_image_t& riff() { return text("RIFF").u32(0).text("WAVE"); }
     wav_image_t& format(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
     {
