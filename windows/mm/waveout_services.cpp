@@ -130,7 +130,10 @@ uint32_t windows_process_t::waveOutClose(uint32_t hwo)
     return mmsyserr_noerror;
 }
 
-uint32_t windows_process_t::waveOutPrepareHeader(uint32_t hwo, uint32_t pwh, uint32_t)
+// The first steps of the header bodies: the device, the header and its
+// trace line.
+template <class Step>
+uint32_t windows_process_t::with_waveout_header(uint32_t hwo, uint32_t pwh, Step step)
 {
     const live_handle_t<waveout_t> device = waveout_of(hwo);
     if (!device)
@@ -139,36 +142,31 @@ uint32_t windows_process_t::waveOutPrepareHeader(uint32_t hwo, uint32_t pwh, uin
     read_guest(far_to_linear(pwh), &header, sizeof header);
     log(log_sound, "   data=%Xh length=%d flags=%Xh\n", far_to_linear(header.data), header.buffer_length,
         header.flags);
-    header.flags |= waveout_t::whdr_prepared;
-    write_guest(far_to_linear(pwh), &header, sizeof header);
+    step(*device.object(), header.data, header.buffer_length, header.flags);
     return mmsyserr_noerror;
+}
+
+uint32_t windows_process_t::waveOutPrepareHeader(uint32_t hwo, uint32_t pwh, uint32_t)
+{
+    return with_waveout_header(hwo, pwh, [this, pwh](waveout_t&, uint32_t, uint32_t, uint32_t flags) {
+        flags |= waveout_t::whdr_prepared;
+        write_guest(far_to_linear(pwh) + 16, &flags, 4);
+    });
 }
 
 uint32_t windows_process_t::waveOutUnprepareHeader(uint32_t hwo, uint32_t pwh, uint32_t)
 {
-    const live_handle_t<waveout_t> device = waveout_of(hwo);
-    if (!device)
-        return mmsyserr_invalhandle;
-    wave_header_t header;
-    read_guest(far_to_linear(pwh), &header, sizeof header);
-    log(log_sound, "   data=%Xh length=%d flags=%Xh\n", far_to_linear(header.data), header.buffer_length,
-        header.flags);
-    header.flags &= ~(waveout_t::whdr_done | waveout_t::whdr_prepared);
-    write_guest(far_to_linear(pwh), &header, sizeof header);
-    return mmsyserr_noerror;
+    return with_waveout_header(hwo, pwh, [this, pwh](waveout_t&, uint32_t, uint32_t, uint32_t flags) {
+        flags &= ~(waveout_t::whdr_done | waveout_t::whdr_prepared);
+        write_guest(far_to_linear(pwh) + 16, &flags, 4);
+    });
 }
 
 uint32_t windows_process_t::waveOutWrite(uint32_t hwo, uint32_t pwh, uint32_t)
 {
-    const live_handle_t<waveout_t> device = waveout_of(hwo);
-    if (!device)
-        return mmsyserr_invalhandle;
-    wave_header_t header;
-    read_guest(far_to_linear(pwh), &header, sizeof header);
-    const uint32_t data = far_to_linear(header.data);
-    log(log_sound, "   data=%Xh length=%d flags=%Xh\n", data, header.buffer_length, header.flags);
-    device->write(pwh, data, header.buffer_length);
-    return mmsyserr_noerror;
+    return with_waveout_header(hwo, pwh, [this, pwh](waveout_t& device, uint32_t data, uint32_t length, uint32_t) {
+        device.write(pwh, far_to_linear(data), length);
+    });
 }
 
 uint32_t windows_process_t::waveOutPause(uint32_t hwo)

@@ -31,6 +31,21 @@ protected:
     {
         return call("mmioOpenA", {put(at(0x100), std::string(name)), 0, mmio_allocbuf}, "winmm.dll").eax;
     }
+    // mmioDescend into the MMCKINFO at `info_at`, its ckid and fccType set
+    // first and the rest filled with CCh.
+    uint32_t descend(uint32_t handle, uint32_t flags, uint32_t id, uint32_t type)
+    {
+        std::memset(host(info_at), 0xCC, 20);
+        put32(info_at, id);
+        put32(info_at + 8, type);
+        return call("mmioDescend", {handle, info_at, 0, flags}, "winmm.dll").eax;
+    }
+    uint32_t field(uint32_t offset)
+    {
+        uint32_t value;
+        std::memcpy(&value, host(info_at + offset), 4);
+        return value;
+    }
     uint32_t position(uint32_t handle) { return call("SetFilePointer", {handle, 0, 0, file_current}).eax; }
 
     void SetUp() override
@@ -54,32 +69,21 @@ TEST_F(mmio_test, walks_a_wav_file)
     const uint32_t handle = open("SOUND.WAV");
     ASSERT_NE(handle, 257u);
     const uint32_t lpck = info_at;
-    const auto descend_at = [&](uint32_t flags, uint32_t id, uint32_t type) {
-        std::memset(host(lpck), 0xCC, 20);
-        put32(lpck, id);
-        put32(lpck + 8, type);
-        return call("mmioDescend", {handle, lpck, 0, flags}, "winmm.dll").eax;
-    };
-    const auto read_field = [&](uint32_t offset) {
-        uint32_t value;
-        std::memcpy(&value, host(lpck + offset), 4);
-        return value;
-    };
-    EXPECT_EQ(descend_at(find_riff, 0, fourcc("WAVE")), 0u);
-    EXPECT_EQ(read_field(0), fourcc("RIFF"));
-    EXPECT_EQ(read_field(8), fourcc("WAVE"));
-    EXPECT_EQ(read_field(12), 8u);
-    EXPECT_EQ(read_field(16), 0u);
+    EXPECT_EQ(descend(handle, find_riff, 0, fourcc("WAVE")), 0u);
+    EXPECT_EQ(field(0), fourcc("RIFF"));
+    EXPECT_EQ(field(8), fourcc("WAVE"));
+    EXPECT_EQ(field(12), 8u);
+    EXPECT_EQ(field(16), 0u);
     EXPECT_EQ(position(handle), 12u);
-    EXPECT_EQ(descend_at(find_chunk, fourcc("fmt "), 0), 0u);
-    EXPECT_EQ(read_field(4), 16u);
-    EXPECT_EQ(read_field(8), 0u);
-    EXPECT_EQ(read_field(12), 20u);
+    EXPECT_EQ(descend(handle, find_chunk, fourcc("fmt "), 0), 0u);
+    EXPECT_EQ(field(4), 16u);
+    EXPECT_EQ(field(8), 0u);
+    EXPECT_EQ(field(12), 20u);
     EXPECT_EQ(call("mmioAscend", {handle, lpck, 0}, "winmm.dll").eax, 0u);
     EXPECT_EQ(position(handle), 36u);
     // Past the odd LIST chunk and its pad byte.
-    EXPECT_EQ(descend_at(find_chunk, fourcc("data"), 0), 0u);
-    EXPECT_EQ(read_field(12), 36u + 8 + 8 + 8);
+    EXPECT_EQ(descend(handle, find_chunk, fourcc("data"), 0), 0u);
+    EXPECT_EQ(field(12), 36u + 8 + 8 + 8);
     EXPECT_EQ(call("mmioRead", {handle, at(0x300), 100}, "winmm.dll").eax, 4u);
     EXPECT_EQ(std::memcmp(host(at(0x300)), "\1\2\3\4", 4), 0);
     EXPECT_EQ(call("mmioRead", {handle, at(0x300), 100}, "winmm.dll").eax, 0u);
@@ -92,19 +96,13 @@ TEST_F(mmio_test, searches_that_find_nothing)
     put_file("GAME\\SOUND.WAV", wav_file(1, 8000, 8, {1, 2}));
     uint32_t handle = open("SOUND.WAV");
     const uint32_t lpck = info_at;
-    const auto descend_at = [&](uint32_t flags, uint32_t id, uint32_t type) {
-        std::memset(host(lpck), 0xCC, 20);
-        put32(lpck, id);
-        put32(lpck + 8, type);
-        return call("mmioDescend", {handle, lpck, 0, flags}, "winmm.dll").eax;
-    };
     // Another form passes over the whole RIFF chunk.
-    EXPECT_EQ(descend_at(find_riff, 0, fourcc("AVI ")), 265u);
+    EXPECT_EQ(descend(handle, find_riff, 0, fourcc("AVI ")), 265u);
     EXPECT_EQ(*host(lpck + 4), 0xCC);
     call("mmioClose", {handle, 0}, "winmm.dll");
     // Without a FIND flag the chunk at the position is taken.
     handle = open("SOUND.WAV");
-    EXPECT_EQ(descend_at(0, fourcc("data"), 0), 0u);
+    EXPECT_EQ(descend(handle, 0, fourcc("data"), 0), 0u);
     uint32_t id;
     std::memcpy(&id, host(lpck), 4);
     EXPECT_EQ(id, fourcc("RIFF"));
@@ -112,8 +110,8 @@ TEST_F(mmio_test, searches_that_find_nothing)
     // A size from 80000000h moves forward, to the end, not back.
     put_file("GAME\\HUGE.WAV", wav_image_t().riff().text("junk").u32(0x80000000).format(1, 1, 8000, 8).bytes);
     handle = open("HUGE.WAV");
-    EXPECT_EQ(descend_at(find_riff, 0, fourcc("WAVE")), 0u);
-    EXPECT_EQ(descend_at(find_chunk, fourcc("fmt "), 0), 265u);
+    EXPECT_EQ(descend(handle, find_riff, 0, fourcc("WAVE")), 0u);
+    EXPECT_EQ(descend(handle, find_chunk, fourcc("fmt "), 0), 265u);
     call("mmioClose", {handle, 0}, "winmm.dll");
 }
 
