@@ -166,6 +166,16 @@ public:
     template <int D>
     void frame_rect_depth(const rect_t& rect, uint32_t color_top_left, uint32_t color_bottom_right);
 
+    // DrawText-style output in the DC's font: lays the text out for the
+    // rectangle's width and draws it through slot 11 unless DT_CALCRECT;
+    // `bounds` is the text's box cut to the rectangle.
+    void draw_text(const rect_t& rect, const zul::string_t<char16_t>& text, uint32_t flags, rect_t& bounds);
+    // Slot 11: rows first_line on of a layout, aligned and clipped by the DT_
+    // flags inside the rectangle.
+    template <int D>
+    void draw_text_depth(const rect_t& rect, const zul::string_t<char16_t>& text,
+                         std::vector<font_row_entry_t>& lines, uint32_t first_line, uint32_t flags);
+
     uint8_t memory = 0;
     uint32_t window = 0;
     uint8_t owned = 0;

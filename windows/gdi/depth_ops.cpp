@@ -3,6 +3,7 @@
 #include "lib/exception.h"
 #include "windows/gdi/fill_primitives.h"
 #include "windows/gdi/icon.h"
+#include "windows/gdi/text_primitive.h"
 
 namespace windows {
 
@@ -14,7 +15,6 @@ constexpr char round_rect_name[] = "round_rect";
 constexpr char pie_name[] = "pie";
 constexpr char chord_name[] = "chord";
 constexpr char polygon_name[] = "polygon";
-constexpr char draw_text_name[] = "draw_text";
 constexpr char draw_icon_xor_name[] = "draw_icon_xor";
 constexpr char draw_icon_alpha_name[] = "draw_icon_alpha";
 constexpr char draw_bitmap_name[] = "draw_bitmap";
@@ -49,8 +49,7 @@ constexpr dc_t::depth_ops_t dc_t::row_for_depth()
         &dc_t::operation_not_built<chord_name, const rect_t&, int32_t, int32_t, int32_t, int32_t, pen_handle_t,
                                    brush_handle_t>,
         &dc_t::operation_not_built<polygon_name, const int32_t*, uint32_t, pen_handle_t, brush_handle_t>,
-        &dc_t::operation_not_built<draw_text_name, const rect_t&, const zul::string_t<char16_t>&,
-                                   std::vector<font_row_entry_t>&, uint32_t, uint32_t>,
+        &dc_t::draw_text_depth<D>,
         &dc_t::operation_not_built<draw_icon_xor_name, icon_handle_t, const rect_t&, const rect_t&>,
         &dc_t::operation_not_built<draw_icon_alpha_name, icon_handle_t, const rect_t&, const rect_t&>,
         {bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built,
