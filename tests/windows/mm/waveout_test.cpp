@@ -4,6 +4,9 @@
 #include "tests/windows/mm/mm_fixture.h"
 
 #include "audio/audio_system.h"
+#include "cpu/i386.h"
+#include "windows/core/ldt.h"
+#include "windows/core/thread.h"
 #include "windows/mm/waveout.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +237,25 @@ TEST_F(waveout_test, reset_returns_three_headers_and_plays_on)
     EXPECT_EQ(position(handle, 4), 880u);
 }
 
+// CALLBACK_THREAD: WOM_OPEN inside the open, WOM_DONE from the timer
+// thread's pass with the header, WOM_CLOSE inside the close; wParam the
+// device.
+TEST_F(waveout_test, thread_callback_gets_every_message_in_order)
+{
+    thread_t& me = *p().calling_thread.object();
+    const uint32_t handle = open(1, 8000, 8, 0x20000, me.thread_id);
+    const uint32_t header = write(handle, 0, 80);
+    advance_ms(10);
+    audio_tick();
+    EXPECT_TRUE(p().serve_waveouts());
+    EXPECT_EQ(p().waveOutClose(handle), 0u);
+    std::vector<std::vector<uint32_t>> posted;
+    for (const windows::message_t& message : me.posted_queue)
+        posted.push_back({message.hwnd, message.message, message.wparam, message.lparam});
+    EXPECT_EQ(posted, (std::vector<std::vector<uint32_t>>{
+                          {0, 0x3BB, handle, 0}, {0, 0x3BD, handle, header}, {0, 0x3BC, handle, 0}}));
+}
+
 TEST_F(waveout_test, unprepare_clears_done_and_prepared)
 {
     const uint32_t handle = open(1, 8000, 8);
@@ -274,6 +296,56 @@ TEST_F(waveout_test, rows_reach_the_bodies)
     EXPECT_EQ(export_call("winmm.dll", "waveOutOpen", {handle_at, 0, format_at, 0, 0, 0}), 0u);
     EXPECT_EQ(export_call("winmm.dll", "waveOutClose", {read32(handle_at)}), 0u);
     EXPECT_EQ(report, "");
+}
+
+// A 16-bit program's device: a 16-bit handle, far header pointers read
+// through their selectors and handed back as they came, MMTIME at +2.
+TEST_F(waveout_test, sixteen_bit_process)
+{
+    test_process_t& sixteen = paged_process(true);
+    std::vector<uint8_t> tables(0x10900);
+    sixteen.descriptor_tables = tables.data();
+    const uint16_t selector = windows::ldt_t(tables.data()).allocate(0x20000, 0x1000, false);
+    ASSERT_NE(selector, 0);
+    i386::i386_t& c = *sixteen.cpu;
+    const auto put = [&c](uint32_t address, uint32_t value) { c.memory_write<0, 32>(address, value); };
+    const auto get = [&c](uint32_t address) { return c.memory_read<0, 32>(address); };
+    const uint32_t far_header = uint32_t(selector) << 16 | 0x10;
+    const uint32_t far_data = uint32_t(selector) << 16 | 0x100;
+    // 8,000 Hz 8-bit mono; the handle's high word stays as it was.
+    put(0x10000, 0x10001);
+    put(0x10004, 8000);
+    put(0x10008, 8000);
+    put(0x1000C, 0x80001);
+    put(0x10100, 0xFFFFFFFF);
+    const uint32_t event = make_event();
+    ASSERT_EQ(sixteen.waveOutOpen(0x10100, 0, 0x10000, event, 0, callback_event), 0u);
+    const uint32_t stored = get(0x10100);
+    EXPECT_EQ(stored >> 16, 0xFFFFu);
+    const uint32_t handle = stored & 0xFFFF;
+    ASSERT_TRUE(sixteen.waveout_of(handle));
+    for (uint32_t offset = 0; offset < 32; offset += 4)
+        put(0x20010 + offset, 0);
+    put(0x20010, far_data);
+    put(0x20014, 80);
+    put(0x20100, 0x5A5A5A5A);
+    EXPECT_EQ(sixteen.waveOutPrepareHeader(handle, far_header, 32), 0u);
+    EXPECT_EQ(sixteen.waveOutWrite(handle, far_header, 32), 0u);
+    waveout_t& device = *sixteen.waveout_of(handle).object();
+    const std::vector<queued_t> events = take(*device.generator);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2].payload[0], 0x5A);
+    EXPECT_EQ(events[2].payload.size(), 80u);
+    advance_ms(10);
+    sixteen.update_sound(now());
+    EXPECT_EQ(get(0x20020), waveout_t::whdr_done | waveout_t::whdr_prepared);
+    ASSERT_EQ(device.done_headers.size(), 1u);
+    EXPECT_EQ(device.done_headers.front(), far_header);
+    put(0x10200, 0xFFFF0004);
+    EXPECT_EQ(sixteen.waveOutGetPosition(handle, 0x10200, 6), 0u);
+    EXPECT_EQ(get(0x10202), 80u);
+    EXPECT_EQ(get(0x10200) & 0xFFFF, 4u);
+    EXPECT_EQ(sixteen.waveOutClose(handle), 0u);
 }
 
 // A reset in mid-wave leaves the mix at exactly zero: the generator's held
