@@ -35,7 +35,7 @@ TEST_F(programs_test, mmwave_streams_headers_and_counts_timer_ticks)
                   " caps=00000000 min=00000001 max=000186a0 begin=00000000 begin11=00000061 end=00000000 sleep ok"
                   " devs=00000001 wavecaps=00000000 VELMOX Driver\r\n"
                   " open=00000000 done=00000008 position=00000000 bytes=00010000 reset=00000000 close=00000000\r\n"
-                  " kill=00000000 ticks ok killagain=0000000b\r\n");
+                  " kill=00000000 ticks ok killagain=0000000b selfkills=00000001 killdoomed=0000000b\r\n");
     }
 }
 

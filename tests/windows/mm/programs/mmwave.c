@@ -1,9 +1,10 @@
 /* waveOut and the multimedia clock from a guest's side: the time calls and
    the device caps, a stream of eight 8,192-byte headers of a known
    sequence written at once and each waited for on its CALLBACK_EVENT, the
-   byte position, Reset and Close, and a counting 10 ms TimeProc over half
-   a second. The argument picks the format: "44" 44,100 Hz 16-bit stereo,
-   "22" 22,050 Hz 8-bit mono, "8" 8,000 Hz 8-bit mono with a 1 kHz sine.
+   byte position, Reset and Close, a counting 10 ms TimeProc over half a
+   second, and a TimeProc that kills its own timer. The argument picks the
+   format: "44" 44,100 Hz 16-bit stereo, "22" 22,050 Hz 8-bit mono, "8"
+   8,000 Hz 8-bit mono with a 1 kHz sine.
    Writes C:\MMWAVE.TXT. */
 
 typedef unsigned long dword_t;
@@ -88,6 +89,15 @@ static void __stdcall count_tick(unsigned id, unsigned message, dword_t user, dw
     ticks += user;
 }
 
+static volatile dword_t self_kills;
+
+static void __stdcall kill_self(unsigned id, unsigned message, dword_t user, dword_t a, dword_t b)
+{
+    (void)message, (void)user, (void)a, (void)b;
+    ++self_kills;
+    timeKillEvent(id);
+}
+
 /* A quarter-wave table of a 1 kHz sine at 8,000 Hz: eight samples a cycle. */
 static const signed char sine8[8] = {0, 90, 127, 90, 0, -90, -127, -90};
 
@@ -170,6 +180,10 @@ void entry(void)
     const dword_t counted = ticks;
     put(counted >= 49 && counted <= 51 ? " ticks ok" : " ticks bad");
     put_field("killagain", timeKillEvent(timer));
+    const unsigned doomed = timeSetEvent(5, 1, kill_self, 0, 1);
+    Sleep(100);
+    put_field("selfkills", self_kills);
+    put_field("killdoomed", timeKillEvent(doomed));
     put("\r\n");
 
     void* file = CreateFileA("C:\\MMWAVE.TXT", 0x40000000, 0, 0, 2, 0x80, 0);
