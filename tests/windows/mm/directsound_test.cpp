@@ -469,6 +469,14 @@ TEST_F(directsound_test, caps_and_a_full_heap)
     EXPECT_EQ(p().IDS_GetCaps(ds, at(0x100)), 0u);
     EXPECT_EQ(create(1000, 1, 22050, 8), 0u);
     EXPECT_EQ(result, e_outofmemory);
+    // Sample memory from a reservation, but no room for the interface: the
+    // buffer is released and its memory given back.
+    EXPECT_EQ(create(8192, 1, 22050, 8), 0u);
+    EXPECT_EQ(result, e_outofmemory);
+    for (const auto& memory : object().memories) {
+        EXPECT_TRUE(memory->users.empty());
+        EXPECT_EQ(memory->block.size, 0u);
+    }
 }
 
 TEST_F(directsound_test, release_takes_the_object_off_the_tick)
