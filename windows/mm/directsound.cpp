@@ -13,9 +13,10 @@ namespace windows {
 
 directsound_t::~directsound_t()
 {
-    for (const std::unique_ptr<ds_memory_t>& memory : memories)
-        for (const live_handle_t<ds_buffer_t>& user : memory->users)
-            if (!handle_base_t::releases_suspended)
+    // At the table's teardown the users may be gone already.
+    if (!handle_base_t::releases_suspended)
+        for (const std::unique_ptr<ds_memory_t>& memory : memories)
+            for (const live_handle_t<ds_buffer_t>& user : memory->users)
                 user->memory = nullptr;
     while (!memories.empty())
         memories.pop_back();

@@ -18,6 +18,7 @@ namespace {
 constexpr uint32_t mmsyserr_noerror = 0;
 constexpr uint32_t mmsyserr_baddeviceid = 2;
 constexpr uint32_t mmsyserr_invalhandle = 5;
+constexpr uint32_t mmsyserr_nomem = 7;
 constexpr uint32_t waverr_badformat = 32;
 constexpr uint32_t wave_mapper = 0xFFFFFFFF;
 constexpr uint32_t wave_format_query = 1;
@@ -108,7 +109,7 @@ uint32_t windows_process_t::waveOutOpen(uint32_t phwo, uint32_t uDeviceID, uint3
     live_handle_t<waveout_t> device = handles->create<waveout_t>(*this, format.samples_per_second, channels, bits,
                                                                  kind, dwCallback, dwInstance);
     if (!device)
-        return mmsyserr_invalhandle;
+        return mmsyserr_nomem;
     waveouts.push_back(device);
     const uint32_t handle = device.handle();
     write_guest(phwo, &handle, is_16bit ? 2 : 4);
