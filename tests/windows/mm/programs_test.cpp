@@ -46,7 +46,7 @@ TEST_F(programs_test, mmdsound_streams_buffers_and_refuses_what_it_cannot_play)
         GTEST_SKIP() << "needs Windows process creation (" << error << ")";
     EXPECT_EQ(error, "");
     EXPECT_EQ(result_file("MMDSOUND.TXT"),
-              " create=00000000 level=00000000 play=00000000 status=00000005 cursors ok volume=00000000"
+              " enumerate=00000000 again=00000000 devices=00000002 create=00000000 level=00000000 play=00000000 status=00000005 cursors ok volume=00000000"
               " pan=00000000 frequency=00000000 rate=00005622 stop=00000000 stopped=00000000\r\n"
               " query=00000000 positions=00000000 refills=00000006 notifyrelease=00000000 release=00000000\r\n"
               " playing=00000010\r\n"

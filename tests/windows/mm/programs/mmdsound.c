@@ -1,4 +1,5 @@
-/* DirectSound from a guest's side: a looping buffer filled once; one
+/* DirectSound from a guest's side: the one device enumerated twice over
+   the same block; a looping buffer filled once; one
    refilled at two notifications from a long sequence; volume -1,000 with
    pan +1,000; SetFrequency(22,050); sixteen buffers of constant levels
    playing at once; then the refusals of a bad format and an oversized
@@ -30,7 +31,10 @@ typedef struct {
     void* event;
 } notify_position_t;
 
+typedef int(__stdcall* enumerate_t)(const guid_t*, const char*, const char*, void*);
+
 __declspec(dllimport) hresult_t __stdcall DirectSoundCreate(void*, void**, void*);
+__declspec(dllimport) hresult_t __stdcall DirectSoundEnumerateA(enumerate_t, void*);
 __declspec(dllimport) void* __stdcall CreateEventA(void*, int, int, const char*);
 __declspec(dllimport) dword_t __stdcall WaitForSingleObject(void*, dword_t);
 __declspec(dllimport) void __stdcall Sleep(dword_t);
@@ -83,6 +87,27 @@ static void put_field(const char* name, dword_t value)
 }
 
 static void* ds;
+static int enumerated;
+static const guid_t* first_guid;
+
+static int same(const char* a, const char* b)
+{
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+/* Counts the devices, keeps the first GUID and checks the names. */
+static int __stdcall enumerate(const guid_t* guid, const char* description, const char* module, void* context)
+{
+    ++enumerated;
+    if (!first_guid)
+        first_guid = guid;
+    if (guid != first_guid || guid->data1 != 0x12345678 || guid->data4[7] != 3 || context != &enumerated ||
+        !same(description, "Emulator") || !same(module, "Emulated dsound driver"))
+        enumerated += 100;
+    return 0;
+}
 
 static void* make_buffer(dword_t bytes, word_t channels, dword_t rate, word_t bits)
 {
@@ -109,6 +134,9 @@ static void fill(void* buffer, dword_t offset, dword_t bytes, dword_t first)
 
 void entry(void)
 {
+    put_field("enumerate", DirectSoundEnumerateA(enumerate, &enumerated));
+    put_field("again", DirectSoundEnumerateA(enumerate, &enumerated));
+    put_field("devices", enumerated);
     put_field("create", DirectSoundCreate(0, &ds, 0));
     put_field("level", CALL(3, ds, ds_cooperative, 0, 2));
 
