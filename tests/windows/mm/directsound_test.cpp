@@ -521,6 +521,58 @@ TEST_F(directsound_test, mix_is_silent_after_a_stop)
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float sample) { return sample == 0.0f; }));
 }
 
+// The mix once the sound has started: every frame the PCM times the gains,
+// in the generator's float arithmetic.
+TEST_F(directsound_test, mix_is_the_samples_times_the_gains)
+{
+    const auto steady_mix = [&](const auto& expect) {
+        audio_system_t& mixer = *machine->audio;
+        std::vector<float> out(2 * 1024);
+        for (int pull = 0; pull < 12; ++pull) {
+            advance_ticks(23 * tps / 1000);
+            audio_tick();
+            mixer.pull(out.data(), 1024);
+        }
+        for (size_t frame = 0; frame < 1024; ++frame) {
+            expect(out[2 * frame], out[2 * frame + 1]);
+            if (HasFailure())
+                return;
+        }
+    };
+    {
+        SCOPED_TRACE("volume -1,000, pan +1,000");
+        const uint32_t self = create(40000, 2, 44100, 16);
+        std::vector<uint8_t> level;
+        for (int frame = 0; frame < 10000; ++frame)
+            level.insert(level.end(), {0x00, 0x20, 0x00, 0x10});
+        cpu().memory_write_block(buffer(self).address(), level.data(), uint32_t(level.size()), false);
+        p().IDSB_SetVolume(self, uint32_t(-1000));
+        p().IDSB_SetPan(self, 1000);
+        p().IDSB_Play(self, 0, 0, 1);
+        const float left = 8192 * (0.125f / 32768.0f), right = 4096 * (0.25f / 32768.0f);
+        steady_mix([&](float l, float r) {
+            EXPECT_EQ(l, left);
+            EXPECT_EQ(r, right);
+        });
+        p().IDSB_Stop(self);
+    }
+    {
+        SCOPED_TRACE("sixteen constant levels");
+        float sum = 0;
+        for (uint32_t index = 0; index < 16; ++index) {
+            const uint32_t self = create(4410, 1, 22050, 8);
+            std::vector<uint8_t> level(4410, uint8_t(128 + index + 1));
+            cpu().memory_write_block(buffer(self).address(), level.data(), 4410, false);
+            p().IDSB_Play(self, 0, 0, 1);
+            sum += float((index + 1) * 256) * (0.5f / 32768.0f);
+        }
+        steady_mix([&](float l, float r) {
+            EXPECT_EQ(l, sum);
+            EXPECT_EQ(r, sum);
+        });
+    }
+}
+
 TEST_F(directsound_test, rows_reach_the_bodies)
 {
     // Through the export stub and the vtable's stubs, as a game calls them.

@@ -348,6 +348,36 @@ TEST_F(waveout_test, sixteen_bit_process)
     EXPECT_EQ(sixteen.waveOutClose(handle), 0u);
 }
 
+// At 22,050 Hz each sample plays for exactly two frames, at half scale.
+TEST_F(waveout_test, mix_plays_each_sample_for_two_frames)
+{
+    const uint32_t handle = open(1, 22050, 8);
+    const uint32_t header = at(0x100);
+    const uint32_t data = at(0x1000);
+    std::memset(host(header), 0, 32);
+    for (uint32_t index = 0; index < 0x2000; ++index)
+        *host(data + index) = uint8_t(0x81 + index % 100);
+    write32(header, data);
+    write32(header + 4, 0x2000);
+    ASSERT_EQ(p().waveOutWrite(handle, header, 32), 0u);
+    audio_system_t& mixer = *machine->audio;
+    std::vector<float> frames;
+    std::vector<float> out(2 * 1024);
+    for (int pull = 0; pull < 8; ++pull) {
+        advance_ms(23);
+        mixer.pull(out.data(), 1024);
+        for (size_t frame = 0; frame < 1024; ++frame)
+            frames.push_back(out[2 * frame]);
+    }
+    const size_t start = size_t(std::find_if(frames.begin(), frames.end(), [](float v) { return v != 0; }) -
+                                frames.begin());
+    ASSERT_LT(start + 4000, frames.size());
+    for (size_t frame = 0; frame < 4000; ++frame) {
+        const float expected = float((0x81 + int(frame / 2) % 100 - 0x80) * 256) * (0.5f / 32768.0f);
+        ASSERT_EQ(frames[start + frame], expected) << frame;
+    }
+}
+
 // A reset in mid-wave leaves the mix at exactly zero: the generator's held
 // sample would otherwise stay as a constant level.
 TEST_F(waveout_test, mix_is_silent_after_a_reset)

@@ -1,9 +1,9 @@
 /* DirectSound from a guest's side: the one device enumerated twice over
-   the same block; a looping buffer filled once; one
-   refilled at two notifications from a long sequence; volume -1,000 with
-   pan +1,000; SetFrequency(22,050); sixteen buffers of constant levels
-   playing at once; then the refusals of a bad format and an oversized
-   Lock. Writes C:\MMDSOUND.TXT. */
+   the same block; a looping buffer filled once; one refilled at two
+   notifications from a long sequence; volume -1,000 with pan +1,000;
+   SetFrequency(22,050); sixteen buffers of constant levels playing at
+   once; then the refusals of a bad format and an oversized Lock. Writes
+   C:\MMDSOUND.TXT. */
 
 typedef unsigned long dword_t;
 typedef unsigned short word_t;
