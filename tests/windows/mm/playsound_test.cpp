@@ -105,6 +105,23 @@ TEST_F(playsound_test, message_beep_plays_the_system_sounds)
     EXPECT_EQ(words(take(generator()))[1], 0x2B110600u);
 }
 
+// PlaySound's generator plays at full scale.
+TEST_F(playsound_test, mix_is_the_samples_at_full_scale)
+{
+    std::vector<uint8_t> level;
+    for (int frame = 0; frame < 4000; ++frame)
+        level.insert(level.end(), {0x00, 0x10});
+    EXPECT_EQ(p().PlaySound(place(0x100, wav_file(1, 44100, 16, level)), 0, snd_memory), 1u);
+    audio_system_t& mixer = *machine->audio;
+    std::vector<float> out(2 * 1024);
+    advance_ticks(machine_test::fake_host_t::tps / 20);
+    mixer.pull(out.data(), 1024);
+    mixer.pull(out.data(), 1024);
+    EXPECT_EQ(out[0], 0.125f);
+    EXPECT_EQ(out[1], 0.125f);
+    EXPECT_EQ(out[2046], 0.125f);
+}
+
 // A second sound cuts the first down to its next 1/16 s: of a 6,144-frame
 // sound cut at its 512th frame, at most 2,756 more frames play after the
 // pull (256 frames) that takes the trim.
