@@ -76,7 +76,8 @@ TEST_F(programs_test, mmsound_plays_and_walks_a_wav_file)
     char expected_sum[9];
     std::snprintf(expected_sum, sizeof expected_sum, "%08x", sum);
     EXPECT_EQ(result_file("MMSOUND.TXT"),
-              " play=00000001 missing=00000000 stop=00000000 snd=00000001\r\n"
+              " play=00000001 missing=00000000 stop=00000000 snd=00000001 resource=00000001 numbered=00000001"
+              " noresource=00000000\r\n"
               " riff=00000000 riffat=00000008 fmt=00000000 fmtat=00000014 fmtsize=00000010 ascend=00000000"
               " data=00000000 dataat=0000003a read=00000fa0 sum=" + std::string(expected_sum) +
                   " close=00000000 avi=00000109 nofile=00000101\r\n");

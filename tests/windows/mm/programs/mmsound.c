@@ -1,7 +1,8 @@
-/* PlaySound of a WAV file on C:, then the mmio walk a game makes through
-   the same file: the RIFF form, "fmt " and its size, the ascent past it,
-   "data" and a checksum of its bytes, and a search for a form the file
-   does not have. Writes C:\MMSOUND.TXT. */
+/* PlaySound of a WAV file on C: and of the program's own WAVE resources,
+   then the mmio walk a game makes through the same file: the RIFF form,
+   "fmt " and its size, the ascent past it, "data" and a checksum of its
+   bytes, and a search for a form the file does not have. Writes
+   C:\MMSOUND.TXT. */
 
 typedef unsigned long dword_t;
 
@@ -16,6 +17,7 @@ __declspec(dllimport) long __stdcall mmioRead(void*, char*, long);
 __declspec(dllimport) unsigned __stdcall mmioDescend(void*, chunk_info_t*, const chunk_info_t*, unsigned);
 __declspec(dllimport) unsigned __stdcall mmioAscend(void*, chunk_info_t*, unsigned);
 __declspec(dllimport) unsigned __stdcall mmioClose(void*, unsigned);
+__declspec(dllimport) void* __stdcall GetModuleHandleA(const char*);
 __declspec(dllimport) void* __stdcall CreateFileA(const char*, dword_t, dword_t, void*, dword_t, dword_t, void*);
 __declspec(dllimport) int __stdcall WriteFile(void*, const void*, dword_t, dword_t*, void*);
 __declspec(dllimport) int __stdcall CloseHandle(void*);
@@ -54,6 +56,10 @@ void entry(void)
     put_field("missing", PlaySoundA("C:\\NONE.WAV", 0, 0x20001));
     put_field("stop", PlaySoundA(0, 0, 0));
     put_field("snd", sndPlaySoundA("C:\\SOUND.WAV", 1));
+    void* self = GetModuleHandleA(0);
+    put_field("resource", PlaySoundA("BEEP", self, 0x40005));
+    put_field("numbered", PlaySoundA((const char*)7, self, 0x40005));
+    put_field("noresource", PlaySoundA("HONK", self, 0x40005));
     put("\r\n");
 
     void* file = mmioOpenA("C:\\SOUND.WAV", 0, 0x10000);
