@@ -5,7 +5,7 @@
    once; then the refusals of a bad format and an oversized Lock. Writes
    C:\MMDSOUND.TXT. */
 
-typedef unsigned long dword_t;
+#include "report.h"
 typedef unsigned short word_t;
 typedef long hresult_t;
 
@@ -38,9 +38,6 @@ __declspec(dllimport) hresult_t __stdcall DirectSoundEnumerateA(enumerate_t, voi
 __declspec(dllimport) void* __stdcall CreateEventA(void*, int, int, const char*);
 __declspec(dllimport) dword_t __stdcall WaitForSingleObject(void*, dword_t);
 __declspec(dllimport) void __stdcall Sleep(dword_t);
-__declspec(dllimport) void* __stdcall CreateFileA(const char*, dword_t, dword_t, void*, dword_t, dword_t, void*);
-__declspec(dllimport) int __stdcall WriteFile(void*, const void*, dword_t, dword_t*, void*);
-__declspec(dllimport) int __stdcall CloseHandle(void*);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
 static const guid_t iid_notify = {0xB0210783, 0x89CD, 0x11D0, {0xAF, 0x08, 0x00, 0xA0, 0xC9, 0x25, 0xCD, 0x16}};
@@ -62,29 +59,7 @@ static void* method(void* self, int slot) { return (*(void***)self)[slot]; }
 #define CALL(n, self, slot, ...) ((call##n##_t)method(self, slot))(self, __VA_ARGS__)
 #define CALL1(self, slot) ((call1_t)method(self, slot))(self)
 
-static char text[2048];
-static int length;
 
-static void put(const char* s)
-{
-    while (*s && length < (int)sizeof text - 1)
-        text[length++] = *s++;
-}
-static void put_hex(dword_t value)
-{
-    char digits[9];
-    for (int i = 7; i >= 0; --i, value >>= 4)
-        digits[i] = "0123456789abcdef"[value & 15];
-    digits[8] = 0;
-    put(digits);
-}
-static void put_field(const char* name, dword_t value)
-{
-    put(" ");
-    put(name);
-    put("=");
-    put_hex(value);
-}
 
 static void* ds;
 static int enumerated;
@@ -224,8 +199,6 @@ void entry(void)
     put_field("dsrelease", CALL1(ds, ds_release));
     put("\r\n");
 
-    void* file = CreateFileA("C:\\MMDSOUND.TXT", 0x40000000, 0, 0, 2, 0x80, 0);
-    WriteFile(file, text, (dword_t)length, &written, 0);
-    CloseHandle(file);
+    write_report("C:\\MMDSOUND.TXT");
     ExitProcess(0);
 }

@@ -4,7 +4,7 @@
    bytes, and a search for a form the file does not have. Writes
    C:\MMSOUND.TXT. */
 
-typedef unsigned long dword_t;
+#include "report.h"
 
 typedef struct {
     dword_t id, size, type, data_offset, flags;
@@ -18,37 +18,12 @@ __declspec(dllimport) unsigned __stdcall mmioDescend(void*, chunk_info_t*, const
 __declspec(dllimport) unsigned __stdcall mmioAscend(void*, chunk_info_t*, unsigned);
 __declspec(dllimport) unsigned __stdcall mmioClose(void*, unsigned);
 __declspec(dllimport) void* __stdcall GetModuleHandleA(const char*);
-__declspec(dllimport) void* __stdcall CreateFileA(const char*, dword_t, dword_t, void*, dword_t, dword_t, void*);
-__declspec(dllimport) int __stdcall WriteFile(void*, const void*, dword_t, dword_t*, void*);
-__declspec(dllimport) int __stdcall CloseHandle(void*);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
 #define FOURCC(a, b, c, d) ((dword_t)(a) | (dword_t)(b) << 8 | (dword_t)(c) << 16 | (dword_t)(d) << 24)
 
-static char text[1024];
-static int length;
 static char data[65536];
 
-static void put(const char* s)
-{
-    while (*s && length < (int)sizeof text - 1)
-        text[length++] = *s++;
-}
-static void put_hex(dword_t value)
-{
-    char digits[9];
-    for (int i = 7; i >= 0; --i, value >>= 4)
-        digits[i] = "0123456789abcdef"[value & 15];
-    digits[8] = 0;
-    put(digits);
-}
-static void put_field(const char* name, dword_t value)
-{
-    put(" ");
-    put(name);
-    put("=");
-    put_hex(value);
-}
 
 void entry(void)
 {
@@ -88,9 +63,6 @@ void entry(void)
     put_field("nofile", (dword_t)mmioOpenA("C:\\NONE.WAV", 0, 0x10000));
     put("\r\n");
 
-    void* out = CreateFileA("C:\\MMSOUND.TXT", 0x40000000, 0, 0, 2, 0x80, 0);
-    dword_t written = 0;
-    WriteFile(out, text, (dword_t)length, &written, 0);
-    CloseHandle(out);
+    write_report("C:\\MMSOUND.TXT");
     ExitProcess(0);
 }

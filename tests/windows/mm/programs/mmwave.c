@@ -7,7 +7,7 @@
    8,000 Hz 8-bit mono with a 1 kHz sine.
    Writes C:\MMWAVE.TXT. */
 
-typedef unsigned long dword_t;
+#include "report.h"
 typedef unsigned short word_t;
 
 typedef struct {
@@ -48,40 +48,15 @@ __declspec(dllimport) unsigned __stdcall waveOutGetPosition(dword_t, mm_time_t*,
 __declspec(dllimport) void* __stdcall CreateEventA(void*, int, int, const char*);
 __declspec(dllimport) dword_t __stdcall WaitForSingleObject(void*, dword_t);
 __declspec(dllimport) void __stdcall Sleep(dword_t);
-__declspec(dllimport) void* __stdcall CreateFileA(const char*, dword_t, dword_t, void*, dword_t, dword_t, void*);
-__declspec(dllimport) int __stdcall WriteFile(void*, const void*, dword_t, dword_t*, void*);
-__declspec(dllimport) int __stdcall CloseHandle(void*);
 __declspec(dllimport) const char* __stdcall GetCommandLineA(void);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
 enum { header_count = 8, header_bytes = 8192 };
 
-static char text[2048];
-static int length;
 static char samples[header_count][header_bytes];
 static wave_header_t headers[header_count];
 static volatile dword_t ticks;
 
-static void put(const char* s)
-{
-    while (*s && length < (int)sizeof text - 1)
-        text[length++] = *s++;
-}
-static void put_hex(dword_t value)
-{
-    char digits[9];
-    for (int i = 7; i >= 0; --i, value >>= 4)
-        digits[i] = "0123456789abcdef"[value & 15];
-    digits[8] = 0;
-    put(digits);
-}
-static void put_field(const char* name, dword_t value)
-{
-    put(" ");
-    put(name);
-    put("=");
-    put_hex(value);
-}
 
 static void __stdcall count_tick(unsigned id, unsigned message, dword_t user, dword_t a, dword_t b)
 {
@@ -186,9 +161,6 @@ void entry(void)
     put_field("killdoomed", timeKillEvent(doomed));
     put("\r\n");
 
-    void* file = CreateFileA("C:\\MMWAVE.TXT", 0x40000000, 0, 0, 2, 0x80, 0);
-    dword_t written = 0;
-    WriteFile(file, text, (dword_t)length, &written, 0);
-    CloseHandle(file);
+    write_report("C:\\MMWAVE.TXT");
     ExitProcess(0);
 }
