@@ -378,6 +378,43 @@ TEST_F(waveout_test, mix_plays_each_sample_for_two_frames)
     }
 }
 
+// A 1 kHz sine at 8,000 Hz: its frequency within 1 % and its peak, half
+// scale, within 2 %.
+TEST_F(waveout_test, mix_keeps_a_sine_in_tune)
+{
+    const uint32_t handle = open(1, 8000, 8);
+    const uint32_t header = at(0x100);
+    const uint32_t data = at(0x1000);
+    std::memset(host(header), 0, 32);
+    for (uint32_t index = 0; index < 0x2000; ++index)
+        *host(data + index) = uint8_t(128 + std::lround(127 * std::sin(index * 2 * M_PI / 8)));
+    write32(header, data);
+    write32(header + 4, 0x2000);
+    ASSERT_EQ(p().waveOutWrite(handle, header, 32), 0u);
+    audio_system_t& mixer = *machine->audio;
+    std::vector<float> frames;
+    std::vector<float> out(2 * 1024);
+    for (int pull = 0; pull < 40; ++pull) {
+        advance_ms(23);
+        mixer.pull(out.data(), 1024);
+        for (size_t frame = 0; frame < 1024; ++frame)
+            frames.push_back(out[2 * frame]);
+    }
+    // Half a second from the first sound on: rising zero crossings and the
+    // peak.
+    const size_t start = size_t(std::find_if(frames.begin(), frames.end(), [](float v) { return v != 0; }) -
+                                frames.begin());
+    ASSERT_LT(start + 22050, frames.size());
+    uint32_t crossings = 0;
+    float peak = 0;
+    for (size_t frame = start + 1; frame < start + 22050; ++frame) {
+        crossings += frames[frame - 1] < 0 && frames[frame] >= 0;
+        peak = std::max(peak, frames[frame]);
+    }
+    EXPECT_NEAR(crossings, 500, 5);
+    EXPECT_NEAR(peak, 0.5f, 0.01f);
+}
+
 // A reset in mid-wave leaves the mix at exactly zero: the generator's held
 // sample would otherwise stay as a constant level.
 TEST_F(waveout_test, mix_is_silent_after_a_reset)
