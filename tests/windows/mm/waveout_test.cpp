@@ -280,6 +280,20 @@ TEST_F(waveout_test, close_drops_the_queue_without_done)
     EXPECT_EQ(p().waveOutClose(handle), 5u);
 }
 
+// Shutdown closes a device for good, however many opens the game holds,
+// and its generator leaves the mixer with it.
+TEST_F(waveout_test, shutdown_closes_open_devices)
+{
+    const uint32_t handle = open(1, 8000, 8);
+    device(handle).add_ref();
+    device(handle).add_ref();
+    const size_t generators = machine->audio->generators.size();
+    p().shutdown();
+    EXPECT_TRUE(p().waveouts.empty());
+    EXPECT_EQ(table().lookup(handle), nullptr);
+    EXPECT_EQ(machine->audio->generators.size(), generators - 1);
+}
+
 TEST_F(waveout_test, unserved_time_type_is_fatal)
 {
     const uint32_t handle = open(1, 8000, 8);
