@@ -10,6 +10,7 @@
 #include "windows/core/range_allocator.h"
 #include "windows/kernel/ustring.h"
 #include "windows/core/trace_value.h"
+#include "windows/thunks/structures16.h"
 
 #include "lib/dospath.h"
 #include "lib/logger.h"
@@ -295,6 +296,10 @@ public:
 #include "windows/kernel/file_services.inc"
 #include "windows/kernel/system_services.inc"
 #include "windows/thunks/memory16.inc"
+#include "windows/thunks/task16.inc"
+#include "windows/thunks/kernel16.inc"
+#include "windows/thunks/user16.inc"
+#include "windows/thunks/message16.inc"
 #include "windows/user/user_services.inc"
 #include "windows/gdi/gdi_services.inc"
 #include "windows/core/com_objects.inc"
@@ -446,6 +451,10 @@ public:
     // allocation, and LOCALINIT's heaps by segment selector.
     std::map<uint16_t, std::unique_ptr<global16_t>> global16_blocks;
     std::map<uint16_t, std::unique_ptr<local_heap16_t>> local_heaps;
+    // The task's PSP and DOS environment; the environment selector is 0
+    // until the first thread attach has made both.
+    uint16_t psp_selector = 0;
+    uint16_t environment_selector = 0;
     uint32_t wing_state = 0;
     uint32_t command_line_a = 0;
     uint32_t command_line_w = 0;
