@@ -166,6 +166,18 @@ public:
     template <int D>
     void frame_rect_depth(const rect_t& rect, uint32_t color_top_left, uint32_t color_bottom_right);
 
+    // The blit of slots 14-20 for a source of depth S: the source rectangle
+    // into the destination one (origin applied) through the clip, stretched
+    // when the sizes differ (windows/gdi/blit_engine.h).
+    template <int D, int S>
+    void draw_bitmap_depth(live_handle_t<bitmap_t> source, const rect_t& dst, const rect_t& src, uint32_t rop);
+    // BitBlt's and StretchBlt's way in: the destination in logical
+    // coordinates, the whole source for no source rectangle; nothing for an
+    // empty or inverted rectangle.
+    void draw_bitmap(const rect_t& dst, const live_handle_t<bitmap_t>& source, const rect_t* src, uint32_t rop);
+    // The clip region's band words; null when it has none.
+    const int32_t* clip_bands() const;
+
     uint8_t memory = 0;
     uint32_t window = 0;
     uint8_t owned = 0;

@@ -1,6 +1,7 @@
 #include "windows/gdi/dc.h"
 
 #include "lib/exception.h"
+#include "windows/gdi/blit_engine.h"
 #include "windows/gdi/fill_primitives.h"
 #include "windows/gdi/icon.h"
 
@@ -17,7 +18,6 @@ constexpr char polygon_name[] = "polygon";
 constexpr char draw_text_name[] = "draw_text";
 constexpr char draw_icon_xor_name[] = "draw_icon_xor";
 constexpr char draw_icon_alpha_name[] = "draw_icon_alpha";
-constexpr char draw_bitmap_name[] = "draw_bitmap";
 
 } // namespace
 
@@ -33,8 +33,6 @@ template <int D>
 constexpr dc_t::depth_ops_t dc_t::row_for_depth()
 {
     using icon_handle_t = live_handle_t<icon_t>;
-    constexpr auto bitmap_not_built =
-        &dc_t::operation_not_built<draw_bitmap_name, live_handle_t<bitmap_t>, const rect_t&, const rect_t&, uint32_t>;
     return {
         &dc_t::fill_rect_depth<D>,
         &dc_t::fill_rect_dither_depth<D>,
@@ -53,8 +51,9 @@ constexpr dc_t::depth_ops_t dc_t::row_for_depth()
                                    std::vector<font_row_entry_t>&, uint32_t, uint32_t>,
         &dc_t::operation_not_built<draw_icon_xor_name, icon_handle_t, const rect_t&, const rect_t&>,
         &dc_t::operation_not_built<draw_icon_alpha_name, icon_handle_t, const rect_t&, const rect_t&>,
-        {bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built,
-         bitmap_not_built},
+        {&dc_t::draw_bitmap_depth<D, 1>, &dc_t::draw_bitmap_depth<D, 2>, &dc_t::draw_bitmap_depth<D, 4>,
+         &dc_t::draw_bitmap_depth<D, 8>, &dc_t::draw_bitmap_depth<D, 16>, &dc_t::draw_bitmap_depth<D, 24>,
+         &dc_t::draw_bitmap_depth<D, 32>},
     };
 }
 

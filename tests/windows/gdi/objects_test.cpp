@@ -234,7 +234,6 @@ TEST_F(objects_test, slots_not_built_yet_end_the_run_naming_themselves)
         } catch (const zul::string_exception_t& error) {
             EXPECT_STREQ(error.what(), "GDI operation draw_line is not built yet");
         }
-        EXPECT_THROW((dc.*row.draw_bitmap[6])({}, {}, {}, 0xCC0020), zul::string_exception_t);
     }
 }
 
