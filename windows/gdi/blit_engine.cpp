@@ -60,7 +60,8 @@ void draw_bitmap_pair(bitmap_t& target, bitmap_t& source, const int32_t* bands, 
                              pixel_rows_t(target),
                              pixel_rows_t(source),
                              values,
-                             rop_masks[(rop >> 16) & 15]};
+                             rop_masks[(rop >> 16) & 15],
+                             !same};
     const rect_t area{0, 0, target.header.biWidth, int32_t(target.height())};
 
     // Within one bitmap the walking order keeps a copy of equal size inside
@@ -80,6 +81,7 @@ void draw_bitmap_pair(bitmap_t& target, bitmap_t& source, const int32_t* bands, 
             setup.src_bitmap = pixel_rows_t(scratch.data(), source.stride, -int32_t(rows));
             setup.src.top = 0;
             setup.src.bottom = int32_t(rows);
+            setup.distinct = true;
         } else if (dst.bottom > src.bottom) {
             setup.top_to_bottom = 0;
         } else if (dst.bottom == src.bottom && dst.right > src.right) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace windows {
@@ -128,13 +129,21 @@ public:
     {
         if constexpr (indexed) {
             const std::vector<uint32_t>& from = source.colors;
+            // An exact match is the nearest entry, the first of its colour:
+            // tables that share their colours need no search.
+            std::unordered_map<uint32_t, uint32_t> first_of;
+            if constexpr (D <= 8)
+                for (uint32_t j = uint32_t(target.colors.size()); j-- > 0;)
+                    first_of[target.colors[j] & 0xFFFFFF] = j;
             for (uint32_t i = 0; i < map.size(); ++i) {
                 const uint32_t colour = i < from.size() ? from[i] : 0;
-                if constexpr (D <= 8)
+                if constexpr (D <= 8) {
+                    const auto exact = first_of.find(colour & 0xFFFFFF);
                     map[i] = same_bitmap              ? i
                              : target.colors.empty() ? 0
-                                                     : nearest_color_index(colour, target.colors);
-                else if constexpr (D == 16)
+                             : exact != first_of.end() ? exact->second
+                                                       : nearest_color_index(colour, target.colors);
+                } else if constexpr (D == 16)
                     map[i] = pack_rgb565(colour);
                 else
                     map[i] = colour;
@@ -185,6 +194,10 @@ struct blit_setup_t {
     pixel_rows_t src_bitmap;
     const blit_values_t<D, S>& values;
     rop_masks_t masks;
+    // The source rows never alias the destination's (two bitmaps, or the
+    // scratch copy of a self-blit): rows convert with restrict pointers,
+    // and a row reading the same source row as the one above it copies it.
+    bool distinct;
 };
 
 namespace blit_detail {
@@ -239,6 +252,51 @@ inline void for_each_column(const blit_setup_t<D, S>& setup, const wintypes::rec
     }
 }
 
+// Pixels [left, right) of one row, left to right, from two rows that do not
+// alias: `combine(value, destination pixel)` gives what is stored.
+template <int D, int S, class Combine>
+inline void convert_row(uint8_t* __restrict to, const uint8_t* __restrict in, int32_t left, int32_t right,
+                        int64_t fx, int64_t step, int32_t offset, const blit_values_t<D, S>& values,
+                        Combine combine)
+{
+    if (step == unit_step) {
+        for (int32_t x = left; x < right; ++x)
+            depth_t<D>::store(to, uint32_t(x),
+                              combine(values(depth_t<S>::load(in, uint32_t(x + offset))), to, uint32_t(x)));
+        return;
+    }
+    for (int32_t x = left; x < right; ++x, fx += step)
+        depth_t<D>::store(to, uint32_t(x), combine(values(depth_t<S>::load(in, uint32_t(fx >> 24))), to, uint32_t(x)));
+}
+
+// The rows of a visible rectangle of a blit whose rows do not alias, top
+// down; `same_row_copy` lets a row that reads the source row of the row
+// above take that row's bytes.
+template <int D, int S, class Combine>
+void convert_rect(const blit_setup_t<D, S>& setup, const wintypes::rect_t& visible, bool same_row_copy,
+                  Combine combine)
+{
+    const int64_t top = int64_t(setup.src.top) << 24;
+    const int64_t fx = (int64_t(setup.src.left) << 24) + int64_t(visible.left - setup.dst.left) * setup.x_step;
+    const int32_t offset = setup.src.left - setup.dst.left;
+    // Whole bytes of the rectangle's rows, for a row copied from the one
+    // above; packed depths copy nothing.
+    const size_t first = size_t(uint32_t(visible.left)) * D / 8, bytes = size_t(uint32_t(visible.right - visible.left)) * D / 8;
+    int64_t previous = -1;
+    const uint8_t* above = nullptr;
+    for (int32_t y = visible.top; y < visible.bottom; ++y) {
+        const int64_t row = (top + int64_t(y - setup.dst.top) * setup.y_step) >> 24;
+        uint8_t* to = setup.dst_bitmap.row(uint32_t(y));
+        if (D >= 8 && same_row_copy && row == previous)
+            std::memcpy(to + first, above + first, bytes);
+        else
+            convert_row(to, setup.src_bitmap.row(uint32_t(row)), visible.left, visible.right, fx, setup.x_step,
+                        offset, setup.values, combine);
+        previous = row;
+        above = to;
+    }
+}
+
 } // namespace blit_detail
 
 // The copy pass over one visible rectangle: each destination pixel takes the
@@ -257,6 +315,10 @@ void draw_bitmap_copy_rect(const blit_setup_t<D, S>& setup, const wintypes::rect
             return;
         }
     }
+    if (setup.distinct) {
+        blit_detail::convert_rect(setup, visible, true, [](uint32_t value, const uint8_t*, uint32_t) { return value; });
+        return;
+    }
     const blit_values_t<D, S>& values = setup.values;
     blit_detail::for_each_row(setup, visible, [&](uint8_t* to, const uint8_t* in) {
         blit_detail::for_each_column(setup, visible, [&](uint32_t x, uint32_t sx) {
@@ -272,6 +334,14 @@ void draw_bitmap_rop_rect(const blit_setup_t<D, S>& setup, const wintypes::rect_
 {
     const blit_values_t<D, S>& values = setup.values;
     const rop_masks_t m = setup.masks;
+    if (setup.distinct) {
+        blit_detail::convert_rect(setup, visible, false, [m](uint32_t value, const uint8_t* to, uint32_t x) {
+            const uint32_t s = (value ^ m.src_invert) & m.src_mask;
+            const uint32_t d = (depth_t<D>::load(to, x) ^ m.dst_invert) & m.dst_mask;
+            return (s & m.src_xor) ^ ((s & m.src_or) | d) ^ m.out_invert;
+        });
+        return;
+    }
     blit_detail::for_each_row(setup, visible, [&](uint8_t* to, const uint8_t* in) {
         blit_detail::for_each_column(setup, visible, [&](uint32_t x, uint32_t sx) {
             const uint32_t s = (values(depth_t<S>::load(in, sx)) ^ m.src_invert) & m.src_mask;
