@@ -5,91 +5,17 @@
 // destination memory is compared, guard bytes included, and the source must
 // stay as it was.
 
+#include "tests/windows/gdi/blit_reference.h"
 #include "tests/windows/gdi/surface_fixture.h"
 
-#include <map>
 #include <random>
 
 namespace windows_test {
 namespace {
 
+using namespace reference;
+
 constexpr uint32_t depths[] = {1, 2, 4, 8, 16, 24, 32};
-constexpr uint32_t srccopy = 0x00CC0020;
-
-// A bitmap's layout as the reference reads it.
-struct layout_t {
-    int32_t width, height;
-    uint32_t bits, stride;
-    uint8_t* memory;
-
-    uint8_t* row(int32_t y) const { return memory + size_t(height < 0 ? y : height - 1 - y) * stride; }
-    uint32_t get(int32_t x, int32_t y) const
-    {
-        const uint8_t* r = row(y);
-        switch (bits) {
-        case 1: return (r[x / 8] >> (7 - x % 8)) & 1;
-        case 2: return (r[x / 4] >> (6 - 2 * (x % 4))) & 3;
-        case 4: return x % 2 ? r[x / 2] & 15 : r[x / 2] >> 4;
-        case 8: return r[x];
-        case 16: return r[2 * x] | r[2 * x + 1] << 8;
-        case 24: return r[3 * x] | r[3 * x + 1] << 8 | r[3 * x + 2] << 16;
-        default: return uint32_t(r[4 * x]) | r[4 * x + 1] << 8 | r[4 * x + 2] << 16 | uint32_t(r[4 * x + 3]) << 24;
-        }
-    }
-    void put(int32_t x, int32_t y, uint32_t value) const
-    {
-        uint8_t* r = row(y);
-        auto field = [&](uint8_t& byte, int shift, uint32_t mask) {
-            byte = uint8_t((byte & ~(mask << shift)) | ((value & mask) << shift));
-        };
-        switch (bits) {
-        case 1: field(r[x / 8], 7 - x % 8, 1); break;
-        case 2: field(r[x / 4], 6 - 2 * (x % 4), 3); break;
-        case 4: field(r[x / 2], x % 2 ? 0 : 4, 15); break;
-        default:
-            for (uint32_t k = 0; k < bits / 8; ++k)
-                r[bits / 8 * x + k] = uint8_t(value >> (8 * k));
-        }
-    }
-};
-
-layout_t layout_of(const bitmap_t& bitmap, uint8_t* memory)
-{
-    return {bitmap.header.biWidth, bitmap.header.biHeight, bitmap.header.biBitCount, bitmap.stride, memory};
-}
-
-uint32_t colour_of(uint32_t raw, uint32_t bits, const std::vector<uint32_t>& table)
-{
-    if (bits <= 8)
-        return raw < table.size() ? table[raw] : 0;
-    if (bits == 16) {
-        const uint32_t r = raw >> 11, g = (raw >> 5) & 63, b = raw & 31;
-        return (r * 8 + r / 4) << 16 | (g * 4 + g / 16) << 8 | (b * 8 + b / 4);
-    }
-    return raw;
-}
-
-uint32_t nearest(uint32_t colour, const std::vector<uint32_t>& table)
-{
-    uint32_t best = 0, distance = ~0u;
-    for (uint32_t i = 0; i < table.size(); ++i) {
-        uint32_t d = 0;
-        for (int shift : {0, 8, 16}) {
-            const int32_t delta = int32_t((colour >> shift) & 255) - int32_t((table[i] >> shift) & 255);
-            d += uint32_t(delta * delta);
-        }
-        if (d < distance)
-            distance = d, best = i;
-    }
-    return best;
-}
-
-// Bit 2s + d of the code's bits 16-19, for every bit of s and d.
-uint32_t combine(uint32_t rop, uint32_t s, uint32_t d)
-{
-    const uint32_t r = (rop >> 16) & 15;
-    return (r & 1 ? ~s & ~d : 0) | (r & 2 ? ~s & d : 0) | (r & 4 ? s & ~d : 0) | (r & 8 ? s & d : 0);
-}
 
 struct blit_case_t {
     uint32_t d, s;
@@ -192,34 +118,8 @@ protected:
         const layout_t out = layout_of(*target.object(), expected.data());
         const std::vector<uint8_t> target_before = memory_of(*target.object());
         const layout_t old = layout_of(*target.object(), const_cast<uint8_t*>(target_before.data()));
-        const int64_t step_x = (int64_t(c.src.right - c.src.left) << 24) / w;
-        const int64_t step_y = (int64_t(c.src.bottom - c.src.top) << 24) / h;
-        std::map<uint32_t, uint32_t> matched;
-        for (int32_t y = std::max(c.dst.top, 0); y < std::min(c.dst.bottom, th); ++y)
-            for (int32_t x = std::max(c.dst.left, 0); x < std::min(c.dst.right, tw); ++x) {
-                if (!clip.contains(x, y))
-                    continue;
-                const int32_t sx = c.src.left + int32_t((int64_t(x - c.dst.left) * step_x) >> 24);
-                const int32_t sy = c.src.top + int32_t((int64_t(y - c.dst.top) * step_y) >> 24);
-                const uint32_t raw = in.get(sx, sy);
-                const uint32_t colour = colour_of(raw, s, source->colors);
-                uint32_t value;
-                if (d <= 8) {
-                    if (same)
-                        value = raw;
-                    else if (target->colors.empty())
-                        value = 0;
-                    else if (auto found = matched.find(colour & 0xFFFFFF); found != matched.end())
-                        value = found->second;
-                    else
-                        value = matched[colour & 0xFFFFFF] = nearest(colour, target->colors);
-                } else if (d == 16) {
-                    value = (colour >> 19 & 31) << 11 | (colour >> 10 & 63) << 5 | (colour >> 3 & 31);
-                } else {
-                    value = colour;
-                }
-                out.put(x, y, c.rop == srccopy ? value : combine(c.rop, value, old.get(x, y)));
-            }
+        reference_blit(out, old, in, source->colors, target->colors, same, c.dst, c.src, c.rop,
+                       [&](int32_t x, int32_t y) { return clip.contains(x, y); });
 
         into.draw_bitmap({c.dst.left - c.origin.x, c.dst.top - c.origin.y, c.dst.right - c.origin.x,
                           c.dst.bottom - c.origin.y},
