@@ -1,38 +1,13 @@
 #include "windows/gdi/blit_engine.h"
 
+#include "windows/gdi/clip_walk.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace windows {
 
-namespace {
-
 using wintypes::rect_t;
-
-// Each visible piece of `dst`: the clip bands from the top, spans from the
-// left, cut by the rectangle and the bitmap's area.
-template <class Piece>
-void for_each_visible(const int32_t* bands, const rect_t& dst, const rect_t& area, Piece piece)
-{
-    if (!bands)
-        return;
-    const rect_t cut{std::max(dst.left, area.left), std::max(dst.top, area.top), std::min(dst.right, area.right),
-                     std::min(dst.bottom, area.bottom)};
-    if (cut.empty())
-        return;
-    for (const int32_t* band = bands; band[0] != rgn_t::band_end; band += 3 + 2 * band[2]) {
-        const int32_t top = std::max(band[0], cut.top), bottom = std::min(band[1], cut.bottom);
-        if (top >= bottom)
-            continue;
-        for (int32_t k = 0; k < band[2]; ++k) {
-            const int32_t left = std::max(band[3 + 2 * k], cut.left), right = std::min(band[4 + 2 * k], cut.right);
-            if (left < right)
-                piece(rect_t{left, top, right, bottom});
-        }
-    }
-}
-
-} // namespace
 
 template <int D, int S>
 void draw_bitmap_pair(bitmap_t& target, bitmap_t& source, const int32_t* bands, const rect_t& dst, const rect_t& src,
@@ -70,7 +45,7 @@ void draw_bitmap_pair(bitmap_t& target, bitmap_t& source, const int32_t* bands, 
     std::vector<uint8_t> scratch;
     if (same) {
         uint32_t pieces = 0;
-        for_each_visible(bands, dst, area, [&](const rect_t&) { ++pieces; });
+        for_each_clip_piece(bands, dst, area, [&](const rect_t&) { ++pieces; });
         const bool equal = src.right - src.left == dst.right - dst.left && src.bottom - src.top == dst.bottom - dst.top;
         if (pieces > 1 || !equal) {
             const uint32_t rows = uint32_t(src.bottom - src.top);
@@ -90,15 +65,9 @@ void draw_bitmap_pair(bitmap_t& target, bitmap_t& source, const int32_t* bands, 
     }
 
     if (rop == srccopy)
-        for_each_visible(bands, dst, area, [&](const rect_t& piece) { draw_bitmap_copy_rect(setup, piece); });
+        for_each_clip_piece(bands, dst, area, [&](const rect_t& piece) { draw_bitmap_copy_rect(setup, piece); });
     else
-        for_each_visible(bands, dst, area, [&](const rect_t& piece) { draw_bitmap_rop_rect(setup, piece); });
-}
-
-const int32_t* dc_t::clip_bands() const
-{
-    const gdirgn_t* region = clip.object();
-    return region && !region->bands.empty() ? region->bands.data() : nullptr;
+        for_each_clip_piece(bands, dst, area, [&](const rect_t& piece) { draw_bitmap_rop_rect(setup, piece); });
 }
 
 void dc_t::draw_bitmap(const rect_t& dst, const live_handle_t<bitmap_t>& source, const rect_t* src, uint32_t rop)

@@ -20,34 +20,31 @@ constexpr uint32_t inline_limit = 32;
 
 constexpr int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
+// One axis of a source cut to [0, limit): the destination position and the
+// size move and shrink by what is cut, whatever the scale.
+void clamp_axis(int32_t& low, int32_t& high, int32_t limit, int32_t& position, int32_t& size)
+{
+    if (low < 0) {
+        position -= low;
+        size += low;
+        low = 0;
+    }
+    if (high > limit) {
+        size -= high - limit;
+        high = limit;
+    }
+}
+
 // The source rectangle moved by the source DC's origin and cut to its
-// bitmap; the destination point and size move and shrink with it, by the
-// same number of pixels whatever the scale.
+// bitmap.
 rect_t clamp_source(const dc_t& source, const bitmap_t& bitmap, int32_t x1, int32_t y1, int32_t w1, int32_t h1,
                     int32_t& x, int32_t& y, int32_t& w, int32_t& h)
 {
     rect_t from{add(x1, source.origin.x), add(y1, source.origin.y), 0, 0};
     from.right = add(from.left, w1);
     from.bottom = add(from.top, h1);
-    const int32_t width = bitmap.header.biWidth, height = int32_t(bitmap.height());
-    if (from.left < 0) {
-        x -= from.left;
-        w += from.left;
-        from.left = 0;
-    }
-    if (from.right > width) {
-        w -= from.right - width;
-        from.right = width;
-    }
-    if (from.top < 0) {
-        y -= from.top;
-        h += from.top;
-        from.top = 0;
-    }
-    if (from.bottom > height) {
-        h -= from.bottom - height;
-        from.bottom = height;
-    }
+    clamp_axis(from.left, from.right, bitmap.header.biWidth, x, w);
+    clamp_axis(from.top, from.bottom, int32_t(bitmap.height()), y, h);
     return from;
 }
 
