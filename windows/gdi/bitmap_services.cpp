@@ -106,23 +106,26 @@ uint32_t windows_process_t::CreateDIBSection(uint32_t hdc, uint32_t pbmi, uint32
 
 uint32_t windows_process_t::GetBitmapBits(uint32_t hbit, uint32_t cb, uint32_t lpvBits)
 {
-    const live_handle_t<bitmap_t> bitmap = gdi_object<bitmap_t>(hbit);
-    if (!bitmap)
-        return 0;
-    const pixel_lock_t hold(*bitmap.object());
-    const uint32_t n = std::min(bitmap->height() * bitmap->stride, cb);
-    write_guest(lpvBits, bitmap->bits.host, n);
-    return n;
+    return bitmap_bits(hbit, cb, lpvBits, false);
 }
 
+// `changed` stays: the bytes are the program's own.
 uint32_t windows_process_t::SetBitmapBits(uint32_t hbm, uint32_t cb, uint32_t pvBits)
+{
+    return bitmap_bits(hbm, cb, pvBits, true);
+}
+
+uint32_t windows_process_t::bitmap_bits(uint32_t hbm, uint32_t count, uint32_t bytes, bool set)
 {
     const live_handle_t<bitmap_t> bitmap = gdi_object<bitmap_t>(hbm);
     if (!bitmap)
         return 0;
     const pixel_lock_t hold(*bitmap.object());
-    const uint32_t n = std::min(bitmap->height() * bitmap->stride, cb);
-    read_guest(pvBits, bitmap->bits.host, n);
+    const uint32_t n = std::min(bitmap->height() * bitmap->stride, count);
+    if (set)
+        read_guest(bytes, bitmap->bits.host, n);
+    else
+        write_guest(bytes, bitmap->bits.host, n);
     return n;
 }
 
