@@ -159,5 +159,29 @@ TEST_F(blit_reference_test, blits_within_one_bitmap_read_the_source_as_it_was)
             run_case(d, d, true);
 }
 
+// A scroll one row down over a clip of two bands: the bands go top first,
+// so the lower one would read rows the upper one has already moved.
+TEST_F(blit_reference_test, a_scroll_over_two_bands_reads_the_rows_as_they_were)
+{
+    add_stock_objects();
+    for (const int32_t height : {16, -16}) {
+        const live_handle_t<bitmap_t> bitmap = make_bitmap(8, height, 32, {}, noise(8 * 16 * 4));
+        dc_t& into = draw_on(bitmap);
+        windows::rgn_t& clip = *into.clip.object();
+        clip.set_rect({0, 0, 8, 6});
+        clip.union_rect({0, 6, 4, 16});
+        const windows::rgn_t visible = clip;
+        std::vector<uint8_t> expected = memory_of(*bitmap.object());
+        const std::vector<uint8_t> before = expected;
+        const layout_t out = layout_of(*bitmap.object(), expected.data());
+        const layout_t old = layout_of(*bitmap.object(), const_cast<uint8_t*>(before.data()));
+        reference_blit(out, old, old, {}, {}, true, {0, 1, 8, 16}, {0, 0, 8, 15}, srccopy,
+                       [&](int32_t x, int32_t y) { return visible.contains(x, y); });
+        const rect_t source{0, 0, 8, 15};
+        into.draw_bitmap({0, 1, 8, 16}, bitmap, &source, srccopy);
+        EXPECT_EQ(memory_of(*bitmap.object()), expected) << height;
+    }
+}
+
 } // namespace
 } // namespace windows_test
