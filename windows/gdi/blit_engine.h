@@ -252,6 +252,19 @@ inline void for_each_column(const blit_setup_t<D, S>& setup, const wintypes::rec
     }
 }
 
+// The raw pixel at column x of a source row; whole-byte pixels as one load.
+template <int S>
+inline uint32_t source_pixel(const uint8_t* row, uint32_t x)
+{
+    if constexpr (S == 16) {
+        uint16_t pixel;
+        std::memcpy(&pixel, row + 2 * x, 2);
+        return pixel;
+    } else {
+        return depth_t<S>::load(row, x);
+    }
+}
+
 // Pixels [left, right) of one row, left to right, from two rows that do not
 // alias: `combine(value, destination pixel)` gives what is stored.
 template <int D, int S, class Combine>
@@ -262,11 +275,11 @@ inline void convert_row(uint8_t* __restrict to, const uint8_t* __restrict in, in
     if (step == unit_step) {
         for (int32_t x = left; x < right; ++x)
             depth_t<D>::store(to, uint32_t(x),
-                              combine(values(depth_t<S>::load(in, uint32_t(x + offset))), to, uint32_t(x)));
+                              combine(values(source_pixel<S>(in, uint32_t(x + offset))), to, uint32_t(x)));
         return;
     }
     for (int32_t x = left; x < right; ++x, fx += step)
-        depth_t<D>::store(to, uint32_t(x), combine(values(depth_t<S>::load(in, uint32_t(fx >> 24))), to, uint32_t(x)));
+        depth_t<D>::store(to, uint32_t(x), combine(values(source_pixel<S>(in, uint32_t(fx >> 24))), to, uint32_t(x)));
 }
 
 // The rows of a visible rectangle of a blit whose rows do not alias, top
