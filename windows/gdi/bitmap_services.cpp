@@ -1,6 +1,8 @@
 #include "machine/system.h"
+#include "windows/core/cp1252.h"
 #include "windows/core/windows.h"
 #include "windows/gdi/dc.h"
+#include "windows/gdi/font.h"
 #include "windows/gdi/gdi_object.h"
 
 #include <algorithm>
@@ -160,17 +162,32 @@ uint32_t windows_process_t::dib_color_table(uint32_t hdc, uint32_t first, uint32
     return k;
 }
 
-// Fonts are described by the font bodies; every other GDI type but the
-// four here gives 0.
+// Regions and icons give 0. The wide LOGFONT widens the held face name's
+// bytes as the program's code page reads them.
 template <bool wide>
 uint32_t windows_process_t::GetObjectAW(uint32_t h, uint32_t c, uint32_t pv)
 {
     handle_base_t* object = handles->lookup(h);
     if (!object || !(object->category & handle_base_t::gdi))
         return 0;
-    uint32_t record[6] = {};
+    uint32_t record[23] = {};
     uint32_t size = 0;
     switch (object->type) {
+    case font_t::handle_type: {
+        const logfont_t& logfont = static_cast<font_t*>(object)->logfont;
+        if constexpr (wide) {
+            std::memcpy(record, &logfont, 28);
+            char16_t face[32];
+            for (uint32_t k = 0; k < 32; ++k)
+                face[k] = cp1252_to_unicode(uint8_t(logfont.lfFaceName[k]));
+            std::memcpy(reinterpret_cast<uint8_t*>(record) + 28, face, sizeof(face));
+            size = 92;
+        } else {
+            std::memcpy(record, &logfont, sizeof(logfont));
+            size = sizeof(logfont);
+        }
+        break;
+    }
     case palette_t::handle_type:
         record[0] = uint32_t(static_cast<palette_t*>(object)->entries.size()) & 0xFFFF;
         size = 2;

@@ -3,6 +3,8 @@
 
 #include "tests/windows/gdi/gdi_fixture.h"
 
+#include "windows/gdi/font.h"
+
 namespace windows_test {
 namespace {
 
@@ -168,6 +170,25 @@ TEST_F(bitmap_bodies_test, get_object_sizes_and_records)
     EXPECT_EQ(gdi("GetObjectA", {gdi("GetStockObject", {15}), 2, at(0x200)}), 2u);
     EXPECT_EQ(get32(at(0x200)), 256u);
     EXPECT_EQ(gdi("GetObjectA", {0x1234, 24, at(0x200)}), 0u);
+}
+
+TEST_F(bitmap_bodies_test, get_object_of_a_font_widens_its_face_name)
+{
+    put(at(0x300), "Arial");
+    const uint32_t font = gdi("CreateFontA", {16, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, at(0x300)});
+    ASSERT_NE(font, 0u);
+    windows::logfont_t& held = object<windows::font_t>(font)->logfont;
+    EXPECT_EQ(gdi("GetObjectA", {font, 0, 0}), 60u);
+    EXPECT_EQ(gdi("GetObjectA", {font, 60, at(0x200)}), 60u);
+    EXPECT_EQ(std::memcmp(host(at(0x200)), &held, 60), 0);
+    std::memcpy(held.lfFaceName, "\x80rial\0\0", 7);
+    EXPECT_EQ(gdi("GetObjectW", {font, 91, at(0x200)}), 0u);
+    EXPECT_EQ(gdi("GetObjectW", {font, 92, at(0x200)}), 92u);
+    EXPECT_EQ(std::memcmp(host(at(0x200)), &held, 28), 0);
+    const std::vector<uint16_t> face = get16s(at(0x200 + 28), 32);
+    EXPECT_EQ(face[0], 0x20AC);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(face.data()) + 1, 4), u"rial");
+    EXPECT_EQ(std::vector<uint16_t>(face.begin() + 5, face.end()), std::vector<uint16_t>(27, 0));
 }
 
 } // namespace
