@@ -12,6 +12,7 @@
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/directx/renderer.h"
+#include "windows/mm/mci_device.h"
 #include "windows/thunks/global16.h"
 
 #include <cstring>

@@ -50,6 +50,7 @@ class file_t;
 class resource_t;
 class thread_t;
 class process_t;
+class mci_device_t;
 class syncobj_t;
 class global16_t;
 class wnd_t;
@@ -507,9 +508,15 @@ public:
     uint32_t dsound_enum_data = 0;
     uint32_t ding_sound = 0;
     uint32_t chord_sound = 0;
-    uint32_t mci_time_unit = 1000;
+    // MCI devices by id, and every name they answer to. Ids start at 1000
+    // and are never reused.
+    std::map<uint16_t, std::unique_ptr<mci_device_t>> mci_devices;
+    std::map<zul::string_t<char16_t>, uint16_t, ustring_nocase_less_t> mci_names;
+    uint32_t mci_next_id = 1000;
     uint32_t aux_volume = 0xFFFFFFFF;
-    uint8_t mci_flags[4] = {0, 1, 0, 1};
+    // CD audio levels, 256 for unity.
+    uint16_t cd_volume_left = 256;
+    uint16_t cd_volume_right = 256;
     // The machine timer of the multimedia timer thread; 255 for none.
     uint8_t mm_timer_id = 255;
     live_handle_t<thread_t> timer_thread;

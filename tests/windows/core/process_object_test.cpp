@@ -39,7 +39,9 @@ TEST_F(process_object_test, channels_and_first_values)
     EXPECT_EQ(p.cursor_clip[3], 480);
     EXPECT_EQ(p.aux_volume, 0xFFFFFFFFu);
     EXPECT_EQ(p.mm_timer_id, 255);
-    EXPECT_EQ(p.mci_time_unit, 1000u);
+    EXPECT_EQ(p.mci_next_id, 1000u);
+    EXPECT_EQ(p.cd_volume_left, 256);
+    EXPECT_EQ(p.cd_volume_right, 256);
     EXPECT_EQ(p.first_activation, 1);
     EXPECT_EQ(p.stopping, 0);
     EXPECT_EQ(p.va.granule_shift, 12u);
