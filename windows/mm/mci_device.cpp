@@ -33,6 +33,96 @@ mci_sequencer_file_t::mci_sequencer_file_t(const ustring_t& path)
 {
 }
 
+mci_sequencer_file_t::playback_t::playback_t(const zul::midi::reader_t& file) : ticks_per_quarter(file.division)
+{
+    cursors.reserve(file.tracks.size());
+    for (const zul::midi::track_t& track : file.tracks) {
+        track_cursor_t& cursor = cursors.emplace_back(track_cursor_t{0, {}, zul::midi::event_stream_t(track.body)});
+        cursor.wait = cursor.stream.read_event(cursor.event) ? cursor.event.delta : track_cursor_t::ended;
+    }
+}
+
+namespace {
+
+using queue_t = mci_sequencer_file_t::midi_queue_t;
+
+// A SysEx goes out whole, F0h and its payload (which ends in F7h); an F7h
+// escape's payload goes out bare.
+void queue_event(queue_t& queue, const zul::midi::event_t& event)
+{
+    const bool sysex = event.status == 0xF0 || event.status == 0xF7;
+    if (!sysex) {
+        queue.bytes.push_back(event.status);
+        queue.bytes.push_back(event.data1);
+        if ((event.status & 0xE0) != 0xC0)
+            queue.bytes.push_back(event.data2);
+        return;
+    }
+    if (event.status == 0xF0)
+        queue.bytes.push_back(0xF0);
+    const uint8_t* data = event.payload.data();
+    queue.bytes.insert(queue.bytes.end(), data, data + event.payload.size());
+}
+
+// Host ticks and microseconds through 128 bits: the products pass 64 bits
+// after about 5 hours at a host clock of 10^9 ticks per second.
+uint64_t scaled(uint64_t value, uint64_t multiplier, uint64_t divisor)
+{
+    return uint64_t((unsigned __int128)value * multiplier / divisor);
+}
+
+} // namespace
+
+void mci_sequencer_file_t::advance(uint64_t now, uint64_t ticks_per_second, uint64_t& next_wake,
+                                   const midi_sink_t& sink)
+{
+    if (!playback)
+        return;
+    const uint64_t elapsed = scaled(now - play_start, 1000000, ticks_per_second);
+    playback_t& play = *playback;
+    const auto live = [&] {
+        return std::any_of(play.cursors.begin(), play.cursors.end(),
+                           [](const track_cursor_t& cursor) { return cursor.wait != track_cursor_t::ended; });
+    };
+    while (live()) {
+        const uint64_t position = play.base_us + play.ticks * play.tempo / play.ticks_per_quarter;
+        if (position > elapsed) {
+            next_wake = std::min(next_wake, now + scaled(position - elapsed, ticks_per_second, 1000000));
+            return;
+        }
+        for (track_cursor_t& cursor : play.cursors) {
+            while (cursor.wait == 0) {
+                const zul::midi::event_t& event = cursor.event;
+                if (event.status != 0xFF) {
+                    if (sink) {
+                        queue_event(midi_out, event);
+                        sink(midi_out);
+                    }
+                } else if (event.data1 == 0x51) {
+                    // The time played so far keeps the tempo it was played at.
+                    play.base_us += play.ticks * play.tempo / play.ticks_per_quarter;
+                    play.ticks = 0;
+                    play.tempo = uint64_t(event.payload.get<uint8_t>(0)) << 16 |
+                                 uint64_t(event.payload.get<uint8_t>(1)) << 8 | event.payload.get<uint8_t>(2);
+                }
+                cursor.wait = cursor.stream.read_event(cursor.event) ? cursor.event.delta : track_cursor_t::ended;
+            }
+        }
+        // The smallest wait moves every live cursor on together.
+        uint32_t step = track_cursor_t::ended;
+        for (const track_cursor_t& cursor : play.cursors)
+            step = std::min(step, cursor.wait);
+        if (step == track_cursor_t::ended)
+            break;
+        for (track_cursor_t& cursor : play.cursors) {
+            if (cursor.wait != track_cursor_t::ended)
+                cursor.wait -= step;
+        }
+        play.ticks += step;
+    }
+    playback.reset();
+}
+
 uint32_t mci_device_type_from_name(const ustring_t& name)
 {
     if (name == u"sequencer")

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,9 @@ public:
     };
 
     struct playback_t {
+        // Every track's cursor at its first event.
+        explicit playback_t(const zul::midi::reader_t& file);
+
         uint64_t ticks_per_quarter = 0;
         // Ticks since the tempo reference point.
         uint32_t ticks = 0;
@@ -86,7 +90,17 @@ public:
         uint8_t running_status = 0;
     };
 
+    // Takes every complete message out of the queue; empty without a MIDI
+    // device, when playback keeps time but sends nothing.
+    using midi_sink_t = std::function<void(midi_queue_t&)>;
+
     explicit mci_sequencer_file_t(const ustring_t& path);
+
+    // Sends every event due by host time `now`, in time order and track
+    // by track within one tick, however late the call (a burst, never a
+    // skip); an idle device does nothing. Lowers `next_wake` to the host time of the next event; after
+    // the last track ends, playback is dropped without sending anything.
+    void advance(uint64_t now, uint64_t ticks_per_second, uint64_t& next_wake, const midi_sink_t& sink);
 
     std::vector<uint8_t> file_bytes;
     // Views into `file_bytes`; null until the file is parsed.
