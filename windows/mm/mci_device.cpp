@@ -44,11 +44,9 @@ mci_sequencer_file_t::playback_t::playback_t(const zul::midi::reader_t& file) : 
 
 namespace {
 
-using queue_t = mci_sequencer_file_t::midi_queue_t;
-
 // A SysEx goes out whole, F0h and its payload (which ends in F7h); an F7h
 // escape's payload goes out bare.
-void queue_event(queue_t& queue, const zul::midi::event_t& event)
+void queue_event(midi_stream_t& queue, const zul::midi::event_t& event)
 {
     const bool sysex = event.status == 0xF0 || event.status == 0xF7;
     if (!sysex) {

@@ -5,12 +5,12 @@
 // functions act on them by `type`; nothing but the destructor is virtual.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "audio/cdda_backend.h"
+#include "audio/midi_stream.h"
 #include "lib/midi/reader.h"
 #include "lib/string.h"
 
@@ -84,15 +84,9 @@ public:
         std::vector<track_cursor_t> cursors;
     };
 
-    // The form in which the MIDI generator takes bytes.
-    struct midi_queue_t {
-        std::deque<uint8_t> bytes;
-        uint8_t running_status = 0;
-    };
-
     // Takes every complete message out of the queue; empty without a MIDI
     // device, when playback keeps time but sends nothing.
-    using midi_sink_t = std::function<void(midi_queue_t&)>;
+    using midi_sink_t = std::function<void(midi_stream_t&)>;
 
     explicit mci_sequencer_file_t(const ustring_t& path);
 
@@ -107,7 +101,8 @@ public:
     std::unique_ptr<zul::midi::reader_t> midi_file;
     // Set exactly while the device plays.
     std::unique_ptr<playback_t> playback;
-    midi_queue_t midi_out;
+    // The bytes on their way to the MIDI generator.
+    midi_stream_t midi_out;
 };
 
 // 523, 516 or 522 for exactly "sequencer", "cdaudio" or "waveaudio"

@@ -28,9 +28,10 @@ struct player_t {
     {
         const size_t before = sent.size();
         next_wake = UINT64_MAX;
-        device.advance(now, rate, next_wake, [this](mci_sequencer_file_t::midi_queue_t& queue) {
+        device.advance(now, rate, next_wake, [this](midi_stream_t& queue) {
             sent.insert(sent.end(), queue.bytes.begin(), queue.bytes.end());
             queue.bytes.clear();
+            queue.sysex_scanned = 0;
         });
         return bytes_t(sent.begin() + ptrdiff_t(before), sent.end());
     }
