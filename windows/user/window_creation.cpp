@@ -392,6 +392,16 @@ void windows_process_t::finish_destroy(const live_handle_t<wnd_t>& window)
     handles->close(window.handle(), wnd_t::handle_type);
 }
 
+void windows_process_t::abandon_window(const live_handle_t<wnd_t>& window)
+{
+    window->hscroll.reset();
+    window->vscroll.reset();
+    if (window->thread)
+        finish_destroy(window);
+    else
+        handles->close(window.handle(), wnd_t::handle_type);
+}
+
 #define VELMOX_WINDOW_CREATION(W)                                                                                  \
     template live_handle_t<wnd_t> windows_process_t::create_window<W>(                                            \
         uint32_t, uint32_t, uint32_t, const zul::string_t<char16_t>&, int32_t, int32_t, int32_t, int32_t, uint32_t, \
