@@ -289,9 +289,11 @@ uint32_t windows_process_t::SetWindowPos(uint32_t hWnd, uint32_t hWndInsertAfter
     const bool is_active = active && active.base() == window.base();
     const uint32_t old_style = window->style();
     const bool was_visible = (old_style & ws_visible) != 0;
-    uint32_t insert = (uFlags & swp_noactivate) ? hWndInsertAfter : is_active ? ((uFlags & swp_nozorder) ? hWndInsertAfter : hwnd_top) : hwnd_top;
-    window_pos_t position{window.handle(), resolve_insert_after(window, insert), int32_t(X), int32_t(Y),
-                          int32_t(cx), int32_t(cy), uFlags};
+    const uint32_t insert = (uFlags & swp_noactivate)                  ? hWndInsertAfter
+                            : is_active && (uFlags & swp_nozorder) ? hWndInsertAfter
+                                                                   : hwnd_top;
+    const uint32_t resolved = resolve_insert_after(window, insert);
+    window_pos_t position{window.handle(), resolved, int32_t(X), int32_t(Y), int32_t(cx), int32_t(cy), uFlags};
     if (!(uFlags & swp_nosendchanging)) {
         guest_stack_buffer_t block(*cpu, sizeof position, &position, sizeof position, true);
         send_message<false>(window.handle(), wm_windowposchanging, 0, block.address());
@@ -330,8 +332,10 @@ uint32_t windows_process_t::SetWindowPos(uint32_t hWnd, uint32_t hWndInsertAfter
         window->set_style(old_style | ws_visible);
     else if (hide)
         window->set_style(old_style & ~ws_visible);
+    // The band values reach the re-linking as given, so that it can set or
+    // clear the topmost state; a procedure's own choice replaces them.
     if (z_requested && position.insert_after != p0)
-        set_z_order(window, position.insert_after);
+        set_z_order(window, position.insert_after == resolved ? insert : position.insert_after);
     if (sized)
         window->set_size(position.cx, position.cy);
     if (moved)
