@@ -134,6 +134,10 @@ public:
     live_handle_t<wnd_t> thread_active_window() const;
     live_handle_t<wnd_t> thread_focus_window() const;
     live_handle_t<wnd_t> thread_capture_window() const;
+    // The deepest visible window holding the screen point, from the
+    // desktop, or behind `start` among its siblings and down from there;
+    // a disabled child gives its parent. Empty without a desktop.
+    live_handle_t<wnd_t> window_from_point(int32_t x, int32_t y, const live_handle_t<wnd_t>& start) const;
     // The "scheduler" timer's body, every `time_slice`.
     void scheduler_tick();
     // The host window's close button, on the host thread: true when the game

@@ -197,18 +197,28 @@ uint32_t windows_process_t::EnableWindow(uint32_t hWnd, uint32_t bEnable)
 
 uint32_t windows_process_t::SetActiveWindow(uint32_t hWnd)
 {
-    const live_handle_t<wnd_t> previous = owner->thread_active_window();
-    live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    if (!window)
+    const uint32_t old = calling_thread ? calling_thread->active_window.handle() : 0;
+    if (hWnd == old)
         return 0;
+    live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
+    if (hWnd && !window)
+        return set_last_error(error_invalid_window_handle, 0);
+    if (window && !same_base(window->thread, calling_thread)) {
+        if (calling_thread)
+            calling_thread->active_window.reset();
+        return set_last_error(error_window_of_other_thread, 0);
+    }
     set_active_window(window, 0);
-    return previous.handle();
+    return old;
 }
 
 uint32_t windows_process_t::SetForegroundWindow(uint32_t hWnd)
 {
     live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    if (!window)
+    if (hWnd && !window)
+        return set_last_error(error_invalid_window_handle, 0);
+    // Not while a menu is being tracked.
+    if (menu_window)
         return 0;
     set_active_window(window, 1);
     return 1;

@@ -274,14 +274,4 @@ uint32_t windows_process_t::EndPaint(uint32_t hWnd, uint32_t lpPaint)
     return 1;
 }
 
-uint32_t windows_process_t::UpdateWindow(uint32_t hWnd)
-{
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    if (!window)
-        return set_last_error(error_invalid_window_handle, 0);
-    if (!window->update_rgn.empty() && IsWindowVisible(hWnd))
-        send_message<false>(hWnd, wm_paint, 0, 0);
-    return 1;
-}
-
 } // namespace windows

@@ -90,7 +90,7 @@ uint32_t windows_process_t::GetDC(uint32_t hWnd)
     return hWnd ? GetDCEx(hWnd, 0, dcx_usestyle) : GetDCEx(0, 0, dcx_window | dcx_cache);
 }
 
-uint32_t windows_process_t::GetWindowDC(uint32_t hWnd) { return GetDCEx(hWnd, 0, dcx_window | dcx_usestyle); }
+uint32_t windows_process_t::GetWindowDC(uint32_t hWnd) { return GetDCEx(hWnd, 0, dcx_window | dcx_cache); }
 
 uint32_t windows_process_t::ReleaseDC(uint32_t, uint32_t hDC)
 {
