@@ -18,11 +18,12 @@ uint32_t windows_process_t::thread_cleanup()
         return 0;
     // A window that cannot be destroyed (a hook refuses, it is half gone)
     // is taken off the thread and closed without messages, so that the
-    // loop always ends.
+    // loop always ends. A process being torn down runs no guest code, so
+    // its windows go that way at once.
     while (!ending->thread_windows.empty()) {
         const live_handle_t<wnd_t> window = ending->thread_windows.front();
-        if (DestroyWindow(window.handle()) && (ending->thread_windows.empty() ||
-                                               ending->thread_windows.front().base() != window.base()))
+        if (!stopping && DestroyWindow(window.handle()) &&
+            (ending->thread_windows.empty() || ending->thread_windows.front().base() != window.base()))
             continue;
         if (!ending->thread_windows.empty() && ending->thread_windows.front().base() == window.base())
             abandon_window(window);

@@ -100,7 +100,7 @@ TEST_F(painting, the_cache_is_last_in_first_out_and_an_own_dc_keeps_its_state)
 TEST_F(painting, begin_paint_fills_only_the_update_region_inside_the_visible_one)
 {
     const uint32_t back = create(0, ws_popup | ws_visible, 100, 50, 200, 100);
-    const uint32_t front = create(0, ws_popup | ws_visible, 150, 60, 40, 40);
+    create(0, ws_popup | ws_visible, 150, 60, 40, 40);
     call("ValidateRect", {back, 0});
     std::memset(process().handles->desktop_bitmap->bits.host, 0, 640 * 480 * 4);
     ASSERT_EQ(call("InvalidateRect", {back, rect_at(0x200, {10, 5, 120, 30}), 1}), 1u);

@@ -17,7 +17,6 @@ using windows::ws_popup;
 using windows::ws_clipsiblings;
 using msgs = std::vector<uint32_t>;
 
-constexpr uint32_t ws_overlappedwindow = 0x00CF0000;
 
 struct window_creation : tree_fixture_t {};
 

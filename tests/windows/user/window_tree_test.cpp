@@ -42,11 +42,6 @@ struct window_tree : tree_fixture_t {
     }
 };
 
-bool operator==(const rect_t& a, const rect_t& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 TEST(window_frame, frame_widths_and_window_rectangles)
 {
     struct row_t {
