@@ -47,6 +47,7 @@ IMPORT HANDLE __stdcall SetFocus(HANDLE hwnd);
 IMPORT DWORD __stdcall SetWindowPos(HANDLE hwnd, HANDLE after, long x, long y, long cx, long cy, DWORD flags);
 IMPORT DWORD __stdcall ShowWindow(HANDLE hwnd, DWORD command);
 IMPORT DWORD __stdcall UpdateWindow(HANDLE hwnd);
+IMPORT DWORD __stdcall ValidateRect(HANDLE hwnd, const RECT* rect);
 IMPORT HANDLE __stdcall CreateSolidBrush(DWORD color);
 IMPORT HANDLE __stdcall CreateFileA(const char* name, DWORD access, DWORD share, void* security, DWORD creation,
                                     DWORD attributes, HANDLE template_file);
@@ -169,6 +170,9 @@ void entry(void)
     step("disable");
     EnableWindow(c2, 0);
     step("invalidate");
+    /* Nothing has painted yet: no message loop runs. */
+    ValidateRect(a, 0);
+    ValidateRect(c1, 0);
     InvalidateRect(c1, &r, 1);
     GetUpdateRect(c1, &r, 0);
     rect("U", &r);
