@@ -138,6 +138,10 @@ public:
     // desktop, or behind `start` among its siblings and down from there;
     // a disabled child gives its parent. Empty without a desktop.
     live_handle_t<wnd_t> window_from_point(int32_t x, int32_t y, const live_handle_t<wnd_t>& start) const;
+    // A new cursor position (clamped to the display) and button bits: the
+    // owner of the capture window or of the window under the cursor is
+    // woken for the move and gets a message per changed button.
+    void set_mouse_state(int32_t x, int32_t y, uint8_t buttons);
     // The "scheduler" timer's body, every `time_slice`.
     void scheduler_tick();
     // The host window's close button, on the host thread: true when the game

@@ -152,15 +152,6 @@ uint32_t windows_process_t::ReleaseCapture()
     return 1;
 }
 
-uint32_t windows_process_t::SetCapture(uint32_t hWnd)
-{
-    const live_handle_t<wnd_t> old = owner->thread_capture_window();
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    if (calling_thread)
-        calling_thread->capture_window = window;
-    return old.handle();
-}
-
 uint32_t windows_process_t::EnableWindow(uint32_t hWnd, uint32_t bEnable)
 {
     const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);

@@ -206,6 +206,9 @@ public:
     // empty when the chain breaks.
     live_handle_t<wnd_t> top_level_window() const;
     live_handle_t<wnd_t> last_child() const;
+    // Whether a parent up the chain has the handle's low 16 bits; every
+    // top-level window descends from the desktop.
+    bool is_descendant_of(uint32_t ancestor) const;
     // The first child after `start` (from the first for 0) whose rectangle
     // holds the point of this window's client coordinates; this window
     // when none does.

@@ -126,6 +126,20 @@ live_handle_t<wnd_t> wnd_t::top_level_window() const
     return at && !(at->style() & ws_child) ? at : live_handle_t<wnd_t>();
 }
 
+bool wnd_t::is_descendant_of(uint32_t ancestor) const
+{
+    uint32_t up = parent_handle();
+    for (uint32_t step = 0; up && step < most_tree_steps; ++step) {
+        if ((up & 0xFFFF) == (ancestor & 0xFFFF))
+            return true;
+        const live_handle_t<wnd_t> next = lookup_as<wnd_t>(*table, up);
+        if (!next)
+            return false;
+        up = next->parent_handle();
+    }
+    return false;
+}
+
 live_handle_t<wnd_t> wnd_t::last_child() const
 {
     live_handle_t<wnd_t> last;
