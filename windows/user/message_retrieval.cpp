@@ -62,6 +62,11 @@ uint32_t windows_process_t::PeekMessageAW(uint32_t lpMsg, uint32_t hWnd, uint32_
     const live_handle_t<thread_t> self = calling_thread;
     if (!self)
         return 0;
+    while (!deferred_destroys.empty()) {
+        const uint32_t window = deferred_destroys.front();
+        deferred_destroys.pop_front();
+        DestroyWindow(window);
+    }
 
     message_t found;
     bool have = self->find_message(found, 0, hWnd, first, last, 0);
