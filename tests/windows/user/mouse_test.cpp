@@ -120,6 +120,26 @@ TEST_F(mouse, mouse_event_flags_and_the_cursor_calls)
     EXPECT_EQ(point[1], 240);
 }
 
+TEST_F(mouse, set_cursor_pos_moves_the_host_pointer_only_when_it_must)
+{
+    using point_t = std::pair<float, float>;
+    EXPECT_EQ(call("SetCursorPos", {100, 48}), 1u);
+    EXPECT_EQ(environment().cursor_pos[0], 100);
+    EXPECT_EQ(environment().cursor_pos[1], 48);
+    ASSERT_EQ(space_host.moved_to.size(), 1u);
+    EXPECT_EQ(space_host.moved_to[0], (point_t{100.0f / 640, 48.0f / 480}));
+    // The corner programs park the cursor in, and the point last read.
+    EXPECT_EQ(call("SetCursorPos", {638, 478}), 1u);
+    EXPECT_EQ(call("GetCursorPos", {at(0x500)}), 1u);
+    EXPECT_EQ(call("SetCursorPos", {100, 48}), 1u);
+    EXPECT_EQ(space_host.moved_to.size(), 1u);
+    EXPECT_EQ(environment().cursor_pos[0], 100);
+    // The clamp is unsigned: a negative x lands on the far edge.
+    EXPECT_EQ(call("SetCursorPos", {uint32_t(-5), 10}), 1u);
+    EXPECT_EQ(environment().cursor_pos[0], 640);
+    EXPECT_EQ(space_host.moved_to.size(), 2u);
+}
+
 TEST_F(mouse, set_capture_reports_the_change)
 {
     const uint32_t w1 = create(0, ws_popup | ws_visible, 0, 0, 10, 10);
