@@ -162,10 +162,7 @@ void windows_process_t::redraw_frame(const live_handle_t<wnd_t>& window, bool no
     const live_handle_t<dc_t> dc = lookup_as<dc_t>(*handles, GetDC(window.handle()));
     if (!dc)
         return;
-    rgn_t update = window->update_rgn;
-    const wintypes::point_t o = window->client_origin();
-    update.offset(o.x, o.y);
-    dc->clip.object()->intersect_rgn(update);
+    window->clip_to_update_region(*dc->clip.object());
     const uint32_t erased = send_message<false>(window.handle(), wm_erasebkgnd, dc.handle(), 0);
     ReleaseDC(0, dc.handle());
     if (erased)
@@ -256,10 +253,9 @@ void windows_process_t::erase_parent_behind(const live_handle_t<wnd_t>& child, c
     if (!dc)
         return;
     const wintypes::point_t o = parent->client_origin();
-    rgn_t update = parent->update_rgn;
-    update.offset(o.x, o.y);
-    wintypes::rect_t r = window_rect(*child.object());
-    dc->clip.object()->intersect_rect({r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y}).intersect_rgn(update);
+    const wintypes::rect_t r = window_rect(*child.object());
+    dc->clip.object()->intersect_rect({r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y});
+    parent->clip_to_update_region(*dc->clip.object());
     send_message<false>(parent.handle(), wm_erasebkgnd, dc.handle(), 0);
     ReleaseDC(0, dc.handle());
 }

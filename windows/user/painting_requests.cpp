@@ -102,10 +102,7 @@ void windows_process_t::redraw_one(const live_handle_t<wnd_t>& window, const rgn
             }
             if ((flags & rdw_erase) && now) {
                 if (const live_handle_t<dc_t> dc = lookup_as<dc_t>(*handles, GetDC(window.handle()))) {
-                    rgn_t update = window->update_rgn;
-                    const wintypes::point_t o = window->client_origin();
-                    update.offset(o.x, o.y);
-                    dc->clip.object()->intersect_rgn(update);
+                    window->clip_to_update_region(*dc->clip.object());
                     send_message<false>(window.handle(), wm_erasebkgnd, dc.handle(), 0);
                     ReleaseDC(0, dc.handle());
                 }
@@ -144,10 +141,7 @@ uint32_t windows_process_t::GetUpdateRect(uint32_t hWnd, uint32_t lpRect, uint32
     if (!dc)
         return 0;
     rgn_t& clip = *dc->clip.object();
-    rgn_t update = window->update_rgn;
-    const wintypes::point_t o = window->client_origin();
-    update.offset(o.x, o.y);
-    clip.intersect_rgn(update);
+    window->clip_to_update_region(clip);
     const bool something = !clip.empty();
     if (lpRect) {
         wintypes::rect_t r;

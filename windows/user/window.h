@@ -196,6 +196,8 @@ public:
     // Where the window may draw now, recomputed first when stale; the
     // stale parents are brought up to date top down.
     const rgn_t& visible_region();
+    // A clip region in screen coordinates cut to the update region.
+    void clip_to_update_region(rgn_t& clip) const;
     // The visible region computed afresh (a stale parent's first).
     void compute_visible_region(rgn_t& out);
     // x, y, cx, cy; the client rectangle keeps its offsets from the edges.

@@ -243,21 +243,18 @@ uint32_t windows_process_t::MapWindowPoints(uint32_t hWndFrom, uint32_t hWndTo, 
 uint32_t windows_process_t::GetClientRect(uint32_t hWnd, uint32_t lpRect)
 {
     const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    if (!window)
-        return set_last_error(error_invalid_window_handle, 0);
-    const wintypes::rect_t r = window->client_area();
-    write_guest(lpRect, &r, sizeof r);
-    log(log_api, "   Returned (%d,%d)-(%d,%d)\n", r.left, r.top, r.right, r.bottom);
-    return 1;
+    return window ? put_rect_reply(lpRect, window->client_area()) : set_last_error(error_invalid_window_handle, 0);
 }
 
 uint32_t windows_process_t::GetWindowRect(uint32_t hWnd, uint32_t lpRect)
 {
     const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    if (!window)
-        return set_last_error(error_invalid_window_handle, 0);
-    const wintypes::rect_t r = window->screen_rect();
-    write_guest(lpRect, &r, sizeof r);
+    return window ? put_rect_reply(lpRect, window->screen_rect()) : set_last_error(error_invalid_window_handle, 0);
+}
+
+uint32_t windows_process_t::put_rect_reply(uint32_t address, const wintypes::rect_t& r)
+{
+    write_guest(address, &r, sizeof r);
     log(log_api, "   Returned (%d,%d)-(%d,%d)\n", r.left, r.top, r.right, r.bottom);
     return 1;
 }

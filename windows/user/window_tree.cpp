@@ -126,6 +126,14 @@ live_handle_t<wnd_t> wnd_t::top_level_window() const
     return at && !(at->style() & ws_child) ? at : live_handle_t<wnd_t>();
 }
 
+void wnd_t::clip_to_update_region(rgn_t& clip) const
+{
+    rgn_t update = update_rgn;
+    const point_t o = client_origin();
+    update.offset(o.x, o.y);
+    clip.intersect_rgn(update);
+}
+
 bool wnd_t::is_descendant_of(uint32_t ancestor) const
 {
     uint32_t up = parent_handle();

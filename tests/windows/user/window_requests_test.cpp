@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace windows_test {
 namespace {
 
@@ -96,6 +98,27 @@ TEST_F(window_requests, map_window_points_packs_the_offset)
     const uint32_t rect = rect_at(0x300, {0, 0, 640, 480});
     EXPECT_EQ(call("AdjustWindowRectEx", {rect, 0x00CF0000, 0, 0}), 1u);
     EXPECT_EQ(read_rect(rect), (rect_t{-3, -22, 643, 483}));
+}
+
+TEST_F(window_requests, rectangle_rows)
+{
+    const uint32_t a = rect_at(0x200, {0, 0, 0, 0}), b = rect_at(0x210, {10, 10, 20, 20}), out = at(0x220);
+    // The empty rectangle takes part in the union.
+    EXPECT_EQ(call("UnionRect", {out, a, b}), 1u);
+    EXPECT_EQ(read_rect(out), (rect_t{0, 0, 20, 20}));
+    rect_at(0x200, {5, 0, 5, 9});
+    rect_at(0x210, {5, 3, 5, 4});
+    EXPECT_EQ(call("UnionRect", {out, a, b}), 0u);
+    EXPECT_EQ(call("EqualRect", {a, b}), 0u);
+    rect_at(0x200, {0, 0, 10, 10});
+    for (const auto& [x, y, inside] : {std::tuple{0, 0, 1u}, {9, 9, 1u}, {10, 5, 0u}, {5, 10, 0u}, {-1, 5, 0u}})
+        EXPECT_EQ(call("PtInRect", {a, uint32_t(x), uint32_t(y)}), inside) << x << "," << y;
+    EXPECT_EQ(call("OffsetRect", {a, 3, uint32_t(-2)}), 1u);
+    EXPECT_EQ(read_rect(a), (rect_t{3, -2, 13, 8}));
+    EXPECT_EQ(call("CopyRect", {out, a}), 1u);
+    EXPECT_EQ(call("EqualRect", {out, a}), 1u);
+    EXPECT_EQ(call("SetRectEmpty", {out}), 1u);
+    EXPECT_EQ(read_rect(out), (rect_t{}));
 }
 
 TEST_F(window_requests, get_update_rect_is_begin_paints_rectangle)
