@@ -23,7 +23,7 @@ constexpr uint32_t wm_syncpaint = 0x88;
 
 struct paint_struct_t {
     uint32_t hdc, erase;
-    int32_t paint[4];
+    wintypes::rect_t paint;
     uint32_t restore, inc_update, reserved[8];
 };
 static_assert(sizeof(paint_struct_t) == 64);
@@ -198,6 +198,15 @@ void windows_process_t::invalidate_screen_region(const rgn_t& region, uint32_t s
     }
 }
 
+wintypes::rect_t windows_process_t::paint_box(const dc_t& dc)
+{
+    const rgn_t& clip = *dc.clip.object();
+    if (clip.empty())
+        return {};
+    const wintypes::rect_t b = clip.bounds();
+    return {b.left - dc.origin.x, b.top - dc.origin.y, b.right - dc.origin.x, b.bottom - dc.origin.y};
+}
+
 uint32_t windows_process_t::BeginPaint(uint32_t hWnd, uint32_t lpPaint)
 {
     const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
@@ -215,13 +224,7 @@ uint32_t windows_process_t::BeginPaint(uint32_t hWnd, uint32_t lpPaint)
     paint_struct_t record{};
     record.hdc = dc.handle();
     record.erase = erase;
-    if (!clip.empty()) {
-        const wintypes::rect_t b = clip.bounds();
-        record.paint[0] = b.left - dc->origin.x;
-        record.paint[1] = b.top - dc->origin.y;
-        record.paint[2] = b.right - dc->origin.x;
-        record.paint[3] = b.bottom - dc->origin.y;
-    }
+    record.paint = paint_box(*dc.object());
     write_guest(lpPaint, &record, sizeof record);
     if (window->style() & ws_child) {
         if (const live_handle_t<wnd_t> up = window->parent()) {

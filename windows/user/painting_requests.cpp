@@ -144,11 +144,7 @@ uint32_t windows_process_t::GetUpdateRect(uint32_t hWnd, uint32_t lpRect, uint32
     window->clip_to_update_region(clip);
     const bool something = !clip.empty();
     if (lpRect) {
-        wintypes::rect_t r;
-        if (something) {
-            r = clip.bounds();
-            r = {r.left - dc->origin.x, r.top - dc->origin.y, r.right - dc->origin.x, r.bottom - dc->origin.y};
-        }
+        const wintypes::rect_t r = paint_box(*dc.object());
         write_guest(lpRect, &r, sizeof r);
     }
     if (bErase && something)
