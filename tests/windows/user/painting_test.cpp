@@ -145,6 +145,8 @@ TEST_F(painting, a_4000_deep_chain_is_walked_without_recursion)
     EXPECT_EQ(call("InvalidateRect", {root, 0, 1}), 1u);
     EXPECT_FALSE(wnd(parent)->update_rgn.empty());
     EXPECT_FALSE(wnd(parent)->visible_region().empty());
+    // callback_procedure answers non-zero: all 4,000 are visited.
+    EXPECT_EQ(call("EnumChildWindows", {root, callback_procedure, 0}), 1u);
     EXPECT_EQ(call("DestroyWindow", {root}), 1u);
     EXPECT_FALSE(wnd(parent));
     EXPECT_EQ(caller->thread_windows.size(), 1u);
