@@ -87,6 +87,24 @@ TEST_F(window_creation, showing_a_hidden_top_level_window)
     EXPECT_EQ(procedures.log()[0].wparam, 0u);
 }
 
+TEST_F(window_creation, moving_and_resizing_a_visible_top_level_window)
+{
+    const uint32_t window = create(0, ws_popup | ws_visible, 10, 10, 100, 80);
+    procedures.clear_log();
+    EXPECT_EQ(call("SetWindowPos", {window, 0, 20, 30, 150, 120, 0}), 1u);
+    // The uncovered strip goes to the desktop, painted at once.
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {window, wm_windowposchanging}, {window, wm_nccalcsize}, {desktop(), wm_ncpaint},
+        {desktop(), wm_erasebkgnd},     {window, wm_ncpaint},    {window, wm_erasebkgnd},
+        {window, wm_windowposchanged}};
+    EXPECT_EQ(deliveries(), expected);
+    EXPECT_EQ(std::vector<int32_t>(wnd(window)->rect, wnd(window)->rect + 4), (std::vector<int32_t>{20, 30, 150, 120}));
+    // Nothing to do: WM_WINDOWPOSCHANGING only.
+    procedures.clear_log();
+    EXPECT_EQ(call("SetWindowPos", {window, 0, 0, 0, 0, 0, 0x17}), 1u);
+    EXPECT_EQ(messages(), (msgs{wm_windowposchanging}));
+}
+
 TEST_F(window_creation, destroying_a_parent_goes_down_then_up)
 {
     const uint32_t parent = create(0, ws_popup, 0, 0, 100, 100);
