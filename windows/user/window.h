@@ -88,6 +88,24 @@ constexpr void adjust_rect_for_style(int32_t* rect, uint32_t style, uint32_t, bo
     rect[3] += b;
 }
 
+// A region meets a rectangle; a one-rectangle region, what most windows
+// have on the screen, without building a new band list.
+inline void intersect_rect_in_place(rgn_t& region, const wintypes::rect_t& rect)
+{
+    if (region.bands.size() != rgn_t::simple_size) {
+        region.intersect_rect(rect);
+        return;
+    }
+    const wintypes::rect_t own = region.bounds();
+    const wintypes::rect_t both{own.left > rect.left ? own.left : rect.left, own.top > rect.top ? own.top : rect.top,
+                                own.right < rect.right ? own.right : rect.right,
+                                own.bottom < rect.bottom ? own.bottom : rect.bottom};
+    if (both.empty())
+        region.clear();
+    else
+        region.set_rect(both);
+}
+
 // The style rule of SetWindowLong(GWL_STYLE): a child is never a popup or
 // minimised, a top-level window never minimised and never has bit 17; an
 // overlapped window gets a caption, and every window that is not a child

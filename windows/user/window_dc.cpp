@@ -6,7 +6,6 @@
 #include "windows/gdi/gdirgn.h"
 #include "windows/user/window.h"
 
-#include <algorithm>
 
 namespace windows {
 
@@ -20,23 +19,6 @@ constexpr uint32_t dcx_excludergn = 0x40;
 constexpr uint32_t dcx_intersectrgn = 0x80;
 constexpr uint32_t dcx_usestyle = 0x10000;
 constexpr uint32_t dcx_nodeletergn = 0x40000;
-
-// A rectangle region meets a rectangle without building a new band list:
-// most windows are one rectangle on the screen, and this runs for every DC.
-void intersect_in_place(rgn_t& region, const wintypes::rect_t& rect)
-{
-    if (region.bands.size() != rgn_t::simple_size) {
-        region.intersect_rect(rect);
-        return;
-    }
-    const wintypes::rect_t own = region.bounds();
-    const wintypes::rect_t both{std::max(own.left, rect.left), std::max(own.top, rect.top),
-                                std::min(own.right, rect.right), std::min(own.bottom, rect.bottom)};
-    if (both.empty())
-        region.clear();
-    else
-        region.set_rect(both);
-}
 
 } // namespace
 
@@ -71,7 +53,7 @@ uint32_t windows_process_t::GetDCEx(uint32_t hWnd, uint32_t hrgnClip, uint32_t f
     const wintypes::point_t client = window->client_origin();
     if (!(flags & (dcx_window | dcx_parentclip))) {
         const wintypes::rect_t area = window->client_area();
-        intersect_in_place(clip, {client.x, client.y, client.x + area.right, client.y + area.bottom});
+        intersect_rect_in_place(clip, {client.x, client.y, client.x + area.right, client.y + area.bottom});
     }
     if (hrgnClip != 1 && (flags & (dcx_excludergn | dcx_intersectrgn))) {
         if (const live_handle_t<gdirgn_t> given = lookup_as<gdirgn_t>(*handles, hrgnClip)) {

@@ -96,12 +96,13 @@ void wnd_t::compute_visible_region(rgn_t& out)
     const rect_t area = screen_rect();
     const bitmap_t* screen = table->desktop_bitmap.object();
     out.set_rect(area);
-    out.intersect_rect(screen ? rect_t{0, 0, int32_t(screen->width()), int32_t(screen->height())} : rect_t{});
+    intersect_rect_in_place(out, screen ? rect_t{0, 0, int32_t(screen->width()), int32_t(screen->height())} : rect_t{});
     if (style() & ws_child) {
         if (const live_handle_t<wnd_t> up = parent()) {
             out.intersect_rgn(up->visible_region());
             if (!out.empty() && !nonclient)
-                out.intersect_rect({o.x, o.y, o.x + up->client[2] - up->client[0], o.y + up->client[3] - up->client[1]});
+                intersect_rect_in_place(out, {o.x, o.y, o.x + up->client[2] - up->client[0],
+                                              o.y + up->client[3] - up->client[1]});
         }
     }
     if (!(style() & ws_clipsiblings))
