@@ -10,6 +10,7 @@
 #include "windows/core/resource.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
+#include "windows/directx/renderer.h"
 #include "windows/thunks/global16.h"
 
 #include <cstring>
@@ -59,6 +60,8 @@ void windows_process_t::shutdown()
     for (const live_handle_t<thread_t>& thread : threads)
         if (thread->host_job && thread->host_job->result.valid())
             thread->host_job->result.wait();
+    render_waiter.exchange(nullptr);
+    destroy_renderer();
     calling_thread.reset();
     timer_thread.reset();
     while (!threads.empty()) {
