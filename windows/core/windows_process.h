@@ -32,6 +32,7 @@
 #include <vector>
 
 class system_t;
+class audio_generator_t;
 namespace wintypes {
 struct rect_t;
 }
@@ -63,6 +64,8 @@ class dd_surface_t;
 namespace win3d {
 class d3_renderer_t;
 }
+class waveout_t;
+class directsound_t;
 class dc_t;
 class rgn_t;
 
@@ -311,6 +314,7 @@ public:
 #include "windows/core/com_objects.inc"
 #include "windows/directx/directdraw_services.inc"
 #include "windows/directx/renderer_services.inc"
+#include "windows/mm/mm_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
@@ -390,8 +394,12 @@ public:
     // Busy-wait detection hook of the polling APIs; nothing yet.
     void on_poll() {}
     // The "audio" tick's share of the process: its waveOut devices, then its
-    // DirectSound objects, at the host time given; none exist yet.
-    void update_sound(uint64_t) {}
+    // DirectSound objects, at the host time given.
+    void update_sound(uint64_t now);
+    // Shutdown's end of the sound devices: each entry's object closed
+    // whatever its open count, then let go.
+    template <class T>
+    void close_for_good(std::vector<live_handle_t<T>>& list);
 
     // kernel32.dll
     uint32_t GetLastError();
@@ -511,6 +519,11 @@ public:
     uint8_t mm_timer_id = 255;
     live_handle_t<thread_t> timer_thread;
     std::vector<std::unique_ptr<mm_timer_t>> mm_timers;
+    // Open waveOut devices and listed DirectSound objects, in the order the
+    // audio tick serves them; the generator of PlaySound.
+    std::vector<live_handle_t<waveout_t>> waveouts;
+    std::vector<live_handle_t<directsound_t>> directsounds;
+    std::unique_ptr<audio_generator_t> playsound_generator;
     // The trace channels: API calls, messages, memory, sound, long calls,
     // render timing and native code patches.
     zul::logger_t* const log_api;
