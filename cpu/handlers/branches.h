@@ -27,9 +27,9 @@ inline uint32_t near_target(const i386_t* cpu, uint32_t target)
 // The target of a rel8 form, the displacement being the token's second
 // byte.
 template <class B>
-inline uint32_t short_target(i386_t* cpu, const uint8_t* code, const uint8_t* start, uint32_t token)
+inline uint32_t short_target(i386_t* cpu, const uint8_t* code, uint32_t token)
 {
-    return near_target<B>(cpu, run::next_eip<B>(cpu, code, start) + uint32_t(int32_t(int8_t(token >> 8))));
+    return near_target<B>(cpu, run::eip_at<B>(cpu, code) + uint32_t(int32_t(int8_t(token >> 8))));
 }
 
 // A displacement of the operand size, sign-extended.
@@ -62,7 +62,7 @@ template <class B, unsigned cc>
 run::result_t jcc_short(VX_PARAMS)
 {
     if (condition<cc>(cpu))
-        VX_BRANCH(B, short_target<B>(cpu, code, start, token));
+        VX_BRANCH(B, short_target<B>(cpu, code, token));
     VX_NEXT(B);
 }
 
@@ -75,14 +75,14 @@ run::result_t jcc_near(VX_PARAMS)
     if (!run::fetch<B, B::op / 8>(cpu, code, start, displacement))
         VX_FAULT(B);
     if (condition<cc>(cpu))
-        VX_BRANCH(B, near_target<B>(cpu, run::next_eip<B>(cpu, code, start) + extend<B>(displacement)));
+        VX_BRANCH(B, near_target<B>(cpu, run::eip_at<B>(cpu, code) + extend<B>(displacement)));
     VX_NEXT(B);
 }
 
 template <class B>
 run::result_t jmp_short(VX_PARAMS)
 {
-    VX_BRANCH(B, short_target<B>(cpu, code, start, token));
+    VX_BRANCH(B, short_target<B>(cpu, code, token));
 }
 
 template <class B>
@@ -92,7 +92,7 @@ run::result_t jmp_near(VX_PARAMS)
     code -= 1;
     if (!run::fetch<B, B::op / 8>(cpu, code, start, displacement))
         VX_FAULT(B);
-    VX_BRANCH(B, near_target<B>(cpu, run::next_eip<B>(cpu, code, start) + extend<B>(displacement)));
+    VX_BRANCH(B, near_target<B>(cpu, run::eip_at<B>(cpu, code) + extend<B>(displacement)));
 }
 
 // The counter is CX or ECX by address size; no flag changes. `zf` 0 is
@@ -104,7 +104,7 @@ run::result_t loop(VX_PARAMS)
     run::set_reg<B::addr>(cpu, ECX, count);
     const bool zero_flag = cpu->flags_arith & 0x40;
     if (count && (zf == 2 || zero_flag == bool(zf)))
-        VX_BRANCH(B, short_target<B>(cpu, code, start, token));
+        VX_BRANCH(B, short_target<B>(cpu, code, token));
     VX_NEXT(B);
 }
 
@@ -112,7 +112,7 @@ template <class B>
 run::result_t jcxz(VX_PARAMS)
 {
     if (!(run::get_reg<B::addr>(cpu, ECX) & B::addr_mask))
-        VX_BRANCH(B, short_target<B>(cpu, code, start, token));
+        VX_BRANCH(B, short_target<B>(cpu, code, token));
     VX_NEXT(B);
 }
 
@@ -141,7 +141,7 @@ run::result_t call_near(VX_PARAMS)
     code -= 1;
     if (!run::fetch<B, B::op / 8>(cpu, code, start, displacement))
         VX_FAULT(B);
-    const uint32_t back = run::next_eip<B>(cpu, code, start);
+    const uint32_t back = run::eip_at<B>(cpu, code);
     if (!run::push<B, B::op>(cpu, back))
         VX_FAULT(B);
     VX_BRANCH(B, near_target<B>(cpu, back + extend<B>(displacement)));
@@ -152,7 +152,7 @@ template <class B, unsigned r>
 run::result_t call_register(VX_PARAMS)
 {
     const uint32_t target = run::get_reg<B::op>(cpu, r);
-    if (!run::push<B, B::op>(cpu, run::next_eip<B>(cpu, code, start)))
+    if (!run::push<B, B::op>(cpu, run::eip_at<B>(cpu, code)))
         VX_FAULT(B);
     cpu->eip = near_target<B>(cpu, target);
     VX_FROM_EIP(B);
@@ -162,7 +162,7 @@ template <class B>
 run::result_t call_memory(VX_PARAMS)
 {
     uint32_t target;
-    if (!run::data_read<B, B::op>(cpu, token, target) || !run::push<B, B::op>(cpu, run::next_eip<B>(cpu, code, start)))
+    if (!run::data_read<B, B::op>(cpu, token, target) || !run::push<B, B::op>(cpu, run::eip_at<B>(cpu, code)))
         VX_FAULT(B);
     cpu->eip = near_target<B>(cpu, target);
     VX_FROM_EIP(B);
