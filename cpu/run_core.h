@@ -87,6 +87,7 @@ result_t budget_exit(VX_PARAMS);
 result_t budget_exit_1byte(VX_PARAMS);
 result_t fault_exit(VX_PARAMS);
 result_t dispatch_from_eip(VX_PARAMS);
+result_t dispatch_branch(VX_PARAMS);
 result_t cross_page_token(VX_PARAMS);
 result_t advance_shadowed(VX_PARAMS);
 result_t flat_budget_exit(VX_PARAMS);
@@ -222,29 +223,26 @@ result_t raise_segment_fault(VX_PARAMS);
 // routine: a cleared `keep_running` ends the run here.
 #define VX_FROM_EIP(B) VX_JUMP_FOR(B, ::i386::run::flat_dispatch_at_eip, ::i386::run::dispatch_from_eip)
 
-// A taken relative branch to `target` (already masked to the operand
-// size). The flat blocks stay on the code pointer and do not poll; the
-// paged ones poll, and translate only when the target leaves the page.
-#define VX_BRANCH(B, target)                                                 \
+// A taken relative branch by `displacement` (32 bits, sign-extended) from
+// the code pointer; the target is cut by the EIP mask alone. The flat
+// blocks stay on the code pointer and do not poll; the paged ones poll,
+// and translate only when the target leaves the page or the EIP mask cuts
+// the sum (the code pointer does not wrap as EIP does).
+#define VX_BRANCH(B, displacement)                                           \
     do {                                                                     \
-        const uint32_t branch_target_ = (target);                            \
+        const uint32_t branch_displacement_ = (displacement);                \
+        const uint32_t branch_eip_ = ::i386::run::eip_at<B>(cpu, code) + branch_displacement_; \
         if constexpr (B::flat) {                                             \
-            code = cpu->guest_space() + branch_target_;                      \
+            code = cpu->guest_space() + branch_eip_;                         \
             VX_FLAT_ADVANCE();                                               \
         } else {                                                             \
-            /* Within the page the code pointer is at, and with no EIP     \
-               bits above the mask (where the code pointer and the masked  \
-               EIP part), the target is reached on the code pointer and    \
-               EIP stays implicit in it. */                                  \
-            const uint32_t here_ = uint32_t(reinterpret_cast<uintptr_t>(code) - cpu->code_origin); \
-            const uint8_t* there_ = code + int32_t(branch_target_ - here_);   \
-            if (!cpu->keep_running.load(std::memory_order_relaxed) ||        \
-                (here_ & ~cpu->eip_mask) || !(reinterpret_cast<uintptr_t>(code) & 0xFFF) || \
-                ((reinterpret_cast<uintptr_t>(code) ^ reinterpret_cast<uintptr_t>(there_)) >> 12)) { \
-                cpu->eip = branch_target_;                                   \
-                VX_JUMP(::i386::run::dispatch_from_eip);                     \
-            }                                                                \
-            code = there_;                                                   \
+            const uintptr_t here_ = reinterpret_cast<uintptr_t>(code);       \
+            const uintptr_t there_ = here_ + uintptr_t(intptr_t(int32_t(branch_displacement_))); \
+            const bool leaves_ = !cpu->keep_running.load(std::memory_order_relaxed) || \
+                                 branch_eip_ > cpu->eip_mask || !(here_ & 0xFFF) || ((here_ ^ there_) >> 12); \
+            code = reinterpret_cast<const uint8_t*>(there_);                 \
+            if (leaves_) [[unlikely]]                                        \
+                VX_JUMP(::i386::run::dispatch_branch);                       \
             VX_PAGED_ADVANCE();                                              \
         }                                                                    \
     } while (0)
