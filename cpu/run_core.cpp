@@ -200,11 +200,10 @@ result_t dispatch_from_eip(VX_PARAMS)
 // A taken relative branch whose target is off the code pointer's page or
 // cut by the EIP mask, or that must poll: the code pointer stands where the
 // sum would be, maybe on no page at all. No relative branch holds
-// interrupts off, so a stop there needs no instruction start.
+// interrupts off, so the branch leaves no instruction start for a stop.
 result_t dispatch_branch(VX_PARAMS)
 {
     cpu->eip = uint32_t(reinterpret_cast<uintptr_t>(code) - cpu->code_origin) & cpu->eip_mask;
-    start = nullptr;
     VX_JUMP(dispatch_from_eip);
 }
 

@@ -238,11 +238,15 @@ result_t raise_segment_fault(VX_PARAMS);
         } else {                                                             \
             const uintptr_t here_ = reinterpret_cast<uintptr_t>(code);       \
             const uintptr_t there_ = here_ + uintptr_t(intptr_t(int32_t(branch_displacement_))); \
+            /* The code pointer may stand at the end of the page that   \
+               holds the branch's last byte: that page is the one to stay on. */ \
             const bool leaves_ = !cpu->keep_running.load(std::memory_order_relaxed) || \
-                                 branch_eip_ > cpu->eip_mask || !(here_ & 0xFFF) || ((here_ ^ there_) >> 12); \
+                                 branch_eip_ > cpu->eip_mask || (((here_ - 1) ^ there_) >> 12); \
             code = reinterpret_cast<const uint8_t*>(there_);                 \
-            if (leaves_) [[unlikely]]                                        \
+            if (leaves_) [[unlikely]] {                                      \
+                start = nullptr;                                             \
                 VX_JUMP(::i386::run::dispatch_branch);                       \
+            }                                                                \
             VX_PAGED_ADVANCE();                                              \
         }                                                                    \
     } while (0)
