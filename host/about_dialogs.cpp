@@ -22,6 +22,8 @@ constexpr const char* licences_after_vorn =
     "*[libvorbis~https://xiph.org/vorbis/]* (BSD license) for OGG Vorbis support\n"
     "*[libcurl~https://curl.se/libcurl/]* (curl license) for HTTPS requests\n"
     "*[VELMOX UI font~https://dejavu-fonts.github.io/]* (Bitstream Vera license) for the menu font\n"
+    "*[VELMOX GDI fonts~https://github.com/liberationfonts/liberation-fonts]* (SIL Open Font License 1.1, "
+    "Bitstream Vera license, public domain) for the fonts of Windows games\n"
     "\nVELMOX ships with the following dynamic libraries:\n\n"
     "*[SDL2~https://www.libsdl.org/]* (zlib license) for cross-platform support\n"
     "*[Munt~https://github.com/munt/munt]* (LGPL 2.1 License) for Roland MT-32 emulation";

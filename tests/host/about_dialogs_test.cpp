@@ -59,6 +59,8 @@ TEST_F(about_dialogs_test, the_about_box_names_the_build_and_leaves_empty_endpoi
     for (const char* line : {"(BSD license) for FM audio emulation", "(MIT license) for MIDI port access",
                              "(zlib license) for ZIP and PNG support", "(BSD license) for OGG Vorbis support",
                              "(curl license) for HTTPS requests", "(Bitstream Vera license)",
+                             "(SIL Open Font License 1.1, Bitstream Vera license, public domain) for the fonts of "
+                             "Windows games",
                              "\nVELMOX ships with the following dynamic libraries:\n\n",
                              "(zlib license) for cross-platform support",
                              "(LGPL 2.1 License) for Roland MT-32 emulation"})

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "windows/gdi/bitmap.h"
+#include "windows/gdi/wintypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "windows/gdi/dc.h"
 
 #include "windows/core/handle_table.h"
+#include "windows/gdi/font.h"
 
 #include <utility>
 
@@ -85,6 +86,7 @@ void dc_t::reset()
     set_palette(stock<palette_t>(*table, 15));
     set_brush(stock<brush_t>(*table, 0));
     set_pen(stock<pen_t>(*table, 7));
+    set_font(stock<font_t>(*table, 13));
     if (gdirgn_t* region = clip.object())
         region->clear();
     text_color = 0xFF000000;

@@ -146,6 +146,23 @@ public:
     void draw_nibble_image(int32_t x, int32_t y, const uint64_t* rows, uint32_t images_per_row,
                            const uint32_t* colors);
 
+    // The pen line, the outlined rectangle and the filled shapes through
+    // slots 5-10, with the DC's origin added; a pen or brush without object
+    // draws nothing.
+    void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const pen_handle_t& with);
+    void rectangle(const rect_t& rect, const pen_handle_t& with_pen, const brush_handle_t& with_brush);
+    void round_rect(const rect_t& rect, uint32_t ellipse_width, uint32_t ellipse_height, const pen_handle_t& with_pen,
+                    const brush_handle_t& with_brush);
+    void pie(const rect_t& rect, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const pen_handle_t& with_pen,
+             const brush_handle_t& with_brush);
+    void chord(const rect_t& rect, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const pen_handle_t& with_pen,
+               const brush_handle_t& with_brush);
+    // At most 16 points, (x, y) pairs.
+    void polygon(const int32_t* points, uint32_t count, const pen_handle_t& with_pen, const brush_handle_t& with_brush);
+    // The icon scaled into the logical rectangle through slot 12; nothing
+    // for an icon without a usable mask.
+    void draw_icon(const rect_t& rect, const live_handle_t<icon_t>& icon);
+
     // The primitives of slots 0-4, one instance per depth.
     template <int D>
     void fill_rect_depth(const rect_t& rect, uint32_t color);
@@ -165,6 +182,40 @@ public:
     // right ones (with the corners but the top-left) in the second.
     template <int D>
     void frame_rect_depth(const rect_t& rect, uint32_t color_top_left, uint32_t color_bottom_right);
+
+    // DrawText-style output in the DC's font: lays the text out for the
+    // rectangle's width and draws it through slot 11 unless DT_CALCRECT;
+    // `bounds` is the text's box cut to the rectangle.
+    void draw_text(const rect_t& rect, const zul::string_t<char16_t>& text, uint32_t flags, rect_t& bounds);
+    // Slot 11: rows first_line on of a layout, aligned and clipped by the DT_
+    // flags inside the rectangle.
+    template <int D>
+    void draw_text_depth(const rect_t& rect, const zul::string_t<char16_t>& text,
+                         std::vector<font_row_entry_t>& lines, uint32_t first_line, uint32_t flags);
+
+    // The primitives of slots 5-10, 12 and 13, one instance per depth
+    // (line_primitives.h, shape_primitives.h, icon_primitives.h). The
+    // icon combiners take the destination in surface coordinates and the
+    // icon's own extent as the source.
+    template <int D>
+    void draw_line_depth(int32_t x0, int32_t y0, int32_t x1, int32_t y1, pen_handle_t with);
+    template <int D>
+    void rectangle_depth(const rect_t& rect, pen_handle_t with_pen, brush_handle_t with_brush);
+    template <int D>
+    void round_rect_depth(const rect_t& rect, uint32_t ellipse_width, uint32_t ellipse_height, pen_handle_t with_pen,
+                          brush_handle_t with_brush);
+    template <int D>
+    void pie_depth(const rect_t& rect, int32_t x1, int32_t y1, int32_t x2, int32_t y2, pen_handle_t with_pen,
+                   brush_handle_t with_brush);
+    template <int D>
+    void chord_depth(const rect_t& rect, int32_t x1, int32_t y1, int32_t x2, int32_t y2, pen_handle_t with_pen,
+                     brush_handle_t with_brush);
+    template <int D>
+    void polygon_depth(const int32_t* points, uint32_t count, pen_handle_t with_pen, brush_handle_t with_brush);
+    template <int D>
+    void draw_icon_xor_depth(live_handle_t<icon_t> icon, const rect_t& dst, const rect_t& src);
+    template <int D>
+    void draw_icon_alpha_depth(live_handle_t<icon_t> icon, const rect_t& dst, const rect_t& src);
 
     uint8_t memory = 0;
     uint32_t window = 0;
@@ -200,6 +251,15 @@ private:
     // The operation table's row of a depth.
     template <int D>
     static constexpr depth_ops_t row_for_depth();
+    // The outlined shapes' frame: the shape drawn in every clip piece of
+    // its bounds, when there are a pen and a brush (shape_primitives.h).
+    template <int D, class Shape>
+    void draw_shape(const rect_t& bounds, const Shape& shape, const pen_handle_t& with_pen,
+                    const brush_handle_t& with_brush);
+    // Both icon combiners: the image at the destination's size, pixel by
+    // pixel through the rule.
+    template <int D, class Rule>
+    void draw_icon_with(live_handle_t<icon_t> icon, const rect_t& dst);
     template <int D>
     void draw_nibble_image_depth(int32_t x, int32_t y, const uint64_t* rows, uint32_t images_per_row,
                                  const uint32_t* colors);

@@ -3,20 +3,15 @@
 #include "lib/exception.h"
 #include "windows/gdi/fill_primitives.h"
 #include "windows/gdi/icon.h"
+#include "windows/gdi/icon_primitives.h"
+#include "windows/gdi/line_primitives.h"
+#include "windows/gdi/shape_primitives.h"
+#include "windows/gdi/text_primitive.h"
 
 namespace windows {
 
 namespace {
 
-constexpr char draw_line_name[] = "draw_line";
-constexpr char rectangle_name[] = "rectangle";
-constexpr char round_rect_name[] = "round_rect";
-constexpr char pie_name[] = "pie";
-constexpr char chord_name[] = "chord";
-constexpr char polygon_name[] = "polygon";
-constexpr char draw_text_name[] = "draw_text";
-constexpr char draw_icon_xor_name[] = "draw_icon_xor";
-constexpr char draw_icon_alpha_name[] = "draw_icon_alpha";
 constexpr char draw_bitmap_name[] = "draw_bitmap";
 
 } // namespace
@@ -32,7 +27,6 @@ void dc_t::operation_not_built(Arguments...)
 template <int D>
 constexpr dc_t::depth_ops_t dc_t::row_for_depth()
 {
-    using icon_handle_t = live_handle_t<icon_t>;
     constexpr auto bitmap_not_built =
         &dc_t::operation_not_built<draw_bitmap_name, live_handle_t<bitmap_t>, const rect_t&, const rect_t&, uint32_t>;
     return {
@@ -41,18 +35,15 @@ constexpr dc_t::depth_ops_t dc_t::row_for_depth()
         &dc_t::fill_rect_gradient_depth<D>,
         &dc_t::focus_rect_depth<D>,
         &dc_t::frame_rect_depth<D>,
-        &dc_t::operation_not_built<draw_line_name, int32_t, int32_t, int32_t, int32_t, pen_handle_t>,
-        &dc_t::operation_not_built<rectangle_name, const rect_t&, pen_handle_t, brush_handle_t>,
-        &dc_t::operation_not_built<round_rect_name, const rect_t&, uint32_t, uint32_t, pen_handle_t, brush_handle_t>,
-        &dc_t::operation_not_built<pie_name, const rect_t&, int32_t, int32_t, int32_t, int32_t, pen_handle_t,
-                                   brush_handle_t>,
-        &dc_t::operation_not_built<chord_name, const rect_t&, int32_t, int32_t, int32_t, int32_t, pen_handle_t,
-                                   brush_handle_t>,
-        &dc_t::operation_not_built<polygon_name, const int32_t*, uint32_t, pen_handle_t, brush_handle_t>,
-        &dc_t::operation_not_built<draw_text_name, const rect_t&, const zul::string_t<char16_t>&,
-                                   std::vector<font_row_entry_t>&, uint32_t, uint32_t>,
-        &dc_t::operation_not_built<draw_icon_xor_name, icon_handle_t, const rect_t&, const rect_t&>,
-        &dc_t::operation_not_built<draw_icon_alpha_name, icon_handle_t, const rect_t&, const rect_t&>,
+        &dc_t::draw_line_depth<D>,
+        &dc_t::rectangle_depth<D>,
+        &dc_t::round_rect_depth<D>,
+        &dc_t::pie_depth<D>,
+        &dc_t::chord_depth<D>,
+        &dc_t::polygon_depth<D>,
+        &dc_t::draw_text_depth<D>,
+        &dc_t::draw_icon_xor_depth<D>,
+        &dc_t::draw_icon_alpha_depth<D>,
         {bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built,
          bitmap_not_built},
     };

@@ -108,7 +108,9 @@ zul::argb_bitmap_t icon_t::make_image()
             }
     }
     if (const bitmap_t* colour = color.object()) {
-        switch (round_bpp(colour->header.biBitCount)) {
+        // A colour bitmap of a count no pixel layout has (3 bpp, say) draws
+        // as see-through black everywhere: nothing.
+        switch (colour->header.biBitCount) {
         case 1: add_colors<1>(color.holder(), image); break;
         case 2: add_colors<2>(color.holder(), image); break;
         case 4: add_colors<4>(color.holder(), image); break;
@@ -116,6 +118,7 @@ zul::argb_bitmap_t icon_t::make_image()
         case 16: add_colors<16>(color.holder(), image); break;
         case 24: add_colors<24>(color.holder(), image); break;
         case 32: add_colors<32>(color.holder(), image); break;
+        default: image = zul::argb_bitmap_t(image.width, image.height); break;
         }
     }
     return image;

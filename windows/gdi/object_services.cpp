@@ -1,4 +1,5 @@
 #include "windows/gdi/dc.h"
+#include "windows/gdi/font.h"
 #include "windows/gdi/gdi_object.h"
 
 namespace windows {
@@ -64,6 +65,8 @@ uint32_t windows_process_t::SelectObject(uint32_t hdc, uint32_t h)
         return dc->swap_pen(gdi_object<pen_t>(h)).handle();
     case bitmap_t::handle_type:
         return dc->select_bitmap(gdi_object<bitmap_t>(h)).handle();
+    case font_t::handle_type:
+        return dc->swap_font(gdi_object<font_t>(h)).handle();
     default:
         // Palettes go in through SelectPalette.
         return 0;

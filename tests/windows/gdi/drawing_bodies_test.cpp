@@ -16,15 +16,6 @@ protected:
         return dc;
     }
     bitmap_t& surface(uint32_t dc) { return *object<dc_t>(dc)->bitmap.object(); }
-    // The pixels that are not 0.
-    uint32_t painted(uint32_t dc)
-    {
-        uint32_t count = 0;
-        for (int32_t y = 0; y < 24; ++y)
-            for (int32_t x = 0; x < 32; ++x)
-                count += pixel32(dc, x, y) != 0;
-        return count;
-    }
 };
 
 TEST_F(drawing_bodies_test, pens_and_brushes_take_the_guest_colours)

@@ -75,6 +75,16 @@ protected:
         const bitmap_t& surface = *object<dc_t>(dc)->bitmap.object();
         return windows::depth_t<32>::load(surface.bits.host + surface.row_offset(uint32_t(y)), uint32_t(x));
     }
+    // The pixels of the DC's 32-bpp surface that are not 0.
+    uint32_t painted(uint32_t dc)
+    {
+        const bitmap_t& surface = *object<dc_t>(dc)->bitmap.object();
+        uint32_t count = 0;
+        for (uint32_t y = 0; y < surface.height(); ++y)
+            for (uint32_t x = 0; x < surface.width(); ++x)
+                count += pixel32(dc, int32_t(x), int32_t(y)) != 0;
+        return count;
+    }
     // A guest RECT in the buffers.
     uint32_t rect_at(uint32_t offset, wintypes::rect_t rect)
     {

@@ -229,12 +229,11 @@ TEST_F(objects_test, slots_not_built_yet_end_the_run_naming_themselves)
     dc_t& dc = draw_on(sized(4, 4, 32));
     for (const dc_t::depth_ops_t& row : dc_t::depth_ops) {
         try {
-            (dc.*row.draw_line)(0, 0, 1, 1, {});
-            ADD_FAILURE() << "drew a line";
+            (dc.*row.draw_bitmap[6])({}, {}, {}, 0xCC0020);
+            ADD_FAILURE() << "drew a bitmap";
         } catch (const zul::string_exception_t& error) {
-            EXPECT_STREQ(error.what(), "GDI operation draw_line is not built yet");
+            EXPECT_STREQ(error.what(), "GDI operation draw_bitmap is not built yet");
         }
-        EXPECT_THROW((dc.*row.draw_bitmap[6])({}, {}, {}, 0xCC0020), zul::string_exception_t);
     }
 }
 
