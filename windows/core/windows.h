@@ -53,6 +53,17 @@ live_handle_t<process_t> remove_process_entry(std::vector<live_handle_t<process_
 // Not built yet: the host's close request (false), the Windows screen
 // (`render` draws nothing, `vsync` drops the queued keys) and the stock
 // fonts.
+// A display mode: its size, the depth it reports to programs and its
+// refresh rate; the screen bitmap stays at 32 bits whatever the depth.
+struct display_mode_t {
+    uint32_t width = 640;
+    uint32_t height = 480;
+    uint32_t bits_per_pixel = 32;
+    uint32_t refresh_hz = 60;
+
+    friend bool operator==(const display_mode_t&, const display_mode_t&) = default;
+};
+
 class windows_t : public video_device_t {
 public:
     using environment_t = environment_map_t;
@@ -185,13 +196,18 @@ public:
     // The highest instruction count a process's CPU showed when it was
     // switched out: counts never go backwards across processes.
     uint64_t cycle_high_water = 0;
-    // For the host's statistics title until the 3D renderer reports its
-    // own: the renderer's worker threads, the display depth, and its
-    // counters since the last call (scenes, render ticks, two triangle
-    // counts, lines, one more), which the call resets.
-    uint32_t renderer_threads = 0;
+    // The render workers of each process's 3D renderer, from -threads: 0
+    // gives one, anything from 7 up (or negative) seven.
+    int32_t render_threads = 2;
     uint32_t display_bits_per_pixel = 8;
-    std::array<uint64_t, 6> collect_renderer_stats() { return {}; }
+    // The mode programs are told of, and the one they go back to.
+    display_mode_t display_mode;
+    display_mode_t default_display_mode;
+    // For the host's statistics title: the 3D renderers' counters since the
+    // last call, summed over the processes (scenes, busy host ticks,
+    // triangles drawn after clipping, triangles, lines, points), which the
+    // call resets. Under `lock`, which the freeing of a renderer takes too.
+    std::array<uint64_t, 6> collect_renderer_stats();
     // The records of the API calls running or suspended, in start order, and
     // the idle ones, the last freed reused first.
     std::vector<std::unique_ptr<call_record_t>> active_calls;
