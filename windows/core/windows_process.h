@@ -293,6 +293,7 @@ public:
 #include "windows/kernel/system_services.inc"
 #include "windows/thunks/memory16.inc"
 #include "windows/user/user_services.inc"
+#include "windows/user/keyboard_services.inc"
 #include "windows/gdi/gdi_services.inc"
 #include "windows/core/com_objects.inc"
 #include "windows/directx/directdraw_services.inc"
