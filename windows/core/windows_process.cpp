@@ -71,6 +71,7 @@ void windows_process_t::shutdown()
             threads.erase(threads.begin());
     }
     main_thread.reset();
+    dc_cache.clear();
 }
 
 void windows_process_t::load_segment(i386::i386_registers_t& registers, uint8_t index, uint16_t selector) const

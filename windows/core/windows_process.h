@@ -31,6 +31,9 @@
 #include <vector>
 
 class system_t;
+namespace wintypes {
+struct rect_t;
+}
 namespace i386 {
 class i386_t;
 struct i386_registers_t;
@@ -55,6 +58,8 @@ class windowclass_t;
 struct wndclass_record_t;
 struct message_t;
 class directdraw_t;
+class dc_t;
+class rgn_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
 constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)
