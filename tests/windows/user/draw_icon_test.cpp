@@ -1,7 +1,7 @@
 // DrawIcon through its row: a memory DC over a 32-bpp bitmap and a
 // mask-only icon, drawn 32 x 32 whatever its own size.
 
-#include "tests/windows/kernel/files_fixture.h"
+#include "tests/windows/user/user_rows_fixture.h"
 
 #include "windows/gdi/bitmap.h"
 #include "windows/gdi/icon.h"
@@ -15,12 +15,8 @@ namespace {
 using windows::bitmap_t;
 using windows::icon_t;
 
-class draw_icon_test : public files_fixture_t {
+class draw_icon_test : public user_rows_fixture_t {
 protected:
-    uint32_t call(const char* name, std::vector<uint32_t> arguments, const char* dll = "user32.dll")
-    {
-        return files_fixture_t::call(name, std::move(arguments), dll).eax;
-    }
     windows::handle_table_t& table() { return *process().handles; }
     uint32_t pixel(const live_handle_t<bitmap_t>& b, uint32_t x, uint32_t y)
     {

@@ -1,22 +1,16 @@
 // The keyboard and character rows of user32, called through their thunks
 // on the files fixture's thread.
 
-#include "tests/windows/kernel/files_fixture.h"
+#include "tests/windows/user/user_rows_fixture.h"
 
-#include "windows/core/thread.h"
 
 #include <gtest/gtest.h>
 
 namespace windows_test {
 namespace {
 
-class keyboard_test : public files_fixture_t {
+class keyboard_test : public user_rows_fixture_t {
 protected:
-    uint32_t call(const char* name, std::vector<uint32_t> arguments)
-    {
-        return files_fixture_t::call(name, std::move(arguments), "user32.dll").eax;
-    }
-    uint32_t last_error() const { return caller->last_error; }
     // A variadic row with its whole argument list on the stack.
     uint32_t call_variadic(const char* name, std::vector<uint32_t> arguments)
     {

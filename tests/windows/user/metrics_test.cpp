@@ -1,7 +1,7 @@
 // Display modes, system metrics, parameters and colours through their
 // user32 rows.
 
-#include "tests/windows/kernel/files_fixture.h"
+#include "tests/windows/user/user_rows_fixture.h"
 
 #include "windows/core/windows.h"
 #include "windows/gdi/brush.h"
@@ -12,12 +12,8 @@
 namespace windows_test {
 namespace {
 
-class metrics_test : public files_fixture_t {
+class metrics_test : public user_rows_fixture_t {
 protected:
-    uint32_t call(const char* name, std::vector<uint32_t> arguments)
-    {
-        return files_fixture_t::call(name, std::move(arguments), "user32.dll").eax;
-    }
     void set_mode(uint32_t width, uint32_t height, uint32_t bits)
     {
         environment().display_mode = {width, height, bits, 60};
