@@ -8,6 +8,7 @@
 #include "install/console_install.h"
 #include "lib/safe_buffer.h"
 #include "machine/system.h"
+#include "windows/core/windows.h"
 #include "startup/command_line.h"
 #include "startup/launch.h"
 #include "startup/start_up.h"
@@ -19,7 +20,10 @@ public:
     explicit launched_system_t(game_preparation_t& game) : machine(game) {}
     system_t* system() override { return &machine; }
     zul::logger_t* find_logger(const char* name) override { return machine.find_logger(name); }
-    int32_t* windows_worker_count() override { return nullptr; }
+    int32_t* windows_worker_count() override
+    {
+        return machine.windows ? &machine.windows->render_threads : nullptr;
+    }
 
 private:
     system_t machine;

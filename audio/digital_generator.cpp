@@ -59,9 +59,13 @@ void digital_generator_t::process_event(uint64_t word, std::vector<uint8_t>& pay
         end_of_stream = true;
         break;
     case ev_stop:
+        // A stop is silence: the held sample would otherwise stay as DC,
+        // and a pool of stopped generators would clip the mix.
         paused = true;
         blocks.clear();
         position = 0;
+        last_left = 0;
+        last_right = 0;
         break;
     case ev_gains:
         gain_left = static_cast<float>(word >> 40) / 65536.0f;

@@ -7,6 +7,7 @@
 #include "video/vga.h"
 #include "video/video_system.h"
 #include "windows/core/windows.h"
+#include "windows/directx/renderer.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ void os_interface_sdl_base_t::video_statistics(string_t& text)
             const uint64_t scenes = counters[0];
             if (scenes > 0)
                 stats_text.format("[%u threads] scenes %llu, time %llums, per scene: tris %llu(%llu), lines %llu",
-                                  machine->windows->renderer_threads, static_cast<unsigned long long>(scenes),
+                                  windows::win3d::d3_renderer_t::worker_count_for(machine->windows->render_threads),
+                                  static_cast<unsigned long long>(scenes),
                                   static_cast<unsigned long long>(counters[1] * 1000 / stats_elapsed),
                                   static_cast<unsigned long long>(counters[3] / scenes),
                                   static_cast<unsigned long long>(counters[2] / scenes),

@@ -90,7 +90,9 @@ uint32_t windows_process_t::__InternalIdleThread()
 uint32_t windows_process_t::__InternalTimerThread()
 {
     while (!stopping) {
-        if (serve_timers())
+        // One WOM_DONE per device, then one expiry per timer; both always.
+        const bool delivered = serve_waveouts();
+        if (serve_timers() || delivered)
             continue;
         calling_thread->set_wait(no_deadline);
         yield("Timer", 1, 0);

@@ -100,12 +100,14 @@ live_handle_t<thread_t> windows_process_t::start(const dospath_t& program, const
         current_directory = directory;
         filesystem_collection_t& drives = *machine->config->filesystems;
         drives.set_current_directory("C:\\");
-        module_t* const image = is_16bit ? nullptr : pe_load(program, 0);
+        module_t* const image = is_16bit ? ne_load(program, 0) : pe_load(program, 0);
         if (!image)
             return {};
         main_module = image->base();
-        // The loaded path is absolute: the drives' directory is C:\ by now.
-        dospath_t own_ddraw_path = image->path.directory();
+        // The NE loader keeps the path as given; the PE loader's is absolute.
+        dospath_t loaded_path = image->path;
+        loaded_path.make_absolute(current_directory);
+        dospath_t own_ddraw_path = loaded_path.directory();
         own_ddraw_path.append("ddraw.dll");
         own_ddraw = drives.exists(own_ddraw_path) ? 1 : 0;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace windows {
 
@@ -51,6 +52,7 @@ thread_t::~thread_t()
     finished = 1;
     if (host_job && host_job->result.valid())
         host_job->result.wait();
+    leave_render_wait();
 }
 
 zul::string_t<char> thread_t::describe(uint32_t handle_value) const
@@ -194,6 +196,7 @@ void thread_t::finish()
     finished = 1;
     if (host_job && host_job->result.valid())
         host_job->result.wait();
+    leave_render_wait();
     for (std::deque<uint32_t>& chain : hook_chains)
         chain.clear();
     // Its windows receive no message from now on.
@@ -206,6 +209,20 @@ void thread_t::finish()
             entry->remove_waiter(self);
     release_wait_list();
     abandon_mutexes();
+}
+
+// A render worker must not release a thread that is gone: the thread takes
+// itself out of the renderer's wait, then waits out a release that took it
+// first.
+void thread_t::leave_render_wait()
+{
+    windows_process_t* const emulated = process ? process->process.get() : nullptr;
+    if (!emulated)
+        return;
+    thread_t* expected = this;
+    emulated->render_waiter.compare_exchange_strong(expected, nullptr);
+    while (emulated->render_wakes.load() != 0)
+        std::this_thread::yield();
 }
 
 // A mutex stays with the handle value of its owner, which a later thread may

@@ -120,6 +120,7 @@ private:
     // The wait's entry for a handle: its object when it is waitable.
     live_handle_t<syncobj_t> waitable(uint32_t handle_value) const;
     void end_wait(uint32_t result);
+    void leave_render_wait();
     void release_wait_list();
     void abandon_mutexes();
     void write_info_block();

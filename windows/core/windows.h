@@ -201,13 +201,15 @@ public:
     // The highest instruction count a process's CPU showed when it was
     // switched out: counts never go backwards across processes.
     uint64_t cycle_high_water = 0;
-    // For the host's statistics title until the 3D renderer reports its
-    // own: the renderer's worker threads, the display depth, and its
-    // counters since the last call (scenes, render ticks, two triangle
-    // counts, lines, one more), which the call resets.
-    uint32_t renderer_threads = 0;
+    // The render workers of each process's 3D renderer, from -threads: 0
+    // gives one, anything from 7 up (or negative) seven.
+    int32_t render_threads = 2;
     uint32_t display_bits_per_pixel = 8;
-    std::array<uint64_t, 6> collect_renderer_stats() { return {}; }
+    // For the host's statistics title: the 3D renderers' counters since the
+    // last call, summed over the processes (scenes, busy host ticks,
+    // triangles drawn after clipping, triangles, lines, points), which the
+    // call resets. Under `lock`, which the freeing of a renderer takes too.
+    std::array<uint64_t, 6> collect_renderer_stats();
     // The records of the API calls running or suspended, in start order, and
     // the idle ones, the last freed reused first.
     std::vector<std::unique_ptr<call_record_t>> active_calls;

@@ -1,5 +1,6 @@
 #include "windows/core/windows_process.h"
 
+#include "audio/audio_generator.h"
 #include "cpu/i386.h"
 #include "lib/exception.h"
 #include "machine/system.h"
@@ -10,6 +11,7 @@
 #include "windows/core/resource.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
+#include "windows/directx/renderer.h"
 #include "windows/thunks/global16.h"
 
 #include <cstring>
@@ -59,6 +61,8 @@ void windows_process_t::shutdown()
     for (const live_handle_t<thread_t>& thread : threads)
         if (thread->host_job && thread->host_job->result.valid())
             thread->host_job->result.wait();
+    render_waiter.exchange(nullptr);
+    destroy_renderer();
     calling_thread.reset();
     timer_thread.reset();
     while (!threads.empty()) {
@@ -72,6 +76,22 @@ void windows_process_t::shutdown()
     }
     main_thread.reset();
     dc_cache.clear();
+    // Sound devices close for good, however many opens the guest still
+    // holds; the removed holder frees each one.
+    close_for_good(waveouts);
+    close_for_good(directsounds);
+}
+
+template <class T>
+void windows_process_t::close_for_good(std::vector<live_handle_t<T>>& list)
+{
+    while (!list.empty()) {
+        const live_handle_t<T> first = list.front();
+        list.erase(list.begin());
+        handle_base_t* const object = first.base();
+        while (object->ref_count > 0)
+            object->release(first.handle());
+    }
 }
 
 void windows_process_t::load_segment(i386::i386_registers_t& registers, uint8_t index, uint16_t selector) const

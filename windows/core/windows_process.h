@@ -10,6 +10,7 @@
 #include "windows/core/range_allocator.h"
 #include "windows/kernel/ustring.h"
 #include "windows/core/trace_value.h"
+#include "windows/thunks/structures16.h"
 
 #include "lib/dospath.h"
 #include "lib/logger.h"
@@ -34,6 +35,7 @@ class system_t;
 namespace wintypes {
 struct rect_t;
 }
+class audio_generator_t;
 namespace i386 {
 class i386_t;
 struct i386_registers_t;
@@ -61,6 +63,12 @@ class directdraw_t;
 class dc_t;
 class rgn_t;
 class brush_t;
+class dd_surface_t;
+namespace win3d {
+class d3_renderer_t;
+}
+class waveout_t;
+class directsound_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
 constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)
@@ -298,6 +306,10 @@ public:
 #include "windows/kernel/file_services.inc"
 #include "windows/kernel/system_services.inc"
 #include "windows/thunks/memory16.inc"
+#include "windows/thunks/task16.inc"
+#include "windows/thunks/kernel16.inc"
+#include "windows/thunks/user16.inc"
+#include "windows/thunks/message16.inc"
 #include "windows/user/user_services.inc"
 #include "windows/user/keyboard_services.inc"
 #include "windows/user/metrics_services.inc"
@@ -305,6 +317,8 @@ public:
 #include "windows/gdi/gdi_services.inc"
 #include "windows/core/com_objects.inc"
 #include "windows/directx/directdraw_services.inc"
+#include "windows/directx/renderer_services.inc"
+#include "windows/mm/mm_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
@@ -384,8 +398,12 @@ public:
     // Busy-wait detection hook of the polling APIs; nothing yet.
     void on_poll() {}
     // The "audio" tick's share of the process: its waveOut devices, then its
-    // DirectSound objects, at the host time given; none exist yet.
-    void update_sound(uint64_t) {}
+    // DirectSound objects, at the host time given.
+    void update_sound(uint64_t now);
+    // Shutdown's end of the sound devices: each entry's object closed
+    // whatever its open count, then let go.
+    template <class T>
+    void close_for_good(std::vector<live_handle_t<T>>& list);
 
     // kernel32.dll
     uint32_t GetLastError();
@@ -447,6 +465,10 @@ public:
     // allocation, and LOCALINIT's heaps by segment selector.
     std::map<uint16_t, std::unique_ptr<global16_t>> global16_blocks;
     std::map<uint16_t, std::unique_ptr<local_heap16_t>> local_heaps;
+    // The task's PSP and DOS environment; the environment selector is 0
+    // until the first thread attach has made both.
+    uint16_t psp_selector = 0;
+    uint16_t environment_selector = 0;
     uint32_t wing_state = 0;
     uint32_t command_line_a = 0;
     uint32_t command_line_w = 0;
@@ -487,8 +509,12 @@ public:
     uint32_t vblank_event = 0;
     uint8_t own_ddraw = 0;
     uint32_t ddraw_enum_data = 0;
-    // The renderer's worker threads touch it.
-    std::atomic<uint64_t> renderer_waiter{0};
+    // The 3D renderer, made with the first Direct3D device. Its workers
+    // release the emulated thread parked in `render_waiter`; `render_wakes`
+    // counts the releases under way, which a finishing waiter waits out.
+    std::unique_ptr<win3d::d3_renderer_t> renderer;
+    std::atomic<thread_t*> render_waiter{nullptr};
+    std::atomic<uint32_t> render_wakes{0};
     uint32_t dsound_enum_data = 0;
     uint32_t ding_sound = 0;
     uint32_t chord_sound = 0;
@@ -499,6 +525,11 @@ public:
     uint8_t mm_timer_id = 255;
     live_handle_t<thread_t> timer_thread;
     std::vector<std::unique_ptr<mm_timer_t>> mm_timers;
+    // Open waveOut devices and listed DirectSound objects, in the order the
+    // audio tick serves them; the generator of PlaySound.
+    std::vector<live_handle_t<waveout_t>> waveouts;
+    std::vector<live_handle_t<directsound_t>> directsounds;
+    std::unique_ptr<audio_generator_t> playsound_generator;
     // The trace channels: API calls, messages, memory, sound, long calls,
     // render timing and native code patches.
     zul::logger_t* const log_api;

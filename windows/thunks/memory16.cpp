@@ -19,8 +19,6 @@ constexpr uint16_t local_zero_init = 0x0040;
 constexpr uint32_t copy_piece = 4096;
 constexpr uint32_t free_space = 0x01000000;
 
-uint32_t joined(uint16_t high, uint16_t low) { return uint32_t(high) << 16 | low; }
-
 } // namespace
 
 global16_t* windows_process_t::find_global16(uint16_t handle)

@@ -105,4 +105,42 @@ createstruct16_t narrow_createstruct(const createstruct32_t& create, temp_select
     return narrow;
 }
 
+minmaxinfo32_t widen_minmaxinfo(const minmaxinfo16_t& info)
+{
+    minmaxinfo32_t wide{};
+    widen_signed(info, 0, wide, 0, 10);
+    return wide;
+}
+
+minmaxinfo16_t narrow_minmaxinfo(const minmaxinfo32_t& info)
+{
+    minmaxinfo16_t narrow{};
+    narrow_words(info, 0, narrow, 0, 10);
+    return narrow;
+}
+
+windowpos32_t widen_windowpos(const windowpos16_t& position)
+{
+    windowpos32_t wide{};
+    for (const size_t k : {0, 1, 6})
+        set_field<uint32_t>(wide, 4 * k, field<uint16_t>(position, 2 * k));
+    widen_signed(position, 4, wide, 8, 4);
+    return wide;
+}
+
+windowpos16_t narrow_windowpos(const windowpos32_t& position)
+{
+    windowpos16_t narrow{};
+    narrow_words(position, 0, narrow, 0, 7);
+    return narrow;
+}
+
+drawitem16_t narrow_drawitem(const drawitem32_t& item)
+{
+    drawitem16_t narrow{};
+    narrow_words(item, 0, narrow, 0, 11);
+    set_field(narrow, 22, field<uint32_t>(item, 44));
+    return narrow;
+}
+
 } // namespace windows

@@ -12,6 +12,9 @@
 //   CREATESTRUCT 16-bit (34): lpCreateParams u32, hInstance, hMenu, hwndParent u16, cy, cx, y, x i16,
 //          style u32, lpszName, lpszClass far pointers, dwExStyle u32
 //          32-bit (48): the same order, every field 32 bits
+//   MINMAXINFO 16-bit (20): five POINTs; 32-bit (40)
+//   WINDOWPOS 16-bit (14): hwnd, hwndInsertAfter u16, x, y, cx, cy i16, flags u16; 32-bit (28)
+//   DRAWITEMSTRUCT 16-bit (26): seven u16 (CtlType ... hDC), RECT, itemData u32; 32-bit (48)
 
 #include <array>
 #include <cstdint>
@@ -19,6 +22,9 @@
 namespace windows {
 
 class temp_selectors_t;
+
+// A DWORD or far pointer from its two words.
+inline uint32_t joined(uint16_t high, uint16_t low) { return uint32_t(high) << 16 | low; }
 
 using msg16_t = std::array<uint8_t, 18>;
 using msg32_t = std::array<uint8_t, 28>;
@@ -28,6 +34,12 @@ using point16_t = std::array<uint8_t, 4>;
 using point32_t = std::array<uint8_t, 8>;
 using createstruct16_t = std::array<uint8_t, 34>;
 using createstruct32_t = std::array<uint8_t, 48>;
+using minmaxinfo16_t = std::array<uint8_t, 20>;
+using minmaxinfo32_t = std::array<uint8_t, 40>;
+using windowpos16_t = std::array<uint8_t, 14>;
+using windowpos32_t = std::array<uint8_t, 28>;
+using drawitem16_t = std::array<uint8_t, 26>;
+using drawitem32_t = std::array<uint8_t, 48>;
 
 msg32_t widen_msg(const msg16_t& msg);
 msg16_t narrow_msg(const msg32_t& msg);
@@ -40,5 +52,10 @@ point16_t narrow_point(const point32_t& point);
 // (10000h and up) a temporary selector over its 64 KiB; a smaller value
 // (null, an atom) stays the offset, with selector 0.
 createstruct16_t narrow_createstruct(const createstruct32_t& create, temp_selectors_t& selectors);
+minmaxinfo32_t widen_minmaxinfo(const minmaxinfo16_t& info);
+minmaxinfo16_t narrow_minmaxinfo(const minmaxinfo32_t& info);
+windowpos32_t widen_windowpos(const windowpos16_t& position);
+windowpos16_t narrow_windowpos(const windowpos32_t& position);
+drawitem16_t narrow_drawitem(const drawitem32_t& item);
 
 } // namespace windows

@@ -251,8 +251,14 @@ uint32_t windows_process_t::DispatchMessageAW(uint32_t lpMsg)
     return call_guest32(procedure, arguments, 4);
 }
 
-// The sound itself is played by PlaySound, which is not built yet.
-uint32_t windows_process_t::MessageBeep(uint32_t) { return 1; }
+// Any MB_ICON bits (FFFFFFFFh too) chime the chord, else the ding.
+uint32_t windows_process_t::MessageBeep(uint32_t uType)
+{
+    const uint32_t sound = (uType & 0xF0) && chord_sound ? chord_sound : ding_sound;
+    if (sound != 0)
+        PlaySoundAW<false>(sound, 0, 4);
+    return 1;
+}
 
 #define VELMOX_RETRIEVAL_FORMS(W)                                                                                 \
     template uint32_t windows_process_t::PeekMessageAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);      \

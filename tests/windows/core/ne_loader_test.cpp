@@ -3,9 +3,14 @@
 // relocations, resources, and damaged files that must leave nothing behind.
 
 #include "tests/windows/core/ne_fixture.h"
+#include "tests/windows/ne_kit/memtest.h"
+#include "tests/windows/ne_kit/program_fixture.h"
 #include "tests/windows/ne_kit/samples.h"
 
 #include "lib/exception.h"
+#include "windows/core/handle_table.h"
+#include "windows/core/process.h"
+#include "windows/core/thread.h"
 #include "windows/core/resource.h"
 
 #include <array>
@@ -151,8 +156,10 @@ TEST_F(ne_loader_test, entry_tables_and_names)
     EXPECT_EQ(module->ordinals, (std::map<uint16_t, uint32_t>{{1, one | 0x10}, {2, one | 0x20}, {6, two | 0x30}}));
     // The module's own names (ordinal 0) add nothing; a name without an
     // entry is there with address 0.
-    EXPECT_EQ(module->exports, (std::map<zul::string_t<char>, uint32_t>{
-                                   {"FIRST", one | 0x10}, {"SIXTH", two | 0x30}, {"SECOND", one | 0x20}, {"GHOST", 0}}));
+    EXPECT_EQ(module->exports, (std::map<zul::string_t<char>, uint32_t>{{"FIRST", one | 0x10},
+                                                                         {"SIXTH", two | 0x30},
+                                                                         {"SECOND", one | 0x20},
+                                                                         {"GHOST", 0}}));
 }
 
 TEST_F(ne_loader_test, a_library_entry_loads_its_data_selector)
@@ -350,7 +357,11 @@ TEST_F(ne_loader_test, damaged_files_fail_cleanly)
         {"missing import", set16(records + 8, 7), "Missing implementation for ordinal 7 in GOODDLL.DLL\n"},
         {"missing library", [&](auto& f) { std::memcpy(f.data() + at.imported_names + 1 + 1, "BADD", 4); },
          "Missing import library BADDDLL.DLL"},
-        {"resource shift 32", [&](auto& f) { ne_kit::put16(f, ne + 0x26, uint16_t(at.resident_names - ne + 2)); ne_kit::put16(f, at.resource_table, 32); },
+        {"resource shift 32",
+         [&](auto& f) {
+             ne_kit::put16(f, ne + 0x26, uint16_t(at.resident_names - ne + 2));
+             ne_kit::put16(f, at.resource_table, 32);
+         },
          "Invalid file"},
     };
     for (const row_t& row : rows) {
@@ -408,7 +419,34 @@ TEST_F(ne_loader_test, the_sample_modules_load)
 // SS:SP = DGROUP:SP.
 TEST_F(ne_loader_test, create_process_of_a_16_bit_program)
 {
-    GTEST_SKIP() << "needs process start to load NE images: its image step calls the PE loader only";
+    start(osenv_t::win32);
+    drives.make_directory("C:\\GAME");
+    put_module(drives, "C:\\GAME\\MEMTEST.EXE", ne_kit::memtest_program());
+    put_module(drives, "C:\\GAME\\MEMLIB.DLL", ne_kit::memlib_library());
+    drives.set_current_directory("C:\\GAME");
+    windows::windows_t& w = environment();
+    const uint32_t handle = w.create_process("MEMTEST.EXE", u"", "C:\\GAME", {}, 0);
+    ASSERT_NE(handle, 0u);
+    windows::windows_process_t& game = *static_cast<windows::process_t&>(*w.handle_table->lookup(handle)).process;
+    EXPECT_TRUE(game.is_16bit);
+
+    const module_t* program = game.find_module(game.main_module, 0);
+    ASSERT_NE(program, nullptr);
+    EXPECT_STREQ(program->path.c_str(), "MEMTEST.EXE");
+    EXPECT_NE(game.find_loaded_module("MEMLIB.DLL"), nullptr);
+    for (const char* emulated : {"KERNEL.EXE", "USER.EXE", "GDI.EXE", "SYSTEM16.DLL"})
+        EXPECT_NE(game.find_loaded_module(emulated), nullptr) << emulated;
+
+    ASSERT_TRUE(game.main_thread);
+    const i386::i386_registers_t& r = game.main_thread->saved_registers;
+    EXPECT_EQ(r.seg[i386::CS].selector, game.thread_start_code >> 16);
+    EXPECT_EQ(r.eip, game.thread_start_code & 0xFFFF);
+    EXPECT_EQ(r.regs[i386::EBX], program->entry_point);
+    EXPECT_EQ(program->entry_point, uint32_t(selector(*program, 1)) << 16);
+    EXPECT_EQ(r.seg[i386::SS].selector, selector(*program, 4));
+    EXPECT_EQ(r.regs[i386::ESP] & 0xFFFF, ne_kit::memtest_stack_pointer);
+    EXPECT_EQ(r.seg[i386::DS].selector, selector(*program, 4));
+    EXPECT_EQ(r.cr[0], 1u);
 }
 
 } // namespace

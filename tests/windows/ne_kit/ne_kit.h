@@ -44,6 +44,7 @@ struct segment_t {
     uint32_t minimum = ~0u;
     // No data in the file (sector 0).
     bool empty = false;
+    bool moveable = false;
     std::vector<relocation_t> relocations;
 };
 
@@ -343,7 +344,8 @@ struct module_t {
             const segment_t& segment = segments[n];
             const size_t table = at.segment_table + 8 * n;
             const uint32_t minimum = segment.minimum == ~0u ? uint32_t(segment.bytes.size()) : segment.minimum;
-            put16(file, table + 4, segment.kind | (segment.relocations.empty() ? 0 : 0x100));
+            const uint32_t moveable = segment.moveable ? 0x10 : 0;
+            put16(file, table + 4, segment.kind | moveable | (segment.relocations.empty() ? 0 : 0x100));
             put16(file, table + 6, minimum & 0xFFFF);
             put16(file, table + 2, segment.bytes.size() & 0xFFFF);
             if (segment.empty) {

@@ -3,10 +3,9 @@
 // tiles of global blocks, reallocation, locks, local heaps and the copy
 // across tiles.
 
-#include "tests/windows/core/ne_fixture.h"
+#include "tests/windows/thunks/thunk16_fixture.h"
 
 #include "cpu/exception.h"
-#include "windows/core/export_tables.h"
 #include "windows/thunks/global16.h"
 
 #include <cstring>
@@ -14,46 +13,10 @@
 namespace windows_test {
 namespace {
 
-struct memory16_test : ne_fixture_t {
-    static constexpr uint32_t stack_pointer = 0x0FF0;
-
-    void SetUp() override
-    {
-        make_process();
-        p().process_heap = add_heap(process, 0x20000);
-        stack = p().reserve_virtual(0x10000, 0);
-        ASSERT_NE(stack.host, nullptr);
-        p().cpu->seg[i386::SS].base = stack.address;
-        p().cpu->regs[i386::ESP] = 0xABCD0000 | stack_pointer;
-    }
-
-    static const windows::api_table_entry_t& row(const char* name)
-    {
-        for (const windows::api_table_entry_t* entry = windows::api_table16; entry->name; ++entry)
-            if (std::strcmp(entry->name, name) == 0 && entry->handler)
-                return *entry;
-        ADD_FAILURE() << name << " is not bound";
-        return windows::api_table16[0];
-    }
-    // The row's result through its thunk, with the words pushed first to
-    // last above a far return address.
-    uint32_t call(const char* name, std::vector<uint16_t> words)
-    {
-        uint32_t at = stack_pointer + 4 + 2 * uint32_t(words.size());
-        for (uint16_t word : words) {
-            at -= 2;
-            std::memcpy(stack.host + at, &word, 2);
-        }
-        const windows::api_table_entry_t& entry = row(name);
-        return (p().*entry.handler)(entry);
-    }
+struct memory16_test : thunk16_fixture_t {
     uint16_t alloc(uint32_t size) { return uint16_t(call("GLOBALALLOC", {0, uint16_t(size >> 16), uint16_t(size)})); }
-    uint32_t dx() const { return p().cpu->regs[i386::EDX] & 0xFFFF; }
-    windows::windows_process_t& p() const { return *process->process; }
     bool present(uint16_t selector) const { return descriptor(selector) >> 47 & 1; }
     bool granular(uint16_t selector) const { return descriptor(selector) >> 55 & 1; }
-
-    windows::windows_process_t::reservation_t stack;
 };
 
 TEST_F(memory16_test, the_thunk_reads_words_in_declaration_order_and_splits_the_result)

@@ -1,0 +1,87 @@
+// The guest programs of the multimedia bodies, built by mingw-w64 and run
+// on the stepped host clock; each writes what it saw to a file on C:.
+
+#include "tests/windows/mm/wav_image.h"
+#include "tests/windows/user/program_fixture.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace windows_test {
+namespace {
+
+constexpr const char* not_built = "Windows process creation is not built yet";
+
+struct programs_test : program_fixture_t {
+    programs_test() : program_fixture_t(VELMOX_PE_FIXTURES) {}
+
+    std::string result_file(const char* name) const
+    {
+        const auto path = output / name;
+        return std::filesystem::exists(path) ? fs_test::read_host_file(path) : "";
+    }
+};
+
+TEST_F(programs_test, mmwave_streams_headers_and_counts_timer_ticks)
+{
+    for (const char* format : {"44", "22", "8"}) {
+        SCOPED_TRACE(format);
+        const std::string error = run_program((std::string("D:\\MMWAVE.EXE ") + format).c_str());
+        if (error.find(not_built) != std::string::npos)
+            GTEST_SKIP() << "needs Windows process creation (" << error << ")";
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(result_file("MMWAVE.TXT"),
+                  " caps=00000000 min=00000001 max=000186a0 begin=00000000 begin11=00000061 end=00000000 sleep ok"
+                  " devs=00000001 wavecaps=00000000 VELMOX Driver\r\n"
+                  " open=00000000 done=00000008 position=00000000 bytes=00010000 reset=00000000 close=00000000\r\n"
+                  " kill=00000000 ticks ok killagain=0000000b selfkills=00000001 killdoomed=0000000b\r\n");
+    }
+}
+
+TEST_F(programs_test, mmdsound_streams_buffers_and_refuses_what_it_cannot_play)
+{
+    const std::string error = run_program("D:\\MMDSOUND.EXE");
+    if (error.find(not_built) != std::string::npos)
+        GTEST_SKIP() << "needs Windows process creation (" << error << ")";
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(result_file("MMDSOUND.TXT"),
+              " enumerate=00000000 again=00000000 devices=00000002 create=00000000 level=00000000 play=00000000 status=00000005 cursors ok volume=00000000"
+              " pan=00000000 frequency=00000000 rate=00005622 stop=00000000 stopped=00000000\r\n"
+              " query=00000000 positions=00000000 refills=00000006 notifyrelease=00000000 release=00000000\r\n"
+              " playing=00000010\r\n"
+              " badrate=00000001 biglock=80070057 badformat=88780064 badfrequency=80070057 dsrelease=00000000\r\n");
+}
+
+TEST_F(programs_test, mmsound_plays_and_walks_a_wav_file)
+{
+    // 1,000 frames of 16-bit stereo at 22,050 Hz, behind a LIST chunk.
+    std::vector<uint8_t> samples(4000);
+    uint32_t sum = 0;
+    for (size_t index = 0; index < samples.size(); ++index) {
+        samples[index] = uint8_t(index * 13 + 5);
+        sum = sum * 31 + samples[index];
+    }
+    const std::vector<uint8_t> image = wav_image_t()
+                                           .riff()
+                                           .format(1, 2, 22050, 16)
+                                           .chunk("LIST", {'I', 'N', 'F', 'O', 'x', 'y'})
+                                           .chunk("data", samples)
+                                           .bytes;
+    fs_test::write_host_file(output / "SOUND.WAV", std::string(image.begin(), image.end()));
+    const std::string error = run_program("D:\\MMSOUND.EXE");
+    if (error.find(not_built) != std::string::npos)
+        GTEST_SKIP() << "needs Windows process creation (" << error << ")";
+    EXPECT_EQ(error, "");
+    char expected_sum[9];
+    std::snprintf(expected_sum, sizeof expected_sum, "%08x", sum);
+    EXPECT_EQ(result_file("MMSOUND.TXT"),
+              " play=00000001 missing=00000000 stop=00000000 snd=00000001 resource=00000001 numbered=00000001"
+              " noresource=00000000\r\n"
+              " riff=00000000 riffat=00000008 fmt=00000000 fmtat=00000014 fmtsize=00000010 ascend=00000000"
+              " data=00000000 dataat=0000003a read=00000fa0 sum=" + std::string(expected_sum) +
+                  " close=00000000 avi=00000109 nofile=00000101\r\n");
+}
+
+} // namespace
+} // namespace windows_test
