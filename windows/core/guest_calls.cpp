@@ -7,10 +7,12 @@
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
+#include "windows/gdi/bitmap.h"
 
 #include "cpu/i386.h"
 #include "machine/system.h"
 
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -114,6 +116,9 @@ uint32_t windows_process_t::call_guest16(uint32_t far_address, const uint16_t* a
 
 void windows_process_t::yield(const char* reason, uint32_t request, uint32_t boost)
 {
+    // A pixel lock held across the switch would stop a BitBlt job, or the
+    // next drawing, for as long as other threads run.
+    assert(pixel_lock_t::held == 0);
     if (stopping)
         return;
     log(log_api, "   Yielding (%s)\n", reason);

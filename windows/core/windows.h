@@ -61,6 +61,17 @@ struct display_mode_t {
 // Not built yet: the host's close request (false), the Windows screen
 // (`render` draws nothing, `vsync` drops the queued keys) and the stock
 // fonts.
+// A display mode: its size, the depth it reports to programs and its
+// refresh rate; the screen bitmap stays at 32 bits whatever the depth.
+struct display_mode_t {
+    uint32_t width = 640;
+    uint32_t height = 480;
+    uint32_t bits_per_pixel = 32;
+    uint32_t refresh_hz = 60;
+
+    friend bool operator==(const display_mode_t&, const display_mode_t&) = default;
+};
+
 class windows_t : public video_device_t {
 public:
     using environment_t = environment_map_t;
@@ -205,6 +216,9 @@ public:
     // gives one, anything from 7 up (or negative) seven.
     int32_t render_threads = 2;
     uint32_t display_bits_per_pixel = 8;
+    // The mode programs are told of, and the one they go back to.
+    display_mode_t display_mode;
+    display_mode_t default_display_mode;
     // For the host's statistics title: the 3D renderers' counters since the
     // last call, summed over the processes (scenes, busy host ticks,
     // triangles drawn after clipping, triangles, lines, points), which the

@@ -12,6 +12,8 @@
 
 namespace windows {
 
+thread_local int pixel_lock_t::held = 0;
+
 namespace {
 
 void check_depth(uint32_t bits_per_pixel)
@@ -112,6 +114,7 @@ void bitmap_t::set_layout(uint32_t width, uint32_t height, uint32_t bits_per_pix
 
 void bitmap_t::resize(uint32_t width, uint32_t height, uint32_t bits_per_pixel, bool bottom_up)
 {
+    const pixel_lock_t hold(*this);
     set_layout(width, height, bits_per_pixel, bottom_up);
     bits.resize(header.biSizeImage, true);
 }

@@ -4,6 +4,8 @@
 #include "windows/gdi/gdiobj.h"
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace windows {
@@ -90,6 +92,14 @@ public:
     uint16_t selector_count = 0;
     uint8_t changed = 1;
     std::vector<uint32_t> colors;
+    // Guards the pixels and the colour table against a BitBlt job drawing
+    // on a host thread; `pixel_lock_t` takes it, and the screen's
+    // composition tries it.
+    std::mutex pixels;
+
+    // For the composition of the screen: the lock when no blit holds it,
+    // else none, and the last frame stays.
+    std::unique_lock<std::mutex> try_lock_pixels() { return std::unique_lock<std::mutex>(pixels, std::try_to_lock); }
 
 private:
     // The header of a size-made bitmap; throws for what is refused.
@@ -97,6 +107,48 @@ private:
     // Clears the run's descriptors in the LDT of the process owning the
     // pixels, when it is still there.
     void clear_selectors();
+};
+
+// The pixel lock of one bitmap, or of two in address order (once when they
+// are one). A thread holds one at a time, the blit's pair aside, and none
+// across a yield: `held` counts this thread's.
+class pixel_lock_t {
+public:
+    explicit pixel_lock_t(bitmap_t& one) : first(&one.pixels) { lock(); }
+    pixel_lock_t(bitmap_t& a, bitmap_t& b)
+        : first(std::less<>()(&a, &b) ? &a.pixels : &b.pixels),
+          second(&a == &b ? nullptr : std::less<>()(&a, &b) ? &b.pixels : &a.pixels)
+    {
+        lock();
+    }
+    pixel_lock_t(const pixel_lock_t&) = delete;
+    pixel_lock_t& operator=(const pixel_lock_t&) = delete;
+    ~pixel_lock_t() { unlock(); }
+
+    void unlock()
+    {
+        if (!first)
+            return;
+        if (second)
+            second->unlock();
+        first->unlock();
+        first = second = nullptr;
+        --held;
+    }
+
+    static thread_local int held;
+
+private:
+    void lock()
+    {
+        first->lock();
+        if (second)
+            second->lock();
+        ++held;
+    }
+
+    std::mutex* first;
+    std::mutex* second = nullptr;
 };
 
 // Stride of a row: a multiple of 4 bytes, in 64 bits.

@@ -5,26 +5,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace windows {
 
 // The hold of a drawing operation on a bitmap of depth D (1, 2, 4, 8, 16,
 // 24 or 32) while it reads or writes the pixels: one holder reference, and
 // the bitmap marked changed when the hold ends, also when nothing was drawn
-// or an error leaves the operation. Every pixel access goes through one, so
-// a lock on the pixels has one place to live.
+// or an error leaves the operation. It holds the bitmap's pixel lock for its
+// life, so a BitBlt job never draws the same pixels meanwhile.
 template <int D>
 class bitmap_access_t {
 public:
     static_assert(D == 1 || D == 2 || D == 4 || D == 8 || D == 16 || D == 24 || D == 32);
 
-    explicit bitmap_access_t(live_handle_t<bitmap_t> target) : held(std::move(target)) {}
+    explicit bitmap_access_t(live_handle_t<bitmap_t> target) : held(std::move(target))
+    {
+        if (held)
+            lock.emplace(*held.object());
+    }
     bitmap_access_t(const bitmap_access_t&) = delete;
     bitmap_access_t& operator=(const bitmap_access_t&) = delete;
     ~bitmap_access_t()
     {
         if (bitmap_t* bitmap = held.object())
             bitmap->changed = 1;
+        // The last holder may free the bitmap with its lock.
+        lock.reset();
         held.reset();
     }
 
@@ -41,6 +48,7 @@ public:
 
 private:
     live_handle_t<bitmap_t> held;
+    std::optional<pixel_lock_t> lock;
 };
 
 } // namespace windows

@@ -184,6 +184,12 @@ void dc_t::fill_rect(const rect_t& rect, const brush_handle_t& with)
     (this->*ops->fill_rect)(rect, with->colour);
 }
 
+const int32_t* dc_t::clip_bands() const
+{
+    const gdirgn_t* region = clip.object();
+    return region && !region->bands.empty() ? region->bands.data() : nullptr;
+}
+
 dc_t::rect_t dc_t::moved_by_origin(const rect_t& rect) const
 {
     auto add = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); };

@@ -217,6 +217,18 @@ public:
     template <int D>
     void draw_icon_alpha_depth(live_handle_t<icon_t> icon, const rect_t& dst, const rect_t& src);
 
+    // The blit of slots 14-20 for a source of depth S: the source rectangle
+    // into the destination one (origin applied) through the clip, stretched
+    // when the sizes differ (windows/gdi/blit_engine.h).
+    template <int D, int S>
+    void draw_bitmap_depth(live_handle_t<bitmap_t> source, const rect_t& dst, const rect_t& src, uint32_t rop);
+    // BitBlt's and StretchBlt's way in: the destination in logical
+    // coordinates, the whole source for no source rectangle; nothing for an
+    // empty or inverted rectangle.
+    void draw_bitmap(const rect_t& dst, const live_handle_t<bitmap_t>& source, const rect_t* src, uint32_t rop);
+    // The clip region's band words; null when it has none.
+    const int32_t* clip_bands() const;
+
     uint8_t memory = 0;
     uint32_t window = 0;
     uint8_t owned = 0;
@@ -244,10 +256,6 @@ private:
     // the surface, bands from the top, spans from the left.
     template <int D, class Piece>
     void for_each_piece(const bitmap_access_t<D>& access, const rect_t& rect, Piece piece) const;
-    // Slots 5-20 until their operations are built: the run ends naming the
-    // slot.
-    template <const char* name, class... Arguments>
-    void operation_not_built(Arguments...);
     // The operation table's row of a depth.
     template <int D>
     static constexpr depth_ops_t row_for_depth();

@@ -1,6 +1,6 @@
 #include "windows/gdi/dc.h"
 
-#include "lib/exception.h"
+#include "windows/gdi/blit_engine.h"
 #include "windows/gdi/fill_primitives.h"
 #include "windows/gdi/icon.h"
 #include "windows/gdi/icon_primitives.h"
@@ -10,25 +10,11 @@
 
 namespace windows {
 
-namespace {
-
-constexpr char draw_bitmap_name[] = "draw_bitmap";
-
-} // namespace
-
-template <const char* name, class... Arguments>
-void dc_t::operation_not_built(Arguments...)
-{
-    throw zul::string_exception_t("GDI operation %s is not built yet", name);
-}
-
 // One row per destination depth; the slots past 4 belong to the line,
 // shape, text, icon and blit operations.
 template <int D>
 constexpr dc_t::depth_ops_t dc_t::row_for_depth()
 {
-    constexpr auto bitmap_not_built =
-        &dc_t::operation_not_built<draw_bitmap_name, live_handle_t<bitmap_t>, const rect_t&, const rect_t&, uint32_t>;
     return {
         &dc_t::fill_rect_depth<D>,
         &dc_t::fill_rect_dither_depth<D>,
@@ -44,8 +30,9 @@ constexpr dc_t::depth_ops_t dc_t::row_for_depth()
         &dc_t::draw_text_depth<D>,
         &dc_t::draw_icon_xor_depth<D>,
         &dc_t::draw_icon_alpha_depth<D>,
-        {bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built, bitmap_not_built,
-         bitmap_not_built},
+        {&dc_t::draw_bitmap_depth<D, 1>, &dc_t::draw_bitmap_depth<D, 2>, &dc_t::draw_bitmap_depth<D, 4>,
+         &dc_t::draw_bitmap_depth<D, 8>, &dc_t::draw_bitmap_depth<D, 16>, &dc_t::draw_bitmap_depth<D, 24>,
+         &dc_t::draw_bitmap_depth<D, 32>},
     };
 }
 

@@ -11,6 +11,7 @@
 // stale.
 
 #include "windows/gdi/bitmap_access.h"
+#include "windows/gdi/clip_walk.h"
 #include "windows/gdi/dc.h"
 #include "windows/gdi/pixel_depth.h"
 
@@ -143,24 +144,7 @@ void fill_row_span(uint8_t* row, size_t row_bytes, int32_t x0, int32_t x1, const
 template <int D, class Piece>
 void dc_t::for_each_piece(const bitmap_access_t<D>& access, const rect_t& rect, Piece piece) const
 {
-    const gdirgn_t* region = clip.object();
-    if (!region || region->bands.empty())
-        return;
-    const rect_t area = access.area();
-    const rect_t cut{std::max(rect.left, area.left), std::max(rect.top, area.top), std::min(rect.right, area.right),
-                     std::min(rect.bottom, area.bottom)};
-    if (cut.empty())
-        return;
-    for (const int32_t* band = region->bands.data(); band[0] != rgn_t::band_end; band += 3 + 2 * band[2]) {
-        const int32_t top = std::max(band[0], cut.top), bottom = std::min(band[1], cut.bottom);
-        if (top >= bottom)
-            continue;
-        for (int32_t k = 0; k < band[2]; ++k) {
-            const int32_t left = std::max(band[3 + 2 * k], cut.left), right = std::min(band[4 + 2 * k], cut.right);
-            if (left < right)
-                piece(rect_t{left, top, right, bottom});
-        }
-    }
+    for_each_clip_piece(clip_bands(), rect, access.area(), piece);
 }
 
 template <int D>

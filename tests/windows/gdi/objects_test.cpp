@@ -224,19 +224,6 @@ TEST_F(objects_test, selecting_a_bitmap_switches_row_and_clip_of_a_memory_dc_onl
     EXPECT_EQ(window_dc->ops, &dc_t::depth_ops[6]);
 }
 
-TEST_F(objects_test, slots_not_built_yet_end_the_run_naming_themselves)
-{
-    dc_t& dc = draw_on(sized(4, 4, 32));
-    for (const dc_t::depth_ops_t& row : dc_t::depth_ops) {
-        try {
-            (dc.*row.draw_bitmap[6])({}, {}, {}, 0xCC0020);
-            ADD_FAILURE() << "drew a bitmap";
-        } catch (const zul::string_exception_t& error) {
-            EXPECT_STREQ(error.what(), "GDI operation draw_bitmap is not built yet");
-        }
-    }
-}
-
 TEST_F(objects_test, save_and_restore_levels)
 {
     dc_t& dc = draw_on(sized(8, 8, 32));
