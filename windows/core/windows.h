@@ -39,14 +39,6 @@ live_handle_t<thread_t> remove_thread_entry(std::vector<live_handle_t<thread_t>>
 live_handle_t<process_t> remove_process_entry(std::vector<live_handle_t<process_t>>& list,
                                               const live_handle_t<process_t>& process);
 
-// A display mode: pixels, bits per pixel and refresh rate.
-struct display_mode_t {
-    uint32_t width = 640;
-    uint32_t height = 480;
-    uint32_t bits_per_pixel = 32;
-    uint32_t refresh_hz = 60;
-};
-
 // The Windows environment of a machine that runs a Windows game: what every
 // emulated process shares (the handle table, the process list) and, while
 // the game runs, the machine's display adapter.
@@ -237,9 +229,6 @@ public:
     uint8_t last_input_from_mouse = 1;
     // The host's mouse buttons last applied: bit 0 left, bit 1 right.
     uint8_t mouse_buttons = 0;
-    // The mode the display is in, and the one programs start in.
-    display_mode_t display_mode;
-    display_mode_t default_display_mode;
     // The cursor on the screen, clamped to it.
     int32_t cursor_pos[2] = {0, 0};
     // Where due API trace lines go; none by default.
