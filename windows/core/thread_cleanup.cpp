@@ -4,6 +4,7 @@
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
+#include "windows/user/window.h"
 
 #include "machine/system.h"
 
@@ -15,6 +16,18 @@ uint32_t windows_process_t::thread_cleanup()
     const live_handle_t<thread_t> ending = calling_thread;
     if (!ending)
         return 0;
+    // A window that cannot be destroyed (a hook refuses, it is half gone)
+    // is taken off the thread and closed without messages, so that the
+    // loop always ends. A process being torn down runs no guest code, so
+    // its windows go that way at once.
+    while (!ending->thread_windows.empty()) {
+        const live_handle_t<wnd_t> window = ending->thread_windows.front();
+        if (!stopping && DestroyWindow(window.handle()) &&
+            (ending->thread_windows.empty() || ending->thread_windows.front().base() != window.base()))
+            continue;
+        if (!ending->thread_windows.empty() && ending->thread_windows.front().base() == window.base())
+            abandon_window(window);
+    }
     ending->finish();
     // The suspended calls can never resume; the one running this is left
     // to its dispatcher.

@@ -137,6 +137,14 @@ public:
     live_handle_t<wnd_t> thread_active_window() const;
     live_handle_t<wnd_t> thread_focus_window() const;
     live_handle_t<wnd_t> thread_capture_window() const;
+    // The deepest visible window holding the screen point, from the
+    // desktop, or behind `start` among its siblings and down from there;
+    // a disabled child gives its parent. Empty without a desktop.
+    live_handle_t<wnd_t> window_from_point(int32_t x, int32_t y, const live_handle_t<wnd_t>& start) const;
+    // A new cursor position (clamped to the display) and button bits: the
+    // owner of the capture window or of the window under the cursor is
+    // woken for the move and gets a message per changed button.
+    void set_mouse_state(int32_t x, int32_t y, uint8_t buttons);
     // The "scheduler" timer's body, every `time_slice`.
     void scheduler_tick();
     // The host window's close button, on the host thread: true when the game
@@ -221,6 +229,8 @@ public:
     uint8_t last_input_from_mouse = 1;
     // The host's mouse buttons last applied: bit 0 left, bit 1 right.
     uint8_t mouse_buttons = 0;
+    // The cursor on the screen, clamped to it.
+    int32_t cursor_pos[2] = {0, 0};
     // Where due API trace lines go; none by default.
     std::function<void(std::string_view)> trace_sink;
 

@@ -76,6 +76,7 @@ void windows_process_t::shutdown()
             threads.erase(threads.begin());
     }
     main_thread.reset();
+    dc_cache.clear();
     // Sound devices close for good, however many opens the guest still
     // holds; the removed holder frees each one.
     close_for_good(waveouts);

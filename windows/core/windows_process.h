@@ -33,6 +33,9 @@
 
 class system_t;
 class audio_generator_t;
+namespace wintypes {
+struct rect_t;
+}
 namespace i386 {
 class i386_t;
 struct i386_registers_t;
@@ -64,6 +67,9 @@ class d3_renderer_t;
 }
 class waveout_t;
 class directsound_t;
+class dc_t;
+class rgn_t;
+class brush_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
 constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)
@@ -306,6 +312,9 @@ public:
 #include "windows/thunks/user16.inc"
 #include "windows/thunks/message16.inc"
 #include "windows/user/user_services.inc"
+#include "windows/user/keyboard_services.inc"
+#include "windows/user/metrics_services.inc"
+#include "windows/user/resource_services.inc"
 #include "windows/gdi/gdi_services.inc"
 #include "windows/core/com_objects.inc"
 #include "windows/directx/directdraw_services.inc"
@@ -487,6 +496,8 @@ public:
     std::array<uint8_t, 256> key_changes{};
     std::array<uint8_t, 256> async_key_state{};
     std::array<uint8_t, 256> key_state{};
+    // GetSysColorBrush's brushes by COLOR_ index, each made on first request.
+    std::array<live_handle_t<brush_t>, 29> sys_color_brushes;
     int32_t cursor_pos[2] = {0, 0};
     uint8_t first_activation = 1;
     int32_t cursor_show_count = 0;

@@ -62,6 +62,11 @@ uint32_t windows_process_t::PeekMessageAW(uint32_t lpMsg, uint32_t hWnd, uint32_
     const live_handle_t<thread_t> self = calling_thread;
     if (!self)
         return 0;
+    while (!deferred_destroys.empty()) {
+        const uint32_t window = deferred_destroys.front();
+        deferred_destroys.pop_front();
+        DestroyWindow(window);
+    }
 
     message_t found;
     bool have = self->find_message(found, 0, hWnd, first, last, 0);
@@ -153,20 +158,6 @@ uint32_t windows_process_t::message_wait_timeout(uint32_t hwnd, uint32_t first, 
     return earliest <= now ? 0 : earliest - now;
 }
 
-// Input records are taken as they were queued; the mouse routing (hit
-// tests, activation, the synthetic WM_MOUSEMOVE) comes with window
-// creation and the tree.
-bool windows_process_t::get_input_message(uint32_t hwnd, uint32_t first, uint32_t last)
-{
-    message_t found;
-    if (!calling_thread->find_message(found, 1, hwnd, first, last, 0))
-        return false;
-    const uint32_t m = found.message;
-    if (m == 0x201 || m == 0x204 || m == 0x207 || m == 0x20B || (m >= 0x100 && m <= 0x109))
-        owner->last_input_from_mouse = m >= 0x200 ? 1 : 0;
-    return true;
-}
-
 void windows_process_t::update_async_key_state(std::array<uint8_t, 256>& table, uint32_t key, uint32_t scan, bool down)
 {
     for (const uint32_t entry : {key & 0xFF, side_key(key, scan & 0xFF)}) {
@@ -205,7 +196,7 @@ void windows_process_t::post_mouse_message(const live_handle_t<thread_t>& thread
     for (const auto& [key, flag] : modifiers)
         if (async_key_state[key] & 0x80)
             wparam |= flag;
-    const uint32_t point = (uint32_t(cursor_pos[1]) << 16) | (uint32_t(cursor_pos[0]) & 0xFFFF);
+    const uint32_t point = (uint32_t(owner->cursor_pos[1]) << 16) | (uint32_t(owner->cursor_pos[0]) & 0xFFFF);
     post_to_thread(thread.handle(), 1, hwnd, msg, wparam, point, 0);
     if (thread) {
         thread->boost = 2;

@@ -24,7 +24,7 @@ void windows_process_t::post_to_thread(uint32_t thread_handle, uint32_t queue, u
     if (!target)
         return;
     const uint32_t stamp = time ? time : uint32_t(owner->elapsed_ms());
-    target->push_message({hwnd, msg, wparam, lparam, stamp, cursor_pos[0], cursor_pos[1]}, queue);
+    target->push_message({hwnd, msg, wparam, lparam, stamp, owner->cursor_pos[0], owner->cursor_pos[1]}, queue);
     SetEvent(target->queue_event.handle());
 }
 

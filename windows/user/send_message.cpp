@@ -21,6 +21,7 @@ namespace {
 constexpr uint32_t callback_request = 0x1FE;
 constexpr uint32_t callback_reply = 0x1FF;
 constexpr uint32_t wait_for_result = 0xFFFFFFFF;
+constexpr uint32_t wm_destroy = 0x02;
 constexpr int32_t wh_callwndproc = 4;
 
 std::vector<pending_reply_t>::iterator pending_reply(thread_t& thread, uint32_t serial)
@@ -135,8 +136,14 @@ void windows_process_t::run_mailbox()
         }
         answered_hwnd = entry.hwnd;
         answered_msg = entry.msg;
-        answered_result = entry.wide ? send_message<true>(entry.hwnd, entry.msg, entry.wparam, entry.lparam)
-                                     : send_message<false>(entry.hwnd, entry.msg, entry.wparam, entry.lparam);
+        // WM_DESTROY from another thread asks the owner to destroy its
+        // window: how a parent's destruction takes its children of other
+        // threads.
+        if (entry.msg == wm_destroy)
+            answered_result = DestroyWindow(entry.hwnd);
+        else
+            answered_result = entry.wide ? send_message<true>(entry.hwnd, entry.msg, entry.wparam, entry.lparam)
+                                         : send_message<false>(entry.hwnd, entry.msg, entry.wparam, entry.lparam);
         if (entry.sender == 0)
             continue;
         // A sender that gave up waiting (or is gone) has no slot left.

@@ -25,6 +25,14 @@ constexpr uint32_t ws_visible = 0x10000000;
 constexpr uint32_t ws_disabled = 0x08000000;
 constexpr uint32_t ws_clipsiblings = 0x04000000;
 constexpr uint32_t ws_caption = 0x00C00000;
+constexpr uint32_t ws_maximize = 0x01000000;
+constexpr uint32_t ws_clipchildren = 0x02000000;
+constexpr uint32_t ws_border = 0x00800000;
+constexpr uint32_t ws_dlgframe = 0x00400000;
+constexpr uint32_t ws_vscroll = 0x00200000;
+constexpr uint32_t ws_hscroll = 0x00100000;
+constexpr uint32_t ws_thickframe = 0x00040000;
+constexpr uint32_t ws_ex_topmost = 0x8;
 constexpr uint32_t ws_ex_noparentnotify = 0x4;
 
 // The window-long indexes with a name of their own.
@@ -49,6 +57,53 @@ live_handle_t<T> lookup_as(const handle_table_t& table, uint32_t handle_value)
     if (!object || object->type != T::handle_type)
         return {};
     return {handle_value, static_cast<T*>(object)};
+}
+
+// The frame thickness of a style: 0 without border bits, 1 for WS_BORDER
+// alone; a 16-bit window without WS_THICKFRAME keeps only WS_BORDER's
+// pixel, every other gets 4 for a thick frame paired with exactly one of
+// the border bits and 3 otherwise.
+constexpr int32_t frame_width(uint32_t style, bool sixteen_bit)
+{
+    const uint32_t s = style & (ws_border | ws_dlgframe | ws_thickframe);
+    if (s == 0)
+        return 0;
+    if (s == ws_border)
+        return 1;
+    if ((style & ws_thickframe) || !sixteen_bit)
+        return s == (ws_dlgframe | ws_thickframe) || s == (ws_border | ws_thickframe) ? 4 : 3;
+    return (style & ws_border) ? 1 : 0;
+}
+
+// A client rectangle (left, top, right, bottom) grown to the window
+// rectangle of the style: the frame on every side, the caption and the
+// menu bar (19 pixels each) above.
+constexpr void adjust_rect_for_style(int32_t* rect, uint32_t style, uint32_t, bool has_menu, bool sixteen_bit)
+{
+    const int32_t b = frame_width(style, sixteen_bit);
+    const int32_t caption = (style & ws_caption) == ws_caption ? 19 : 0;
+    rect[0] -= b;
+    rect[1] -= b + caption + (has_menu ? 19 : 0);
+    rect[2] += b;
+    rect[3] += b;
+}
+
+// A region meets a rectangle; a one-rectangle region, what most windows
+// have on the screen, without building a new band list.
+inline void intersect_rect_in_place(rgn_t& region, const wintypes::rect_t& rect)
+{
+    if (region.bands.size() != rgn_t::simple_size) {
+        region.intersect_rect(rect);
+        return;
+    }
+    const wintypes::rect_t own = region.bounds();
+    const wintypes::rect_t both{own.left > rect.left ? own.left : rect.left, own.top > rect.top ? own.top : rect.top,
+                                own.right < rect.right ? own.right : rect.right,
+                                own.bottom < rect.bottom ? own.bottom : rect.bottom};
+    if (both.empty())
+        region.clear();
+    else
+        region.set_rect(both);
 }
 
 // The style rule of SetWindowLong(GWL_STYLE): a child is never a popup or
@@ -146,6 +201,45 @@ public:
     // subtrees of the lower siblings that clip it. Without `force` a window
     // already stale ends the walk there; WS_VISIBLE changes force it.
     void invalidate_visible_regions(bool force);
+
+    // The screen position of the parent's client area; (0, 0) for a window
+    // without WS_CHILD.
+    wintypes::point_t parent_client_origin() const;
+    // The screen position of the window's own client area.
+    wintypes::point_t client_origin() const;
+    // The window rectangle on the screen.
+    wintypes::rect_t screen_rect() const;
+    // (0, 0, client width, client height).
+    wintypes::rect_t client_area() const { return {0, 0, client[2] - client[0], client[3] - client[1]}; }
+    // Where the window may draw now, recomputed first when stale; the
+    // stale parents are brought up to date top down.
+    const rgn_t& visible_region();
+    // A clip region in screen coordinates cut to the update region.
+    void clip_to_update_region(rgn_t& clip) const;
+    // The visible region computed afresh (a stale parent's first).
+    void compute_visible_region(rgn_t& out);
+    // x, y, cx, cy; the client rectangle keeps its offsets from the edges.
+    void move_to(int32_t x, int32_t y);
+    void set_size(int32_t cx, int32_t cy);
+    void set_style(uint32_t style);
+    // The window itself without WS_CHILD, else its first ancestor without;
+    // empty when the chain breaks.
+    live_handle_t<wnd_t> top_level_window() const;
+    live_handle_t<wnd_t> last_child() const;
+    // Whether a parent up the chain has the handle's low 16 bits; every
+    // top-level window descends from the desktop.
+    bool is_descendant_of(uint32_t ancestor) const;
+    // The first child after `start` (from the first for 0) whose rectangle
+    // holds the point of this window's client coordinates; this window
+    // when none does.
+    live_handle_t<wnd_t> child_from_point(int32_t x, int32_t y, uint32_t start) const;
+    // Whether the window stands below a WS_CHILD-less chain up to the
+    // desktop: a child of the desktop itself.
+    bool is_desktop_child() const
+    {
+        return (style() & ws_child) && parent_or_owner && table->desktop_window &&
+               (parent_or_owner & 0xFFFF) == (table->desktop_window.handle() & 0xFFFF);
+    }
 
     uint32_t class_handle;
     uint32_t class_style = 0;

@@ -7,6 +7,9 @@
 
 #include "cpu/host_memory.h"
 
+#include <utility>
+#include <vector>
+
 namespace windows_test {
 
 struct reserving_host_t : machine_test::fake_host_t {
@@ -15,8 +18,12 @@ struct reserving_host_t : machine_test::fake_host_t {
         return i386::create_host_memory_interface(size);
     }
     filesystem_collection_t* resource_files() override { return resources; }
+    // Host jobs call it; the test reads it once the call has ended.
+    void mouse_set_position(float x, float y) override { moved_to.emplace_back(x, y); }
 
     filesystem_collection_t* resources = nullptr;
+    // Where programs put the host pointer, as fractions of the screen.
+    std::vector<std::pair<float, float>> moved_to;
 };
 
 } // namespace windows_test

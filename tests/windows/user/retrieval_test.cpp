@@ -273,8 +273,8 @@ TEST_F(retrieval, taken_keys_update_the_key_state)
 TEST_F(retrieval, host_mouse_input_is_queued_unrouted)
 {
     const uint32_t h = window().handle();
-    process().cursor_pos[0] = -2;
-    process().cursor_pos[1] = 7;
+    environment().cursor_pos[0] = -2;
+    environment().cursor_pos[1] = 7;
     process().async_key_state[0x11] = 0x80;
     process().post_mouse_message(caller, h, 0x201);
     EXPECT_EQ(process().async_key_state[0x01], 0x81);
@@ -286,8 +286,10 @@ TEST_F(retrieval, host_mouse_input_is_queued_unrouted)
     process().post_mouse_message(caller, h, 0x202);
     EXPECT_EQ(process().async_key_state[0x01], 0x01);
     EXPECT_EQ(caller->input_queue.back().wparam, 0x80000008u);
-    // A button press taken is mouse input to the keyboard cues.
+    // A button press taken is mouse input to the keyboard cues; in the
+    // client area it stays a client message.
     environment().last_input_from_mouse = 0;
+    procedures.answer({{0x84, 1}});
     EXPECT_EQ(take(), 0x201u);
     EXPECT_EQ(environment().last_input_from_mouse, 1);
 }

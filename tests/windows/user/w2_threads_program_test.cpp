@@ -19,14 +19,14 @@ struct delivery_t {
     uint32_t thread, message, result, time;
 };
 
-// Whether user32's CreateWindowExA row has a body.
-bool window_creation_built()
+// Whether user32's row has a body.
+bool user32_row_built(const char* name)
 {
     const windows::api_table_entry_t* row = windows::api_table32;
     while (row->name && !(row->is_header() && std::strcmp(row->name, "user32.dll") == 0))
         ++row;
     for (++row; row->name && !row->is_header(); ++row)
-        if (std::strcmp(row->name, "CreateWindowExA") == 0)
+        if (std::strcmp(row->name, name) == 0)
             return row->handler != nullptr;
     return false;
 }
@@ -56,9 +56,12 @@ int find(const std::vector<delivery_t>& log, uint32_t thread, uint32_t message)
 
 TEST_F(w2_threads_program_test, messages_reach_their_threads_in_order)
 {
-    if (!window_creation_built())
+    if (!user32_row_built("CreateWindowExA"))
         GTEST_SKIP() << "needs CreateWindowExA (Window manager: creation, the window tree, geometry, showing, "
                         "activation, focus and painting)";
+    // Its procedure hands every system message to the default one.
+    if (!user32_row_built("DefWindowProcA"))
+        GTEST_SKIP() << "needs DefWindowProcA (Window manager: the default window procedure)";
     const std::string failure = run_program("D:\\W2.EXE");
     if (failure.find("Windows process creation is not built yet") != std::string::npos)
         GTEST_SKIP() << "needs Windows process start (" << failure << ")";

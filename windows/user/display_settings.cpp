@@ -1,0 +1,80 @@
+// EnumDisplaySettings over the fixed list of modes the screen offers.
+// Switching modes is the screen's own business.
+
+#include "machine/system.h"
+#include "windows/core/windows.h"
+#include "windows/core/windows_process.h"
+
+#include <array>
+#include <cstring>
+
+namespace windows {
+
+namespace {
+
+// In the order programs enumerate them, ended by a width of 0.
+constexpr display_mode_t display_modes[] = {
+    {320, 200, 8, 60},   {320, 240, 8, 60},   {400, 300, 32, 60},  {400, 300, 16, 60},  {400, 300, 8, 60},
+    {512, 384, 32, 60},  {512, 384, 16, 60},  {512, 384, 8, 60},   {640, 480, 32, 60},  {640, 480, 16, 60},
+    {640, 480, 8, 60},   {800, 600, 32, 60},  {800, 600, 16, 60},  {800, 600, 8, 60},   {1024, 768, 32, 60},
+    {1024, 768, 16, 60}, {1024, 768, 8, 60},  {0, 0, 0, 0},
+};
+
+constexpr uint32_t enum_current_settings = 0xFFFFFFFF, enum_registry_settings = 0xFFFFFFFE;
+constexpr char device_name[] = "VELMOX Display";
+
+void put16(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 2); }
+void put32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
+
+// The DEVMODE of a mode. Its two names are 32 characters, so the wide
+// form's fields after each lie 32 bytes further.
+template <bool wide>
+std::array<uint8_t, wide ? 220 : 156> devmode_of(const display_mode_t& mode)
+{
+    constexpr size_t name_bytes = wide ? 64 : 32;
+    std::array<uint8_t, wide ? 220 : 156> d{};
+    for (size_t i = 0; device_name[i]; ++i)
+        d[i * (wide ? 2 : 1)] = uint8_t(device_name[i]);
+    uint8_t* const f = d.data() + name_bytes;
+    put16(f + 0, 0x0320); // dmSpecVersion
+    put16(f + 2, 0x0100); // dmDriverVersion
+    put16(f + 4, uint32_t(d.size()));
+    put32(f + 8, 0x007C0000); // dmFields
+    put32(f + 24, 1);         // dmDisplayFixedOutput
+    put16(f + 28, 2);         // dmColor: DMCOLOR_COLOR
+    uint8_t* const g = f + 38 + name_bytes;
+    put16(g + 0, 96); // dmLogPixels
+    put32(g + 2, mode.bits_per_pixel);
+    put32(g + 6, mode.width);
+    put32(g + 10, mode.height);
+    put32(g + 18, mode.refresh_hz);
+    return d;
+}
+
+} // namespace
+
+template <bool wide>
+uint32_t windows_process_t::EnumDisplaySettingsAW(uint32_t lpszDeviceName, uint32_t iModeNum, uint32_t lpDevMode)
+{
+    if (lpszDeviceName != 0)
+        machine->fatal_error("EnumDisplaySettings called with specific display");
+    display_mode_t mode;
+    if (iModeNum == enum_registry_settings)
+        mode = owner->default_display_mode;
+    else if (iModeNum == enum_current_settings)
+        mode = owner->display_mode;
+    else {
+        for (uint32_t i = 0; i <= iModeNum; ++i)
+            if (display_modes[i].width == 0)
+                return 0;
+        mode = display_modes[iModeNum];
+    }
+    const auto devmode = devmode_of<wide>(mode);
+    write_guest(lpDevMode, devmode.data(), uint32_t(devmode.size()));
+    return 1;
+}
+
+template uint32_t windows_process_t::EnumDisplaySettingsAW<false>(uint32_t, uint32_t, uint32_t);
+template uint32_t windows_process_t::EnumDisplaySettingsAW<true>(uint32_t, uint32_t, uint32_t);
+
+} // namespace windows

@@ -1,0 +1,17 @@
+#pragma once
+
+// The 29 system colours by COLOR_ index, 0xFFRRGGBB.
+
+#include <array>
+#include <cstdint>
+
+namespace windows {
+
+inline constexpr std::array<uint32_t, 29> system_colors = {
+    0xFFD4D0C8, 0xFF3A6EA5, 0xFF000080, 0xFF808080, 0xFFD4D0C8, 0xFFFFFFFF, 0xFF000000, 0xFF000000,
+    0xFF000000, 0xFFFFFFFF, 0xFFD4D0C8, 0xFFD4D0C8, 0xFF808080, 0xFF000080, 0xFFFFFFFF, 0xFFD4D0C8,
+    0xFF808080, 0xFF808080, 0xFF000000, 0xFFD4D0C8, 0xFFFFFFFF, 0xFF000000, 0xFFD4D0C8, 0xFF000000,
+    0xFFFFFFE1, 0xFFC0C0C0, 0xFF0000FF, 0xFFA6CAF0, 0xFFC0C0C0,
+};
+
+} // namespace windows
