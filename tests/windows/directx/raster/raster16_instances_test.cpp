@@ -1,0 +1,49 @@
+// The 16-bit instances in a worker's registry, each drawing what the generic
+// function draws for its key under the differential harness.
+
+#include "tests/windows/directx/raster_harness.h"
+
+#include "windows/directx/raster/raster16_keys.h"
+#include "windows/directx/rasterizer_registry.h"
+
+namespace windows_test {
+namespace {
+
+using namespace windows::win3d;
+
+struct raster16_instances : raster_harness_t {};
+
+TEST_F(raster16_instances, only_listed_keys_are_entered)
+{
+    const rasterizer_registry_t registry;
+    for (const auto& [key, function] : registry.triangle_map16)
+        EXPECT_TRUE(key == 0 || raster16::in_triangle_map(key)) << std::hex << key;
+    for (const auto& [key, function] : registry.line_map16)
+        EXPECT_TRUE(key == 0 || std::count(raster16::line_keys.begin(), raster16::line_keys.end(), key))
+            << std::hex << key;
+    EXPECT_FALSE(registry.triangle_map16.contains(raster16::unlisted_fog_free_key));
+    EXPECT_TRUE(registry.triangle_map16.contains(raster16::flat_fill_key));
+}
+
+TEST_F(raster16_instances, every_entered_triangle_draws_the_generic_pixels)
+{
+    const rasterizer_registry_t registry;
+    for (const auto& [key, function] : registry.triangle_map16)
+        if (key != 0)
+            check_key<unsigned short>(key, function, 16);
+    EXPECT_GT(changed, uint64_t(harness_primitives));
+}
+
+TEST_F(raster16_instances, the_flat_fill_packs_its_first_vertex_colour)
+{
+    const rasterizer_registry_t registry;
+    harness_primitive_t primitive;
+    primitive.vertices = {tl_vertex_t(0.5f, 0.5f, 0, 1, 0xFFFF8040, 0, 0),
+                          tl_vertex_t(4.5f, 0.5f, 0, 1, 0x00000000, 0, 0),
+                          tl_vertex_t(0.5f, 4.5f, 0, 1, 0x12345678, 0, 0)};
+    ASSERT_TRUE(compare<unsigned short>(raster16::flat_fill_key, registry.triangle_map16.at(raster16::flat_fill_key),
+                                        primitive, 1));
+}
+
+} // namespace
+} // namespace windows_test
