@@ -6,6 +6,7 @@
 
 #include "windows/directx/raster/raster16_keys.h"
 #include "windows/directx/raster/triangle_fill.h"
+#include "windows/directx/raster/triangle_frame.h"
 #include "windows/directx/rasterizer_registry.h"
 
 #include <utility>
@@ -19,6 +20,8 @@ void enter_triangle(rasterizer_registry_t& registry)
 {
     if constexpr (raster::fills<KEY>)
         registry.triangle_map16.insert_or_assign(KEY, &raster::draw_triangle_fill<unsigned short, KEY>);
+    else if constexpr (raster::untextured_frame<KEY>)
+        registry.triangle_map16.insert_or_assign(KEY, &raster::draw_triangle<unsigned short, KEY>);
 }
 
 template <size_t... I>

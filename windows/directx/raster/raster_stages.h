@@ -48,7 +48,8 @@ constexpr bool compare(uint32_t value, uint32_t reference)
 template <uint64_t KEY>
 bool depth_test(uint16_t z16, const uint16_t* stored)
 {
-    if constexpr (fields<KEY>.zfunc == 7)
+    // Without a z buffer the depth fields are cleared, code 0: no test.
+    if constexpr (fields<KEY>.zfunc == 7 || fields<KEY>.zfunc == 0)
         return true;
     else
         return compare<fields<KEY>.zfunc>(z16, *stored);

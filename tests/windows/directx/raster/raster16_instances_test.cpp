@@ -23,6 +23,9 @@ TEST_F(raster16_instances, only_listed_keys_are_entered)
             << std::hex << key;
     EXPECT_FALSE(registry.triangle_map16.contains(raster16::unlisted_fog_free_key));
     EXPECT_TRUE(registry.triangle_map16.contains(raster16::flat_fill_key));
+    // Built so far: the untextured members, with and without blending.
+    for (uint64_t key : raster16::triangle_keys)
+        EXPECT_EQ(registry.triangle_map16.contains(key), !(key & key_bit::textured)) << std::hex << key;
 }
 
 TEST_F(raster16_instances, every_entered_triangle_draws_the_generic_pixels)
