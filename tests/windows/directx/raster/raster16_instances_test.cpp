@@ -48,5 +48,36 @@ TEST_F(raster16_instances, the_flat_fill_packs_its_first_vertex_colour)
                                         primitive, 1));
 }
 
+// The harness always binds a z buffer; without one the members that test
+// or write depth continue in their depth-free frames, as the generic
+// function drops the depth fields.
+TEST_F(raster16_instances, members_without_a_z_buffer_draw_the_generic_pixels)
+{
+    const rasterizer_registry_t registry;
+    live_handle_t<dd_surface_t> target = make_surface(32, 24, 16);
+    make_renderer(target);
+    d3_renderer_thread_t& worker = *renderer().workers[0];
+    worker.target = target.object();
+    worker.zbuffer = nullptr;
+    worker.clip_rect = {0, 0, 32, 24};
+    const tl_vertex_t v[3] = {tl_vertex_t(1.5f, 0.5f, 0.25f, 1, 0x80FF8040, 0, 0),
+                              tl_vertex_t(30.0f, 4.5f, 0.75f, 1, 0x20104080, 0, 0),
+                              tl_vertex_t(6.5f, 22.0f, 0.5f, 1, 0xFF00FF00, 0, 0)};
+    const size_t bytes = size_t(target->desc.lPitch) * 24;
+    for (const auto& [key, function] : registry.triangle_map16) {
+        if (key == 0)
+            continue;
+        worker.state = plain_state();
+        worker.key = key;
+        std::memset(target->pixels.host, 0x5A, bytes);
+        draw_triangle<unsigned short, 0>(worker, v[0], v[1], v[2]);
+        const std::vector<uint8_t> generic(target->pixels.host, target->pixels.host + bytes);
+        std::memset(target->pixels.host, 0x5A, bytes);
+        function(worker, v[0], v[1], v[2]);
+        EXPECT_TRUE(std::equal(generic.begin(), generic.end(), target->pixels.host)) << std::hex << key;
+        EXPECT_NE(generic[size_t(target->desc.lPitch) * 8 + 16], 0x5A) << std::hex << key;
+    }
+}
+
 } // namespace
 } // namespace windows_test
