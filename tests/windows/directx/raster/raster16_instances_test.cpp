@@ -37,6 +37,15 @@ TEST_F(raster16_instances, every_entered_triangle_draws_the_generic_pixels)
     EXPECT_GT(changed, uint64_t(harness_primitives));
 }
 
+TEST_F(raster16_instances, both_lines_draw_the_generic_pixels)
+{
+    const rasterizer_registry_t registry;
+    EXPECT_EQ(registry.line_map16.size(), 3u);
+    for (uint64_t key : raster16::line_keys)
+        check_key<unsigned short>(key, registry.line_map16.at(key), 17);
+    EXPECT_GT(changed, uint64_t(harness_primitives));
+}
+
 TEST_F(raster16_instances, the_flat_fill_packs_its_first_vertex_colour)
 {
     const rasterizer_registry_t registry;
@@ -76,6 +85,17 @@ TEST_F(raster16_instances, members_without_a_z_buffer_draw_the_generic_pixels)
         function(worker, v[0], v[1], v[2]);
         EXPECT_TRUE(std::equal(generic.begin(), generic.end(), target->pixels.host)) << std::hex << key;
         EXPECT_NE(generic[size_t(target->desc.lPitch) * 8 + 16], 0x5A) << std::hex << key;
+    }
+    for (uint64_t key : raster16::line_keys) {
+        worker.state = plain_state();
+        worker.key = key;
+        std::memset(target->pixels.host, 0x5A, bytes);
+        draw_line<unsigned short, 0>(worker, v[0], v[1]);
+        const std::vector<uint8_t> generic(target->pixels.host, target->pixels.host + bytes);
+        std::memset(target->pixels.host, 0x5A, bytes);
+        registry.line_map16.at(key)(worker, v[0], v[1]);
+        EXPECT_TRUE(std::equal(generic.begin(), generic.end(), target->pixels.host)) << std::hex << key;
+        EXPECT_FALSE(std::all_of(generic.begin(), generic.end(), [](uint8_t b) { return b == 0x5A; }));
     }
 }
 
