@@ -6,7 +6,9 @@
 // equal colour words continues in its flat-colour partner.
 
 #include "windows/directx/raster/line_scan.h"
+#include "windows/directx/raster/frame_fields.h"
 #include "windows/directx/raster/raster_stages.h"
+#include "windows/directx/raster/triangle_frame.h"
 #include "windows/directx/render_state.h"
 
 namespace windows::win3d::raster {
@@ -23,20 +25,15 @@ void draw_line_flat(d3_renderer_thread_t& worker, const float* a, const float* b
 template <typename T, uint64_t KEY>
 void draw_line(d3_renderer_thread_t& worker, const float* a, const float* b)
 {
-    constexpr raster_key_t key = fields<KEY>;
-    static_assert(!key.textured && !key.fog);
-    constexpr vertex_layout_t layout(key.vertex_format);
-    constexpr bool depth = key.zwrite || (key.zfunc >= 1 && key.zfunc <= 6);
-    constexpr bool gouraud = key.gouraud && layout.has_diffuse;
+    static_assert(untextured_frame<KEY>);
+    constexpr bool depth = uses_depth<KEY>, gouraud = interpolates_color<KEY>;
     const raster_target_t where = raster_target_t::of(worker);
     if (!where.pixels)
         return;
     if constexpr (depth)
         if (!where.depth)
             return raster::draw_line<T, without_depth(KEY)>(worker, a, b);
-    const auto word = [&](const float* vertex) {
-        return layout.has_diffuse ? vertex_word(vertex, layout.color_word) : 0xFFFFFFFFu;
-    };
+    const auto word = color_word<KEY>;
     if constexpr (gouraud)
         if (word(a) == word(b))
             return raster::draw_line_flat<T, KEY>(worker, a, b);
@@ -45,9 +42,7 @@ void draw_line(d3_renderer_thread_t& worker, const float* a, const float* b)
     const __m128 z_increment = _mm_mul_ps(z_scale, _mm_sub_ps(_mm_set_ss(b[2]), _mm_set_ss(a[2])));
     const __m128 color_start = color_lanes(word(a));
     const __m128 color_increment = _mm_sub_ps(color_lanes(word(b)), color_start);
-    const uint32_t flat_word = word(a);
-    const __m128i flat = _mm_setr_epi32(flat_word & 0xFF, (flat_word >> 8) & 0xFF, (flat_word >> 16) & 0xFF,
-                                        flat_word >> 24);
+    const __m128i flat = color_word_lanes(word(a));
     const uint32_t alpha_ref = worker.state.render_state[rs_alpharef] & 0xFF;
     const __m128 half = _mm_set1_ps(0.5f), z_offset = _mm_set_ss(0.5f), top = _mm_set1_ps(255.0f);
     scan_line(where, a, b, [&](int64_t x, int64_t y, float t) {

@@ -4,6 +4,7 @@
 // tests, dither or blending fills its spans with the first vertex's colour,
 // packed once per call.
 
+#include "windows/directx/raster/frame_fields.h"
 #include "windows/directx/raster/raster_stages.h"
 #include "windows/directx/raster/triangle_scan.h"
 #include "windows/directx/render_state.h"
@@ -28,11 +29,8 @@ void draw_triangle_fill(d3_renderer_thread_t& worker, const float* a, const floa
     const raster_target_t where = raster_target_t::of(worker);
     if (!where.pixels)
         return;
-    const vertex_layout_t layout(fields<KEY>.vertex_format);
-    const uint32_t word = layout.has_diffuse ? vertex_word(a, layout.color_word) : 0xFFFFFFFF;
     T packed = 0;
-    write_pixel<T, KEY>(&packed, _mm_setr_epi32(word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF, word >> 24),
-                        _mm_setzero_si128());
+    write_pixel<T, KEY>(&packed, color_word_lanes(color_word<KEY>(a)), _mm_setzero_si128());
     scan_triangle(where, worker.state.render_state[rs_cullmode], a, b, c, [&](const triangle_span_t& span) {
         T* const row = where.row<T>(span.y);
         std::fill(row + span.x0, row + span.x1, packed);

@@ -7,6 +7,7 @@
 // Gouraud colour; a target without a z buffer continues in the frame
 // without depth fields.
 
+#include "windows/directx/raster/frame_fields.h"
 #include "windows/directx/raster/raster_stages.h"
 #include "windows/directx/raster/triangle_scan.h"
 #include "windows/directx/render_state.h"
@@ -29,20 +30,15 @@ void draw_triangle_flat(d3_renderer_thread_t& worker, const float* v0, const flo
 template <typename T, uint64_t KEY>
 void draw_triangle(d3_renderer_thread_t& worker, const float* v0, const float* v1, const float* v2)
 {
-    constexpr raster_key_t key = fields<KEY>;
     static_assert(untextured_frame<KEY>);
-    constexpr vertex_layout_t layout(key.vertex_format);
-    constexpr bool depth = key.zwrite || (key.zfunc >= 1 && key.zfunc <= 6);
-    constexpr bool gouraud = key.gouraud && layout.has_diffuse;
+    constexpr bool depth = uses_depth<KEY>, gouraud = interpolates_color<KEY>;
     const raster_target_t where = raster_target_t::of(worker);
     if (!where.pixels)
         return;
     if constexpr (depth)
         if (!where.depth)
             return raster::draw_triangle<T, without_depth(KEY)>(worker, v0, v1, v2);
-    const auto word = [&](const float* vertex) {
-        return layout.has_diffuse ? vertex_word(vertex, layout.color_word) : 0xFFFFFFFFu;
-    };
+    const auto word = color_word<KEY>;
     if constexpr (gouraud)
         if (word(v1) == word(v0) && word(v2) == word(v0))
             return raster::draw_triangle_flat<T, KEY>(worker, v0, v1, v2);
@@ -86,9 +82,7 @@ void draw_triangle(d3_renderer_thread_t& worker, const float* v0, const float* v
             c00 = plane(g0, c, rr);
         }
     }
-    const uint32_t flat_word = word(v0);
-    const __m128i flat = _mm_setr_epi32(flat_word & 0xFF, (flat_word >> 8) & 0xFF, (flat_word >> 16) & 0xFF,
-                                        flat_word >> 24);
+    const __m128i flat = color_word_lanes(word(v0));
     const uint32_t alpha_ref = worker.state.render_state[rs_alpharef] & 0xFF;
     const __m128 half = _mm_set1_ps(0.5f), z_offset = _mm_set_ss(0.5f), top = _mm_set1_ps(255.0f);
 
