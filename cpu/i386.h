@@ -463,6 +463,11 @@ public:
     void* recovery = nullptr;
     const uint8_t* resume_start = nullptr;
     uint64_t resume_bw = 0;
+    // Paged runs: the host address at which EIP 0 would lie on the code
+    // pointer's page, so that a code pointer there names its EIP as the
+    // flat space's does. The run keeps EIP in the code pointer this way and
+    // writes `eip` only where something outside the handlers reads it.
+    uintptr_t code_origin = 0;
     zul::string_t<char> error_text;
     uint8_t one_byte_ops[256];
     uint8_t shadow_ops[256];

@@ -20,7 +20,15 @@ namespace {
 
 const uint8_t* host_page(uint64_t entry) { return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(entry)); }
 
-uint32_t code_linear(const i386_t* cpu) { return cpu->seg[CS].base + (cpu->eip & cpu->eip_mask); }
+uint32_t code_linear(const i386_t* cpu, uint32_t eip) { return cpu->seg[CS].base + (eip & cpu->eip_mask); }
+
+// Puts the code pointer on `page` at `linear`, whose EIP is `eip`.
+const uint8_t* enter_page(i386_t* cpu, const uint8_t* page, uint32_t linear, uint32_t eip)
+{
+    const uint8_t* code = page + (linear & 0xFFF);
+    cpu->code_origin = reinterpret_cast<uintptr_t>(code) - eip;
+    return code;
+}
 
 // Records the instruction-fetch page fault.
 void record_code_fault(i386_t* cpu, uint32_t cr2)
@@ -49,15 +57,18 @@ const uint8_t* translate_code(i386_t* cpu, uint32_t linear, uint32_t cr2)
     return host_page(entry);
 }
 
-// Common exit: accounting, and EIP from the code pointer when flat.
-result_t finish(i386_t* cpu, const uint8_t* code, uint64_t bw, uint32_t result)
+// Common exit: accounting, and EIP from the code pointer `at`; a paged
+// exit without one keeps the EIP a handler stored.
+result_t finish(i386_t* cpu, const uint8_t* at, uint64_t bw, uint32_t result)
 {
     const int32_t left = int32_t(bw);
     const uint32_t remaining = left < 0 ? 0 : uint32_t(left);
     cpu->instruction_count += cpu->budget - remaining;
     cpu->budget = remaining;
     if (cpu->flat)
-        cpu->eip = uint32_t(code - cpu->guest_space());
+        cpu->eip = uint32_t(at - cpu->guest_space());
+    else if (at)
+        cpu->eip = uint32_t(reinterpret_cast<uintptr_t>(at) - cpu->code_origin);
     return result;
 }
 
@@ -92,8 +103,9 @@ result_t budget_exit(VX_PARAMS)
 {
     (void)table;
     (void)token;
+    (void)code;
     shadow_in_front(cpu, start);
-    VX_RETURN(finish(cpu, code, bw, 0));
+    VX_RETURN(finish(cpu, start, bw, 0));
 }
 
 result_t budget_exit_1byte(VX_PARAMS)
@@ -139,27 +151,28 @@ static result_t exit_shadowed(VX_PARAMS)
 // The dispatch from a translated code pointer: step 2 onwards.
 static result_t dispatch_at(VX_PARAMS)
 {
-    VX_PAGED_NEXT_TOKEN();
+    VX_PAGED_ADVANCE();
 }
 
 // Translates CS:EIP afresh and dispatches there, without polling.
 static result_t dispatch_translated(VX_PARAMS)
 {
-    const uint32_t linear = code_linear(cpu);
+    const uint32_t linear = code_linear(cpu, cpu->eip);
     const uint8_t* page = translate_code(cpu, linear, linear);
     if (!page) {
         start = code = nullptr;
         VX_JUMP(fault_exit);
     }
-    code = page + (linear & 0xFFF);
+    code = enter_page(cpu, page, linear, cpu->eip);
     VX_JUMP(dispatch_at);
 }
 
+// EIP is the transfer's target, stored by the handler.
 static result_t stop_before_eip(VX_PARAMS)
 {
     (void)table;
     shadow_of_transfer(cpu, code, start, token);
-    VX_RETURN(finish(cpu, code, bw, 0));
+    VX_RETURN(finish(cpu, nullptr, bw, 0));
 }
 
 // Taken branches come here, so the common case (a RAM page in the TLB, the
@@ -168,11 +181,11 @@ result_t dispatch_from_eip(VX_PARAMS)
 {
     if (!cpu->keep_running.load(std::memory_order_relaxed)) [[unlikely]]
         VX_JUMP(stop_before_eip);
-    const uint32_t linear = code_linear(cpu);
+    const uint32_t linear = code_linear(cpu, cpu->eip);
     const uint64_t entry = cpu->tlb[linear >> 12];
     if (entry & page_handler_bit) [[unlikely]]
         VX_JUMP(dispatch_translated);
-    code = host_page(entry) + (linear & 0xFFF);
+    code = enter_page(cpu, host_page(entry), linear, cpu->eip);
     bw = uint32_t(bw) - 1u;
     start = code;
     if (int32_t(bw) < 0) [[unlikely]]
@@ -184,11 +197,22 @@ result_t dispatch_from_eip(VX_PARAMS)
     VX_JUMP(as_handler(table[token]));
 }
 
+// A taken relative branch whose target is off the code pointer's page or
+// cut by the EIP mask, or that must poll: the code pointer stands where the
+// sum would be, maybe on no page at all. No relative branch holds
+// interrupts off, so the branch leaves no instruction start for a stop.
+result_t dispatch_branch(VX_PARAMS)
+{
+    cpu->eip = uint32_t(reinterpret_cast<uintptr_t>(code) - cpu->code_origin) & cpu->eip_mask;
+    VX_JUMP(dispatch_from_eip);
+}
+
 result_t cross_page_token(VX_PARAMS)
 {
-    // EIP names the instruction at the code pointer, whose first byte is
-    // the last one of its page or the first of the next.
-    const uint32_t linear = code_linear(cpu);
+    // The instruction at the code pointer has its first byte the last one
+    // of its page or the first of the next.
+    const uint32_t eip = uint32_t(reinterpret_cast<uintptr_t>(code) - cpu->code_origin);
+    const uint32_t linear = code_linear(cpu, eip);
     const uint32_t next = (linear + 16) & 0xFFFFF000;
     const uint64_t entry = cpu->tlb[next >> 12];
     const bool straddles = (reinterpret_cast<uintptr_t>(code) & 0xFFF) == 0xFFF;
@@ -203,6 +227,7 @@ result_t cross_page_token(VX_PARAMS)
             token = load16(page);
             code = page + 2;
         }
+        cpu->code_origin = reinterpret_cast<uintptr_t>(start) - eip;
         VX_JUMP(as_handler(table[token]));
     }
     if (straddles && cpu->one_byte_ops[*code]) {
@@ -215,6 +240,7 @@ result_t cross_page_token(VX_PARAMS)
         VX_JUMP(fault_exit);
     }
     // The retry dispatches once more and so charges the budget again.
+    cpu->eip = eip;
     VX_JUMP(dispatch_translated);
 }
 
@@ -232,7 +258,6 @@ result_t cross_page_token(VX_PARAMS)
 
 result_t advance_shadowed(VX_PARAMS)
 {
-    cpu->eip += uint32_t(code - start);
     VX_CHARGE_SHADOWED();
     VX_PAGED_DISPATCH();
 }
@@ -326,7 +351,7 @@ VELMOX_RAISERS(true)
 
 fetched_t fetch_slow(i386_t* cpu, const uint8_t* code, const uint8_t* start, unsigned bytes)
 {
-    const uint32_t linear = code_linear(cpu) + uint32_t(code - start);
+    const uint32_t linear = code_linear(cpu, run::instruction_eip<block_a>(cpu, start)) + uint32_t(code - start);
     const uint32_t offset = linear & 0xFFF;
     const uint32_t before = offset == 0 ? 0 : 0x1000 - offset;  // bytes left on the old page
     const uint32_t next = (linear + before) & 0xFFFFF000;
@@ -343,6 +368,7 @@ fetched_t fetch_slow(i386_t* cpu, const uint8_t* code, const uint8_t* start, uns
     const uintptr_t shift = reinterpret_cast<uintptr_t>(page) - (reinterpret_cast<uintptr_t>(code) + before);
     const uint8_t* new_code = page + (bytes - before);
     const uint8_t* new_start = reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(start) + shift);
+    cpu->code_origin += shift;
     return {new_code, new_start, value, true};
 }
 
@@ -443,8 +469,12 @@ uint32_t i386_t::run(uint32_t budget_units)
         budget_units = 1;
     keep_running.store(1, std::memory_order_relaxed);
     budget = budget_units;
+    // A run nested in a service of a paged handler hands that handler its
+    // code page back.
+    const uintptr_t outer_origin = code_origin;
     const uint32_t result =
         flat ? run_recoverable(this, budget_units) : run_chain(this, run::dispatch_from_eip, nullptr, budget_units);
+    code_origin = outer_origin;
     set_host_float_control(host_control);
     return result;
 }

@@ -87,6 +87,7 @@ result_t budget_exit(VX_PARAMS);
 result_t budget_exit_1byte(VX_PARAMS);
 result_t fault_exit(VX_PARAMS);
 result_t dispatch_from_eip(VX_PARAMS);
+result_t dispatch_branch(VX_PARAMS);
 result_t cross_page_token(VX_PARAMS);
 result_t advance_shadowed(VX_PARAMS);
 result_t flat_budget_exit(VX_PARAMS);
@@ -127,18 +128,11 @@ result_t raise_segment_fault(VX_PARAMS);
     return value;
 }
 
-// Paged `advance_and_dispatch`: EIP takes the consumed length, the budget
-// decrement clears the prefix state, and the token is read in place unless
-// it touches the next page (page offset FFFh or 000h).
+// Paged `advance_and_dispatch`: charges the instruction that ends at
+// `code` (the budget decrement clears the prefix state) and runs the next
+// one. EIP moves with the code pointer (`code_origin`), so nothing is
+// stored per instruction.
 #define VX_PAGED_ADVANCE()                                                   \
-    do {                                                                     \
-        cpu->eip += uint32_t(code - start);                                  \
-        VX_PAGED_NEXT_TOKEN();                                               \
-    } while (0)
-
-// Charges the instruction that ends at `code`, whose EIP is already set,
-// and runs the next one.
-#define VX_PAGED_NEXT_TOKEN()                                                \
     do {                                                                     \
         bw = uint32_t(bw) - 1u;                                              \
         start = code;                                                        \
@@ -229,51 +223,72 @@ result_t raise_segment_fault(VX_PARAMS);
 // routine: a cleared `keep_running` ends the run here.
 #define VX_FROM_EIP(B) VX_JUMP_FOR(B, ::i386::run::flat_dispatch_at_eip, ::i386::run::dispatch_from_eip)
 
-// A taken relative branch to `target` (already masked to the operand
-// size). The flat blocks stay on the code pointer and do not poll; the
-// paged ones poll, and translate only when the target leaves the page.
-#define VX_BRANCH(B, target)                                                 \
+// A taken relative branch by `displacement` (32 bits, sign-extended) from
+// the code pointer; the target is cut by the EIP mask alone. The flat
+// blocks stay on the code pointer and do not poll; the paged ones poll,
+// and translate only when the target leaves the page or the EIP mask cuts
+// the sum (the code pointer does not wrap as EIP does).
+#define VX_BRANCH(B, displacement)                                           \
     do {                                                                     \
-        const uint32_t branch_target_ = (target);                            \
+        const uint32_t branch_displacement_ = (displacement);                \
+        const uint32_t branch_eip_ = ::i386::run::eip_at<B>(cpu, code) + branch_displacement_; \
         if constexpr (B::flat) {                                             \
-            code = cpu->guest_space() + branch_target_;                      \
+            code = cpu->guest_space() + branch_eip_;                         \
             VX_FLAT_ADVANCE();                                               \
         } else {                                                             \
-            const uint32_t cs_base_ = cpu->seg[::i386::CS].base;             \
-            const uint32_t here_ = cs_base_ + (cpu->eip & cpu->eip_mask) +   \
-                                   uint32_t(code - start);                   \
-            const uint32_t there_ = cs_base_ + (branch_target_ & cpu->eip_mask); \
-            cpu->eip = branch_target_;                                       \
-            /* Within the page the code pointer is at: no translation. */    \
-            if (!cpu->keep_running.load(std::memory_order_relaxed) ||        \
-                ((here_ ^ there_) & 0xFFFFF000) || !(here_ & 0xFFF))         \
-                VX_JUMP(::i386::run::dispatch_from_eip);                     \
-            code += int32_t(there_ - here_);                                 \
-            VX_PAGED_NEXT_TOKEN();                                           \
+            const uintptr_t here_ = reinterpret_cast<uintptr_t>(code);       \
+            const uintptr_t there_ = here_ + uintptr_t(intptr_t(int32_t(branch_displacement_))); \
+            /* The code pointer may stand at the end of the page that   \
+               holds the branch's last byte: that page is the one to stay on. */ \
+            const bool leaves_ = !cpu->keep_running.load(std::memory_order_relaxed) || \
+                                 branch_eip_ > cpu->eip_mask || (((here_ - 1) ^ there_) >> 12); \
+            code = reinterpret_cast<const uint8_t*>(there_);                 \
+            if (leaves_) [[unlikely]] {                                      \
+                start = nullptr;                                             \
+                VX_JUMP(::i386::run::dispatch_branch);                       \
+            }                                                                \
+            VX_PAGED_ADVANCE();                                              \
         }                                                                    \
     } while (0)
 
+// A fault of the instruction at `start`: the exit puts EIP there.
 #define VX_FAULT(B) VX_JUMP_FOR(B, ::i386::run::flat_fault_exit, ::i386::run::fault_exit)
+
+// A fault delivered at the EIP the handler stored (a task switch that has
+// begun leaves the new task's): a paged exit without an instruction start
+// keeps `eip`.
+#define VX_FAULT_AT_EIP(B)                                                   \
+    do {                                                                     \
+        if constexpr (!B::flat)                                              \
+            start = nullptr;                                                 \
+        VX_FAULT(B);                                                         \
+    } while (0)
+
+// The EIP of a code pointer of the run (the byte at `code` for a handler
+// that hands EIP past its instruction to a core routine): the flat space's
+// offset, or the paged code page's.
+template <class B>
+inline uint32_t eip_at(i386_t* cpu, const uint8_t* at)
+{
+    if constexpr (B::flat)
+        return uint32_t(at - cpu->guest_space());
+    else
+        return uint32_t(reinterpret_cast<uintptr_t>(at) - cpu->code_origin);
+}
 
 // The guest offset of the instruction being executed.
 template <class B>
 inline uint32_t instruction_eip(i386_t* cpu, const uint8_t* start)
 {
-    if constexpr (B::flat)
-        return uint32_t(start - cpu->guest_space());
-    else
-        return cpu->eip;
+    return eip_at<B>(cpu, start);
 }
 
-// The offset of the byte at the code pointer, for a handler that hands EIP
-// past its instruction to a core routine.
+// Stores the instruction's EIP in the CPU before a call out of the handler
+// that reads it (a device, a service of the machine, a debugger).
 template <class B>
-inline uint32_t next_eip(i386_t* cpu, const uint8_t* code, const uint8_t* start)
+inline void publish_eip(i386_t* cpu, const uint8_t* start)
 {
-    if constexpr (B::flat)
-        return uint32_t(code - cpu->guest_space());
-    else
-        return cpu->eip + uint32_t(code - start);
+    cpu->eip = instruction_eip<B>(cpu, start);
 }
 
 // Brings `instruction_count` and `budget` up to the instructions run so

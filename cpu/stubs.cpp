@@ -14,11 +14,19 @@ namespace i386 {
 // host fault on the flat guest space resumes at the fault exit.
 #pragma clang attribute push(__attribute__((section(VELMOX_INTERPRETER_SECTION))), apply_to = function)
 
+// The EIP of the instruction a stub stands in front of.
+template <bool flat>
+static uint32_t stub_eip(i386_t* cpu, const uint8_t* start)
+{
+    return flat ? run::instruction_eip<block_e>(cpu, start) : run::instruction_eip<block_a>(cpu, start);
+}
+
 // Before the hook stub, which names it: a specialisation first named
 // without its definition in view would miss the section.
 template <bool flat>
 run::result_t unimplemented_token(VX_PARAMS)
 {
+    cpu->eip = stub_eip<flat>(cpu, start);
     cpu->op_unimplemented(uint16_t(token));
     if constexpr (flat)
         VX_JUMP(run::flat_fault_exit);
@@ -32,6 +40,7 @@ template run::result_t unimplemented_token<true>(VX_PARAMS);
 template <bool flat>
 run::result_t unsupported_token(VX_PARAMS)
 {
+    cpu->eip = stub_eip<flat>(cpu, start);
     cpu->op_unsupported(uint16_t(token));
     if constexpr (flat)
         VX_JUMP(run::flat_fault_exit);
@@ -55,6 +64,7 @@ run::result_t hook_stub(VX_PARAMS)
             // The instruction start may have been rebased off its page:
             // the shadow comes from the token, not from memory.
             cpu->int_shadow = cpu->shadow_ops[token & 0xFF];
+            run::publish_eip<B>(cpu, start);
             start = nullptr;
             VX_JUMP(run::budget_exit);
         }
@@ -78,18 +88,11 @@ template run::result_t hook_stub<block_f>(VX_PARAMS);
 
 namespace run {
 
-template <bool flat>
-static uint32_t stub_eip(i386_t* cpu, const uint8_t* start)
-{
-    return flat ? uint32_t(start - cpu->guest_space()) : cpu->eip;
-}
-
 template <bool bits32, bool flat>
 result_t step_stub(VX_PARAMS)
 {
     const uint32_t eip = stub_eip<flat>(cpu, start);
-    if constexpr (flat)
-        cpu->eip = eip;
+    cpu->eip = eip;
     const uint64_t number = cpu->instruction_count + uint32_t(int32_t(cpu->budget) - int32_t(bw)) - 1;
     if (cpu->debug_step_callback(eip, number) == 0)
         VX_JUMP(as_handler(cpu->base_table[token]));

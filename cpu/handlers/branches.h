@@ -13,8 +13,9 @@
 namespace i386 {
 namespace branches {
 
-// A relative target is cut by the EIP mask alone: an o16 branch in 32-bit
-// code keeps the whole sum, and the flat space is never cut.
+// A near target is cut by the EIP mask alone (a relative one in
+// VX_BRANCH): an o16 branch in 32-bit code keeps the whole sum, and the
+// flat space is never cut.
 template <class B>
 inline uint32_t near_target(const i386_t* cpu, uint32_t target)
 {
@@ -24,12 +25,10 @@ inline uint32_t near_target(const i386_t* cpu, uint32_t target)
         return target & cpu->eip_mask;
 }
 
-// The target of a rel8 form, the displacement being the token's second
-// byte.
-template <class B>
-inline uint32_t short_target(i386_t* cpu, const uint8_t* code, const uint8_t* start, uint32_t token)
+// The displacement of a rel8 form: the token's second byte.
+inline uint32_t short_displacement(uint32_t token)
 {
-    return near_target<B>(cpu, run::next_eip<B>(cpu, code, start) + uint32_t(int32_t(int8_t(token >> 8))));
+    return uint32_t(int32_t(int8_t(token >> 8)));
 }
 
 // A displacement of the operand size, sign-extended.
@@ -62,7 +61,7 @@ template <class B, unsigned cc>
 run::result_t jcc_short(VX_PARAMS)
 {
     if (condition<cc>(cpu))
-        VX_BRANCH(B, short_target<B>(cpu, code, start, token));
+        VX_BRANCH(B, short_displacement(token));
     VX_NEXT(B);
 }
 
@@ -75,14 +74,14 @@ run::result_t jcc_near(VX_PARAMS)
     if (!run::fetch<B, B::op / 8>(cpu, code, start, displacement))
         VX_FAULT(B);
     if (condition<cc>(cpu))
-        VX_BRANCH(B, near_target<B>(cpu, run::next_eip<B>(cpu, code, start) + extend<B>(displacement)));
+        VX_BRANCH(B, extend<B>(displacement));
     VX_NEXT(B);
 }
 
 template <class B>
 run::result_t jmp_short(VX_PARAMS)
 {
-    VX_BRANCH(B, short_target<B>(cpu, code, start, token));
+    VX_BRANCH(B, short_displacement(token));
 }
 
 template <class B>
@@ -92,7 +91,7 @@ run::result_t jmp_near(VX_PARAMS)
     code -= 1;
     if (!run::fetch<B, B::op / 8>(cpu, code, start, displacement))
         VX_FAULT(B);
-    VX_BRANCH(B, near_target<B>(cpu, run::next_eip<B>(cpu, code, start) + extend<B>(displacement)));
+    VX_BRANCH(B, extend<B>(displacement));
 }
 
 // The counter is CX or ECX by address size; no flag changes. `zf` 0 is
@@ -104,7 +103,7 @@ run::result_t loop(VX_PARAMS)
     run::set_reg<B::addr>(cpu, ECX, count);
     const bool zero_flag = cpu->flags_arith & 0x40;
     if (count && (zf == 2 || zero_flag == bool(zf)))
-        VX_BRANCH(B, short_target<B>(cpu, code, start, token));
+        VX_BRANCH(B, short_displacement(token));
     VX_NEXT(B);
 }
 
@@ -112,7 +111,7 @@ template <class B>
 run::result_t jcxz(VX_PARAMS)
 {
     if (!(run::get_reg<B::addr>(cpu, ECX) & B::addr_mask))
-        VX_BRANCH(B, short_target<B>(cpu, code, start, token));
+        VX_BRANCH(B, short_displacement(token));
     VX_NEXT(B);
 }
 
@@ -141,10 +140,10 @@ run::result_t call_near(VX_PARAMS)
     code -= 1;
     if (!run::fetch<B, B::op / 8>(cpu, code, start, displacement))
         VX_FAULT(B);
-    const uint32_t back = run::next_eip<B>(cpu, code, start);
+    const uint32_t back = run::eip_at<B>(cpu, code);
     if (!run::push<B, B::op>(cpu, back))
         VX_FAULT(B);
-    VX_BRANCH(B, near_target<B>(cpu, back + extend<B>(displacement)));
+    VX_BRANCH(B, extend<B>(displacement));
 }
 
 // CALL ESP jumps to ESP from before the push.
@@ -152,7 +151,7 @@ template <class B, unsigned r>
 run::result_t call_register(VX_PARAMS)
 {
     const uint32_t target = run::get_reg<B::op>(cpu, r);
-    if (!run::push<B, B::op>(cpu, run::next_eip<B>(cpu, code, start)))
+    if (!run::push<B, B::op>(cpu, run::eip_at<B>(cpu, code)))
         VX_FAULT(B);
     cpu->eip = near_target<B>(cpu, target);
     VX_FROM_EIP(B);
@@ -162,7 +161,7 @@ template <class B>
 run::result_t call_memory(VX_PARAMS)
 {
     uint32_t target;
-    if (!run::data_read<B, B::op>(cpu, token, target) || !run::push<B, B::op>(cpu, run::next_eip<B>(cpu, code, start)))
+    if (!run::data_read<B, B::op>(cpu, token, target) || !run::push<B, B::op>(cpu, run::eip_at<B>(cpu, code)))
         VX_FAULT(B);
     cpu->eip = near_target<B>(cpu, target);
     VX_FROM_EIP(B);

@@ -43,8 +43,7 @@ inline outcome_t divide(i386_t* cpu, uint64_t bw, const uint8_t* start, uint32_t
         fits = quotient <= mask;
     }
     if (!fits) [[unlikely]] {
-        if constexpr (B::flat)
-            cpu->eip = run::instruction_eip<B>(cpu, start);
+        run::publish_eip<B>(cpu, start);
         run::sync_count(cpu, bw);
         const uint64_t answer = cpu->op_divide_overflow(is_signed, bits, quotient);
         if (cpu->pending_vector)

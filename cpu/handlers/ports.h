@@ -16,8 +16,7 @@ template <class B, bool dx>
 [[gnu::always_inline]] inline uint32_t device_port(i386_t* cpu, const uint8_t* start, uint64_t bw, uint32_t token)
 {
     const uint32_t port = dx ? uint16_t(cpu->regs[EDX]) : (token >> 8) & 0xFF;
-    if constexpr (B::flat)
-        cpu->eip = run::instruction_eip<B>(cpu, start);
+    run::publish_eip<B>(cpu, start);
     run::sync_count(cpu, bw);
     return port;
 }

@@ -54,8 +54,7 @@ inline bool element(i386_t* cpu, uint64_t bw, const uint8_t* start)
     const uint32_t esi = run::get_reg<B::addr>(cpu, ESI), edi = run::get_reg<B::addr>(cpu, EDI);
     uint32_t source = 0, target = 0;
     if constexpr (op == op_t::ins || op == op_t::outs) {
-        if constexpr (B::flat)
-            cpu->eip = run::instruction_eip<B>(cpu, start);
+        run::publish_eip<B>(cpu, start);
         run::sync_count(cpu, bw);
     }
     if constexpr (reads_source(op)) {
@@ -110,8 +109,10 @@ run::result_t repeated(VX_PARAMS)
         // onto the second page's host bytes, which need not follow the
         // first's: the next element goes through a translated fetch at EIP.
         if constexpr (!B::flat) {
-            if ((reinterpret_cast<uintptr_t>(start) ^ reinterpret_cast<uintptr_t>(code - 1)) >> 12) [[unlikely]]
+            if ((reinterpret_cast<uintptr_t>(start) ^ reinterpret_cast<uintptr_t>(code - 1)) >> 12) [[unlikely]] {
+                run::publish_eip<B>(cpu, start);
                 VX_JUMP(run::dispatch_from_eip);
+            }
         }
         code = start;
     }

@@ -14,15 +14,11 @@ namespace system {
 template <class B>
 run::result_t hlt(VX_PARAMS)
 {
-    const uint32_t instruction = cpu->eip;
-    cpu->eip = run::next_eip<B>(cpu, code - 2, start);
+    cpu->eip = run::eip_at<B>(cpu, code - 2);
     run::sync_count(cpu, bw);
     cpu->op_hlt();
-    if (cpu->pending_vector) {
-        if constexpr (!B::flat)
-            cpu->eip = instruction;
+    if (cpu->pending_vector)
         VX_FAULT(B);
-    }
     table = cpu->handler_table;
     VX_FROM_EIP(B);
 }
@@ -35,15 +31,11 @@ run::result_t hook(VX_PARAMS)
     uint32_t operation;
     if (!run::fetch<B, 2>(cpu, code, start, operation))
         VX_FAULT(B);
-    const uint32_t instruction = cpu->eip;
-    cpu->eip = run::next_eip<B>(cpu, code, start);
+    cpu->eip = run::eip_at<B>(cpu, code);
     run::sync_count(cpu, bw);
     cpu->op_custom(uint16_t(operation));
-    if (cpu->pending_vector) {
-        if constexpr (!B::flat)
-            cpu->eip = instruction;
+    if (cpu->pending_vector)
         VX_FAULT(B);
-    }
     table = cpu->handler_table;
     VX_FROM_EIP(B);
 }
@@ -54,8 +46,7 @@ run::result_t hook(VX_PARAMS)
 template <class B>
 run::result_t idle_trap(VX_PARAMS)
 {
-    const uint32_t instruction = cpu->eip;
-    const uint32_t trap_eip = run::next_eip<B>(cpu, code - 2, start);
+    const uint32_t trap_eip = run::eip_at<B>(cpu, code - 2);
     cpu->eip = trap_eip;
     run::sync_count(cpu, bw);
     uint16_t answer = cpu->op_icebp(uint16_t(token));
@@ -72,8 +63,6 @@ run::result_t idle_trap(VX_PARAMS)
             VX_FROM_EIP(B);
         }
     }
-    if constexpr (!B::flat)
-        cpu->eip = instruction;
     if (cpu->pending_vector)
         VX_FAULT(B);
     token = answer;

@@ -49,13 +49,12 @@ inline void set_zero_flag(i386_t* cpu, bool zero)
     cpu->flags_arith = uint8_t((cpu->flags_arith & ~0x40u) | (zero ? 0x40 : 0));
 }
 
-// The flat services find the instruction's EIP in the CPU, as a fault
+// The services find the instruction's EIP in the CPU, as a fault
 // they raise is delivered with it.
 template <class B>
 inline void before_service(i386_t* cpu, const uint8_t* start)
 {
-    if constexpr (B::flat)
-        cpu->eip = run::instruction_eip<B>(cpu, start);
+    run::publish_eip<B>(cpu, start);
 }
 
 // A group member's 16-bit source: a register's low word or a memory word.
@@ -191,10 +190,10 @@ run::result_t smsw(VX_PARAMS)
 // A CR0 write may change the mode and so the table: the next instruction
 // is dispatched afresh from EIP.
 template <class B>
-[[gnu::always_inline]] inline void write_control_register(i386_t* cpu, const uint8_t* code, const uint8_t* start,
-                                                          uint64_t bw, unsigned n, uint32_t value)
+[[gnu::always_inline]] inline void write_control_register(i386_t* cpu, const uint8_t* code, uint64_t bw, unsigned n,
+                                                          uint32_t value)
 {
-    cpu->eip = run::next_eip<B>(cpu, code, start);
+    cpu->eip = run::eip_at<B>(cpu, code);
     run::sync_count(cpu, bw);
     cpu->set_control_register(n, value);
 }
@@ -209,7 +208,7 @@ run::result_t lmsw(VX_PARAMS)
     two_byte::keep_read(value);
     if (protected_mode(cpu) && cpu->cpl)
         VX_JUMP(run::raise_gp0<B::flat>);
-    write_control_register<B>(cpu, code, start, bw, 0, (cpu->cr[0] & 0xFFFFFFF1) | (value & 0xF));
+    write_control_register<B>(cpu, code, bw, 0, (cpu->cr[0] & 0xFFFFFFF1) | (value & 0xF));
     table = cpu->handler_table;
     VX_FROM_EIP(B);
 }
@@ -248,7 +247,7 @@ run::result_t move_special(VX_PARAMS)
     if (control && (n == 1 || n > 4))
         VX_JUMP(run::raise_gp0<B::flat>);
     if constexpr (control && to_special) {
-        write_control_register<B>(cpu, code, start, bw, n, cpu->regs[r]);
+        write_control_register<B>(cpu, code, bw, n, cpu->regs[r]);
         table = cpu->handler_table;
         VX_FROM_EIP(B);
     }

@@ -19,12 +19,11 @@ namespace transfers {
 // and put the new task's state in place) for the restart.
 #define VX_TRANSFER(B, eip_during, call)                                     \
     do {                                                                     \
-        const uint32_t instruction_ = cpu->eip;                              \
         cpu->eip = (eip_during);                                             \
         ::i386::run::sync_count(cpu, bw);                                    \
         if ((call) || cpu->pending_vector) {                                 \
-            if (!B::flat && !cpu->task_switch_begun)                         \
-                cpu->eip = instruction_;                                     \
+            if (!B::flat && cpu->task_switch_begun)                          \
+                VX_FAULT_AT_EIP(B);                                          \
             VX_FAULT(B);                                                     \
         }                                                                    \
         table = cpu->handler_table;                                          \
@@ -51,7 +50,7 @@ run::result_t far_direct(VX_PARAMS)
     code -= 1;
     if (!run::fetch<B, B::op / 8>(cpu, code, start, offset) || !run::fetch<B, 2>(cpu, code, start, selector))
         VX_FAULT(B);
-    VX_TRANSFER(B, run::next_eip<B>(cpu, code, start),
+    VX_TRANSFER(B, run::eip_at<B>(cpu, code),
                 call ? far_call<B>(cpu, selector, offset) : far_jump<B>(cpu, selector, offset));
 }
 
@@ -61,7 +60,7 @@ run::result_t far_indirect(VX_PARAMS)
     uint32_t offset, selector;
     if (!pointers::read_pointer<B, false>(cpu, token, offset, selector))
         VX_FAULT(B);
-    VX_TRANSFER(B, run::next_eip<B>(cpu, code, start),
+    VX_TRANSFER(B, run::eip_at<B>(cpu, code),
                 call ? far_call<B>(cpu, selector, offset) : far_jump<B>(cpu, selector, offset));
 }
 
@@ -89,7 +88,7 @@ template <class B>
 run::result_t iret(VX_PARAMS)
 {
     code -= 1;
-    VX_TRANSFER(B, run::next_eip<B>(cpu, code, start), (cpu->*routines::iret[routines::index<B>])());
+    VX_TRANSFER(B, run::eip_at<B>(cpu, code), (cpu->*routines::iret[routines::index<B>])());
 }
 
 // INT3 and INT imm8 (`vector` 256: the token's second byte); the return
@@ -99,7 +98,7 @@ run::result_t interrupt(VX_PARAMS)
 {
     if constexpr (vector != 256)
         code -= 1;
-    VX_TRANSFER(B, run::next_eip<B>(cpu, code, start),
+    VX_TRANSFER(B, run::eip_at<B>(cpu, code),
                 routines::software_interrupt<B>(cpu, vector == 256 ? (token >> 8) & 0xFF : vector));
 }
 

@@ -88,6 +88,8 @@ TEST(modrm, a_displacement_across_a_code_page)
     const uint8_t* page = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(cpu->tlb[2]));
     const uint8_t* start = page + 0xFFA;
     const uint8_t* code = page + 0xFFD;
+    // A run keeps the paged EIP in the code pointer.
+    cpu->code_origin = reinterpret_cast<uintptr_t>(start) - cpu->eip;
     run::modrm_operand_t decoded{};
     ASSERT_TRUE(run::block_decoders<block_a>()[run::word_registers][0x05](cpu.get(), code, start, decoded));
     EXPECT_EQ(decoded.address.ea, 0x9A563412u);
@@ -101,6 +103,7 @@ TEST(modrm, a_displacement_across_a_code_page)
     page = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(cpu->tlb[2]));
     start = page + 0xFFA;
     code = page + 0xFFD;
+    cpu->code_origin = reinterpret_cast<uintptr_t>(start) - cpu->eip;
     EXPECT_FALSE(run::block_decoders<block_a>()[run::word_registers][0x05](cpu.get(), code, start, decoded));
     EXPECT_EQ(cpu->pending_vector, 14u);
     EXPECT_EQ(cpu->pending_error, 0x10u);
