@@ -5,10 +5,10 @@
 // names, with the dither entry of the pixel's own column. A line of two
 // equal colour words continues in its flat-colour partner.
 
-#include "windows/directx/raster/line_scan.h"
 #include "windows/directx/raster/frame_fields.h"
 #include "windows/directx/raster/raster_stages.h"
 #include "windows/directx/raster/triangle_frame.h"
+#include "windows/directx/raster_scan.h"
 #include "windows/directx/render_state.h"
 
 namespace windows::win3d::raster {
@@ -37,6 +37,9 @@ void draw_line(d3_renderer_thread_t& worker, const float* a, const float* b)
     if constexpr (gouraud)
         if (word(a) == word(b))
             return raster::draw_line_flat<T, KEY>(worker, a, b);
+    const line_walk_t walk(where, a, b);
+    if (!walk.any_pixel())
+        return;
     const __m128 z_scale = _mm_set_ss(65535.0f);
     const __m128 z_start = _mm_mul_ps(z_scale, _mm_set_ss(a[2]));
     const __m128 z_increment = _mm_mul_ps(z_scale, _mm_sub_ps(_mm_set_ss(b[2]), _mm_set_ss(a[2])));
@@ -45,7 +48,7 @@ void draw_line(d3_renderer_thread_t& worker, const float* a, const float* b)
     const __m128i flat = color_word_lanes(word(a));
     const uint32_t alpha_ref = worker.state.render_state[rs_alpharef] & 0xFF;
     const __m128 half = _mm_set1_ps(0.5f), z_offset = _mm_set_ss(0.5f), top = _mm_set1_ps(255.0f);
-    scan_line(where, a, b, [&](int64_t x, int64_t y, float t) {
+    walk.for_each_pixel([&](int64_t x, int64_t y, float t) {
         const __m128 vt = _mm_set1_ps(t);
         uint16_t* const stored = depth ? where.depth_row(y) + x : nullptr;
         uint16_t z16 = 0;

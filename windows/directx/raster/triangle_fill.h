@@ -6,7 +6,7 @@
 
 #include "windows/directx/raster/frame_fields.h"
 #include "windows/directx/raster/raster_stages.h"
-#include "windows/directx/raster/triangle_scan.h"
+#include "windows/directx/raster_scan.h"
 #include "windows/directx/render_state.h"
 
 #include <algorithm>
@@ -31,7 +31,8 @@ void draw_triangle_fill(d3_renderer_thread_t& worker, const float* a, const floa
         return;
     T packed = 0;
     write_pixel<T, KEY>(&packed, color_word_lanes(color_word<KEY>(a)), _mm_setzero_si128());
-    scan_triangle(where, worker.state.render_state[rs_cullmode], a, b, c, [&](const triangle_span_t& span) {
+    const triangle_scan_t scan(where, worker.state.render_state[rs_cullmode], a, b, c);
+    scan.for_each_span([&](const triangle_span_t& span) {
         T* const row = where.row<T>(span.y);
         std::fill(row + span.x0, row + span.x1, packed);
     });

@@ -9,7 +9,7 @@
 
 #include "windows/directx/raster/frame_fields.h"
 #include "windows/directx/raster/raster_stages.h"
-#include "windows/directx/raster/triangle_scan.h"
+#include "windows/directx/raster_scan.h"
 #include "windows/directx/render_state.h"
 
 namespace windows::win3d::raster {
@@ -43,9 +43,12 @@ void draw_triangle(d3_renderer_thread_t& worker, const float* v0, const float* v
         if (word(v1) == word(v0) && word(v2) == word(v0))
             return raster::draw_triangle_flat<T, KEY>(worker, v0, v1, v2);
 
+    const triangle_scan_t scan(where, worker.state.render_state[rs_cullmode], v0, v1, v2);
+    if (!scan.any_row())
+        return;
+
     // The planes: depth in lane 0 scaled to 0..65535, colours in lanes b, g, r, a.
-    const float area2 = ((v1[0] * v2[1] - v1[1] * v2[0]) + (v2[0] * v0[1] - v2[1] * v0[0])) +
-                        (v0[0] * v1[1] - v0[1] * v1[0]);
+    const float area2 = scan.area2;
     const __m128 z_scale = _mm_set_ss(65535.0f);
     __m128 z00 = _mm_setzero_ps(), zdx = _mm_setzero_ps(), zdy = _mm_setzero_ps();
     __m128 c00 = _mm_setzero_ps(), cdx = _mm_setzero_ps(), cdy = _mm_setzero_ps();
@@ -58,35 +61,20 @@ void draw_triangle(d3_renderer_thread_t& worker, const float* v0, const float* v
         z_lower = _mm_max_ps(_mm_mul_ps(_mm_min_ps(_mm_min_ps(z[0], z[1]), z[2]), z_scale), z_lower);
         z_upper = _mm_min_ps(_mm_mul_ps(_mm_max_ps(_mm_max_ps(z[0], z[1]), z[2]), z_scale), z_upper);
         const float r = 1.0f / area2;
-        const float gx[3] = {v1[1] - v2[1], v2[1] - v0[1], v0[1] - v1[1]};
-        const float gy[3] = {v2[0] - v1[0], v0[0] - v2[0], v1[0] - v0[0]};
-        const float g0[3] = {v1[0] * v2[1] - v1[1] * v2[0], v2[0] * v0[1] - v2[1] * v0[0],
-                             v0[0] * v1[1] - v0[1] * v1[0]};
-        const auto plane = [](const float g[3], const __m128 value[3], __m128 factor) {
-            const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(g[0]), value[0]),
-                                                     _mm_mul_ps(_mm_set1_ps(g[1]), value[1])),
-                                          _mm_mul_ps(_mm_set1_ps(g[2]), value[2]));
-            return _mm_mul_ps(sum, factor);
-        };
+        const triangle_planes_t planes(v0, v1, v2);
         if constexpr (depth) {
-            const __m128 s = _mm_mul_ps(z_scale, _mm_set1_ps(r));
-            zdx = plane(gx, z, s);
-            zdy = plane(gy, z, s);
-            z00 = plane(g0, z, s);
+            planes(z, _mm_mul_ps(z_scale, _mm_set1_ps(r)), z00, zdx, zdy);
         }
         if constexpr (gouraud) {
             const __m128 c[3] = {color_lanes(word(v0)), color_lanes(word(v1)), color_lanes(word(v2))};
-            const __m128 rr = _mm_set1_ps(r);
-            cdx = plane(gx, c, rr);
-            cdy = plane(gy, c, rr);
-            c00 = plane(g0, c, rr);
+            planes(c, _mm_set1_ps(r), c00, cdx, cdy);
         }
     }
     const __m128i flat = color_word_lanes(word(v0));
     const uint32_t alpha_ref = worker.state.render_state[rs_alpharef] & 0xFF;
     const __m128 half = _mm_set1_ps(0.5f), z_offset = _mm_set_ss(0.5f), top = _mm_set1_ps(255.0f);
 
-    scan_triangle(where, worker.state.render_state[rs_cullmode], v0, v1, v2, [&](const triangle_span_t& span) {
+    scan.for_each_span([&](const triangle_span_t& span) {
         const __m128 fx = _mm_set1_ps(span.fx0), fy = _mm_set1_ps(span.fy);
         __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fx, zdx), z00), _mm_mul_ps(fy, zdy));
         __m128 color = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(fx, cdx), c00), _mm_mul_ps(fy, cdy)), half);
