@@ -114,9 +114,8 @@ void rasterize_triangle(const raster_target_t& where, uint64_t key, const d3_ren
 
     const __m128 half = _mm_set1_ps(0.5f);
     scan.for_each_span([&](const triangle_span_t& span) {
-        const __m128 fx = _mm_set1_ps(span.fx0), vy = _mm_set1_ps(span.fy);
-        __m128 attribute = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fx, ddx), a00), _mm_mul_ps(vy, ddy));
-        __m128 color = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(fx, cdx), c00), _mm_mul_ps(vy, cdy)), half);
+        __m128 attribute = span.plane_at(a00, ddx, ddy);
+        __m128 color = _mm_add_ps(span.plane_at(c00, cdx, cdy), half);
         T* const row = where.row<T>(span.y);
         uint16_t* const depth_row = where.depth_row(span.y);
         for (int64_t x = span.x0; x < span.x1; ++x) {

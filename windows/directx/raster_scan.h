@@ -66,6 +66,14 @@ inline raster_target_t raster_target_t::of(const d3_renderer_thread_t& worker)
 struct triangle_span_t {
     int64_t y, x0, x1;
     float fy, fx0;
+
+    // A plane's value at the span's first pixel, in the one order of
+    // operations every rasteriser must use to agree to the bit.
+    __m128 plane_at(__m128 at_origin, __m128 step_x, __m128 step_y) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(fx0), step_x), at_origin),
+                          _mm_mul_ps(_mm_set1_ps(fy), step_y));
+    }
 };
 
 // A triangle's rows, decided before any span is drawn so that a caller can

@@ -75,9 +75,8 @@ void draw_triangle(d3_renderer_thread_t& worker, const float* v0, const float* v
     const __m128 half = _mm_set1_ps(0.5f), z_offset = _mm_set_ss(0.5f), top = _mm_set1_ps(255.0f);
 
     scan.for_each_span([&](const triangle_span_t& span) {
-        const __m128 fx = _mm_set1_ps(span.fx0), fy = _mm_set1_ps(span.fy);
-        __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fx, zdx), z00), _mm_mul_ps(fy, zdy));
-        __m128 color = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(fx, cdx), c00), _mm_mul_ps(fy, cdy)), half);
+        __m128 z = span.plane_at(z00, zdx, zdy);
+        __m128 color = _mm_add_ps(span.plane_at(c00, cdx, cdy), half);
         T* const row = where.row<T>(span.y);
         uint16_t* const depth_row = where.depth_row(span.y);
         __m128i dither = dither_entry(span.x0, uint32_t(span.y));
