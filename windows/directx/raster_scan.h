@@ -9,6 +9,7 @@
 // before it becomes an integer, so vertices of any value, NaN and infinity
 // included, write nothing outside it; a worker writes only its own rows.
 
+#include "windows/directx/dd_surface.h"
 #include "windows/directx/renderer_thread.h"
 
 #include <cmath>
