@@ -16,11 +16,14 @@
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
+#include "windows/gdi/font.h"
 #include "windows/gdi/palette.h"
 #include "windows/gdi/pen.h"
 
 #include <cstring>
+#include <strings.h>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,8 +161,7 @@ TEST_F(system_start_test, the_first_start_initialises_the_system_once)
     EXPECT_EQ(machine->timers.period_of(audio[0]), 20000000u);
 }
 
-// The brushes, pens and palette are permanent; slot 9 stays empty and the
-// fonts' slots wait for the GDI's fonts.
+// The brushes, pens and palette are permanent; slot 9 stays empty.
 TEST_F(system_start_test, stock_objects_fill_their_slots_once)
 {
     ASSERT_NE(create(), 0u);
@@ -184,6 +186,46 @@ TEST_F(system_start_test, stock_objects_fill_their_slots_once)
     // Entry 9 is LTGRAY_BRUSH's colour as a COLORREF, 255 white.
     EXPECT_EQ(palette->entries[9], 0xC8D0D4u);
     EXPECT_EQ(palette->entries[255], 0xFFFFFFu);
+}
+
+// A game asks for the stock fonts by index: each is a permanent font bound
+// to the built-in face of its name, two indexes share a font each, and the
+// window manager's Tahoma fonts live beside them.
+TEST_F(system_start_test, the_stock_fonts_exist_after_the_first_start)
+{
+    windows_process_t& game = running_game();
+    windows::handle_table_t& table = *environment().handle_table;
+    const struct {
+        uint32_t index;
+        const char* face;
+        uint16_t weight;
+    } rows[] = {{10, "courier", 400}, {11, "courier", 400}, {12, "ms sans serif", 400}, {13, "system", 700},
+                {14, "system", 700},  {16, "fixedsys", 400}, {17, "ms shell dlg", 400}};
+    std::vector<uint32_t> handles;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.index);
+        const uint32_t handle = game.GetStockObject(row.index);
+        ASSERT_NE(handle, 0u);
+        const windows::handle_base_t* object = table.lookup(handle);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->type, windows::font_t::handle_type);
+        const auto& font = static_cast<const windows::font_t&>(*object);
+        EXPECT_EQ(strcasecmp(font.logfont.lfFaceName, row.face), 0) << font.logfont.lfFaceName;
+        EXPECT_TRUE(font.description->min_weight <= row.weight && row.weight <= font.description->max_weight);
+        EXPECT_EQ(object->ref_count, windows::handle_base_t::closing_mark);
+        handles.push_back(handle);
+    }
+    EXPECT_EQ(handles[1], handles[0]);
+    EXPECT_EQ(handles[4], handles[3]);
+    EXPECT_EQ(std::set<uint32_t>(handles.begin(), handles.end()).size(), 5u);
+    ASSERT_TRUE(table.ui_font_bold && table.ui_font);
+    EXPECT_STREQ(table.ui_font_bold->logfont.lfFaceName, "Tahoma");
+    EXPECT_GT(table.ui_font_bold->logfont.lfWeight, table.ui_font->logfont.lfWeight);
+    EXPECT_EQ(table.ui_font->ref_count, windows::handle_base_t::closing_mark);
+    // A second start makes none again.
+    ASSERT_NE(create(), 0u);
+    EXPECT_EQ(game.GetStockObject(13), handles[3]);
+    EXPECT_EQ(game.GetStockObject(9), 0u);
 }
 
 TEST_F(system_start_test, keys_queue_as_presses_and_releases_until_shutting_down)
