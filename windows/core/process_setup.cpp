@@ -172,6 +172,7 @@ void windows_process_t::setup()
         create_com_stubs();
     create_internal_code();
     build_system16();
+    create_stock_cursors();
     ding_sound = load_system_sound("wav\\ding.wav");
     chord_sound = load_system_sound("wav\\chord.wav");
 

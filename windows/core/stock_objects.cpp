@@ -1,14 +1,13 @@
 // The stock GDI objects that GetStockObject returns by index, made once per
 // environment by system initialisation: permanent objects of the handle
 // table, which no guest close ends. Index 9 has none; 11 and 14 are the
-// objects of 10 and 13.
-//
-// The stock fonts (10-14, 16, 17) and the two interface fonts come with the
-// GDI's fonts.
+// objects of 10 and 13. The fonts, with the window manager's two Tahoma
+// fonts, are the GDI's to make, since they bind to its built-in glyphs.
 
 #include "windows/core/handle_table.h"
 #include "windows/core/windows.h"
 #include "windows/gdi/brush.h"
+#include "windows/gdi/font.h"
 #include "windows/gdi/palette.h"
 #include "windows/gdi/pen.h"
 
@@ -71,6 +70,7 @@ void windows_t::create_stock_objects()
     table.set_stock_object(6, table.create<pen_t>(solid, 1, 0xFFFFFF));
     table.set_stock_object(7, table.create<pen_t>(solid, 1, 0));
     table.set_stock_object(8, table.create<pen_t>(null_pen_style, 1, 0));
+    install_system_fonts(table);
     table.set_stock_object(15, table.create<palette_t>(std::vector<uint32_t>(std::begin(default_palette),
                                                                              std::end(default_palette))));
     table.set_stock_object(18, table.create<brush_t>(solid, 0xFFFFFF));

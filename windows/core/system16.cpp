@@ -20,6 +20,9 @@
 #include "windows/core/system16_art.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
+#include "windows/gdi/bitmap.h"
+#include "windows/gdi/icon.h"
+#include "windows/user/stock_cursors.h"
 
 #include "cpu/i386.h"
 
@@ -190,7 +193,26 @@ void windows_process_t::build_system16()
     }
     modules[base] = std::move(module);
     instance_map16[uint16_t(base >> 12)] = base;
-    system16_module = base;
+}
+
+void windows_process_t::create_stock_cursors()
+{
+    if (const module_t* system16 = find_loaded_module(dospath_t("SYSTEM16.DLL")))
+        system16_module = system16->base();
+    constexpr uint32_t side = 32, mask_bytes = side * side / 8;
+    for (const stock_cursor_t& row : stock_cursor_rows) {
+        const live_handle_t<bitmap_t> mask =
+            bitmap_t::create(*handles, side, 2 * side, 1, guest_block_t(owner, own_handle()), false);
+        // Top-down, four bytes a row: the AND half is the first 128 bytes.
+        std::memcpy(mask->bits.host, row.and_mask.data(), mask_bytes);
+        std::memcpy(mask->bits.host + mask_bytes, row.xor_mask.data(), mask_bytes);
+        const wintypes::point_t hotspot{row.hotspot_x, row.hotspot_y};
+        const live_handle_t<icon_t> made = handles->create<icon_t>(live_handle_t<bitmap_t>(), mask, true, hotspot);
+        // Closed at once, so that a guest's destroy finds nothing to end and
+        // the map's holder alone keeps the cursor, for the process's life.
+        made->release(made.handle());
+        cursors[row.id] = made;
+    }
 }
 
 } // namespace windows

@@ -87,8 +87,8 @@ public:
     // listener, the "scheduler" and "audio" timers, and the system process
     // with its desktop thread, which is left running.
     void system_init();
-    // The brushes, pens and default palette of GetStockObject, once, by
-    // system initialisation.
+    // The brushes, pens, fonts and default palette of GetStockObject and the
+    // window manager's two Tahoma fonts, once, by system initialisation.
     void create_stock_objects();
     // The keyboard's listener, on the host's input thread: a press as
     // 100h + key, a release as the key; nothing once shutting down.

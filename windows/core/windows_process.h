@@ -70,6 +70,7 @@ class directsound_t;
 class dc_t;
 class rgn_t;
 class brush_t;
+class icon_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
 constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)
@@ -162,6 +163,9 @@ public:
     void raise_exception(uint32_t code, uint32_t flags, uint32_t count, const uint32_t* parameters);
     // SYSTEM16.DLL, the module of the system's own icons.
     void build_system16();
+    // Records SYSTEM16.DLL as the system's module and fills `cursors` with
+    // the stock cursors, which LoadCursor finds for instance 0.
+    void create_stock_cursors();
     // A WAV image of the program's own resource files, copied whole into
     // the process; 0 when it is missing or empty or finds no room.
     uint32_t load_system_sound(const char* path);

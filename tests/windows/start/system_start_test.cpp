@@ -16,11 +16,16 @@
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
+#include "windows/gdi/font.h"
+#include "windows/gdi/icon.h"
 #include "windows/gdi/palette.h"
 #include "windows/gdi/pen.h"
+#include "windows/user/stock_cursors.h"
 
 #include <cstring>
+#include <strings.h>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,8 +163,7 @@ TEST_F(system_start_test, the_first_start_initialises_the_system_once)
     EXPECT_EQ(machine->timers.period_of(audio[0]), 20000000u);
 }
 
-// The brushes, pens and palette are permanent; slot 9 stays empty and the
-// fonts' slots wait for the GDI's fonts.
+// The brushes, pens and palette are permanent; slot 9 stays empty.
 TEST_F(system_start_test, stock_objects_fill_their_slots_once)
 {
     ASSERT_NE(create(), 0u);
@@ -184,6 +188,86 @@ TEST_F(system_start_test, stock_objects_fill_their_slots_once)
     // Entry 9 is LTGRAY_BRUSH's colour as a COLORREF, 255 white.
     EXPECT_EQ(palette->entries[9], 0xC8D0D4u);
     EXPECT_EQ(palette->entries[255], 0xFFFFFFu);
+}
+
+// A game asks for the stock fonts by index: each is a permanent font bound
+// to the built-in face of its name, two indexes share a font each, and the
+// window manager's Tahoma fonts live beside them.
+TEST_F(system_start_test, the_stock_fonts_exist_after_the_first_start)
+{
+    windows_process_t& game = running_game();
+    windows::handle_table_t& table = *environment().handle_table;
+    const struct {
+        uint32_t index;
+        const char* face;
+        uint16_t weight;
+    } rows[] = {{10, "courier", 400}, {11, "courier", 400}, {12, "ms sans serif", 400}, {13, "system", 700},
+                {14, "system", 700},  {16, "fixedsys", 400}, {17, "ms shell dlg", 400}};
+    std::vector<uint32_t> handles;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.index);
+        const uint32_t handle = game.GetStockObject(row.index);
+        ASSERT_NE(handle, 0u);
+        const windows::handle_base_t* object = table.lookup(handle);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->type, windows::font_t::handle_type);
+        const auto& font = static_cast<const windows::font_t&>(*object);
+        EXPECT_EQ(strcasecmp(font.logfont.lfFaceName, row.face), 0) << font.logfont.lfFaceName;
+        EXPECT_TRUE(font.description->min_weight <= row.weight && row.weight <= font.description->max_weight);
+        EXPECT_EQ(object->ref_count, windows::handle_base_t::closing_mark);
+        handles.push_back(handle);
+    }
+    EXPECT_EQ(handles[1], handles[0]);
+    EXPECT_EQ(handles[4], handles[3]);
+    EXPECT_EQ(std::set<uint32_t>(handles.begin(), handles.end()).size(), 5u);
+    ASSERT_TRUE(table.ui_font_bold && table.ui_font);
+    EXPECT_STREQ(table.ui_font_bold->logfont.lfFaceName, "Tahoma");
+    EXPECT_GT(table.ui_font_bold->logfont.lfWeight, table.ui_font->logfont.lfWeight);
+    EXPECT_EQ(table.ui_font->ref_count, windows::handle_base_t::closing_mark);
+    // A second start makes none again.
+    ASSERT_NE(create(), 0u);
+    EXPECT_EQ(game.GetStockObject(13), handles[3]);
+    EXPECT_EQ(game.GetStockObject(9), 0u);
+}
+
+// Every process gets its own fourteen stock cursors under their IDC_
+// numbers, drawn as the table's masks say, in pixels of its own memory; only
+// the map keeps each one, and a guest close finds nothing to end.
+TEST_F(system_start_test, setup_makes_the_stock_cursors_of_each_process)
+{
+    windows_process_t& game = running_game();
+    windows_process_t& system = *environment().processes[0]->process;
+    windows::handle_table_t& table = *environment().handle_table;
+    ASSERT_EQ(game.cursors.size(), windows::stock_cursor_rows.size());
+    for (const windows::stock_cursor_t& row : windows::stock_cursor_rows) {
+        SCOPED_TRACE(row.id);
+        ASSERT_EQ(game.cursors.count(row.id), 1u);
+        const live_handle_t<windows::icon_t>& cursor = game.cursors.at(row.id);
+        ASSERT_TRUE(cursor);
+        EXPECT_EQ(table.lookup(cursor.handle()), cursor.object());
+        EXPECT_EQ(cursor->type, windows::icon_t::handle_type);
+        EXPECT_EQ(cursor->ref_count, 0);
+        EXPECT_EQ(cursor->live_count, 1);
+        EXPECT_EQ(cursor->shared, 1);
+        EXPECT_EQ(cursor->hotspot, (wintypes::point_t{10, 10}));
+        ASSERT_NE(cursor->mask.object(), nullptr);
+        EXPECT_EQ(cursor->mask.object()->bits.owner_handle, environment().running_process.handle());
+        EXPECT_NE(cursor->mask.object()->bits.guest_address, 0u);
+        const zul::argb_bitmap_t image = cursor->make_image();
+        ASSERT_EQ(image.width, 32u);
+        ASSERT_EQ(image.height, 32u);
+        int wrong = 0;
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x) {
+                const uint8_t bit = uint8_t(0x80 >> (x & 7));
+                const bool keeps = row.and_mask[y * 4 + x / 8] & bit, flips = row.xor_mask[y * 4 + x / 8] & bit;
+                wrong += image.row(y)[x] != ((keeps ? 0u : 0xFF000000u) | (flips ? 0xFFFFFFu : 0u));
+            }
+        EXPECT_EQ(wrong, 0);
+        ASSERT_EQ(system.cursors.count(row.id), 1u);
+        EXPECT_NE(system.cursors.at(row.id).handle(), cursor.handle());
+    }
+    EXPECT_EQ(game.system16_module, game.find_loaded_module(dospath_t("SYSTEM16.DLL"))->base());
 }
 
 TEST_F(system_start_test, keys_queue_as_presses_and_releases_until_shutting_down)
