@@ -102,8 +102,6 @@ TEST_F(code_patch_program_test, the_routines_do_what_the_references_do)
         byte = uint8_t(random());
     append(steps), append(yuv.offset), append(yuv.factor), append(yuv.bias), append(yuv.tables), append(planes);
     const std::string failure = run_game();
-    if (failure.find("Windows process creation is not built yet") != std::string::npos)
-        GTEST_SKIP() << "needs Windows process start (" << failure << ")";
     ASSERT_EQ(failure, "");
     const stdfs::path out = output / "OUT.BIN";
     ASSERT_TRUE(stdfs::exists(out));

@@ -11,7 +11,6 @@
 namespace windows_test {
 namespace {
 
-constexpr const char* not_built = "Windows process creation is not built yet";
 
 struct x1_com_test : program_fixture_t {
     x1_com_test() : program_fixture_t(VELMOX_PE_FIXTURES) {}
@@ -26,8 +25,6 @@ struct x1_com_test : program_fixture_t {
 TEST_F(x1_com_test, creates_queries_and_releases_through_every_vtable)
 {
     const std::string error = run_program("D:\\X1.EXE");
-    if (error.find(not_built) != std::string::npos)
-        GTEST_SKIP() << "needs Windows process start (" << error << ")";
     EXPECT_EQ(error, "");
     const std::string caps = " caps=00000000 size=0000017c dwCaps=940804c1 esp ok blank=00000000 in-range esp ok";
     const std::string memory = " memory=00000000 total=02000000 free=02000000 esp ok";
@@ -44,8 +41,6 @@ TEST_F(x1_com_test, creates_queries_and_releases_through_every_vtable)
 TEST_F(x1_com_test, add_ref_has_no_body)
 {
     const std::string error = run_program("D:\\X1.EXE addref");
-    if (error.find(not_built) != std::string::npos)
-        GTEST_SKIP() << "needs Windows process start (" << error << ")";
     EXPECT_NE(error.find("Unimplemented call: IDD_AddRef (called from X1.EXE:"), std::string::npos) << error;
     EXPECT_EQ(result_file(), "");
 }

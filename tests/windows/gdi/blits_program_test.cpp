@@ -110,9 +110,6 @@ TEST_F(blits_program_test, bits_and_results_match_the_reference)
     try {
         machine->execute("D:\\BLITS.EXE");
     } catch (const zul::string_exception_t& error) {
-        if (std::string(error.what()).find("Windows process creation is not built yet") != std::string::npos)
-            GTEST_SKIP() << "needs Windows system start: system initialisation, process setup and start, "
-                            "SYSTEM16.DLL and the internal threads (" << error.what() << ")";
         FAIL() << error.what();
     }
     const std::string got = fs_test::read_host_file(output / "BLITS.BIN");

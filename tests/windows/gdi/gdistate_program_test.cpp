@@ -33,9 +33,6 @@ TEST_F(gdistate_program_test, answers_match_the_table)
     try {
         machine->execute("D:\\GDISTATE.EXE");
     } catch (const zul::string_exception_t& error) {
-        if (std::string(error.what()).find("Windows process creation is not built yet") != std::string::npos)
-            GTEST_SKIP() << "needs Windows system start: system initialisation, process setup and start, "
-                            "SYSTEM16.DLL and the internal threads (" << error.what() << ")";
         FAIL() << error.what();
     }
     const std::string bytes = fs_test::read_host_file(output / "GDISTATE.BIN");

@@ -130,9 +130,6 @@ TEST_F(shapes_program_test, sections_hold_the_reference_pixels)
     try {
         machine->execute("D:\\SHAPES.EXE");
     } catch (const zul::string_exception_t& error) {
-        if (std::string(error.what()).find("Windows process creation is not built yet") != std::string::npos)
-            GTEST_SKIP() << "needs Windows system start: system initialisation, process setup and start, "
-                            "SYSTEM16.DLL and the internal threads (" << error.what() << ")";
         FAIL() << error.what();
     }
     const std::string bytes = fs_test::read_host_file(output / "SHAPES.BIN");

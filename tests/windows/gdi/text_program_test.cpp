@@ -55,14 +55,7 @@ TEST_F(text_program_test, answers_and_pixels_match_the_fonts)
     try {
         machine->execute("D:\\TEXT.EXE");
     } catch (const zul::string_exception_t& error) {
-        const std::string what = error.what();
-        if (what.find("Windows process creation is not built yet") != std::string::npos)
-            GTEST_SKIP() << "needs Windows system start: system initialisation, process setup and start, "
-                            "SYSTEM16.DLL and the internal threads (" << what << ")";
-        if (what.find("Unimplemented call: CreateDIBSection") != std::string::npos)
-            GTEST_SKIP() << "needs GDI bitmaps, palettes, pixels and BitBlt, with the bitmap blit engine "
-                            "(CreateDIBSection): " << what;
-        FAIL() << what;
+        FAIL() << error.what();
     }
     const std::string bytes = fs_test::read_host_file(output / "TEXT.BIN");
     ASSERT_EQ(bytes.size(), size_t(56 + 60 + 56 + 56 + 8 + 95 * 12 + 64 * 32 * 4 + 64 * 32));

@@ -11,7 +11,6 @@
 namespace windows_test {
 namespace {
 
-constexpr const char* not_built = "Windows process creation is not built yet";
 
 struct programs_test : program_fixture_t {
     programs_test() : program_fixture_t(VELMOX_PE_FIXTURES) {}
@@ -28,8 +27,6 @@ TEST_F(programs_test, mmwave_streams_headers_and_counts_timer_ticks)
     for (const char* format : {"44", "22", "8"}) {
         SCOPED_TRACE(format);
         const std::string error = run_program((std::string("D:\\MMWAVE.EXE ") + format).c_str());
-        if (error.find(not_built) != std::string::npos)
-            GTEST_SKIP() << "needs Windows process creation (" << error << ")";
         EXPECT_EQ(error, "");
         EXPECT_EQ(result_file("MMWAVE.TXT"),
                   " caps=00000000 min=00000001 max=000186a0 begin=00000000 begin11=00000061 end=00000000 sleep ok"
@@ -42,8 +39,6 @@ TEST_F(programs_test, mmwave_streams_headers_and_counts_timer_ticks)
 TEST_F(programs_test, mmdsound_streams_buffers_and_refuses_what_it_cannot_play)
 {
     const std::string error = run_program("D:\\MMDSOUND.EXE");
-    if (error.find(not_built) != std::string::npos)
-        GTEST_SKIP() << "needs Windows process creation (" << error << ")";
     EXPECT_EQ(error, "");
     EXPECT_EQ(result_file("MMDSOUND.TXT"),
               " enumerate=00000000 again=00000000 devices=00000002 create=00000000 level=00000000 play=00000000 status=00000005 cursors ok volume=00000000"
@@ -70,8 +65,6 @@ TEST_F(programs_test, mmsound_plays_and_walks_a_wav_file)
                                            .bytes;
     fs_test::write_host_file(output / "SOUND.WAV", std::string(image.begin(), image.end()));
     const std::string error = run_program("D:\\MMSOUND.EXE");
-    if (error.find(not_built) != std::string::npos)
-        GTEST_SKIP() << "needs Windows process creation (" << error << ")";
     EXPECT_EQ(error, "");
     char expected_sum[9];
     std::snprintf(expected_sum, sizeof expected_sum, "%08x", sum);

@@ -2,10 +2,8 @@
 
 // The files fixture's process and calling thread (rows run through their
 // thunks on a CreateThread-made thread, guest code run on until the call
-// returns) with a process heap and the guest procedures loaded; it skips
-// while the CPU lacks the families they use.
+// returns) with a process heap and the guest procedures loaded.
 
-#include "tests/cpu/missing_families.h"
 #include "tests/windows/core/heap_handle.h"
 #include "tests/windows/kernel/files_fixture.h"
 #include "tests/windows/user/window_support.h"
@@ -23,19 +21,6 @@ protected:
     void SetUp() override
     {
         files_fixture_t::SetUp();
-        const std::string missing = cpu_test::missing_families<i386::block_e>({
-            {"Handler families: control transfers, stack, prefixes and string operations, all six blocks",
-             {{0x53}, {0x5B}, {0xEB, 0x00}, {0x74, 0x00}, {0x73, 0x00}, {0xFF, 0x15}, {0x6A, 0x00},
-              {0xC2, 0x10}, {0x64, 0xA1}, {0xFF, 0x05}, {0xFF, 0x76}, {0x51}}},
-            {"Handler families: operand decoding and data moves, all six blocks",
-             {{0x8B, 0x1D}, {0x89, 0x03}, {0x8B, 0x44}, {0xB8, 0x11}, {0xBA, 0x01}}},
-            {"Handler families: ADD, OR, ADC", {{0x81, 0xC3}, {0x03, 0x4E}}},
-            {"Handler families: XOR, CMP", {{0x31, 0xD2}, {0x83, 0xFB}, {0x3B, 0x44}}},
-            {"Handler families: TEST, multiply, divide and shifts", {{0xC1, 0xE3}, {0x85, 0xC9}}},
-            {"the hook 0F 0B", {{0x0F, 0x0B}}},
-        });
-        if (!missing.empty())
-            GTEST_SKIP() << "needs " << missing;
         process().process_heap = make_heap_handle(environment(), holder.handle(), 0x20000);
         ASSERT_TRUE(procedures.load(process()));
         const windows_process_t::reservation_t freed = process().reserve_virtual(0x1000, 0);

@@ -56,15 +56,10 @@ int find(const std::vector<delivery_t>& log, uint32_t thread, uint32_t message)
 
 TEST_F(w2_threads_program_test, messages_reach_their_threads_in_order)
 {
-    if (!user32_row_built("CreateWindowExA"))
-        GTEST_SKIP() << "needs CreateWindowExA (Window manager: creation, the window tree, geometry, showing, "
-                        "activation, focus and painting)";
     // Its procedure hands every system message to the default one.
     if (!user32_row_built("DefWindowProcA"))
         GTEST_SKIP() << "needs DefWindowProcA (Window manager: the default window procedure)";
     const std::string failure = run_program("D:\\W2.EXE");
-    if (failure.find("Windows process creation is not built yet") != std::string::npos)
-        GTEST_SKIP() << "needs Windows process start (" << failure << ")";
     ASSERT_EQ(failure, "");
     const std::vector<delivery_t> log = deliveries();
     constexpr uint32_t main = 0, worker = 1, user = 0x400;

@@ -25,8 +25,6 @@ struct w3_tree_program_test : program_fixture_t {
     void SetUp() override
     {
         const std::string failure = run_program("D:\\W3.EXE");
-        if (failure.find("Windows process creation is not built yet") != std::string::npos)
-            GTEST_SKIP() << "needs Windows process start (" << failure << ")";
         ASSERT_EQ(failure, "");
         std::istringstream lines(fs_test::read_host_file(output / "W3.LOG"));
         for (std::string text; std::getline(lines, text);) {
