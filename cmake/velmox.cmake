@@ -275,8 +275,9 @@ function(velmox_pe_fixture target file)
     add_custom_command(
         OUTPUT ${output}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-        COMMAND ${VELMOX_MINGW_GCC} ${common} ${kind} ${ARG_OPTIONS} -o ${output} ${inputs} ${libraries}
-                ${ARG_LIBRARIES} -lkernel32 -lmsvcrt
+        # Programs include the tests' shared guest headers by repository path.
+        COMMAND ${VELMOX_MINGW_GCC} ${common} ${kind} -I${PROJECT_SOURCE_DIR} ${ARG_OPTIONS} -o ${output} ${inputs}
+                ${libraries} ${ARG_LIBRARIES} -lkernel32 -lmsvcrt
         DEPENDS ${depends}
         COMMENT "Building the Windows fixture ${file}"
         VERBATIM)

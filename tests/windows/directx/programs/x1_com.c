@@ -4,7 +4,8 @@
    and many QueryInterface/Release cycles. Writes C:\X1.TXT; with "addref"
    on its command line it calls AddRef, which has no body. */
 
-typedef unsigned long dword_t;
+#include "tests/windows/guest_report.h"
+
 typedef long hresult_t;
 typedef struct {
     dword_t data1;
@@ -19,9 +20,6 @@ extern const guid_t IID_IDirectDraw7;
 
 __declspec(dllimport) hresult_t __stdcall DirectDrawCreate(void* guid, void** out, void* outer);
 __declspec(dllimport) hresult_t __stdcall DirectDrawCreateEx(void* guid, void** out, const guid_t* iid, void* outer);
-__declspec(dllimport) void* __stdcall CreateFileA(const char*, dword_t, dword_t, void*, dword_t, dword_t, void*);
-__declspec(dllimport) int __stdcall WriteFile(void*, const void*, dword_t, dword_t*, void*);
-__declspec(dllimport) int __stdcall CloseHandle(void*);
 __declspec(dllimport) const char* __stdcall GetCommandLineA(void);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
@@ -37,32 +35,10 @@ enum { slot_query = 0, slot_add_ref = 1, slot_release = 2, slot_get_caps = 11, s
 
 static void* method(void* self, int slot) { return (*(void***)self)[slot]; }
 
-static char text[4096];
-static int length;
 static dword_t esp_before, esp_after;
 
 #define READ_ESP(to) __asm__ volatile("movl %%esp, %0" : "=r"(to))
 
-static void put(const char* s)
-{
-    while (*s && length < (int)sizeof text - 1)
-        text[length++] = *s++;
-}
-static void put_hex(dword_t value)
-{
-    char digits[9];
-    for (int i = 7; i >= 0; --i, value >>= 4)
-        digits[i] = "0123456789abcdef"[value & 15];
-    digits[8] = 0;
-    put(digits);
-}
-static void put_field(const char* name, dword_t value)
-{
-    put(" ");
-    put(name);
-    put("=");
-    put_hex(value);
-}
 static void put_stack(void) { put(esp_before == esp_after ? " esp ok" : " esp moved"); }
 
 static dword_t caps[95];
@@ -156,9 +132,6 @@ void entry(void)
     put_field("release", release(fresh) | release(second) | release(fourth) | release(seventh));
     put("\r\n");
 
-    void* file = CreateFileA("C:\\X1.TXT", 0x40000000, 0, 0, 2, 0x80, 0);
-    dword_t written = 0;
-    WriteFile(file, text, (dword_t)length, &written, 0);
-    CloseHandle(file);
+    write_report("C:\\X1.TXT");
     ExitProcess(0);
 }

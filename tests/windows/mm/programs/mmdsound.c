@@ -5,7 +5,7 @@
    once; then the refusals of a bad format and an oversized Lock. Writes
    C:\MMDSOUND.TXT. */
 
-#include "report.h"
+#include "tests/windows/guest_report.h"
 typedef unsigned short word_t;
 typedef long hresult_t;
 

@@ -4,7 +4,7 @@
    bytes, and a search for a form the file does not have. Writes
    C:\MMSOUND.TXT. */
 
-#include "report.h"
+#include "tests/windows/guest_report.h"
 
 typedef struct {
     dword_t id, size, type, data_offset, flags;

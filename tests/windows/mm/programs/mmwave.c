@@ -7,7 +7,7 @@
    8,000 Hz 8-bit mono with a 1 kHz sine.
    Writes C:\MMWAVE.TXT. */
 
-#include "report.h"
+#include "tests/windows/guest_report.h"
 typedef unsigned short word_t;
 
 typedef struct {

@@ -1,5 +1,6 @@
-/* The report every program writes: " name=hex" fields and texts gathered
-   in one buffer, written to its file on C: at the end. */
+/* The report a test program writes: " name=hex" fields and texts gathered
+   in one buffer, written to its file on C: at the end. Included by the
+   programs by its repository path. */
 
 typedef unsigned long dword_t;
 
@@ -7,7 +8,7 @@ __declspec(dllimport) void* __stdcall CreateFileA(const char*, dword_t, dword_t,
 __declspec(dllimport) int __stdcall WriteFile(void*, const void*, dword_t, dword_t*, void*);
 __declspec(dllimport) int __stdcall CloseHandle(void*);
 
-static char text[2048];
+static char text[4096];
 static int length;
 
 static void put(const char* s)
