@@ -56,6 +56,34 @@ protected:
     }
     void advance_ms(uint64_t ms) { advance_ticks(ms * tps / 1000); }
 
+    // Plays 2000h mono 8-bit samples, `sample(index)` each, at `rate` and
+    // pulls the mixer `pulls` times 1,024 frames 23 ms apart: the left
+    // channel from the first sound on.
+    template <typename SAMPLE>
+    std::vector<float> play_and_pull(uint32_t rate, int pulls, SAMPLE sample)
+    {
+        const uint32_t handle = open(1, rate, 8);
+        const uint32_t header = at(0x100);
+        const uint32_t data = at(0x1000);
+        std::memset(host(header), 0, 32);
+        for (uint32_t index = 0; index < 0x2000; ++index)
+            *host(data + index) = sample(index);
+        write32(header, data);
+        write32(header + 4, 0x2000);
+        EXPECT_EQ(p().waveOutWrite(handle, header, 32), 0u);
+        audio_system_t& mixer = *machine->audio;
+        std::vector<float> frames;
+        std::vector<float> out(2 * 1024);
+        for (int pull = 0; pull < pulls; ++pull) {
+            advance_ms(23);
+            mixer.pull(out.data(), 1024);
+            for (size_t frame = 0; frame < 1024; ++frame)
+                frames.push_back(out[2 * frame]);
+        }
+        frames.erase(frames.begin(), std::find_if(frames.begin(), frames.end(), [](float v) { return v != 0; }));
+        return frames;
+    }
+
     void SetUp() override
     {
         mm_fixture_t::SetUp();
@@ -365,30 +393,12 @@ TEST_F(waveout_test, sixteen_bit_process)
 // At 22,050 Hz each sample plays for exactly two frames, at half scale.
 TEST_F(waveout_test, mix_plays_each_sample_for_two_frames)
 {
-    const uint32_t handle = open(1, 22050, 8);
-    const uint32_t header = at(0x100);
-    const uint32_t data = at(0x1000);
-    std::memset(host(header), 0, 32);
-    for (uint32_t index = 0; index < 0x2000; ++index)
-        *host(data + index) = uint8_t(0x81 + index % 100);
-    write32(header, data);
-    write32(header + 4, 0x2000);
-    ASSERT_EQ(p().waveOutWrite(handle, header, 32), 0u);
-    audio_system_t& mixer = *machine->audio;
-    std::vector<float> frames;
-    std::vector<float> out(2 * 1024);
-    for (int pull = 0; pull < 8; ++pull) {
-        advance_ms(23);
-        mixer.pull(out.data(), 1024);
-        for (size_t frame = 0; frame < 1024; ++frame)
-            frames.push_back(out[2 * frame]);
-    }
-    const size_t start = size_t(std::find_if(frames.begin(), frames.end(), [](float v) { return v != 0; }) -
-                                frames.begin());
-    ASSERT_LT(start + 4000, frames.size());
+    const std::vector<float> frames =
+        play_and_pull(22050, 8, [](uint32_t index) { return uint8_t(0x81 + index % 100); });
+    ASSERT_LT(4000u, frames.size());
     for (size_t frame = 0; frame < 4000; ++frame) {
         const float expected = float((0x81 + int(frame / 2) % 100 - 0x80) * 256) * (0.5f / 32768.0f);
-        ASSERT_EQ(frames[start + frame], expected) << frame;
+        ASSERT_EQ(frames[frame], expected) << frame;
     }
 }
 
@@ -396,32 +406,14 @@ TEST_F(waveout_test, mix_plays_each_sample_for_two_frames)
 // scale, within 2 %.
 TEST_F(waveout_test, mix_keeps_a_sine_in_tune)
 {
-    const uint32_t handle = open(1, 8000, 8);
-    const uint32_t header = at(0x100);
-    const uint32_t data = at(0x1000);
-    std::memset(host(header), 0, 32);
-    for (uint32_t index = 0; index < 0x2000; ++index)
-        *host(data + index) = uint8_t(128 + std::lround(127 * std::sin(index * 2 * M_PI / 8)));
-    write32(header, data);
-    write32(header + 4, 0x2000);
-    ASSERT_EQ(p().waveOutWrite(handle, header, 32), 0u);
-    audio_system_t& mixer = *machine->audio;
-    std::vector<float> frames;
-    std::vector<float> out(2 * 1024);
-    for (int pull = 0; pull < 40; ++pull) {
-        advance_ms(23);
-        mixer.pull(out.data(), 1024);
-        for (size_t frame = 0; frame < 1024; ++frame)
-            frames.push_back(out[2 * frame]);
-    }
+    const std::vector<float> frames = play_and_pull(
+        8000, 40, [](uint32_t index) { return uint8_t(128 + std::lround(127 * std::sin(index * 2 * M_PI / 8))); });
     // Half a second from the first sound on: rising zero crossings and the
     // peak.
-    const size_t start = size_t(std::find_if(frames.begin(), frames.end(), [](float v) { return v != 0; }) -
-                                frames.begin());
-    ASSERT_LT(start + 22050, frames.size());
+    ASSERT_LT(22050u, frames.size());
     uint32_t crossings = 0;
     float peak = 0;
-    for (size_t frame = start + 1; frame < start + 22050; ++frame) {
+    for (size_t frame = 1; frame < 22050; ++frame) {
         crossings += frames[frame - 1] < 0 && frames[frame] >= 0;
         peak = std::max(peak, frames[frame]);
     }
