@@ -23,9 +23,9 @@ TEST_F(raster16_instances, only_listed_keys_are_entered)
             << std::hex << key;
     EXPECT_FALSE(registry.triangle_map16.contains(raster16::unlisted_fog_free_key));
     EXPECT_TRUE(registry.triangle_map16.contains(raster16::flat_fill_key));
-    // Built so far: the untextured members, with and without blending.
     for (uint64_t key : raster16::triangle_keys)
-        EXPECT_EQ(registry.triangle_map16.contains(key), !(key & key_bit::textured)) << std::hex << key;
+        EXPECT_TRUE(registry.triangle_map16.contains(key)) << std::hex << key;
+    EXPECT_EQ(registry.triangle_map16.size(), 60u);
 }
 
 TEST_F(raster16_instances, every_entered_triangle_draws_the_generic_pixels)
@@ -69,6 +69,8 @@ TEST_F(raster16_instances, members_without_a_z_buffer_draw_the_generic_pixels)
     worker.target = target.object();
     worker.zbuffer = nullptr;
     worker.clip_rect = {0, 0, 32, 24};
+    const live_handle_t<dd_surface_t> texture =
+        make_texture(16, 8, [](uint32_t u, uint32_t v) { return 0xFF000000 | u * 0x10 << 16 | v * 0x20; });
     const tl_vertex_t v[3] = {tl_vertex_t(1.5f, 0.5f, 0.25f, 1, 0x80FF8040, 0, 0),
                               tl_vertex_t(30.0f, 4.5f, 0.75f, 1, 0x20104080, 0, 0),
                               tl_vertex_t(6.5f, 22.0f, 0.5f, 1, 0xFF00FF00, 0, 0)};
@@ -77,6 +79,7 @@ TEST_F(raster16_instances, members_without_a_z_buffer_draw_the_generic_pixels)
         if (key == 0)
             continue;
         worker.state = plain_state();
+        worker.state.texture = texture.object();
         worker.key = key;
         std::memset(target->pixels.host, 0x5A, bytes);
         draw_triangle<unsigned short, 0>(worker, v[0], v[1], v[2]);
