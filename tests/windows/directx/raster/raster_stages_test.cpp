@@ -69,6 +69,17 @@ TEST(RasterStages, CombineEqualsModulateForEveryTexelAndColour)
     EXPECT_EQ(from(texture_blend<untextured_plain>(lanes(texel), lanes(color))), color);
 }
 
+TEST(RasterStages, CombineTable)
+{
+    // {colour, texel, result}: either side at 255 passes the other through.
+    const int32_t table[][3] = {{255, 77, 77}, {77, 255, 77}, {0, 200, 0},  {200, 0, 0},
+                                {128, 128, 64}, {1, 255, 1},  {255, 1, 1}, {127, 2, 1}};
+    for (const auto& [c, t, result] : table) {
+        const __m128i combined = texture_blend<class5>(_mm_set1_epi32(t), _mm_set1_epi32(c));
+        EXPECT_EQ(from(combined), (lanes_t{{result, result, result, result}})) << c << " " << t;
+    }
+}
+
 TEST(RasterStages, DepthAndAlphaTests)
 {
     constexpr uint64_t less_write = format | 0x1004, greater = format | 0x4000, none = format | 0x7000;
