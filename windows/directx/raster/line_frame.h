@@ -7,7 +7,7 @@
 // Gouraud colour.
 
 #include "windows/directx/raster/hand_off.h"
-#include "windows/directx/raster/untextured_triangle.h"
+#include "windows/directx/raster/raster_stages.h"
 
 namespace windows::win3d::raster {
 
@@ -23,7 +23,7 @@ void draw_line_flat(d3_renderer_thread_t& worker, const float* a, const float* b
 template <typename T, uint64_t KEY>
 void draw_line(d3_renderer_thread_t& worker, const float* a, const float* b)
 {
-    static_assert(untextured_frame<KEY>);
+    static_assert(!fields<KEY>.textured && !fields<KEY>.fog, "the line members are untextured and without fog");
     constexpr bool depth = uses_depth<KEY>, gouraud = interpolates_color<KEY>;
     const raster_target_t where = raster_target_t::of(worker);
     if (!where.pixels)

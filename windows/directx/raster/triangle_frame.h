@@ -1,16 +1,14 @@
 #pragma once
 
 // The triangle frame of every 16-bit member: the partner switch, then the
-// body its key needs, the span fill for a single packed colour, the
-// depth-and-colour body for untextured keys without fog, or the coordinate
-// body for texture and fog. A member's flat-colour partner is the same
+// body its key needs, the span fill for a single packed colour or the
+// interpolating body for every other key. A member's flat-colour partner is the same
 // frame on its key without Gouraud colour; its fog-free target the frame
 // on its key without fog.
 
 #include "windows/directx/raster/hand_off.h"
-#include "windows/directx/raster/textured_triangle.h"
+#include "windows/directx/raster/interpolated_triangle.h"
 #include "windows/directx/raster/triangle_fill.h"
-#include "windows/directx/raster/untextured_triangle.h"
 
 namespace windows::win3d::raster {
 
@@ -41,10 +39,8 @@ void draw_triangle(d3_renderer_thread_t& worker, const float* v0, const float* v
         }
         if constexpr (fills<KEY>)
             fill_triangle<T, KEY>(worker, where, v0, v1, v2);
-        else if constexpr (untextured_frame<KEY>)
-            untextured_triangle<T, KEY>(worker, where, v0, v1, v2);
         else
-            textured_triangle<T, KEY>(worker, where, v0, v1, v2);
+            interpolated_triangle<T, KEY>(worker, where, v0, v1, v2);
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
-// The body of the textured members and of every fogged one: the
-// coordinate vector {z, q, u, v} and, with Gouraud colour, the colour
-// vector set up once per call as planes with their lane bounds, then per
-// pixel the perspective division, offsets, bounds and truncation of the
-// coordinates and the stages the key names. Class D forces the vertex
-// alphas to 255 before the planes, so the texel's alpha comes through the
-// combine unchanged.
+// The body of every triangle member but the fill: the coordinate vector
+// {z, q, u, v} and, with Gouraud colour, the colour vector set up once per
+// call as planes with their lane bounds, then per pixel the perspective
+// division, offsets, bounds and truncation of the coordinates and the
+// stages the key names. An untextured key without fog uses the z lane
+// alone, and its other lanes cost nothing beside it. Class D forces the
+// vertex alphas to 255 before the planes, so the texel's alpha comes
+// through the combine unchanged.
 
 #include "windows/directx/raster/frame_fields.h"
 #include "windows/directx/raster/raster_stages.h"
@@ -29,8 +30,8 @@ inline __m128 perspective_divide(__m128 coordinates)
 }
 
 template <typename T, uint64_t KEY>
-void textured_triangle(const d3_renderer_thread_t& worker, const raster_target_t& where, const float* v0,
-                       const float* v1, const float* v2)
+void interpolated_triangle(const d3_renderer_thread_t& worker, const raster_target_t& where, const float* v0,
+                           const float* v1, const float* v2)
 {
     constexpr raster_key_t key = fields<KEY>;
     constexpr vertex_layout_t layout(key.vertex_format);
