@@ -39,6 +39,13 @@ void interpolated_triangle(const d3_renderer_thread_t& worker, const raster_targ
     constexpr uint32_t shift = key.bilinear ? 6 : 0;
     constexpr float texel_offset = key.bilinear ? -31.5f : 0.5f, limit = 2147483648.0f;
     const d3_render_state_t& state = worker.state;
+    const uint32_t alpha_ref = state.render_state[rs_alpharef] & 0xFF;
+    const auto word = [](const float* vertex) { return color_word<KEY>(vertex) | color_force<KEY>(); };
+    // One colour for every pixel: its alpha passes for all or none of them.
+    constexpr bool alpha_per_pixel = gouraud || key.textured;
+    if constexpr (!alpha_per_pixel)
+        if (!alpha_test<KEY>(color_word_lanes(word(v0)), alpha_ref))
+            return;
     const triangle_scan_t scan(where, state.render_state[rs_cullmode], v0, v1, v2);
     if (!scan.any_row())
         return;
@@ -59,9 +66,7 @@ void interpolated_triangle(const d3_renderer_thread_t& worker, const raster_targ
     const __m128 static_upper =
         _mm_setr_ps(65535.0f, fog_range, key.clamp_u ? float((width - 1) << shift) : limit,
                     key.clamp_v ? float((height - 1) << shift) : limit);
-    const uint32_t alpha_ref = state.render_state[rs_alpharef] & 0xFF;
 
-    const auto word = [](const float* vertex) { return color_word<KEY>(vertex) | color_force<KEY>(); };
     const auto coordinates = [](const float* vertex) {
         const float rhw = layout.has_rhw ? vertex[3] : 0.0f;
         const float u = key.textured ? vertex[layout.texture_word] : 0.0f;
@@ -122,7 +127,7 @@ void interpolated_triangle(const d3_renderer_thread_t& worker, const raster_targ
                     const uint32_t v = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(integers, 12)));
                     pixel = texture_blend<KEY>(texel_fetch<KEY>(texture, mask_u, mask_v, u, v), pixel);
                 }
-                if (alpha_test<KEY>(pixel, alpha_ref)) {
+                if (!alpha_per_pixel || alpha_test<KEY>(pixel, alpha_ref)) {
                     if constexpr (depth)
                         depth_write<KEY>(z16, depth_row + x);
                     if constexpr (key.fog)
