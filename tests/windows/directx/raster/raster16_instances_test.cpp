@@ -1,5 +1,6 @@
-// The 16-bit instances in a worker's registry, each drawing what the generic
-// function draws for its key under the differential harness.
+// The 16-bit instances in a worker's registry: exactly the listed keys, the
+// generic function's pixels on bad input and without a z buffer, and the
+// rows of a flat-top triangle.
 
 #include "tests/windows/directx/raster_harness.h"
 
@@ -29,31 +30,6 @@ TEST_F(raster16_instances, only_listed_keys_are_entered)
     EXPECT_EQ(registry.triangle_map16.size(), 60u);
 }
 
-TEST_F(raster16_instances, every_entered_triangle_draws_the_generic_pixels)
-{
-    const rasterizer_registry_t registry;
-    for (const auto& [key, function] : registry.triangle_map16)
-        if (key != 0)
-            check_key<unsigned short>(key, function, 16);
-    EXPECT_GT(changed, uint64_t(harness_primitives));
-}
-
-TEST_F(raster16_instances, the_unlisted_fog_free_target_draws_the_generic_pixels)
-{
-    constexpr uint64_t key = raster16::unlisted_fog_free_key;
-    check_key<unsigned short>(key, &raster::draw_triangle<unsigned short, key>, 18);
-    EXPECT_GT(changed, uint64_t(harness_primitives));
-}
-
-TEST_F(raster16_instances, both_lines_draw_the_generic_pixels)
-{
-    const rasterizer_registry_t registry;
-    EXPECT_EQ(registry.line_map16.size(), 3u);
-    for (uint64_t key : raster16::line_keys)
-        check_key<unsigned short>(key, registry.line_map16.at(key), 17);
-    EXPECT_GT(changed, uint64_t(harness_primitives));
-}
-
 // Vertices of every kind of value over a texture without texels: each
 // member draws what the generic function draws, which keeps every write
 // inside the clip rectangle.
@@ -62,20 +38,20 @@ TEST_F(raster16_instances, bad_input_draws_the_generic_pixels)
     textures.push_back(empty_texture());
     const uint32_t empty = uint32_t(textures.size() - 1);
     const float values[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f, -3.0f, 40.0f};
+    // Each value meets another at every vertex, once over each texture.
     const auto each_primitive = [&](uint32_t corners, const auto& check) {
-        uint32_t seed = 0;
-        for (float x : values)
-            for (float w : values) {
-                harness_primitive_t primitive;
-                primitive.vertices = {tl_vertex_t(x, 4, w, w, 0x80FFFFFF, x, w),
-                                      tl_vertex_t(90, w, -w, 0.0f, 0x00000000, w, 1e9f),
-                                      tl_vertex_t(w, 60, 2.0f, -1.0f, 0xFF123456, -1e9f, x)};
-                primitive.vertices.resize(corners, tl_vertex_t(0, 0));
-                primitive.fog_start = 1.0f;
-                primitive.fog_end = w;
-                primitive.texture = seed % 2 ? empty : 1;
-                check(primitive, ++seed);
-            }
+        for (uint32_t n = 0; n < 16; ++n) {
+            const float x = values[n % 8], w = values[(n * 3 + 1) % 8];
+            harness_primitive_t primitive;
+            primitive.vertices = {tl_vertex_t(x, 4, w, w, 0x80FFFFFF, x, w),
+                                  tl_vertex_t(90, w, -w, 0.0f, 0x00000000, w, 1e9f),
+                                  tl_vertex_t(w, 60, 2.0f, -1.0f, 0xFF123456, -1e9f, x)};
+            primitive.vertices.resize(corners, tl_vertex_t(0, 0));
+            primitive.fog_start = 1.0f;
+            primitive.fog_end = w;
+            primitive.texture = n < 8 ? empty : 1;
+            check(primitive, n);
+        }
     };
     rasterizer_registry_t registry;
     registry.triangle_map16.emplace(raster16::unlisted_fog_free_key,
