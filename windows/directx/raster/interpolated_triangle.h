@@ -130,9 +130,10 @@ void interpolated_triangle(const d3_renderer_thread_t& worker, const raster_targ
                 if (!alpha_per_pixel || alpha_test<KEY>(pixel, alpha_ref)) {
                     if constexpr (depth)
                         depth_write<KEY>(z16, depth_row + x);
-                    if constexpr (key.fog)
-                        pixel = fog<KEY>(pixel, fog_color, _mm_cvtss_f32(_mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1))),
-                                         fog_scale);
+                    if constexpr (key.fog) {
+                        const float w = _mm_cvtss_f32(_mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1)));
+                        pixel = fog<KEY>(pixel, fog_color, w, fog_scale);
+                    }
                     write_pixel<T, KEY>(row + x, pixel, dither);
                 }
             }
