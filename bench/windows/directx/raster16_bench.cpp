@@ -59,7 +59,9 @@ void mix(benchmark::State& state, uint64_t key, void (*states)(d3_renderer_t&), 
     }
     for (auto _ : state)
         bench.draw_scene();
-    state.counters["covered"] = bench.covered();
+    // The share of the z buffer written, where the key writes one.
+    if (key & key_bit::zwrite)
+        state.counters["covered"] = bench.covered();
     state.counters["Mpixel/s"] = benchmark::Counter(bench.pixels * double(state.iterations()) / 1e6,
                                                     benchmark::Counter::kIsRate);
 }
