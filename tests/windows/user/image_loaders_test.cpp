@@ -1,9 +1,8 @@
 // Bitmaps, icons and cursors of resources.exe (see make_images.py) and of
 // SYSTEM16.DLL through their user32 rows; cursors from bit planes.
 
-#include "tests/windows/user/user_fixture.h"
+#include "tests/windows/user/resources_fixture.h"
 
-#include "windows/core/module.h"
 #include "windows/core/thread.h"
 #include "windows/gdi/bitmap.h"
 #include "windows/gdi/icon.h"
@@ -19,20 +18,8 @@ using windows::icon_t;
 constexpr uint32_t image_bitmap = 0, image_icon = 1, image_cursor = 2;
 constexpr uint32_t lr_monochrome = 1, lr_loadtransparent = 0x20, lr_loadmap3dcolors = 0x1000, lr_shared = 0x8000;
 
-class image_loaders_test : public user_fixture_t {
+class image_loaders_test : public resources_fixture_t {
 protected:
-    image_loaders_test() { drives.mount("D:", VELMOX_USER_PROGRAMS, "", 0, false); }
-
-    void SetUp() override
-    {
-        user_fixture_t::SetUp();
-        if (IsSkipped())
-            return;
-        windows::module_t* module = process().pe_load(dospath_t("D:\\RESOURCES.EXE"), 0);
-        ASSERT_NE(module, nullptr);
-        instance = module->base();
-    }
-
     live_handle_t<icon_t> icon(uint32_t handle) { return windows::lookup_as<icon_t>(*process().handles, handle); }
     live_handle_t<bitmap_t> bitmap(uint32_t handle)
     {
@@ -42,8 +29,6 @@ protected:
     {
         return call("LoadImageA", {instance, name, type, 0, 0, flags});
     }
-
-    uint32_t instance = 0;
 };
 
 // The script's 4-bpp image: colour (x / 8 + y / 4) % 16 of 11h steps of
