@@ -166,6 +166,12 @@ public:
     // Records SYSTEM16.DLL as the system's module and fills `cursors` with
     // the stock cursors, which LoadCursor finds for instance 0.
     void create_stock_cursors();
+    // The standard window classes, each also in `class_handles`; a 16-bit
+    // process leaves out the 32-bit-only ones (standard_classes.cpp).
+    void create_standard_classes();
+    // A class of the record and name, with no menu and registered ANSI.
+    live_handle_t<windowclass_t> new_window_class(handle_table_t& table, const wndclass_record_t& record,
+                                                  const zul::string_t<char16_t>& name);
     // A WAV image of the program's own resource files, copied whole into
     // the process; 0 when it is missing or empty or finds no room.
     uint32_t load_system_sound(const char* path);
@@ -453,6 +459,8 @@ public:
     // Interface name -> guest address of its vtable.
     std::map<zul::string_t<char>, uint32_t> com_classes;
     uint32_t system16_module = 0;
+    // The standard window classes, in the order setup made them.
+    std::vector<live_handle_t<windowclass_t>> class_handles;
     uint32_t main_module = 0;
     // GDT, LDT, IDT, TSS and interrupt stubs in one guest block.
     uint8_t* descriptor_tables = nullptr;
