@@ -137,9 +137,9 @@ public:
 
     // Process setup: what every program finds before its first instruction
     // (descriptor tables with interrupt stubs, arenas, the emulated DLLs and
-    // internal code, SYSTEM16.DLL, the shared page, the
-    // vertical-blank event and the standard handles). Throws what its guest
-    // blocks and stub builders throw.
+    // internal code, SYSTEM16.DLL, the shared page, the standard window
+    // classes, the vertical-blank event, the standard handles and the arrow
+    // as the cursor). Throws what its guest blocks and stub builders throw.
     void setup();
     // The GDT, LDT, IDT, TSS, interrupt stubs and ring-0 stack in one block,
     // the first reservation of the address space.
