@@ -7,7 +7,12 @@
 #include "windows/gdi/bitmap.h"
 #include "windows/gdi/icon.h"
 
+#include "lib/bitmap.h"
+#include "lib/png_streamer.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace windows_test {
 namespace {
@@ -185,6 +190,45 @@ TEST_F(image_loaders_test, instance_0_is_the_system_module)
     // IDC_SIZE is no stock cursor, nor a resource of the module.
     EXPECT_EQ(call("LoadCursorA", {0, 32640}), 0u);
     EXPECT_EQ(call("LoadCursorA", {instance, 32512}), 0u);
+}
+
+// The system's icons as LoadIcon gives them, in colour and in black and
+// white, over grey for review; every one has opaque and see-through pixels.
+TEST_F(image_loaders_test, system_icon_sheet_for_review)
+{
+    process().build_system16();
+    process().create_stock_cursors();
+    const uint32_t groups[] = {101, 102, 103, 104, 200};
+    zul::argb_bitmap_t sheet(5 * 40, 80);
+    for (uint32_t y = 0; y < sheet.height; ++y)
+        for (uint32_t x = 0; x < sheet.width; ++x)
+            sheet.row(y)[x] = 0xFF808080;
+    for (uint32_t i = 0; i < 5; ++i)
+        for (uint32_t flags : {0u, lr_monochrome}) {
+            SCOPED_TRACE(groups[i]);
+            const live_handle_t<icon_t> loaded = icon(call("LoadImageA", {0, groups[i], image_icon, 0, 0, flags}));
+            if (groups[i] == 200 && flags) {
+                EXPECT_FALSE(loaded);  // the page has no black-and-white image
+                continue;
+            }
+            ASSERT_TRUE(loaded);
+            const zul::argb_bitmap_t image = loaded->make_image();
+            uint32_t opaque = 0;
+            for (uint32_t y = 0; y < image.height; ++y)
+                for (uint32_t x = 0; x < image.width; ++x) {
+                    const uint32_t pixel = image.row(y)[x];
+                    if (pixel >> 24 == 0)
+                        continue;
+                    ++opaque;
+                    sheet.row(4 + y + (flags ? 40 : 0))[4 + 40 * i + x] = pixel;
+                }
+            EXPECT_GT(opaque, 0u);
+            EXPECT_LT(opaque, image.width * image.height);
+        }
+    const std::filesystem::path path =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "system_icons.png";
+    zul::png_streamer_t png(path.c_str(), sheet);
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 // Each plane holds rows of whole bytes; the mask keeps the AND plane above
