@@ -104,7 +104,8 @@ uint32_t windows_process_t::load_image_resource(const resource_t& resource, uint
     at += header_size;
     const uint32_t bits = header.biBitCount;
     // No DIB has these; nor has a damaged header.
-    if (bits == 0 || bits > 32 || header.biWidth <= 0 || header.biHeight == 0)
+    if (bits == 0 || bits > 32 || header.biWidth <= 0 || uint64_t(header.biWidth) > bitmap_t::max_bytes ||
+        header.biHeight == 0)
         return 0;
     const uint64_t stride = row_stride(uint32_t(header.biWidth), bits);
     const bool mask_only = is_icon && bits == 1;

@@ -158,6 +158,7 @@ TEST_F(image_loaders_test, what_cannot_load_gives_0_or_its_fatal_text)
     } const refused[] = {
         {instance, 21, image_bitmap, 0},   // pixels past the resource
         {instance, 22, image_bitmap, 0},   // stride x height past 32 bits
+        {instance, 24, image_bitmap, 0},   // wider than any bitmap
         {instance, 50, image_icon, 0},     // nothing after the header
         {instance, 51, image_icon, 0},     // the mask one byte short
         {instance, 52, image_icon, 0},     // a directory past its resource

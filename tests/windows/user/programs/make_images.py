@@ -74,6 +74,7 @@ DAMAGED = [
     (2, 21, header(32, 32, 8) + bytes(4 * 256 + 100), "pixels past the resource"),
     # 32-bit arithmetic makes the stride 4 and the rows fit.
     (2, 22, header(0x40000001, 1, 32) + bytes(4), "stride x height past 32 bits"),
+    (2, 24, header(0x7FFFFFFF, 1, 1, 4) + bytes(8 + 4), "wider than any bitmap, its size small"),
     (2, 23, header(2, 1, 8, 4, 2) + struct.pack("<II", 0x111111, 0x222222) + bytes([200, 1, 0, 0]),
      "first pixel past the colour table"),
     (3, 50, header(SIZE, 2 * SIZE, 4), "icon with nothing after its header"),
