@@ -248,6 +248,9 @@ public:
     live_handle_t<dc_t> dc;
     uint8_t wide = 0;
     live_handle_t<menu_t> menu;
+    // Holds the menu (nothing for a handle that is no menu) and lays its
+    // bar out.
+    void set_menu(uint32_t handle);
     // 0 is the stock SYSTEM_FONT.
     uint32_t font = 0;
     // A WS_CHILD window's parent, any other window's owner.
