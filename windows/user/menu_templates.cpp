@@ -8,6 +8,7 @@
 #include "windows/core/windows_process.h"
 #include "windows/user/menu.h"
 #include "windows/user/menu_template.h"
+#include "windows/user/template_source.h"
 #include "windows/user/window.h"
 
 #include "machine/system.h"
@@ -17,12 +18,6 @@ namespace windows {
 namespace {
 
 constexpr uint32_t rt_menu = 4;
-
-struct span_source_t {
-    const zul::safe_buffer_t& data;
-    uint8_t u8(uint64_t at) const { return data.get<uint8_t>(at); }
-    uint16_t u16(uint64_t at) const { return data.get<uint16_t>(at); }
-};
 
 } // namespace
 
@@ -59,7 +54,7 @@ uint32_t windows_process_t::LoadMenuAW(uint32_t hInstance, uint32_t lpMenuName)
         return 0;
     const zul::safe_buffer_t data = resource->module->resource_data_span(resource->data_entry_offset);
     std::vector<menu_template_item_t> items;
-    if (!read_menu_template(span_source_t{data}, is_16bit != 0, items))
+    if (!read_menu_template(span_template_source_t{data}, is_16bit != 0, items))
         machine->fatal_error("Extended menu template");
     return build_menu(items);
 }
@@ -68,24 +63,9 @@ template <bool wide>
 uint32_t windows_process_t::LoadMenuIndirectAW(uint32_t lpMenuTemplate)
 {
     // Unmapped template bytes raise the guest's page fault.
-    struct guest_source_t {
-        windows_process_t& process;
-        uint32_t address;
-        uint8_t u8(uint64_t at) const
-        {
-            uint8_t value;
-            process.read_guest(uint32_t(address + at), &value, 1);
-            return value;
-        }
-        uint16_t u16(uint64_t at) const
-        {
-            uint16_t value;
-            process.read_guest(uint32_t(address + at), &value, 2);
-            return value;
-        }
-    };
+    const auto read = [this](uint32_t at, void* field, uint32_t size) { read_guest(at, field, size); };
     std::vector<menu_template_item_t> items;
-    if (!read_menu_template(guest_source_t{*this, lpMenuTemplate}, is_16bit != 0, items))
+    if (!read_menu_template(guest_template_source_t<decltype(read)>{read, lpMenuTemplate}, is_16bit != 0, items))
         machine->fatal_error("Extended menu template");
     return build_menu(items);
 }

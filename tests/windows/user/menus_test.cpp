@@ -8,6 +8,7 @@
 #include "windows/gdi/font.h"
 #include "windows/user/menu.h"
 #include "windows/user/menu_template.h"
+#include "windows/user/template_source.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,7 @@ struct template_bytes_t {
     }
 };
 
-struct span_t {
-    const zul::safe_buffer_t& data;
-    uint8_t u8(uint64_t at) const { return data.get<uint8_t>(at); }
-    uint16_t u16(uint64_t at) const { return data.get<uint16_t>(at); }
-};
+using span_t = windows::span_template_source_t;
 
 std::vector<menu_template_item_t> walk(const template_bytes_t& source)
 {
