@@ -4,9 +4,6 @@
 
 #include "tests/windows/screen/screen_fixture.h"
 
-#include "windows/directx/dd_surface.h"
-#include "windows/directx/directdraw.h"
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -33,16 +30,9 @@ public:
     void exclusive(uint32_t bits_per_pixel)
     {
         environment().set_display_mode({1024, 768, bits_per_pixel, 60});
-        windows::handle_table_t& table = *process().handles;
-        directdraw = table.create<windows::directdraw_t>();
-        primary = table.create<windows::dd_surface_t>();
-        directdraw->primary_surface = primary;
-        directdraw->cooperative_flags = 0x11;
-        primary->desc.lPitch = int32_t(1024 * bits_per_pixel / 8);
-        primary->pixels.resize(1024 * 768 * bits_per_pixel / 8, true);
+        make_exclusive(game);
         for (uint32_t i = 0; i < primary->pixels.size; ++i)
             primary->pixels.host[i] = uint8_t(i * 7);
-        game->directdraw = directdraw;
     }
     void render_frames(benchmark::State& state)
     {
@@ -52,8 +42,6 @@ public:
     }
 
     live_handle_t<windows::wnd_t> game;
-    live_handle_t<windows::directdraw_t> directdraw;
-    live_handle_t<windows::dd_surface_t> primary;
 };
 
 void render_desktop_1024x768(benchmark::State& state)

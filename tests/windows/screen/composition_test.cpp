@@ -5,8 +5,6 @@
 #include "tests/windows/screen/screen_fixture.h"
 
 #include "windows/core/event.h"
-#include "windows/directx/dd_surface.h"
-#include "windows/directx/directdraw.h"
 
 #include <gtest/gtest.h>
 
@@ -161,15 +159,8 @@ protected:
         composition::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        windows::handle_table_t& table = *process().handles;
-        directdraw = table.create<windows::directdraw_t>();
-        primary = table.create<windows::dd_surface_t>();
-        directdraw->primary_surface = primary;
-        directdraw->cooperative_flags = 0x11;
-        primary->desc.lPitch = 640 * 4;
-        primary->pixels.resize(640 * 4 * 480, true);
         game = shown(0, 0, 640, 480);
-        game->directdraw = directdraw;
+        make_exclusive(game);
         fill_desktop(desktop_blue);
     }
     void set_row(uint32_t y, const void* bytes, size_t size)
@@ -177,8 +168,6 @@ protected:
         std::memcpy(primary->pixels.host + y * uint32_t(primary->desc.lPitch), bytes, size);
     }
 
-    live_handle_t<windows::directdraw_t> directdraw;
-    live_handle_t<windows::dd_surface_t> primary;
     live_handle_t<wnd_t> game;
 };
 

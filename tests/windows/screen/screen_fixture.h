@@ -7,6 +7,8 @@
 
 #include "machine/system.h"
 #include "video/video_system.h"
+#include "windows/directx/dd_surface.h"
+#include "windows/directx/directdraw.h"
 #include "windows/gdi/icon.h"
 
 #include <cstring>
@@ -54,6 +56,20 @@ protected:
             for (uint32_t x = 0; x < screen.width(); ++x)
                 std::memcpy(screen.bits.host + screen.row_offset(y) + 4 * x, &colour, 4);
     }
+    // The window as the cooperative window of an exclusive full-screen
+    // DirectDraw object whose primary surface has the mode's size and depth.
+    void make_exclusive(const live_handle_t<wnd_t>& window)
+    {
+        windows::handle_table_t& table = *process().handles;
+        const windows::display_mode_t& mode = environment().display_mode;
+        directdraw = table.create<windows::directdraw_t>();
+        primary = table.create<windows::dd_surface_t>();
+        directdraw->primary_surface = primary;
+        directdraw->cooperative_flags = 0x11;
+        primary->desc.lPitch = int32_t(mode.width * mode.bits_per_pixel / 8);
+        primary->pixels.resize(uint32_t(primary->desc.lPitch) * mode.height, true);
+        window->directdraw = directdraw;
+    }
     video_frame_t& frame() { return machine->video->frame; }
     uint32_t frame_pixel(int32_t x, int32_t y) { return frame().row<uint32_t>(unsigned(y))[x]; }
     // The messages of the calling thread in [first, last], taken.
@@ -67,6 +83,9 @@ protected:
         }
         return taken;
     }
+
+    live_handle_t<windows::directdraw_t> directdraw;
+    live_handle_t<windows::dd_surface_t> primary;
 };
 
 } // namespace windows_test
