@@ -55,6 +55,23 @@ TEST_F(composition, the_desktop_with_the_cursor_of_the_window_under_it)
     EXPECT_EQ(frame_pixel(149, 78), desktop_blue ^ white);
 }
 
+TEST_F(composition, a_bottom_up_desktop_shows_its_top_row_first)
+{
+    windows::handle_table_t& table = *process().handles;
+    table.set_desktop_bitmap(bitmap_t::create(table, 640, 480, 32, windows::guest_block_t(), true));
+    fill_desktop(desktop_blue);
+    bitmap_t& screen = *table.desktop_bitmap.object();
+    ASSERT_GT(screen.header.biHeight, 0);
+    const uint32_t top_left = 0x123456, bottom_right = 0x654321;
+    std::memcpy(screen.bits.host + screen.row_offset(0), &top_left, 4);
+    std::memcpy(screen.bits.host + screen.row_offset(479) + 639 * 4, &bottom_right, 4);
+    shown(0, 0, 50, 50);
+    ASSERT_TRUE(render());
+    EXPECT_EQ(frame_pixel(0, 0), top_left);
+    EXPECT_EQ(frame_pixel(639, 479), bottom_right);
+    EXPECT_EQ(frame_pixel(1, 0), desktop_blue);
+}
+
 TEST_F(composition, no_frame_without_an_active_window_nor_while_a_blit_draws)
 {
     frame().set_format(10, 10, 8);
