@@ -108,9 +108,10 @@ bool windows_t::render(video_frame_t& frame)
         const int32_t copied_width = std::clamp(int32_t(desktop.width()) - shown.left, 0, rows.width);
         for (int32_t y = 0; y < rows.height; ++y) {
             uint32_t* const to = rows.row(y);
-            if (y < copied_rows)
-                std::memcpy(to, desktop.bits.host + desktop.row_offset(uint32_t(shown.top + y)) + size_t(shown.left) * 4,
-                            size_t(copied_width) * 4);
+            if (y < copied_rows) {
+                const uint8_t* const from = desktop.bits.host + desktop.row_offset(uint32_t(shown.top + y));
+                std::memcpy(to, from + size_t(shown.left) * 4, size_t(copied_width) * 4);
+            }
             std::fill(to + (y < copied_rows ? copied_width : 0), to + rows.width, 0u);
         }
     }

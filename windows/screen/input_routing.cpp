@@ -87,8 +87,8 @@ void windows_process_t::key_event(const live_handle_t<wnd_t>& window, uint8_t sc
     }
     uint16_t& presses = key_repeat_counts[key];
     presses = down ? uint16_t(presses + 1) : 0;
-    const uint32_t lparam =
-        key_lparam(down ? presses : 1, scan, (modifier_keys & alt_bits) != 0, (async_key_state[key] & 0x80) != 0, !down);
+    const bool was_down = (async_key_state[key] & 0x80) != 0;
+    const uint32_t lparam = key_lparam(down ? presses : 1, scan, (modifier_keys & alt_bits) != 0, was_down, !down);
     if (window && window->thread && (!down || IsWindowEnabled(window.handle()))) {
         const uint32_t message = alt ? (down ? wm_syskeydown : wm_syskeyup) : (down ? wm_keydown : wm_keyup);
         const live_handle_t<thread_t> thread = window->thread;

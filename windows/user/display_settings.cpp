@@ -92,7 +92,8 @@ uint32_t windows_process_t::ChangeDisplaySettingsAW(uint32_t lpDevMode, uint32_t
     uint32_t wanted[3];
     std::memcpy(wanted, devmode.data() + devmode_bits_per_pixel[wide], sizeof wanted);
     for (const display_mode_t& mode : display_modes)
-        if (mode.width != 0 && mode.bits_per_pixel == wanted[0] && mode.width == wanted[1] && mode.height == wanted[2]) {
+        if (mode.width != 0 && mode.bits_per_pixel == wanted[0] && mode.width == wanted[1] &&
+            mode.height == wanted[2]) {
             owner->set_display_mode(mode);
             return disp_change_successful;
         }

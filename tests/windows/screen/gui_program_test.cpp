@@ -61,7 +61,8 @@ protected:
                 return;
             {
                 std::istringstream numbers(fs_test::read_host_file(output.root / "READY.TXT"));
-                numbers >> top.x >> top.y >> top.width >> top.height >> child.x >> child.y >> child.width >> child.height;
+                numbers >> top.x >> top.y >> top.width >> top.height;
+                numbers >> child.x >> child.y >> child.width >> child.height;
             }
             if (config.win32crop)
                 pointer.fx = pointer.fy = 0.5f;

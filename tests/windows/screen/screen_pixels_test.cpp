@@ -19,7 +19,10 @@ using wintypes::rect_t;
 // A frame of w x h pixels with a guard column on the right, filled with
 // `fill`, so that a write past the row shows.
 struct test_frame_t {
-    test_frame_t(int32_t w, int32_t h, uint32_t fill) : pixels(size_t(w + 1) * h, fill), rows{pixels.data(), size_t(w + 1), w, h} {}
+    test_frame_t(int32_t w, int32_t h, uint32_t fill)
+        : pixels(size_t(w + 1) * h, fill), rows{pixels.data(), size_t(w + 1), w, h}
+    {
+    }
     uint32_t at(int32_t x, int32_t y) const { return rows.row(y)[x]; }
     std::vector<uint32_t> pixels;
     frame_rows_t rows;
