@@ -69,6 +69,9 @@ protected:
             else
                 point_at(top.x + 160, top.y + 150, 0);
             break;
+        case 1:
+            // A retrace polls the pointer before the frame is taken.
+            break;
         case 2: {
             machine->video->update(true);
             const video_frame_t& shown = machine->video->frame;
@@ -179,7 +182,8 @@ TEST_F(gui_program, a_cropped_frame_is_the_client_area_and_its_centre_lands_ther
     EXPECT_EQ(int32_t(frame_height), top.height);
     EXPECT_EQ(pixel(5, 150), red);
     EXPECT_EQ(pixel(70, 60), blue);
-    const uint32_t centre = uint32_t(top.height / 2) << 16 | uint32_t(top.width / 2);
+    // Halves round up, as the pointer's mapping does.
+    const uint32_t centre = uint32_t((top.height + 1) / 2) << 16 | uint32_t((top.width + 1) / 2);
     EXPECT_TRUE(logged({0, 0x201, 1, centre}));
 }
 
