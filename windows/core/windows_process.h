@@ -54,6 +54,8 @@ class resource_t;
 class thread_t;
 class process_t;
 class mci_device_t;
+class mci_cdaudio_t;
+class mci_sequencer_file_t;
 class syncobj_t;
 class global16_t;
 class wnd_t;
