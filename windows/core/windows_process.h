@@ -33,6 +33,7 @@
 
 class system_t;
 class audio_generator_t;
+struct input_state_t;
 namespace wintypes {
 struct rect_t;
 }
@@ -534,6 +535,8 @@ public:
     // CD audio levels, 256 for unity.
     uint16_t cd_volume_left = 256;
     uint16_t cd_volume_right = 256;
+    // The DirectInput key array by scan byte: 80h while down.
+    std::array<uint8_t, 256> di_key_state{};
     // The machine timer of the multimedia timer thread; 255 for none.
     uint8_t mm_timer_id = 255;
     live_handle_t<thread_t> timer_thread;

@@ -1,0 +1,21 @@
+#pragma once
+
+// The look-up that opens every multimedia COM method: the object of the
+// interface's handle, when it has the class's handle type.
+
+#include "windows/core/handle_table.h"
+#include "windows/core/windows_process.h"
+
+namespace windows {
+
+template <class T>
+live_handle_t<T> windows_process_t::com_object_as(uint32_t self)
+{
+    const uint32_t handle = com_object_handle(self);
+    handle_base_t* const object = handles->lookup(handle);
+    if (!object || object->type != T::handle_type)
+        return {};
+    return live_handle_t<T>(handle, static_cast<T*>(object));
+}
+
+} // namespace windows
