@@ -67,16 +67,20 @@ void put32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 
 } // namespace
 
+uint32_t windows_process_t::give_com_object(uint32_t out, const char* interface_name, uint32_t handle)
+{
+    if (new_com_object(out, interface_name, handle, 1) != 0)
+        return di_ok;
+    handles->close(handle);
+    return e_outofmemory;
+}
+
 uint32_t windows_process_t::DirectInputCreateA(uint32_t, uint32_t, uint32_t lplpDirectInput, uint32_t)
 {
     const live_handle_t<directinput_t> object = handles->create<directinput_t>();
     if (!object)
         return e_outofmemory;
-    if (new_com_object(lplpDirectInput, "IDirectInput", object.handle(), 1) == 0) {
-        handles->close(object.handle());
-        return e_outofmemory;
-    }
-    return di_ok;
+    return give_com_object(lplpDirectInput, "IDirectInput", object.handle());
 }
 
 uint32_t windows_process_t::IDI_Release(uint32_t self)
@@ -104,11 +108,7 @@ uint32_t windows_process_t::IDI_CreateDevice(uint32_t self, uint32_t rguid, uint
     if (!device)
         return e_outofmemory;
     object->devices.push_back(device);
-    if (new_com_object(lplpDirectInputDevice, "IDirectInputDevice", device.handle(), 1) == 0) {
-        handles->close(device.handle());
-        return e_outofmemory;
-    }
-    return di_ok;
+    return give_com_object(lplpDirectInputDevice, "IDirectInputDevice", device.handle());
 }
 
 uint32_t windows_process_t::IDI_EnumDevices(uint32_t self, uint32_t, uint32_t lpCallback, uint32_t pvRef, uint32_t)
