@@ -1,7 +1,8 @@
 #pragma once
 
 // The look-up that opens every multimedia COM method: the object of the
-// interface's handle, when it has the class's handle type.
+// interface's handle, when it has the class's handle type; and the Release
+// built on it.
 
 #include "windows/core/handle_table.h"
 #include "windows/core/windows_process.h"
@@ -16,6 +17,16 @@ live_handle_t<T> windows_process_t::com_object_as(uint32_t self)
     if (!object || object->type != T::handle_type)
         return {};
     return live_handle_t<T>(handle, static_cast<T*>(object));
+}
+
+template <class T>
+uint32_t windows_process_t::com_release_as(uint32_t self, const std::function<void()>& last_reference)
+{
+    const live_handle_t<T> object = com_object_as<T>(self);
+    if (!object)
+        return 0x80070057; // E_INVALIDARG
+    com_release(self, last_reference);
+    return 0;
 }
 
 } // namespace windows

@@ -67,9 +67,9 @@ void put32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 
 } // namespace
 
-uint32_t windows_process_t::give_com_object(uint32_t out, const char* interface_name, uint32_t handle)
+uint32_t windows_process_t::give_com_object(uint32_t out, const char* interface_name, uint32_t handle, uint32_t extra)
 {
-    if (new_com_object(out, interface_name, handle, 1) != 0)
+    if (new_com_object(out, interface_name, handle, extra) != 0)
         return di_ok;
     handles->close(handle);
     return e_outofmemory;

@@ -39,16 +39,6 @@ constexpr uint32_t object_desc_size = 848;
 
 } // namespace
 
-template <class T>
-uint32_t windows_process_t::com_release_as(uint32_t self, const std::function<void()>& last_reference)
-{
-    const live_handle_t<T> object = com_object_as<T>(self);
-    if (!object)
-        return e_invalidarg;
-    com_release(self, last_reference);
-    return 0;
-}
-
 uint32_t windows_process_t::directmusic_co_create(const guid_t& clsid, const guid_t& iid, uint32_t ppv)
 {
     if (guid_equal(clsid, clsid_directmusic) && guid_equal(iid, iid_idirectmusic)) {
