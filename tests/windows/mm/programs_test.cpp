@@ -107,5 +107,19 @@ TEST_F(programs_test, mmmci_plays_a_song_by_strings_and_drives_cd_audio_by_messa
     EXPECT_EQ(words, (std::vector<uint64_t>{0x643C90, 0x003C80}));
 }
 
+TEST_F(programs_test, mminput_enumerates_sets_the_standard_formats_and_reads_a_centred_joystick)
+{
+    const std::string error = run_program("D:\\MMINPUT.EXE");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(result_file("MMINPUT.TXT"),
+              " create=00000000 VELMOX Keyboard type=00000403 VELMOX Mouse type=00000202 VELMOX Joystick"
+              " type=00000204 enum=00000000 count=00000003\r\n"
+              " keyboard=00000000 format=00000000 level=00000000 buffer=00000000 acquire=00000000 data=00000000"
+              " events=00000000\r\n"
+              " mouse=00000000 format=00000000 release=00000000 joystick=00000000 format=00000000 device2=00000000"
+              " acquire=00000000 poll=00000000 state=00000000 x=00008000 pov=0000ffff release2=00000000"
+              " release=00000000 unacquire=00000000 releasekeys=00000000 releaseinput=00000000\r\n");
+}
+
 } // namespace
 } // namespace windows_test
