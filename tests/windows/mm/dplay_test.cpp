@@ -1,5 +1,6 @@
 // DirectPlay's refusals and the lobby that never launched the game.
 
+#include "tests/windows/core/heap_handle.h"
 #include "tests/windows/mm/mm_fixture.h"
 
 #include "windows/core/guid.h"
@@ -59,6 +60,34 @@ TEST_F(dplay_test, the_lobby_answers_not_lobbied_and_offers_its_second_interface
     EXPECT_TRUE(p().com_object_as<windows::dp_lobby_t>(lobby2));
     EXPECT_EQ(p().IDPL_Release(lobby2), 0u);
     EXPECT_EQ(p().com_object_of(handle), nullptr);
+}
+
+} // namespace
+} // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+// With the guest heap full no interface can be made: each creator fails
+// with E_OUTOFMEMORY and leaves no object behind.
+TEST_F(dplay_test, creators_without_guest_room_fail_and_keep_nothing)
+{
+    constexpr uint32_t e_outofmemory = 0x8007000E;
+    const guid_t clsid_directmusic{0x636B9F10, 0x0C7D, 0x11D1, {0x95, 0xB2, 0x00, 0x20, 0xAF, 0xDC, 0x74, 0x21}};
+    const guid_t iid_idirectmusic{0x6536115A, 0x7B2D, 0x11D2, {0xBA, 0x18, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};
+    // A small heap that cannot grow, filled up.
+    p().process_heap = make_heap_handle(environment(), holder.handle(), 0x1000, false);
+    for (uint32_t size : {0x100u, 0x10u, 0xCu})
+        while (p().heap_alloc(p().process_heap.handle(), 0, size) != 0) {
+        }
+    write32(at(0x10), 0x5EE1);
+    EXPECT_EQ(p().DirectInputCreateA(0, 0x500, at(0x10), 0), e_outofmemory);
+    EXPECT_EQ(p().DirectPlayLobbyCreateAW<false>(0, at(0x10), 0, 0, 0), e_outofmemory);
+    EXPECT_EQ(p().directplay_co_create(clsid_directplay, iid_idirectplay3, at(0x10)), e_outofmemory);
+    EXPECT_EQ(p().directmusic_co_create(clsid_directmusic, iid_idirectmusic, at(0x10)), e_outofmemory);
+    EXPECT_EQ(read32(at(0x10)), 0x5EE1u);
+    for (uint8_t type : {40, 42, 49, 50})
+        EXPECT_EQ(p().handles->find_next(type, 0, true), 0u) << int(type);
 }
 
 } // namespace
