@@ -57,6 +57,7 @@ class process_t;
 class mci_device_t;
 class mci_cdaudio_t;
 class mci_sequencer_file_t;
+class di_device_t;
 class syncobj_t;
 class global16_t;
 class wnd_t;

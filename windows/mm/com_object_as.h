@@ -1,8 +1,8 @@
 #pragma once
 
 // The look-up that opens every multimedia COM method: the object of the
-// interface's handle, when it has the class's handle type; and the Release
-// built on it.
+// interface's handle, when it has the class's handle type; the Release built
+// on it, and the hand-over of a new object's first interface.
 
 #include "windows/core/handle_table.h"
 #include "windows/core/windows_process.h"
@@ -17,6 +17,15 @@ live_handle_t<T> windows_process_t::com_object_as(uint32_t self)
     if (!object || object->type != T::handle_type)
         return {};
     return live_handle_t<T>(handle, static_cast<T*>(object));
+}
+
+inline uint32_t windows_process_t::give_com_object(uint32_t out, const char* interface_name, uint32_t handle,
+                                                   uint32_t extra)
+{
+    if (new_com_object(out, interface_name, handle, extra) != 0)
+        return 0;
+    handles->close(handle);
+    return 0x8007000E; // E_OUTOFMEMORY
 }
 
 template <class T>

@@ -67,14 +67,6 @@ void put32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 
 } // namespace
 
-uint32_t windows_process_t::give_com_object(uint32_t out, const char* interface_name, uint32_t handle, uint32_t extra)
-{
-    if (new_com_object(out, interface_name, handle, extra) != 0)
-        return di_ok;
-    handles->close(handle);
-    return e_outofmemory;
-}
-
 uint32_t windows_process_t::DirectInputCreateA(uint32_t, uint32_t, uint32_t lplpDirectInput, uint32_t)
 {
     const live_handle_t<directinput_t> object = handles->create<directinput_t>();
@@ -185,13 +177,20 @@ uint32_t windows_process_t::IDID_GetCapabilities(uint32_t self, uint32_t lpDIDev
     return di_ok;
 }
 
+live_handle_t<di_device_t> windows_process_t::di_property_device(uint32_t self, uint32_t rguidProp)
+{
+    live_handle_t<di_device_t> device = com_object_as<di_device_t>(self);
+    // A value past the predefined numbers is the address of a GUID.
+    if (device && rguidProp >= 0x10001)
+        read_guid(rguidProp);
+    return device;
+}
+
 uint32_t windows_process_t::IDID_GetProperty(uint32_t self, uint32_t rguidProp, uint32_t pdiph)
 {
-    const live_handle_t<di_device_t> device = com_object_as<di_device_t>(self);
+    const live_handle_t<di_device_t> device = di_property_device(self, rguidProp);
     if (!device)
         return e_invalidarg;
-    if (rguidProp >= 0x10001)
-        read_guid(rguidProp);
     // dwSize, dwHeaderSize, dwObj, dwHow, then the data.
     std::array<uint32_t, 6> property{};
     read_guest(pdiph, property.data(), 16);
@@ -214,11 +213,9 @@ uint32_t windows_process_t::IDID_GetProperty(uint32_t self, uint32_t rguidProp, 
 
 uint32_t windows_process_t::IDID_SetProperty(uint32_t self, uint32_t rguidProp, uint32_t pdiph)
 {
-    const live_handle_t<di_device_t> device = com_object_as<di_device_t>(self);
+    const live_handle_t<di_device_t> device = di_property_device(self, rguidProp);
     if (!device)
         return e_invalidarg;
-    if (rguidProp >= 0x10001)
-        read_guid(rguidProp);
     // A structure too short to hold dwData reads it as 0.
     std::array<uint32_t, 6> property{};
     read_guest(pdiph, property.data(), 4);
