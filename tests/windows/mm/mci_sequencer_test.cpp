@@ -6,6 +6,7 @@
 #include "tests/windows/kernel/files_fixture.h"
 
 #include "audio/midi.h"
+#include "audio/midi_backend.h"
 #include "windows/mm/mci_device.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,36 @@ TEST_F(mci_sequencer_test, without_a_midi_device_playback_keeps_time)
     EXPECT_TRUE(device.midi_out.bytes.empty());
     EXPECT_EQ(tick(1000), UINT64_MAX);
     EXPECT_EQ(device.playback, nullptr);
+}
+
+} // namespace
+} // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+// In MT-32 mode on a back end that models the MT-32, a song's Roland data
+// set reaches the patch memory: the SysEx must arrive whole.
+TEST_F(mci_sequencer_test, an_mt32_data_set_in_a_song_changes_the_patch_memory)
+{
+    delete machine->midi;
+    machine->midi = new midi_t(*machine, true);
+    midi_parser_t& parser = machine->midi->generator.parser;
+    parser.patches[0][0] = 0;
+    parser.patches[0][1] = 0;
+    // Patch 0 at 05 00 00: timbre group 1, timbre 12.
+    playing(1000, single_track({0x00, 0xF0, 0x0B, 0x41, 0x10, 0x16, 0x12, 0x05, 0x00, 0x00, 0x01, 0x0C, 0x6E, 0xF7}));
+    tick(0);
+    const auto sent = take();
+    if (machine->midi->generator.backend->mode == midi_backend_t::mode_mt32) {
+        // The MT-32 itself takes the data set as it stands.
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].second.size(), 12u);
+    } else {
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(parser.patches[0][0], 1);
+        EXPECT_EQ(parser.patches[0][1], 12);
+    }
 }
 
 } // namespace
