@@ -6,6 +6,7 @@
 #include "tests/windows/kernel/files_fixture.h"
 
 #include "audio/midi.h"
+#include "audio/audio_system.h"
 #include "audio/midi_backend.h"
 #include "windows/mm/mci_device.h"
 
@@ -144,6 +145,52 @@ TEST_F(mci_sequencer_test, an_mt32_data_set_in_a_song_changes_the_patch_memory)
         EXPECT_EQ(parser.patches[0][0], 1);
         EXPECT_EQ(parser.patches[0][1], 12);
     }
+}
+
+} // namespace
+} // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+// A4 played by the sequencer through the OPL back end sounds at 440 Hz a
+// second in: the period is found by autocorrelation of the left channel.
+TEST_F(mci_sequencer_test, a4_through_opl_sounds_at_440_hz)
+{
+    ASSERT_EQ(machine->midi->generator.backend->name, "oplmidi");
+    constexpr uint64_t tps = machine_test::fake_host_t::tps;
+    constexpr uint32_t rate = audio_system_t::output_rate;
+    std::vector<float> buffer(2 * 1024);
+    space_host.time = tps;
+    machine->audio->pull(buffer.data(), 1024);
+    mci_sequencer_file_t& song = playing(1000, single_track({0x00, 0xC0, 0x00, 0x00, 0x90, 69, 127}));
+    song.play_start = space_host.time;
+    uint64_t wake = UINT64_MAX;
+    process().mci_sequencer_tick(space_host.time, tps, wake);
+    std::vector<float> left;
+    for (uint32_t pulled = 0; pulled < rate * 11 / 10; pulled += 1024) {
+        space_host.time += 1024 * tps / rate;
+        machine->audio->pull(buffer.data(), 1024);
+        for (size_t frame = 0; frame < 1024; ++frame)
+            left.push_back(buffer[2 * frame]);
+    }
+    // 4,096 frames from 1 s on, lags of 50 to 200 frames (220 to 882 Hz).
+    const size_t start = rate, window = 4096;
+    ASSERT_GT(left.size(), start + window + 200);
+    size_t best_lag = 0;
+    double best = -1.0;
+    for (size_t lag = 50; lag <= 200; ++lag) {
+        double sum = 0.0;
+        for (size_t k = 0; k < window; ++k)
+            sum += double(left[start + k]) * left[start + k + lag];
+        if (sum > best) {
+            best = sum;
+            best_lag = lag;
+        }
+    }
+    ASSERT_GT(best, 0.0);
+    const double hz = double(rate) / double(best_lag);
+    EXPECT_NEAR(hz, 440.0, 4.4);
 }
 
 } // namespace
