@@ -5,7 +5,6 @@
 #include "windows/core/windows_process.h"
 #include "windows/mm/mci_device.h"
 
-#include "audio/cdda_generator.h"
 #include "machine/system.h"
 
 #include <array>
