@@ -545,8 +545,6 @@ public:
     // CD audio levels, 256 for unity.
     uint16_t cd_volume_left = 256;
     uint16_t cd_volume_right = 256;
-    // The DirectInput key array by scan byte: 80h while down.
-    std::array<uint8_t, 256> di_key_state{};
     // The machine timer of the multimedia timer thread; 255 for none.
     uint8_t mm_timer_id = 255;
     live_handle_t<thread_t> timer_thread;

@@ -249,7 +249,7 @@ uint32_t windows_process_t::IDID_Unacquire(uint32_t self)
     if (!device)
         return e_invalidarg;
     if (device->kind == di_device_t::keyboard)
-        di_key_state.fill(0);
+        directinput_key_state.fill(0);
     device->set_acquired(false);
     return di_ok;
 }
@@ -302,7 +302,7 @@ uint32_t windows_process_t::IDID_GetDeviceState(uint32_t self, uint32_t cbData, 
         write_guest(lpvData, state.data(), std::min<uint32_t>(cbData, 16));
         break;
     }
-    case di_device_t::keyboard: write_guest(lpvData, di_key_state.data(), std::min<uint32_t>(cbData, 256)); break;
+    case di_device_t::keyboard: write_guest(lpvData, directinput_key_state.data(), std::min<uint32_t>(cbData, 256)); break;
     }
     return di_ok;
 }
@@ -388,7 +388,7 @@ uint32_t windows_process_t::IDID2_Poll(uint32_t self)
 void windows_process_t::di_key_event(uint8_t scan, bool down)
 {
     const uint8_t now = down ? di_device_t::pressed : 0;
-    if (std::exchange(di_key_state[scan], now) == now)
+    if (std::exchange(directinput_key_state[scan], now) == now)
         return;
     const live_handle_t<wnd_t> active = owner->thread_active_window();
     if (active && active->di_keyboard && active->di_keyboard->acquired)

@@ -84,14 +84,14 @@ TEST_F(dinput_test, a_full_queue_keeps_the_newest_keys_with_their_sequence)
     EXPECT_EQ(record(0, 1), 0x80u);
     for (uint32_t i = 0; i < 32; ++i)
         EXPECT_EQ(record(i, 3), i + 1);
-    EXPECT_EQ(p().di_key_state[0x10], 0x80);
+    EXPECT_EQ(p().directinput_key_state[0x10], 0x80);
 }
 
 TEST_F(dinput_test, repeats_add_nothing_and_an_unacquired_keyboard_hears_nothing)
 {
     const uint32_t keyboard = device(guid_sys_keyboard);
     p().di_key_event(0x1E, true);
-    EXPECT_EQ(p().di_key_state[0x1E], 0x80);
+    EXPECT_EQ(p().directinput_key_state[0x1E], 0x80);
     EXPECT_EQ(p().IDID_Acquire(keyboard), 0u);
     EXPECT_EQ(p().IDID_GetDeviceData(keyboard, 20, 0, at(0x40), 0), 0u);
     p().di_key_event(0x1E, true);
@@ -110,7 +110,19 @@ TEST_F(dinput_test, repeats_add_nothing_and_an_unacquired_keyboard_hears_nothing
     EXPECT_EQ(*host(at(0x2000) + 0x1E), 0);
     // Unacquiring clears the array.
     EXPECT_EQ(p().IDID_Unacquire(keyboard), 0u);
-    EXPECT_EQ(p().di_key_state[0x9D], 0);
+    EXPECT_EQ(p().directinput_key_state[0x9D], 0);
+}
+
+TEST_F(dinput_test, the_screens_key_step_feeds_the_acquired_keyboard)
+{
+    const uint32_t keyboard = device(guid_sys_keyboard);
+    p().IDID_Acquire(keyboard);
+    p().key_event(window, 0x1E, true);
+    p().key_event(window, 0x1E, false);
+    EXPECT_EQ(data(keyboard, 10), 2u);
+    EXPECT_EQ(record(0, 0), 0x1Eu);
+    EXPECT_EQ(record(0, 1), 0x80u);
+    EXPECT_EQ(record(1, 1), 0u);
 }
 
 TEST_F(dinput_test, a_device_off_the_active_window_hears_nothing)
