@@ -136,6 +136,31 @@ TEST_F(dinput_test, a_device_off_the_active_window_hears_nothing)
     EXPECT_EQ(p().IDID_GetDeviceData(keyboard, 20, 0, at(0x40), digdd_peek), 0u);
 }
 
+TEST_F(dinput_test, the_screens_mouse_step_reads_relatively_for_an_exclusive_relative_mouse)
+{
+    const uint32_t mouse = device(guid_sys_mouse);
+    EXPECT_EQ(p().IDID_SetCooperativeLevel(mouse, window.handle(), discl_exclusive | discl_foreground), 0u);
+    p().IDID_Acquire(mouse);
+    environment().cursor_pos[0] = 10;
+    environment().cursor_pos[1] = 20;
+    space_host.pointer.axes[0] = 0.25f;
+    space_host.pointer.buttons = 2;
+    environment().poll_mouse();
+    EXPECT_TRUE(space_host.read_relative);
+    EXPECT_EQ(environment().cursor_pos[0], 10);
+    EXPECT_EQ(environment().cursor_pos[1], 20);
+    EXPECT_EQ(object(mouse).current.axes[0], 0.25f);
+    EXPECT_EQ(data(mouse, 1), 1u);
+    EXPECT_EQ(record(0, 0), 13u);
+    EXPECT_EQ(record(0, 1), 0x80u);
+    // Absolute axes, or a device not acquired, read the pointer's place.
+    const uint32_t fields[5] = {20, 16, 0, 0, 0};
+    std::memcpy(host(at(0x80)), fields, 20);
+    EXPECT_EQ(p().IDID_SetProperty(mouse, 2, at(0x80)), 0u);
+    environment().poll_mouse();
+    EXPECT_FALSE(space_host.read_relative);
+}
+
 TEST_F(dinput_test, get_device_data_peeks_counts_and_takes_both_record_sizes)
 {
     const uint32_t keyboard = device(guid_sys_keyboard);
