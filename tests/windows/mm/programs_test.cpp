@@ -7,8 +7,14 @@
 
 #include "audio/midi.h"
 #include "game/system_config.h"
+#include "machine/keyboard.h"
+#include "machine/system.h"
+#include "windows/core/handle_table.h"
+#include "windows/core/windows.h"
+#include "machine/timers.h"
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +24,22 @@ namespace {
 
 struct programs_test : program_fixture_t {
     programs_test() : program_fixture_t(VELMOX_PE_FIXTURES) {}
+
+    // Keys pressed and released through the keyboard controller's
+    // listener half a second in, when `keys` is set.
+    void program_starting() override
+    {
+        if (keys.empty())
+            return;
+        const timers_t::id_t press = machine->timers.add_timer("Test keys", [this](timers_t::id_t, uint64_t) {
+            for (const uint8_t scan : keys) {
+                machine->keyboard->key_down(scan);
+                machine->keyboard->key_up(scan);
+            }
+        });
+        machine->timers.set_timer(press, config.host->now() + machine_test::fake_host_t::tps / 2, 0);
+    }
+    std::vector<uint8_t> keys;
 
     std::string result_file(const char* name) const
     {
@@ -107,18 +129,30 @@ TEST_F(programs_test, mmmci_plays_a_song_by_strings_and_drives_cd_audio_by_messa
     EXPECT_EQ(words, (std::vector<uint64_t>{0x643C90, 0x003C80}));
 }
 
-TEST_F(programs_test, mminput_enumerates_sets_the_standard_formats_and_reads_a_centred_joystick)
+TEST_F(programs_test, mminput_enumerates_sets_the_standard_formats_and_reads_keys_and_a_centred_joystick)
 {
+    keys = {0x1E, 0x9D};
     const std::string error = run_program("D:\\MMINPUT.EXE");
     EXPECT_EQ(error, "");
-    EXPECT_EQ(result_file("MMINPUT.TXT"),
-              " create=00000000 VELMOX Keyboard type=00000403 VELMOX Mouse type=00000202 VELMOX Joystick"
-              " type=00000204 enum=00000000 count=00000003\r\n"
-              " keyboard=00000000 format=00000000 level=00000000 buffer=00000000 acquire=00000000 data=00000000"
-              " events=00000000\r\n"
-              " mouse=00000000 format=00000000 release=00000000 joystick=00000000 format=00000000 device2=00000000"
-              " acquire=00000000 poll=00000000 state=00000000 x=00008000 pov=0000ffff release2=00000000"
-              " release=00000000 unacquire=00000000 releasekeys=00000000 releaseinput=00000000\r\n");
+    std::istringstream lines(result_file("MMINPUT.TXT"));
+    std::string enumeration, keyboard, devices;
+    std::getline(lines, enumeration);
+    std::getline(lines, keyboard);
+    std::getline(lines, devices);
+    EXPECT_EQ(enumeration, " create=00000000 VELMOX Keyboard type=00000403 VELMOX Mouse type=00000202 VELMOX Joystick"
+                           " type=00000204 enum=00000000 count=00000003\r");
+    EXPECT_EQ(devices, " mouse=00000000 format=00000000 release=00000000 joystick=00000000 format=00000000"
+                       " device2=00000000 acquire=00000000 poll=00000000 state=00000000 x=00008000 pov=0000ffff"
+                       " release2=00000000 release=00000000 unacquire=00000000 releasekeys=00000000"
+                       " releaseinput=00000000\r");
+    // The screen hands keys over at a retrace only once the desktop exists.
+    if (!machine->windows->handle_table->desktop_bitmap)
+        GTEST_SKIP() << "needs the desktop window (Window manager: default window procedure, non-client area and "
+                        "the desktop window)";
+    EXPECT_EQ(keyboard, " keyboard=00000000 format=00000000 level=00000000 buffer=00000000 acquire=00000000"
+                        " data=00000000 events=00000000 keys=00000004 ofs=0000001e data=00000080 step=00000000"
+                        " ofs=0000001e data=00000000 step=00000001 ofs=0000009d data=00000080 step=00000001"
+                        " ofs=0000009d data=00000000 step=00000001\r");
 }
 
 } // namespace

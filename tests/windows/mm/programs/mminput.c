@@ -37,6 +37,9 @@ __declspec(dllimport) dword_t __stdcall DirectInputCreateA(void*, dword_t, void*
 __declspec(dllimport) dword_t __stdcall RegisterClassA(const wndclass_t*);
 __declspec(dllimport) void* __stdcall CreateWindowExA(dword_t, const char*, const char*, dword_t, long, long, long,
                                                       long, void*, void*, void*, void*);
+__declspec(dllimport) dword_t __stdcall GetTickCount(void);
+__declspec(dllimport) void* __stdcall SetActiveWindow(void*);
+__declspec(dllimport) void* __stdcall SetFocus(void*);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
 /* Slot `slot` of the object's vtable, called with the object first. */
@@ -83,7 +86,7 @@ void entry(void)
 
     const wndclass_t record = {0, procedure, 0, 0, 0, 0, 0, 0, 0, "MMINPUT"};
     RegisterClassA(&record);
-    void* window = CreateWindowExA(0, "MMINPUT", "input", 0x80000000, 0, 0, 64, 64, 0, 0, 0, 0);
+    void* window = CreateWindowExA(0, "MMINPUT", "input", 0x90000000, 0, 0, 64, 64, 0, 0, 0, 0);
 
     void* keyboard = 0;
     put_field("keyboard", METHOD(input, 3, call4_t)(input, &GUID_SysKeyboard, &keyboard, 0));
@@ -91,11 +94,28 @@ void entry(void)
     put_field("level", METHOD(keyboard, 13, level_t)(keyboard, window, 6));
     const dword_t buffer_size[5] = {20, 16, 0, 0, 16};
     put_field("buffer", METHOD(keyboard, 6, property_t)(keyboard, 1, buffer_size));
+    SetActiveWindow(window);
+    SetFocus(window);
     put_field("acquire", METHOD(keyboard, 7, call1_t)(keyboard));
     dword_t count = 16;
     unsigned char records[16 * 20];
     put_field("data", METHOD(keyboard, 10, data_t)(keyboard, 20, records, &count, 0));
     put_field("events", count);
+    /* The test presses A and right Ctrl half a second in; for up to 2 s
+       the loop keeps this thread the running one, which the keys go to. */
+    const dword_t waited_from = GetTickCount();
+    dword_t queued = 0;
+    while (queued < 4 && GetTickCount() - waited_from < 2000)
+        queued = METHOD(keyboard, 10, data_t)(keyboard, 20, 0, &count, 1);
+    count = 16;
+    METHOD(keyboard, 10, data_t)(keyboard, 20, records, &count, 0);
+    put_field("keys", count);
+    for (dword_t i = 0; i < count; ++i) {
+        const dword_t* record = (const dword_t*)(records + 20 * i);
+        put_field("ofs", record[0]);
+        put_field("data", record[1]);
+        put_field("step", i ? record[3] - ((const dword_t*)(records + 20 * (i - 1)))[3] : 0);
+    }
     put("\r\n");
 
     void* mouse = 0;
