@@ -302,6 +302,9 @@ TEST_F(mci_test, a_sequencer_plays_from_the_timer_thread_and_stops_with_notes_of
     p().mci_sequencer_tick(song.play_start, machine_test::fake_host_t::tps, wake);
     EXPECT_EQ(take(machine->midi->generator), (std::vector<uint64_t>{0x643C90}));
     EXPECT_EQ(wake, song.play_start + machine_test::fake_host_t::tps);
+    // Playing again starts over and leaves the sounding note on.
+    EXPECT_EQ(string("play song"), 0u);
+    EXPECT_TRUE(take(machine->midi->generator).empty());
     EXPECT_EQ(string("stop song"), 0u);
     EXPECT_EQ(song.playback, nullptr);
     // All Notes Off and All Sound Off on every channel.
