@@ -1,33 +1,17 @@
-// The table of 32-bit instances: every listed key whose frame is built is
-// instantiated here from the key lists and entered in its map, each with
-// the body its key shares with the keys that differ in nothing it uses;
-// the others stay with the generic function until their frames exist.
+// The table of 32-bit instances: every listed key is instantiated from the
+// key lists and entered in its map with the body its key shares with the
+// keys that differ in nothing it uses, the triangles slice by slice.
 
 #include "windows/directx/raster/raster32_instances.h"
 
 #include "windows/directx/raster/line_frame.h"
-#include "windows/directx/raster/raster32_keys.h"
-#include "windows/directx/raster/triangle_frame.h"
-#include "windows/directx/rasterizer_registry.h"
-
-#include <utility>
+#include "windows/directx/raster/raster32_slices.h"
 
 namespace windows::win3d::raster32 {
 
 namespace {
 
-template <uint64_t KEY>
-void enter_triangle(rasterizer_registry_t& registry)
-{
-    if constexpr (raster::untextured_frame<same_code(KEY)>)
-        registry.triangle_map32.insert_or_assign(KEY, &raster::draw_triangle<unsigned int, same_code(KEY)>);
-}
-
-template <size_t... I>
-void enter_triangles(rasterizer_registry_t& registry, std::index_sequence<I...>)
-{
-    (enter_triangle<triangle_keys[I]>(registry), ...);
-}
+static_assert(triangle_slices::count * triangle_slices::size >= triangle_keys.size());
 
 template <size_t... I>
 void enter_lines(rasterizer_registry_t& registry, std::index_sequence<I...>)
@@ -40,7 +24,9 @@ void enter_lines(rasterizer_registry_t& registry, std::index_sequence<I...>)
 
 void register_instances(rasterizer_registry_t& registry)
 {
-    enter_triangles(registry, std::make_index_sequence<triangle_keys.size()>());
+    triangle_slices::enter<0>(registry.triangle_map32);
+    triangle_slices::enter<1>(registry.triangle_map32);
+    triangle_slices::enter<2>(registry.triangle_map32);
     enter_lines(registry, std::make_index_sequence<line_keys.size()>());
 }
 
