@@ -2,8 +2,8 @@
 
 #include "windows/directx/raster/raster32_slices.h"
 
-namespace windows::win3d::raster32 {
+namespace windows::win3d::raster {
 
-template void triangle_slices::enter<0>(std::map<uint64_t, triangle_fn_t>&);
+template void raster32::triangle_slices::enter<0>(std::map<uint64_t, triangle_fn_t>&);
 
-} // namespace windows::win3d::raster32
+} // namespace windows::win3d::raster

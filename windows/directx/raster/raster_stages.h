@@ -94,9 +94,8 @@ __m128i texel_fetch(const texture_view_t& texture, uint32_t mask_u, uint32_t mas
 // The colour after combining the texel with the colour lanes: class 3
 // takes the texel; every other class modulates, texel × (colour + 1) >> 8,
 // the +1 made by subtracting all-ones, and class 9 keeps the colour's
-// alpha. Class D reaches here with the
-// colour's alpha already forced to 255 by the frame, so alpha follows the
-// texel.
+// alpha. Class D reaches here with the colour's alpha already forced to
+// 255 by the frame, so alpha follows the texel.
 template <uint64_t KEY>
 __m128i texture_blend(__m128i texel, __m128i color)
 {

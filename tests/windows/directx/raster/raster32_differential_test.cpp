@@ -6,6 +6,7 @@
 #include "tests/windows/directx/raster_harness.h"
 
 #include "windows/directx/raster/raster32_keys.h"
+#include "windows/directx/raster/triangle_frame.h"
 #include "windows/directx/rasterizer_registry.h"
 
 namespace windows_test {
@@ -21,6 +22,13 @@ TEST_F(raster32_differential, every_entered_triangle_draws_the_generic_pixels)
     for (const auto& [key, function] : registry.triangle_map32)
         if (key != 0)
             check_key<unsigned int>(key, function, 32);
+    EXPECT_GT(changed, uint64_t(harness_primitives));
+}
+
+TEST_F(raster32_differential, the_unlisted_fog_free_target_draws_the_generic_pixels)
+{
+    constexpr uint64_t key = raster32::unlisted_fog_free_key;
+    check_key<unsigned int>(key, &raster::draw_triangle<unsigned int, key>, 34);
     EXPECT_GT(changed, uint64_t(harness_primitives));
 }
 

@@ -6,6 +6,7 @@
 #include "tests/windows/directx/raster_harness.h"
 
 #include "windows/directx/raster/raster32_keys.h"
+#include "windows/directx/raster/triangle_frame.h"
 #include "windows/directx/rasterizer_registry.h"
 
 namespace windows_test {
@@ -42,10 +43,9 @@ TEST_F(raster32_instances, only_listed_keys_are_entered)
     for (const auto& [key, function] : registry.triangle_map32)
         EXPECT_TRUE(key == 0 || raster32::in_triangle_map(key)) << std::hex << key;
     EXPECT_FALSE(registry.triangle_map32.contains(raster32::unlisted_fog_free_key));
-    // Built so far: the untextured members, with and without blending.
     for (uint64_t key : raster32::triangle_keys)
-        EXPECT_EQ(registry.triangle_map32.contains(key), !raster_key_t(raster::effective_key(key)).textured)
-            << std::hex << key;
+        EXPECT_TRUE(registry.triangle_map32.contains(key)) << std::hex << key;
+    EXPECT_EQ(registry.triangle_map32.size(), 45u);
     EXPECT_EQ(registry.line_map32.size(), 4u);
     for (uint64_t key : raster32::line_keys)
         EXPECT_TRUE(registry.line_map32.contains(key)) << std::hex << key;
@@ -102,7 +102,9 @@ TEST_F(raster32_instances, bad_input_draws_the_generic_pixels)
             check(primitive, n);
         }
     };
-    const rasterizer_registry_t registry;
+    rasterizer_registry_t registry;
+    registry.triangle_map32.emplace(raster32::unlisted_fog_free_key,
+                                    &raster::draw_triangle<unsigned int, raster32::unlisted_fog_free_key>);
     for (const auto& entry : registry.triangle_map32)
         each_primitive(3, [&](const harness_primitive_t& primitive, uint32_t seed) {
             ASSERT_TRUE(compare<unsigned int>(entry.first, entry.second, primitive, seed)) << std::hex << entry.first;
