@@ -7,54 +7,26 @@
 
 #include "windows/directx/raster/raster16_keys.h"
 
-#include <set>
-
 namespace windows_test {
 namespace {
 
 using namespace windows::win3d;
 
-struct raster16_scene : raster_scene_fixture_t {
-    std::vector<uint8_t> scene16(int32_t workers, bool generic_only, uint32_t viewport = 0)
-    {
-        return scene(16, raster16::triangle_keys, raster16::line_keys, workers, generic_only, viewport);
-    }
-};
+struct raster16_scene : raster_scene_fixture_t {};
 
 TEST_F(raster16_scene, every_listed_key_is_found_and_draws_the_generic_pixels)
 {
-    for (int32_t workers : {1, 3, 7}) {
-        const std::vector<uint8_t> members = scene16(workers, false);
-        for (const auto& worker : renderer().workers)
-            EXPECT_TRUE(worker->missing.empty()) << std::hex << worker->missing.begin()->first;
-        EXPECT_TRUE(members == scene16(workers, true)) << workers << " workers";
-        // The keys drew: the target holds many colours besides the clear's.
-        std::set<uint16_t> colors;
-        for (size_t at = 0; at + 1 < members.size() / 2; at += 2)
-            colors.insert(uint16_t(members[at] | members[at + 1] << 8));
-        EXPECT_GT(colors.size(), 500u);
-    }
+    expect_every_key_found_and_generic(16, raster16::triangle_keys, raster16::line_keys);
 }
 
 TEST_F(raster16_scene, a_viewport_beyond_the_target_leaves_the_guard_columns)
 {
-    const std::vector<uint8_t> members = scene16(3, false, 4000);
-    EXPECT_TRUE(members == scene16(3, true, 4000));
-    for (uint32_t y = 0; y < 2 * 72; ++y)
-        for (uint32_t k = 0; k < 8; ++k)
-            ASSERT_EQ(members[(192 + 8) * y + 192 + k], 0x5A) << y;
+    expect_guard_columns_kept(16, raster16::triangle_keys, raster16::line_keys);
 }
 
 TEST_F(raster16_scene, the_unlisted_fog_free_target_selected_directly_is_missing)
 {
-    d3_renderer_t& made = open_scene(16, 2, false);
-    select(raster16::unlisted_fog_free_key);
-    draw_triangles(0);
-    finish_scene();
-    for (const auto& worker : made.workers) {
-        EXPECT_EQ(worker->key, raster16::unlisted_fog_free_key);
-        EXPECT_EQ(worker->missing, (std::map<uint64_t, uint32_t>{{raster16::unlisted_fog_free_key, kind_triangle}}));
-    }
+    expect_unlisted_missing(16, raster16::unlisted_fog_free_key, kind_triangle);
 }
 
 } // namespace

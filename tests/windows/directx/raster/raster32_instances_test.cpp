@@ -3,7 +3,7 @@
 // generic function's pixels on bad input and without a z buffer, and the
 // worked lines.
 
-#include "tests/windows/directx/raster_harness.h"
+#include "tests/windows/directx/raster/raster_members_fixture.h"
 
 #include "windows/directx/raster/raster32_keys.h"
 #include "windows/directx/raster/triangle_frame.h"
@@ -14,7 +14,7 @@ namespace {
 
 using namespace windows::win3d;
 
-struct raster32_instances : raster_harness_t {
+struct raster32_instances : raster_members_fixture_t {
     // A worker of one thread drawing into `target` and `depth`, the whole
     // surface its clip rectangle.
     d3_renderer_thread_t& worker_on(const live_handle_t<dd_surface_t>& target, const live_handle_t<dd_surface_t>& depth)
@@ -80,77 +80,18 @@ TEST_F(raster32_instances, format_44h_keys_ignore_the_bound_texture)
         }
 }
 
-// Vertices of every kind of value over a texture without texels: each
-// member draws what the generic function draws, which keeps every write
-// inside the clip rectangle.
 TEST_F(raster32_instances, bad_input_draws_the_generic_pixels)
 {
-    textures.push_back(empty_texture());
-    const uint32_t empty = uint32_t(textures.size() - 1);
-    const float values[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f, -3.0f, 40.0f};
-    const auto each_primitive = [&](uint32_t corners, const auto& check) {
-        for (uint32_t n = 0; n < 16; ++n) {
-            const float x = values[n % 8], w = values[(n * 3 + 1) % 8];
-            harness_primitive_t primitive;
-            primitive.vertices = {tl_vertex_t(x, 4, w, w, 0x80FFFFFF, x, w),
-                                  tl_vertex_t(90, w, -w, 0.0f, 0x00000000, w, 1e9f),
-                                  tl_vertex_t(w, 60, 2.0f, -1.0f, 0xFF123456, -1e9f, x)};
-            primitive.vertices.resize(corners, tl_vertex_t(0, 0));
-            primitive.fog_start = 1.0f;
-            primitive.fog_end = w;
-            primitive.texture = n < 8 ? empty : 1;
-            check(primitive, n);
-        }
-    };
     rasterizer_registry_t registry;
     registry.triangle_map32.emplace(raster32::unlisted_fog_free_key,
                                     &raster::draw_triangle<unsigned int, raster32::unlisted_fog_free_key>);
-    for (const auto& entry : registry.triangle_map32)
-        each_primitive(3, [&](const harness_primitive_t& primitive, uint32_t seed) {
-            ASSERT_TRUE(compare<unsigned int>(entry.first, entry.second, primitive, seed)) << std::hex << entry.first;
-        });
-    for (const auto& entry : registry.line_map32)
-        each_primitive(2, [&](const harness_primitive_t& primitive, uint32_t seed) {
-            ASSERT_TRUE(compare<unsigned int>(entry.first, entry.second, primitive, seed)) << std::hex << entry.first;
-        });
+    expect_generic_on_bad_input<unsigned int>(registry.triangle_map32, registry.line_map32);
 }
 
-// The harness always binds a z buffer; without one the members that test
-// or write depth continue in their depth-free frames, as the generic
-// function drops the depth fields.
 TEST_F(raster32_instances, members_without_a_z_buffer_draw_the_generic_pixels)
 {
     const rasterizer_registry_t registry;
-    live_handle_t<dd_surface_t> target = make_surface(32, 24, 32);
-    d3_renderer_thread_t& worker = worker_on(target, {});
-    const live_handle_t<dd_surface_t> texture =
-        make_texture(16, 8, [](uint32_t u, uint32_t v) { return 0xC0000000 | u * 0x10 << 16 | v * 0x20; });
-    const tl_vertex_t v[3] = {tl_vertex_t(1.5f, 0.5f, 0.25f, 1, 0x80FF8040, 0, 0),
-                              tl_vertex_t(30.0f, 4.5f, 0.75f, 1, 0x20104080, 3, 0),
-                              tl_vertex_t(6.5f, 22.0f, 0.5f, 1, 0xFF00FF00, 0, 2)};
-    const size_t bytes = size_t(target->desc.lPitch) * 24;
-    const auto same = [&](uint64_t key, const auto& generic, const auto& specialised) {
-        if (key == 0)
-            return;
-        worker.state = plain_state();
-        worker.state.set_vertex_format(uint32_t(key >> 32) & 0xFFF);
-        worker.state.texture = texture.object();
-        worker.key = key;
-        std::memset(target->pixels.host, 0x5A, bytes);
-        generic();
-        const std::vector<uint8_t> expected(target->pixels.host, target->pixels.host + bytes);
-        std::memset(target->pixels.host, 0x5A, bytes);
-        specialised();
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), target->pixels.host)) << std::hex << key;
-        EXPECT_FALSE(std::all_of(expected.begin(), expected.end(), [](uint8_t b) { return b == 0x5A; }))
-            << std::hex << key;
-    };
-    for (const auto& entry : registry.triangle_map32)
-        same(entry.first, [&] { draw_triangle<unsigned int, 0>(worker, v[0], v[1], v[2]); },
-             [&] { entry.second(worker, v[0], v[1], v[2]); });
-    for (const auto& entry : registry.line_map32)
-        same(entry.first, [&] { draw_line<unsigned int, 0>(worker, v[0], v[1]); },
-             [&] { entry.second(worker, v[0], v[1]); });
+    expect_generic_without_a_z_buffer<unsigned int>(registry.triangle_map32, registry.line_map32);
 }
 
 // Black to white along x: colours 0, 64, 128, 191 and depths 0, 16384,

@@ -8,6 +8,7 @@
 
 #include "tests/windows/directx/raster_harness.h"
 
+#include <set>
 #include <span>
 
 namespace windows_test {
@@ -135,6 +136,57 @@ struct raster_scene_fixture_t : raster_harness_t {
         std::vector<uint8_t> bytes(target->pixels.host, target->pixels.host + target->desc.lPitch * 72);
         bytes.insert(bytes.end(), depth->pixels.host, depth->pixels.host + depth->desc.lPitch * 72);
         return bytes;
+    }
+
+    // With 1, 3 and 7 workers: no key is reported missing, the pixels
+    // equal the generic functions', and the keys drew: the target holds
+    // many colours besides the clear's.
+    void expect_every_key_found_and_generic(uint32_t bits, std::span<const uint64_t> triangle_keys,
+                                            std::span<const uint64_t> line_keys)
+    {
+        for (int32_t workers : {1, 3, 7}) {
+            const std::vector<uint8_t> members = scene(bits, triangle_keys, line_keys, workers, false);
+            for (const auto& worker : renderer().workers)
+                EXPECT_TRUE(worker->missing.empty()) << std::hex << worker->missing.begin()->first;
+            EXPECT_TRUE(members == scene(bits, triangle_keys, line_keys, workers, true)) << workers << " workers";
+            std::set<uint32_t> colors;
+            const size_t size = bits / 8, end = size_t(target->desc.lPitch) * 72;
+            for (size_t at = 0; at + size <= end; at += size) {
+                uint32_t color = 0;
+                std::memcpy(&color, members.data() + at, size);
+                colors.insert(color);
+            }
+            EXPECT_GT(colors.size(), 500u) << workers << " workers";
+        }
+    }
+
+    // A viewport far beyond the target: the same pixels as the generic
+    // functions, and the guard columns of the target and z buffer intact.
+    void expect_guard_columns_kept(uint32_t bits, std::span<const uint64_t> triangle_keys,
+                                   std::span<const uint64_t> line_keys)
+    {
+        const std::vector<uint8_t> members = scene(bits, triangle_keys, line_keys, 3, false, 4000);
+        EXPECT_TRUE(members == scene(bits, triangle_keys, line_keys, 3, true, 4000));
+        const size_t target_row = 96 * bits / 8, depth_row = 96 * 2;
+        for (uint32_t y = 0; y < 72; ++y)
+            for (uint32_t k = 0; k < 8; ++k) {
+                ASSERT_EQ(members[(target_row + 8) * y + target_row + k], 0x5A) << y;
+                ASSERT_EQ(members[(target_row + 8) * 72 + (depth_row + 8) * y + depth_row + k], 0x5A) << y;
+            }
+    }
+
+    // The fog-free target without a map entry, selected directly, is drawn
+    // by the generic function and recorded missing with the kind `code`.
+    void expect_unlisted_missing(uint32_t bits, uint64_t key, uint32_t code)
+    {
+        d3_renderer_t& made = open_scene(bits, 2, false);
+        select(key);
+        draw_triangles(0);
+        finish_scene();
+        for (const auto& worker : made.workers) {
+            EXPECT_EQ(worker->key, key);
+            EXPECT_EQ(worker->missing, (std::map<uint64_t, uint32_t>{{key, code}}));
+        }
     }
 
     live_handle_t<dd_surface_t> target, depth, texture;
