@@ -41,9 +41,11 @@ uint32_t windows_process_t::UnhookWindowsHookEx(uint32_t hhk)
     const live_handle_t<hook_t> hook = lookup_as<hook_t>(*handles, hhk);
     if (!hook || hook->ref_count <= 0)
         return set_last_error(error_invalid_parameter, 0);
+    // Another process's hook is not this process's to close.
+    if (!handles->close(hhk, hook_t::handle_type))
+        return set_last_error(error_invalid_parameter, 0);
     for (const live_handle_t<thread_t>& thread : threads)
         thread->remove_hook(hook->type, hook.handle());
-    handles->close(hhk, hook_t::handle_type);
     return 1;
 }
 
