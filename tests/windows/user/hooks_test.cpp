@@ -99,8 +99,9 @@ TEST_F(hooks, types_and_thread_ids)
         if (!c.accepted)
             EXPECT_EQ(last_error(), 87u) << int32_t(c.type);
     }
-    // A thread id no thread has still gives a hook, which never runs.
-    ASSERT_NE(hook(wh_cbt, hook_f, 0x9999), 0u);
+    // A thread id no thread has still gives a hook, which never runs; the
+    // wide form is the same body.
+    ASSERT_NE(call("SetWindowsHookExW", {wh_cbt, hook_f, 0x400000, 0x9999}), 0u);
     ASSERT_NE(popup(), 0u);
     EXPECT_TRUE(ran().empty());
     for (const uint32_t code : {0u, 3u, 0xFFFFFFFFu})
