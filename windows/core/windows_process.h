@@ -319,6 +319,7 @@ public:
 #include "windows/user/keyboard_services.inc"
 #include "windows/user/metrics_services.inc"
 #include "windows/user/resource_services.inc"
+#include "windows/user/defproc_services.inc"
 #include "windows/gdi/gdi_services.inc"
 #include "windows/core/com_objects.inc"
 #include "windows/directx/directdraw_services.inc"
