@@ -11,7 +11,8 @@
 
 namespace windows_test {
 
-constexpr uint32_t ws_overlappedwindow = 0x00CF0000, ws_sysmenu = 0x80000, ws_minimizebox = 0x20000;
+constexpr uint32_t ws_overlappedwindow = 0x00CF0000, ws_sysmenu = 0x80000, ws_minimizebox = 0x20000,
+                   ws_maximizebox = 0x10000;
 
 class defproc_fixture_t : public tree_fixture_t {
 protected:
