@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t wm_erasebkgnd = 0x14;
 constexpr uint32_t desktop_style = ws_popup | ws_visible | ws_clipsiblings | ws_clipchildren;
-// "#32769", the first class the system process registers.
+// Read as the class name "#32769", as a resource number would be.
 constexpr uint32_t desktop_class_atom = 0x8001;
 constexpr uint32_t desktop_color = 0xFF3A6EA5;
 
