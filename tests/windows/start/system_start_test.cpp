@@ -15,12 +15,14 @@
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
+#include "windows/gdi/bitmap.h"
 #include "windows/gdi/brush.h"
 #include "windows/gdi/font.h"
 #include "windows/gdi/icon.h"
 #include "windows/gdi/palette.h"
 #include "windows/gdi/pen.h"
 #include "windows/user/stock_cursors.h"
+#include "windows/user/window.h"
 
 #include <cstring>
 #include <strings.h>
@@ -108,6 +110,14 @@ protected:
         if (span.host)
             std::memcpy(&value, span.host, 4);
         return value;
+    }
+
+    // The desktop thread has made the idle thread, the screen and its
+    // window, and gone back to its normal priority for its message loop.
+    bool desktop_thread_waits()
+    {
+        const windows::handle_table_t& table = *environment().handle_table;
+        return table.idle_thread && table.desktop_bitmap && table.desktop_thread->relative_priority == 0;
     }
 
     reserving_host_t space_host;
@@ -440,7 +450,7 @@ TEST_F(system_start_test, the_desktop_thread_makes_the_idle_thread_at_the_lowest
     windows::windows_t& w = environment();
     // The desktop thread's start code, its body up to its wait, and the
     // scheduler's turn to the idle thread, all in the system process.
-    for (int slice = 0; slice < 20 && !w.handle_table->idle_thread; ++slice)
+    for (int slice = 0; slice < 100 && !desktop_thread_waits(); ++slice)
         machine->cpu->run(1000);
     ASSERT_TRUE(w.handle_table->idle_thread);
     EXPECT_EQ(w.handle_table->idle_thread->level, 1);
@@ -572,6 +582,37 @@ TEST_F(system_start_test, undeliverable_faults_end_the_game_with_their_text)
         ASSERT_FALSE(space_host.reports.empty());
         EXPECT_EQ(space_host.reports.back(), row.report);
     }
+}
+
+} // namespace
+} // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+// The desktop thread's screen at the display mode's size and the desktop
+// window covering it, owned by that thread and waiting in its loop.
+TEST_F(system_start_test, the_desktop_thread_makes_the_screen_and_the_desktop_window)
+{
+    ASSERT_NE(create(), 0u);
+    windows::windows_t& w = environment();
+    for (int slice = 0; slice < 100 && !desktop_thread_waits(); ++slice)
+        machine->cpu->run(1000);
+    ASSERT_TRUE(desktop_thread_waits());
+    const windows::bitmap_t& screen = *w.handle_table->desktop_bitmap.object();
+    EXPECT_EQ(screen.header.biWidth, 640);
+    EXPECT_EQ(std::abs(screen.header.biHeight), 480);
+    EXPECT_EQ(screen.header.biBitCount, 32);
+    if (!w.processes[0]->process->find_class_by_name(u"#32769"))
+        GTEST_SKIP() << "needs the standard window classes (Window manager: default window procedure, non-client "
+                        "area, keyboard, system metrics and resources; process setup step 9)";
+    const live_handle_t<windows::wnd_t>& desktop = w.handle_table->desktop_window;
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(desktop->style(), 0x96000000u);
+    EXPECT_EQ(desktop->text, u"Desktop");
+    EXPECT_EQ(desktop->thread.object(), w.handle_table->desktop_thread.object());
+    EXPECT_EQ(desktop->rect[2], 640);
+    EXPECT_EQ(desktop->rect[3], 480);
 }
 
 } // namespace
