@@ -71,6 +71,33 @@ TEST_F(default_procedure, text_is_stored_measured_and_cut_in_both_forms)
     EXPECT_EQ(defproc(window, wm_gettextlength, 0, 0, false), 3u);
 }
 
+// Shown, a child repaints its client area at once and a captioned window
+// its frame; redraw off hides, on shows and invalidates.
+TEST_F(default_procedure, visible_changes_repaint_at_once)
+{
+    const uint32_t parent = create(0, ws_popup | ws_visible | windows::ws_caption, 0, 0, 200, 200);
+    const uint32_t child = create(0, ws_child | ws_visible, 10, 10, 50, 50, parent);
+    call("UpdateWindow", {parent});
+    call("UpdateWindow", {child});
+    procedures.clear_log();
+    defproc(child, wm_settext, 0, put(at(0x200), "Child"));
+    EXPECT_EQ(deliveries(), (std::vector<std::pair<uint32_t, uint32_t>>{{child, wm_paint}}));
+    procedures.clear_log();
+    defproc(parent, wm_settext, 0, put(at(0x200), "Parent"));
+    EXPECT_EQ(deliveries(), (std::vector<std::pair<uint32_t, uint32_t>>{{parent, wm_ncpaint}}));
+    EXPECT_EQ(defproc(parent, 0x0B, 0, 0), 0u);
+    EXPECT_EQ(call("IsWindowVisible", {parent}), 0u);
+    EXPECT_EQ(defproc(parent, 0x0B, 1, 0), 0u);
+    EXPECT_EQ(call("IsWindowVisible", {parent}), 1u);
+    EXPECT_FALSE(wnd(parent)->update_rgn.empty());
+    // WM_CANCELMODE lets go of this window's capture only.
+    call("SetCapture", {child});
+    defproc(parent, wm_cancelmode, 0, 0);
+    EXPECT_EQ(call("GetCapture", {}), child);
+    defproc(child, wm_cancelmode, 0, 0);
+    EXPECT_EQ(call("GetCapture", {}), 0u);
+}
+
 TEST_F(default_procedure, a_position_change_sends_only_what_moved)
 {
     const uint32_t window = create(0, ws_popup, 0, 0, 100, 100);
