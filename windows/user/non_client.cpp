@@ -1,6 +1,7 @@
 // The non-client area: the frame, the caption with its icon, text and
 // buttons, hit testing, and the tracking of a pressed caption part. The
 // part rectangles are those of the last drawing, in window coordinates.
+// Also the etched text of disabled controls.
 
 #include "windows/core/handle_table.h"
 #include "windows/core/windows.h"
@@ -235,6 +236,23 @@ void windows_process_t::track_non_client(const live_handle_t<wnd_t>& window, uin
         tracked.state ^= pressed;
         send_message<false>(window.handle(), wm_ncpaint, 1, 0);
     }
+}
+
+void windows_process_t::draw_state_text(dc_t& dc, const rect_t& rect, const zul::string_t<char16_t>& text,
+                                        bool disabled, uint32_t format, rect_t& out)
+{
+    if (!disabled) {
+        dc.draw_text(rect, text, format, out);
+        return;
+    }
+    const uint32_t saved_color = dc.text_color, saved_mode = dc.bk_mode;
+    dc.text_color = white;
+    dc.draw_text({rect.left + 1, rect.top + 1, rect.right + 1, rect.bottom + 1}, text, format, out);
+    dc.bk_mode = transparent;
+    dc.text_color = grey;
+    dc.draw_text(rect, text, format, out);
+    dc.bk_mode = saved_mode == 1 || saved_mode == 2 ? saved_mode : transparent;
+    dc.text_color = saved_color | 0xFF000000;
 }
 
 } // namespace windows

@@ -174,6 +174,37 @@ TEST_F(non_client, a_press_on_close_posts_only_when_released_inside)
     EXPECT_EQ(rgb(378, 6), white);
 }
 
+// Disabled text is etched, white under grey, and the DC keeps its colour
+// and mode; enabled text is drawn once in the DC's colour.
+TEST_F(non_client, state_text_etches_disabled_text)
+{
+    const uint32_t window = create(0, ws_popup | ws_visible, 0, 0, 200, 100);
+    const uint32_t hdc = call("GetDC", {window});
+    windows::dc_t& d = *dc(hdc);
+    d.set_font(process().handles->ui_font_bold);
+    const auto count = [this](uint32_t colour) {
+        uint32_t found = 0;
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+                found += rgb(x, y) == colour;
+        return found;
+    };
+    for (const bool disabled : {true, false}) {
+        SCOPED_TRACE(disabled);
+        std::memset(process().handles->desktop_bitmap->bits.host, 0, 640 * 480 * 4);
+        d.text_color = 0xFF123456;
+        d.bk_mode = 1;
+        wintypes::rect_t out;
+        windows::windows_process_t::draw_state_text(d, {10, 10, 120, 40}, u"Etched", disabled, 0x20, out);
+        EXPECT_EQ(count(white) > 0, disabled);
+        EXPECT_EQ(count(grey) > 0, disabled);
+        EXPECT_EQ(count(0x123456) > 0, !disabled);
+        EXPECT_EQ(d.text_color, 0xFF123456u);
+        EXPECT_EQ(d.bk_mode, 1u);
+    }
+    call("ReleaseDC", {window, hdc});
+}
+
 // The window active with an icon at 32 bpp, then inactive, then at 8 bpp.
 TEST_F(non_client, captioned_window_for_review)
 {
