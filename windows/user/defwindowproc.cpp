@@ -217,10 +217,10 @@ uint32_t windows_process_t::DefWindowProcAW(uint32_t hWnd, uint32_t Msg, uint32_
 
 uint32_t windows_process_t::choose_cursor(const live_handle_t<wnd_t>& window, uint32_t wparam, uint32_t lparam)
 {
-    if (window->style() & ws_child)
-        if (const live_handle_t<wnd_t> parent = window->parent(); parent && parent.handle() != handles->desktop_window.handle())
-            if (send_message<false>(parent.handle(), wm_setcursor, wparam, lparam))
-                return 1;
+    const live_handle_t<wnd_t> parent = window->parent();
+    if ((window->style() & ws_child) && parent && parent.handle() != handles->desktop_window.handle())
+        if (send_message<false>(parent.handle(), wm_setcursor, wparam, lparam))
+            return 1;
     const live_handle_t<wnd_t> under = lookup_as<wnd_t>(*handles, wparam);
     const uint32_t hit = lparam & 0xFFFF;
     const auto stock = [this](uint32_t id) {

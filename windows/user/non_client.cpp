@@ -111,7 +111,8 @@ void windows_process_t::draw_non_client(const live_handle_t<wnd_t>& window, cons
             (d.*ops.fill_rect_gradient)(caption, 0xFF808080, 0xFFC0C0C0);
 
         int32_t x = r.left + 2;
-        const live_handle_t<icon_t> icon = lookup_as<icon_t>(*handles, window->small_icon ? window->small_icon : window->icon);
+        const uint32_t icon_handle = window->small_icon ? window->small_icon : window->icon;
+        const live_handle_t<icon_t> icon = lookup_as<icon_t>(*handles, icon_handle);
         if ((style & ws_sysmenu) && icon) {
             const rect_t box{r.left + 1, r.top + 1, r.left + 17, r.top + 17};
             set_rect(parts[part_sysmenu], box);

@@ -252,7 +252,8 @@ TEST_F(default_procedure, the_client_rectangle_loses_frame_caption_and_scroll_ba
         EXPECT_EQ(std::vector<int32_t>(got, got + 4), std::vector<int32_t>(row.client, row.client + 4));
     }
     const uint32_t window = create(0, ws_popup, 0, 0, 10, 10);
-    EXPECT_EQ(fails("DefWindowProcA", {window, wm_nccalcsize, 1, at(0x400)}), "FATAL ERROR: WM_NCCALCSIZE called with wparam != 0\n");
+    EXPECT_EQ(fails("DefWindowProcA", {window, wm_nccalcsize, 1, at(0x400)}),
+              "FATAL ERROR: WM_NCCALCSIZE called with wparam != 0\n");
 }
 
 TEST_F(default_procedure, the_cursor_follows_the_hit_code_and_the_frame)
