@@ -3,23 +3,8 @@
    " name=hex" fields; a system without a desktop window writes
    "nodesktop" only. */
 #include "tests/windows/guest_report.h"
+#include "tests/windows/user/programs/window_types.h"
 
-typedef void* HANDLE;
-typedef struct {
-    HANDLE hwnd;
-    dword_t message, wparam, lparam, time;
-    long x, y;
-} MSG;
-typedef dword_t(__stdcall* WNDPROC)(HANDLE, dword_t, dword_t, dword_t);
-typedef struct {
-    dword_t style;
-    WNDPROC procedure;
-    long class_extra, window_extra;
-    HANDLE instance, icon, cursor, background;
-    const char *menu_name, *class_name;
-} WNDCLASSA;
-
-#define IMPORT __declspec(dllimport)
 IMPORT dword_t __stdcall RegisterClassA(const WNDCLASSA* record);
 IMPORT HANDLE __stdcall CreateWindowExA(dword_t exstyle, const char* class_name, const char* name, dword_t style,
                                         long x, long y, long w, long h, HANDLE parent, HANDLE menu, HANDLE instance,
