@@ -617,3 +617,32 @@ TEST_F(system_start_test, the_desktop_thread_makes_the_screen_and_the_desktop_wi
 
 } // namespace
 } // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+// A WM_QUIT ends the desktop's GetMessage loop, which starts again on a
+// fresh message block at the same stack depth and serves on.
+TEST_F(system_start_test, the_desktop_loop_starts_again_after_a_quit)
+{
+    ASSERT_NE(create(), 0u);
+    windows::windows_t& w = environment();
+    for (int slice = 0; slice < 100 && !desktop_thread_waits(); ++slice)
+        machine->cpu->run(1000);
+    ASSERT_TRUE(desktop_thread_waits());
+    const live_handle_t<windows::thread_t> desktop = w.handle_table->desktop_thread;
+    windows_process_t& system = *w.processes[0]->process;
+    const uint32_t depth = desktop->saved_registers.regs[i386::ESP];
+    for (const uint32_t message : {0x12u, 0x400u, 0x12u}) {
+        SCOPED_TRACE(message);
+        system.post_to_thread(desktop.handle(), 0, 0, message, 0, 0, 0);
+        for (int slice = 0; slice < 100 && !desktop->posted_queue.empty(); ++slice)
+            machine->cpu->run(1000);
+        EXPECT_TRUE(desktop->posted_queue.empty());
+        EXPECT_NE(desktop->wait_word.load(), 0u);
+        EXPECT_EQ(desktop->saved_registers.regs[i386::ESP], depth);
+    }
+}
+
+} // namespace
+} // namespace windows_test
