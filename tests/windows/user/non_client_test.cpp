@@ -174,6 +174,27 @@ TEST_F(non_client, a_press_on_close_posts_only_when_released_inside)
     EXPECT_EQ(rgb(378, 6), white);
 }
 
+// The vertical bar's place answers HTVSCROLL; drawing the frame repaints
+// the bar, and a press there becomes the bar's own button-down.
+TEST_F(non_client, the_scroll_bar_place_goes_to_the_bar)
+{
+    register_class("ScrollBar");
+    const uint32_t window = framed(ws_overlappedwindow | windows::ws_vscroll);
+    const uint32_t bar = wnd(window)->vscroll.handle();
+    ASSERT_NE(bar, 0u);
+    EXPECT_EQ(defproc(window, wm_nchittest, 0, pack(390, 150)), 7u);
+    procedures.clear_log();
+    defproc(window, 0x85, 1, 0);
+    EXPECT_EQ(deliveries(), (std::vector<std::pair<uint32_t, uint32_t>>{{bar, wm_paint}}));
+    procedures.clear_log();
+    defproc(window, wm_nclbuttondown, 7, pack(390, 150));
+    const wintypes::point_t origin = wnd(bar)->client_origin();
+    ASSERT_EQ(procedures.log().size(), 1u);
+    EXPECT_EQ(procedures.log()[0].hwnd, bar);
+    EXPECT_EQ(procedures.log()[0].msg, 0x201u);
+    EXPECT_EQ(procedures.log()[0].lparam, pack(390 - origin.x, 150 - origin.y));
+}
+
 // Disabled text is etched, white under grey, and the DC keeps its colour
 // and mode; enabled text is drawn once in the DC's colour.
 TEST_F(non_client, state_text_etches_disabled_text)
