@@ -27,11 +27,12 @@ constexpr uint32_t face = 0xD4D0C8, white = 0xFFFFFF, grey = 0x808080, black = 0
 constexpr uint32_t pack(int32_t x, int32_t y) { return uint32_t(y) << 16 | (uint32_t(x) & 0xFFFF); }
 
 struct non_client : defproc_fixture_t {
-    // A shown 400 x 300 window at the origin, active, with a caption.
+    // A shown 400 x 300 window at the origin, active, with a caption and a
+    // white client area.
     uint32_t framed(uint32_t style = ws_overlappedwindow, int32_t x = 0, int32_t y = 0)
     {
         if (!framed_class)
-            framed_class = default_class();
+            framed_class = default_class("Framed", process().handles->stock_object(0).handle());
         const uint32_t window = create(0, style | ws_visible, x, y, 400, 300, 0, framed_class);
         call("SetActiveWindow", {window});
         defproc(window, wm_settext, 0, put(at(0x200), "Caption"));
