@@ -17,9 +17,6 @@ TEST_F(w4_defproc_program_test, the_default_procedure_and_the_keyboard_answer_as
 {
     ASSERT_EQ(run_program("D:\\W4.EXE"), "");
     const std::string report = fs_test::read_host_file(output / "W4.TXT");
-    if (report == "nodesktop")
-        GTEST_SKIP() << "needs the desktop window (Windows system start: system initialisation, process setup "
-                        "and start, SYSTEM16.DLL and the internal threads, second stage; its standard classes)";
     EXPECT_EQ(report,
               "text length=00000002 got=00000002 first=00000057 cut=00000003\r\n"
               "frame r=00000003 r=00000016 r=0000018d r=00000129 caption=00000002 client=00000001 close=00000014\r\n"
