@@ -1,6 +1,7 @@
 // w4.exe runs on a win32 machine: a window of the default procedure, a key
-// through TranslateMessage, the keyboard and metric calls, its own strings
-// and an accelerator. C:\W4.TXT holds the answers, compared whole.
+// through TranslateMessage, the keyboard and metric calls, its own strings,
+// an accelerator, its icon and cursor and the stock arrow. C:\W4.TXT holds
+// the answers, compared whole.
 
 #include "tests/windows/user/program_fixture.h"
 
@@ -25,7 +26,8 @@ TEST_F(w4_defproc_program_test, the_default_procedure_and_the_keyboard_answer_as
               "ascii=00000001 is=00000061\r\n"
               "metrics cx=00000280 cy=000001e0\r\n"
               "strings a=00000006 first=0000004c w=00000004 wfirst=00000057\r\n"
-              "accelerators table=00000001 translated=00000001 command=00010066");
+              "accelerators table=00000001 translated=00000001 command=00010066\r\n"
+              "images icon=00000001 shared=00000001 cursor=00000001 arrow=00000001 stock=00000001");
 }
 
 } // namespace

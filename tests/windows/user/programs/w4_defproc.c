@@ -24,6 +24,8 @@ IMPORT int __stdcall GetSystemMetrics(int index);
 IMPORT int __stdcall LoadStringA(HANDLE instance, dword_t id, char* buffer, int size);
 IMPORT int __stdcall LoadStringW(HANDLE instance, dword_t id, unsigned short* buffer, int size);
 IMPORT HANDLE __stdcall LoadAcceleratorsA(HANDLE instance, const char* name);
+IMPORT HANDLE __stdcall LoadIconA(HANDLE instance, const char* name);
+IMPORT HANDLE __stdcall LoadCursorA(HANDLE instance, const char* name);
 IMPORT int __stdcall TranslateAcceleratorA(HANDLE hwnd, HANDLE table, MSG* msg);
 IMPORT HANDLE __stdcall GetCursor(void);
 IMPORT HANDLE __stdcall GetStockObject(int index);
@@ -76,7 +78,7 @@ static void pump(dword_t* seen)
 void entry(void)
 {
     WNDCLASSA record = {0, procedure, 0, 0, 0, 0, 0, 0, 0, "W4"};
-    HANDLE window, table;
+    HANDLE window, table, image;
     HANDLE module = GetModuleHandleA(0);
     long rect[4] = {0, 0, 400, 300};
     char name[32];
@@ -145,6 +147,14 @@ void entry(void)
         DispatchMessageA(&msg);
     }
     put_field("command", commands);
+    line("images");
+    image = LoadIconA(module, (const char*)5);
+    put_field("icon", image != 0);
+    put_field("shared", LoadIconA(module, (const char*)5) == image);
+    put_field("cursor", LoadCursorA(module, (const char*)6) != 0);
+    image = LoadCursorA(0, (const char*)32512);
+    put_field("arrow", image != 0);
+    put_field("stock", LoadCursorA(0, (const char*)32512) == image);
 
     write_report("C:\\W4.TXT");
     ExitProcess(0);
