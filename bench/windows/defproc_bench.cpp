@@ -2,8 +2,13 @@
 // none of them names, the walk every message of a program's loop with an
 // accelerator table pays, and (argument 1) the last entry matching, which
 // adds the WM_COMMAND sent to the guest's window procedure.
+//
+// DefWindowProcA through its stub with WM_NCHITTEST and WM_SETCURSOR, the
+// two messages every mouse move costs, and with WM_NCPAINT, the whole
+// non-client drawing of a 640 x 480 overlapped window at 32 bpp with its
+// DC and caption text.
 
-#include "tests/windows/user/tree_fixture.h"
+#include "tests/windows/user/defproc_fixture.h"
 
 #include "windows/user/accel_table.h"
 
@@ -52,5 +57,46 @@ void translate_accelerator_over_32_entries(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(translate_accelerator_over_32_entries)->Arg(0)->Arg(1);
+
+class bench_defproc_t : public windows_test::defproc_fixture_t {
+public:
+    bench_defproc_t() { SetUp(); }
+    void TestBody() override {}
+    // A shown, active 640 x 480 overlapped window of the default procedure
+    // with a caption text; 0 when the fixture could not be made.
+    uint32_t framed(benchmark::State& state)
+    {
+        if (procedures.host == nullptr || !desktop_class) {
+            state.SkipWithError("the CPU lacks the procedures' families");
+            return 0;
+        }
+        const uint32_t window =
+            create(0, windows_test::ws_overlappedwindow | windows::ws_visible, 0, 0, 640, 480, 0, default_class());
+        call("SetActiveWindow", {window});
+        call("SetWindowTextA", {window, put(at(0x200), "Benchmark window")});
+        return window;
+    }
+    uint32_t stub() { return process().get_proc_address("user32.dll", "DefWindowProcA"); }
+    using defproc_fixture_t::through_stub;
+};
+
+void def_window_proc_a(benchmark::State& state, uint32_t msg, uint32_t wparam, uint32_t lparam)
+{
+    bench_defproc_t fixture;
+    const uint32_t window = fixture.framed(state);
+    if (!window)
+        return;
+    const uint32_t stub = fixture.stub();
+    // WM_SETCURSOR names the window under the cursor.
+    if (wparam == 0xFFFFFFFF)
+        wparam = window;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fixture.through_stub(stub, {window, msg, wparam, lparam}));
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+// Over the close button; over the left frame of a thick-framed window.
+BENCHMARK_CAPTURE(def_window_proc_a, nchittest, 0x84, 0, 12u << 16 | 620);
+BENCHMARK_CAPTURE(def_window_proc_a, setcursor, 0x20, 0xFFFFFFFF, 0x02000000 | 10);
+BENCHMARK_CAPTURE(def_window_proc_a, ncpaint_640x480, 0x85, 1, 0);
 
 } // namespace

@@ -1,9 +1,44 @@
+#include "game/system_config.h"
+#include "machine/system.h"
+#include "windows/core/handle_table.h"
+#include "windows/core/process.h"
+#include "windows/core/thread.h"
 #include "windows/core/windows.h"
+#include "windows/core/windows_process.h"
+#include "windows/user/window.h"
 
 namespace windows {
 
-// The game's windows would take the close; until there are any, the host
-// asks the user itself.
-bool windows_t::host_close_request() { return false; }
+namespace {
+
+constexpr uint32_t wm_syscommand = 0x112, sc_close = 0xF060;
+
+} // namespace
+
+// A game that crops its own window takes the host window's close as its
+// own: the owner at the top of the active window's chain gets SC_CLOSE,
+// or a beep while a dialog keeps it disabled. Otherwise the host asks the
+// user itself.
+bool windows_t::host_close_request()
+{
+    if (!system->config || !system->config->win32crop)
+        return false;
+    live_handle_t<wnd_t> window = thread_active_window();
+    if (window)
+        window = window->top_level_window();
+    for (uint32_t step = 0; window && step < most_tree_steps; ++step) {
+        if ((window->style() & ws_child) || !window->parent_or_owner)
+            break;
+        window = lookup_as<wnd_t>(*handle_table, window->parent_or_owner);
+    }
+    if (!window || !current_thread || !current_thread->process || !current_thread->process->process)
+        return false;
+    windows_process_t& process = *current_thread->process->process;
+    if (window->style() & ws_disabled)
+        process.MessageBeep(0);
+    else
+        process.PostMessageAW<false>(window.handle(), wm_syscommand, sc_close, 0);
+    return true;
+}
 
 } // namespace windows

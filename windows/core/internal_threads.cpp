@@ -15,6 +15,7 @@
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
+#include "windows/kernel/guest_stack_buffer.h"
 
 #include "cpu/i386.h"
 #include "host/os_interface.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr uint32_t desktop_heap_size = 0x10000;
 constexpr uint32_t desktop_stack = 0x10000;
+constexpr uint32_t message_size = 28;
 constexpr uint32_t internal_stack = 0x1000;
 constexpr uint32_t attach_process_flags = 0xC0000000;
 constexpr uint32_t attach_nothing_flags = 0x80000000;
@@ -66,13 +68,17 @@ uint32_t windows_process_t::__InternalDesktopThread()
             idle->release(handle);
         handles->set_idle_thread(idle);
     }
+    create_desktop_window();
     if (const live_handle_t<thread_t>& desktop = handles->desktop_thread)
         SetThreadPriority(desktop.handle(), 0);
-    // The desktop window and its message loop come with the window manager;
-    // until then the thread waits for ever.
+    // The desktop's messages; a WM_QUIT starts the loop again on a fresh
+    // block.
     while (!stopping) {
-        calling_thread->set_wait(no_deadline);
-        wait_core("Desktop", false);
+        guest_stack_buffer_t message(*cpu, message_size, nullptr, 0, false);
+        while (GetMessageAW<false>(message.address(), 0, 0, 0)) {
+            TranslateMessage(message.address());
+            DispatchMessageAW<false>(message.address());
+        }
     }
     return 0;
 }

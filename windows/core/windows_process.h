@@ -334,6 +334,7 @@ public:
 #include "windows/user/keyboard_services.inc"
 #include "windows/user/metrics_services.inc"
 #include "windows/user/resource_services.inc"
+#include "windows/user/defproc_services.inc"
 #include "windows/user/menu_services.inc"
 #include "windows/user/dialog_services.inc"
 #include "windows/gdi/gdi_services.inc"

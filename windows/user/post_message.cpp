@@ -45,13 +45,17 @@ uint32_t windows_process_t::PostMessageAW(uint32_t hWnd, uint32_t Msg, uint32_t 
 template <bool wide>
 uint32_t windows_process_t::PostThreadMessageAW(uint32_t idThread, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    for (uint32_t at = handles->find_next(thread_t::handle_type, 0, true); at;
-         at = handles->find_next(thread_t::handle_type, at, true)) {
-        if (static_cast<thread_t*>(handles->lookup(at))->thread_id == idThread) {
-            post_to_thread(at, 0, 0, Msg, wParam, lParam, 0);
-            return 1;
+    // Ids are counted per process, and the system process's idle and desktop
+    // threads share the first ones with every program: the caller's own
+    // threads are looked through first.
+    for (const bool any_process : {false, true})
+        for (uint32_t at = handles->find_next(thread_t::handle_type, 0, any_process); at;
+             at = handles->find_next(thread_t::handle_type, at, any_process)) {
+            if (static_cast<thread_t*>(handles->lookup(at))->thread_id == idThread) {
+                post_to_thread(at, 0, 0, Msg, wParam, lParam, 0);
+                return 1;
+            }
         }
-    }
     return set_last_error(error_invalid_thread_id, 0);
 }
 

@@ -224,6 +224,15 @@ public:
     void move_to(int32_t x, int32_t y);
     void set_size(int32_t cx, int32_t cy);
     void set_style(uint32_t style);
+    // What turns the window rectangle into the client one, added to its
+    // left, top, right and bottom: the frame on every side, the caption
+    // and the menu bar (19 pixels each) above.
+    std::array<int32_t, 4> nonclient_insets() const
+    {
+        const uint32_t s = style();
+        const int32_t b = frame_width(s, (wndproc() & 0x80000000) != 0);
+        return {b, b + ((s & ws_caption) == ws_caption ? 19 : 0) + (menu ? 19 : 0), -b, -b};
+    }
     // The window itself without WS_CHILD, else its first ancestor without;
     // empty when the chain breaks.
     live_handle_t<wnd_t> top_level_window() const;

@@ -7,12 +7,10 @@
 #include "tests/fs/fs_test_support.h"
 
 #include "lib/crc32.h"
-#include "windows/core/export_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -20,19 +18,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using program_runner::outcome_t;
-
-// Whether the user32.dll row has a body.
-bool user32_bound(const char* row)
-{
-    const char* group = "";
-    for (const windows::api_table_entry_t* entry = windows::api_table32; entry->name; ++entry) {
-        if (entry->is_header())
-            group = entry->name;
-        else if (std::strcmp(group, "user32.dll") == 0 && std::strcmp(entry->name, row) == 0)
-            return entry->handler != nullptr;
-    }
-    return false;
-}
 
 class console_program_t : public testing::Test {
 protected:
@@ -134,10 +119,6 @@ TEST_F(console_program_t, an_exception_the_handler_passes_on_ends_the_process)
 // loop ends on WM_QUIT and the game with the process.
 TEST_F(console_program_t, a_window_program_runs_its_message_loop_to_the_end)
 {
-    for (const char* row : {"DefWindowProcA", "__DesktopWndProc"})
-        if (!user32_bound(row))
-            GTEST_SKIP() << "needs the window manager's default window procedure and the desktop window of system "
-                            "start (" << row << " has no body)";
     const outcome_t outcome = launch("gui.exe", "");
     EXPECT_EQ(outcome.out + outcome.err, "");
     EXPECT_EQ(outcome.code, 0);

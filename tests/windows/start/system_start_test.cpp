@@ -22,6 +22,7 @@
 #include "windows/gdi/palette.h"
 #include "windows/gdi/pen.h"
 #include "windows/user/stock_cursors.h"
+#include "windows/user/window.h"
 #include "windows/user/window_class.h"
 
 #include <cstring>
@@ -110,6 +111,14 @@ protected:
         if (span.host)
             std::memcpy(&value, span.host, 4);
         return value;
+    }
+
+    // The desktop thread has made the idle thread, the screen and its
+    // window, and gone back to its normal priority for its message loop.
+    bool desktop_thread_waits()
+    {
+        const windows::handle_table_t& table = *environment().handle_table;
+        return table.idle_thread && table.desktop_bitmap && table.desktop_thread->relative_priority == 0;
     }
 
     reserving_host_t space_host;
@@ -508,7 +517,7 @@ TEST_F(system_start_test, the_desktop_thread_makes_the_idle_thread_at_the_lowest
     windows::windows_t& w = environment();
     // The desktop thread's start code, its body up to its wait, and the
     // scheduler's turn to the idle thread, all in the system process.
-    for (int slice = 0; slice < 20 && !w.handle_table->idle_thread; ++slice)
+    for (int slice = 0; slice < 100 && !desktop_thread_waits(); ++slice)
         machine->cpu->run(1000);
     ASSERT_TRUE(w.handle_table->idle_thread);
     EXPECT_EQ(w.handle_table->idle_thread->level, 1);
@@ -639,6 +648,64 @@ TEST_F(system_start_test, undeliverable_faults_end_the_game_with_their_text)
         EXPECT_THROW(w.handle_interrupt(row.vector), zul::string_exception_t);
         ASSERT_FALSE(space_host.reports.empty());
         EXPECT_EQ(space_host.reports.back(), row.report);
+    }
+}
+
+} // namespace
+} // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+// The desktop thread's screen at the display mode's size and the desktop
+// window covering it, owned by that thread and waiting in its loop.
+TEST_F(system_start_test, the_desktop_thread_makes_the_screen_and_the_desktop_window)
+{
+    ASSERT_NE(create(), 0u);
+    windows::windows_t& w = environment();
+    for (int slice = 0; slice < 100 && !desktop_thread_waits(); ++slice)
+        machine->cpu->run(1000);
+    ASSERT_TRUE(desktop_thread_waits());
+    const windows::bitmap_t& screen = *w.handle_table->desktop_bitmap.object();
+    EXPECT_EQ(screen.header.biWidth, 640);
+    EXPECT_EQ(std::abs(screen.header.biHeight), 480);
+    EXPECT_EQ(screen.header.biBitCount, 32);
+    const live_handle_t<windows::wnd_t>& desktop = w.handle_table->desktop_window;
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(desktop->style(), 0x96000000u);
+    EXPECT_EQ(desktop->text, u"Desktop");
+    EXPECT_EQ(desktop->thread.object(), w.handle_table->desktop_thread.object());
+    EXPECT_EQ(desktop->rect[2], 640);
+    EXPECT_EQ(desktop->rect[3], 480);
+}
+
+} // namespace
+} // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+// A WM_QUIT ends the desktop's GetMessage loop, which starts again on a
+// fresh message block at the same stack depth and serves on.
+TEST_F(system_start_test, the_desktop_loop_starts_again_after_a_quit)
+{
+    ASSERT_NE(create(), 0u);
+    windows::windows_t& w = environment();
+    for (int slice = 0; slice < 100 && !desktop_thread_waits(); ++slice)
+        machine->cpu->run(1000);
+    ASSERT_TRUE(desktop_thread_waits());
+    const live_handle_t<windows::thread_t> desktop = w.handle_table->desktop_thread;
+    windows_process_t& system = *w.processes[0]->process;
+    const uint32_t depth = desktop->saved_registers.regs[i386::ESP];
+    for (const uint32_t message : {0x12u, 0x400u, 0x12u}) {
+        SCOPED_TRACE(message);
+        system.post_to_thread(desktop.handle(), 0, 0, message, 0, 0, 0);
+        const auto served = [&desktop] { return desktop->posted_queue.empty() && desktop->wait_word.load() != 0; };
+        for (int slice = 0; slice < 100 && !served(); ++slice)
+            machine->cpu->run(1000);
+        EXPECT_TRUE(desktop->posted_queue.empty());
+        EXPECT_NE(desktop->wait_word.load(), 0u);
+        EXPECT_EQ(desktop->saved_registers.regs[i386::ESP], depth);
     }
 }
 

@@ -5,9 +5,6 @@
 
 #include "tests/windows/user/program_fixture.h"
 
-#include "windows/core/export_tables.h"
-
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,18 +15,6 @@ namespace {
 struct delivery_t {
     uint32_t thread, message, result, time;
 };
-
-// Whether user32's row has a body.
-bool user32_row_built(const char* name)
-{
-    const windows::api_table_entry_t* row = windows::api_table32;
-    while (row->name && !(row->is_header() && std::strcmp(row->name, "user32.dll") == 0))
-        ++row;
-    for (++row; row->name && !row->is_header(); ++row)
-        if (std::strcmp(row->name, name) == 0)
-            return row->handler != nullptr;
-    return false;
-}
 
 struct w2_threads_program_test : program_fixture_t {
     w2_threads_program_test() : program_fixture_t(VELMOX_USER_PROGRAMS) {}
@@ -56,9 +41,6 @@ int find(const std::vector<delivery_t>& log, uint32_t thread, uint32_t message)
 
 TEST_F(w2_threads_program_test, messages_reach_their_threads_in_order)
 {
-    // Its procedure hands every system message to the default one.
-    if (!user32_row_built("DefWindowProcA"))
-        GTEST_SKIP() << "needs DefWindowProcA (Window manager: the default window procedure)";
     const std::string failure = run_program("D:\\W2.EXE");
     ASSERT_EQ(failure, "");
     const std::vector<delivery_t> log = deliveries();

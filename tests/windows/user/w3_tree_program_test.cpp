@@ -39,9 +39,6 @@ struct w3_tree_program_test : program_fixture_t {
                 windows[line.values[1]] = line.values[0];
             log.push_back(line);
         }
-        if (!log.empty() && log[0].name == "nodesktop")
-            GTEST_SKIP() << "needs the desktop window (Windows system start: system initialisation, process setup "
-                            "and start, SYSTEM16.DLL and the internal threads, second stage)";
     }
 
     // The messages of the step, as (window number, message, wParam).

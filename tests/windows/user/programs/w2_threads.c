@@ -6,23 +6,8 @@
    "thread message result time" in hexadecimal (thread 0 main, 1 worker;
    time from GetMessageTime) to C:\W2.TXT. The threads take their log
    slots with InterlockedIncrement, since either may be preempted. */
-typedef unsigned long DWORD;
-typedef void* HANDLE;
-typedef struct {
-    HANDLE hwnd;
-    DWORD message, wparam, lparam, time;
-    long x, y;
-} MSG;
-typedef DWORD(__stdcall* WNDPROC)(HANDLE, DWORD, DWORD, DWORD);
-typedef struct {
-    DWORD style;
-    WNDPROC procedure;
-    long class_extra, window_extra;
-    HANDLE instance, icon, cursor, background;
-    const char *menu_name, *class_name;
-} WNDCLASSA;
+#include "tests/windows/user/programs/window_types.h"
 
-#define IMPORT __declspec(dllimport)
 IMPORT DWORD __stdcall RegisterClassA(const WNDCLASSA* record);
 IMPORT HANDLE __stdcall CreateWindowExA(DWORD exstyle, const char* class_name, const char* name, DWORD style, long x,
                                         long y, long w, long h, HANDLE parent, HANDLE menu, HANDLE instance,

@@ -6,8 +6,8 @@
    "S step" starts each step, and "R name left top right bottom" gives
    the rectangles read back (P is BeginPaint's rcPaint). The log goes to
    C:\W3.LOG; a system without a desktop window logs "S nodesktop" only. */
-typedef unsigned long DWORD;
-typedef void* HANDLE;
+#include "tests/windows/user/programs/window_types.h"
+
 typedef struct {
     long left, top, right, bottom;
 } RECT;
@@ -17,16 +17,6 @@ typedef struct {
     RECT paint;
     DWORD restore, inc_update, reserved[8];
 } PAINTSTRUCT;
-typedef DWORD(__stdcall* WNDPROC)(HANDLE, DWORD, DWORD, DWORD);
-typedef struct {
-    DWORD style;
-    WNDPROC procedure;
-    long class_extra, window_extra;
-    HANDLE instance, icon, cursor, background;
-    const char *menu_name, *class_name;
-} WNDCLASSA;
-
-#define IMPORT __declspec(dllimport)
 IMPORT HANDLE __stdcall BeginPaint(HANDLE hwnd, PAINTSTRUCT* paint);
 IMPORT HANDLE __stdcall CreateWindowExA(DWORD exstyle, const char* class_name, const char* name, DWORD style, long x,
                                         long y, long w, long h, HANDLE parent, HANDLE menu, HANDLE instance,
