@@ -12,7 +12,8 @@ zul::string_t<char> dd_palette_t::describe(uint32_t handle_value) const
 
 void dd_palette_t::close(uint32_t)
 {
-    if (surface)
+    // A surface given another palette since keeps that one.
+    if (surface && surface->palette.object() == this)
         surface->palette.reset();
     surface.reset();
     owner.reset();
