@@ -50,6 +50,19 @@ struct presentation_test : ddraw_fixture_t {
             cpu().run(1000);
         return environment().active_calls.empty() ? cpu().regs[i386::EAX] : eax;
     }
+    // Guest memory outside the buffer page.
+    std::string guest_text(uint32_t address)
+    {
+        char text[33] = {};
+        process().cpu->memory_read_block(reinterpret_cast<uint8_t*>(text), address, 32, false);
+        return text;
+    }
+    uint32_t guest32(uint32_t address)
+    {
+        uint32_t value = 0;
+        process().cpu->memory_read_block(reinterpret_cast<uint8_t*>(&value), address, 4, false);
+        return value;
+    }
     uint32_t flipping_primary()
     {
         set_mode(640, 480, 16);
@@ -216,18 +229,19 @@ TEST_F(presentation_test, display_modes_are_enumerated_until_the_callback_cancel
 
 TEST_F(presentation_test, the_one_driver_is_enumerated_once)
 {
-    EXPECT_EQ(call_stub(process().get_proc_address("ddraw.dll", "DirectDrawEnumerateA"), {callback(4, 0), 0x55}),
+    EXPECT_EQ(finish(call_stub(process().get_proc_address("ddraw.dll", "DirectDrawEnumerateA"), {callback(4, 0), 0x55})),
               windows::dd_ok);
     EXPECT_EQ(get32(at(calls_at)), 1u);
     EXPECT_EQ(get32(at(last_at)), 0u);
     const uint32_t block = process().ddraw_enum_data;
-    EXPECT_EQ(text(block + 20), "Emulated ddraw");
-    EXPECT_EQ(text(block + 36), "Emulated ddraw driver");
-    EXPECT_EQ(call_stub(process().get_proc_address("ddraw.dll", "DirectDrawEnumerateExA"), {callback(5, 1), 0x55, 0}),
+    EXPECT_EQ(guest_text(block + 20), "Emulated ddraw");
+    EXPECT_EQ(guest_text(block + 36), "Emulated ddraw driver");
+    EXPECT_EQ(finish(call_stub(process().get_proc_address("ddraw.dll", "DirectDrawEnumerateExA"),
+                               {callback(5, 1), 0x55, 0})),
               windows::dd_ok);
     EXPECT_EQ(get32(at(calls_at)), 1u);
     EXPECT_EQ(get32(at(last_at)), block + 4);
-    EXPECT_EQ(get32(block + 4), 0x12345678u);
+    EXPECT_EQ(guest32(block + 4), 0x12345678u);
     EXPECT_EQ(process().ddraw_enum_data, block);
 }
 
