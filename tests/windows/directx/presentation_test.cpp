@@ -107,6 +107,32 @@ TEST_F(presentation_test, flip_trades_the_blocks_of_the_primary_and_its_back_buf
     EXPECT_EQ(surface(primary)->pixels.guest_address, front_memory);
 }
 
+// The retrace is the hand-made event: a Flip after the last one's retrace
+// parks until the next is signalled.
+TEST_F(presentation_test, a_second_flip_returns_only_after_the_next_retrace)
+{
+    const uint32_t primary = flipping_primary();
+    const uint32_t front_memory = surface(primary)->pixels.guest_address;
+    EXPECT_EQ(call_method(primary, slot::flip, {0, 0}), windows::dd_ok);
+    call_method(primary, slot::flip, {0, 0});
+    for (int slice = 0; slice < 10; ++slice) {
+        environment().scheduler_tick();
+        environment().run_pending_switch();
+        cpu().run(1000);
+    }
+    ASSERT_FALSE(environment().active_calls.empty());
+    EXPECT_NE(surface(primary)->pixels.guest_address, front_memory);
+    process().SetEvent(process().vblank_event);
+    for (int slice = 0; slice < 100 && !environment().active_calls.empty(); ++slice) {
+        environment().scheduler_tick();
+        environment().run_pending_switch();
+        cpu().run(1000);
+    }
+    ASSERT_TRUE(environment().active_calls.empty());
+    EXPECT_EQ(cpu().regs[i386::EAX], windows::dd_ok);
+    EXPECT_EQ(surface(primary)->pixels.guest_address, front_memory);
+}
+
 TEST_F(presentation_test, an_override_must_match_the_surface)
 {
     const uint32_t primary = flipping_primary();
