@@ -3,6 +3,7 @@
 #include "windows/core/handle_table.h"
 #include "windows/core/windows_process.h"
 #include "windows/directx/dd_surface.h"
+#include "windows/user/window.h"
 
 #include <algorithm>
 
@@ -13,10 +14,14 @@ zul::string_t<char> directdraw_t::describe(uint32_t handle_value) const
     return zul::string_t<char>().format("%Xh[IDirectDraw]", handle_value);
 }
 
-// Only SetCooperativeLevel sets the window, and it sets the window's link
-// back to this object as well; until it does, letting go of the holder is
-// the whole of the step.
-void directdraw_t::close(uint32_t) { cooperative_window.reset(); }
+void directdraw_t::close(uint32_t) { let_go_of_window(); }
+
+void directdraw_t::let_go_of_window()
+{
+    if (cooperative_window && cooperative_window->directdraw.object() == this)
+        cooperative_window->directdraw.reset();
+    cooperative_window.reset();
+}
 
 void directdraw_t::count_surface(const dd_surface_t& surface, int32_t bytes)
 {

@@ -45,6 +45,8 @@ public:
     // `primary_surface` and stops being it when it leaves.
     void add_surface(const live_handle_t<dd_surface_t>& surface);
     void remove_surface(const dd_surface_t& surface);
+    // The window and its link back are cleared.
+    void let_go_of_window();
     // A display-mode change: every surface made here becomes lost.
     void drop_surface_memory();
 

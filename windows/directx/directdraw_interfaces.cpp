@@ -120,7 +120,7 @@ uint32_t windows_process_t::IDD_Release(uint32_t self)
     if (!object)
         return dderr_invalidobject;
     com_release(self, [object] {
-        object->cooperative_window.reset();
+        object->let_go_of_window();
         object->cooperative_flags = 0;
     });
     // Never the count left: programs that loop until Release gives 0 stop.

@@ -16,6 +16,7 @@
 namespace windows {
 
 class menu_t;
+class directdraw_t;
 
 // Window styles the window manager itself looks at.
 constexpr uint32_t ws_popup = 0x80000000;
@@ -291,6 +292,8 @@ public:
     uint32_t click_hit = 0;
     uint32_t click_time = 0;
     uint32_t click_message = 0;
+    // The DirectDraw object that took this window as its cooperative window.
+    live_handle_t<directdraw_t> directdraw;
 };
 
 } // namespace windows
