@@ -59,39 +59,30 @@ std::unique_ptr<bench_ddraw_t> fixture()
 
 constexpr int64_t screen_pixels = 640 * 480;
 
-void blt_one_to_one(benchmark::State& state)
+// Blt of a whole source of the size onto the screen-sized destination;
+// with `keyed` every other source pixel is the key.
+void blt_onto_screen(benchmark::State& state, uint32_t width, uint32_t height, bool keyed)
 {
     const auto f = fixture();
-    const uint32_t destination = f->surface_of_size(640, 480, 0), source = f->surface_of_size(640, 480, 0x55);
+    const uint32_t destination = f->surface_of_size(640, 480, 0), source = f->surface_of_size(width, height, 0x55);
+    if (keyed) {
+        uint16_t* const pixels = reinterpret_cast<uint16_t*>(f->surface_object(source)->pixels.host);
+        for (uint32_t i = 0; i < width * height; i += 2)
+            pixels[i] = 0;
+        f->set_key(source, 0);
+    }
     for (auto _ : state)
-        benchmark::DoNotOptimize(f->blt(destination, source, 0));
+        benchmark::DoNotOptimize(f->blt(destination, source, keyed ? ddblt_keysrc : 0));
     state.SetItemsProcessed(state.iterations() * screen_pixels);
 }
+
+void blt_one_to_one(benchmark::State& state) { blt_onto_screen(state, 640, 480, false); }
 BENCHMARK(blt_one_to_one);
 
-void blt_keyed(benchmark::State& state)
-{
-    const auto f = fixture();
-    const uint32_t destination = f->surface_of_size(640, 480, 0), source = f->surface_of_size(640, 480, 0x55);
-    // Every other pixel keyed out.
-    uint16_t* const pixels = reinterpret_cast<uint16_t*>(f->surface_object(source)->pixels.host);
-    for (int64_t i = 0; i < screen_pixels; i += 2)
-        pixels[i] = 0;
-    f->set_key(source, 0);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(f->blt(destination, source, ddblt_keysrc));
-    state.SetItemsProcessed(state.iterations() * screen_pixels);
-}
+void blt_keyed(benchmark::State& state) { blt_onto_screen(state, 640, 480, true); }
 BENCHMARK(blt_keyed);
 
-void blt_stretch_two_to_one(benchmark::State& state)
-{
-    const auto f = fixture();
-    const uint32_t destination = f->surface_of_size(640, 480, 0), source = f->surface_of_size(320, 240, 0x55);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(f->blt(destination, source, 0));
-    state.SetItemsProcessed(state.iterations() * screen_pixels);
-}
+void blt_stretch_two_to_one(benchmark::State& state) { blt_onto_screen(state, 320, 240, false); }
 BENCHMARK(blt_stretch_two_to_one);
 
 void blt_fast_copy(benchmark::State& state)

@@ -10,6 +10,7 @@
 #include "windows/directx/dd_palette.h"
 #include "windows/directx/dd_surface.h"
 #include "windows/directx/directdraw.h"
+#include "windows/directx/interface_ids.h"
 
 #include "cpu/i386.h"
 #include "machine/system.h"
@@ -20,20 +21,8 @@ namespace windows {
 
 namespace {
 
-inline constexpr guid_t iid_idirect3dtexture2{
-    0x93281502, 0x8CF8, 0x11D0, {0x89, 0xAB, 0x00, 0xA0, 0xC9, 0x05, 0x41, 0x29}};
-inline constexpr guid_t iid_idirectdrawgammacontrol{
-    0x69C11C3E, 0xB46B, 0x11D1, {0xAD, 0x7A, 0x00, 0xC0, 0x4F, 0xC2, 0x9B, 0x4E}};
-inline constexpr guid_t iid_idirect3dtexture{
-    0x2CDCD9E0, 0x25A0, 0x11CF, {0xA3, 0x1A, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
-
-struct surface_interface_t {
-    const guid_t* iid;
-    const char* interface_name;
-    uint32_t version;
-};
 // Further interfaces of the surface itself.
-constexpr surface_interface_t surface_interfaces[] = {
+constexpr interface_version_t surface_interfaces[] = {
     {&iid_idirect3dtexture2, "IDirect3DTexture2", 2},
     {&iid_idirectdrawgammacontrol, "IDirectDrawGammaControl", 1},
     {&iid_idirect3dtexture, "IDirect3DTexture", 1},
@@ -323,13 +312,11 @@ uint32_t windows_process_t::IDDS_QueryInterface(uint32_t self, uint32_t riid, ui
     const live_handle_t<dd_surface_t> surface = surface_of(self);
     if (!surface)
         return dderr_invalidobject;
-    const guid_t asked = read_guid(riid);
-    for (const surface_interface_t& entry : surface_interfaces)
-        if (guid_equal(*entry.iid, asked))
-            return new_com_interface(ppvObject, entry.interface_name, surface.handle(), entry.version) != 0
-                       ? dd_ok
-                       : e_outofmemory;
-    return e_nointerface;
+    const interface_version_t* const entry = find_interface(surface_interfaces, read_guid(riid));
+    if (!entry)
+        return e_nointerface;
+    return new_com_interface(ppvObject, entry->interface_name, surface.handle(), entry->version) != 0 ? dd_ok
+                                                                                                       : e_outofmemory;
 }
 
 uint32_t windows_process_t::IDDS_Release(uint32_t self)

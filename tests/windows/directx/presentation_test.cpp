@@ -5,6 +5,7 @@
 
 #include "windows/core/handle_table.h"
 #include "windows/directx/dd_palette.h"
+#include "windows/directx/interface_ids.h"
 
 #include <cstring>
 #include <vector>
@@ -13,8 +14,6 @@ namespace windows_test {
 namespace {
 
 using windows::dd_palette_t;
-
-const windows::guid_t iid_gamma_control{0x69C11C3E, 0xB46B, 0x11D1, {0xAD, 0x7A, 0x00, 0xC0, 0x4F, 0xC2, 0x9B, 0x4E}};
 
 struct presentation_test : ddraw_fixture_t {
     static constexpr uint32_t code_at = 0x2000, calls_at = 0x2100, last_at = 0x2104;
@@ -153,7 +152,7 @@ TEST_F(presentation_test, an_override_must_match_the_surface)
 TEST_F(presentation_test, gamma_ramps_are_kept_and_change_no_pixel)
 {
     const uint32_t primary = flipping_primary();
-    put_guid(at(0x100), iid_gamma_control);
+    put_guid(at(0x100), windows::iid_idirectdrawgammacontrol);
     ASSERT_EQ(call_method(primary, slot::query_interface, {at(0x100), at(0x110)}), windows::dd_ok);
     const uint32_t gamma = get32(at(0x110));
     EXPECT_EQ(surface(primary)->ref_count, 2);
