@@ -87,6 +87,17 @@ TEST_F(cooperation_test, leaving_exclusive_mode_loses_the_primary_chain)
     std::memcpy(host(at(0x700)), &asked, sizeof asked);
     ASSERT_EQ(process().IDD_CreateSurface(dd, at(0x700), at(0x680), 0), windows::dd_ok);
     const dd_surface_t* primary = process().surface_of(get32(at(0x680))).object();
+    // The screen shows the primary while the object owns the screen.
+    EXPECT_EQ(windows::screen_surface(wnd(window).object()), primary);
+    object()->gdi_visible = 1;
+    EXPECT_EQ(windows::screen_surface(wnd(window).object()), nullptr);
+    object()->gdi_visible = 0;
+    // A mode change loses the surfaces of every top-level window's object.
+    windows::drop_top_level_surfaces(*process().handles);
+    EXPECT_TRUE(primary->lost());
+    EXPECT_EQ(windows::screen_surface(wnd(window).object()), nullptr);
+    EXPECT_EQ(process().IDDS_Restore(get32(at(0x680))), windows::dd_ok);
+    EXPECT_EQ(windows::screen_surface(wnd(window).object()), primary);
     // The step down to normal loses the chain.
     ASSERT_EQ(level(window, ddscl_normal), windows::dd_ok);
     EXPECT_TRUE(primary->lost());
