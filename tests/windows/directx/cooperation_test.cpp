@@ -87,6 +87,16 @@ TEST_F(cooperation_test, leaving_exclusive_mode_loses_the_primary_chain)
     std::memcpy(host(at(0x700)), &asked, sizeof asked);
     ASSERT_EQ(process().IDD_CreateSurface(dd, at(0x700), at(0x680), 0), windows::dd_ok);
     const dd_surface_t* primary = process().surface_of(get32(at(0x680))).object();
+    // A surface's DC is the cooperative window's: GDI draws into the window.
+    start(caller, [this] { return process().IDDS_GetDC(get32(at(0x680)), at(0x690)); });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(result(caller), windows::dd_ok);
+    ASSERT_NE(dc(get32(at(0x690))), nullptr);
+    EXPECT_EQ(dc(get32(at(0x690)))->window, window);
+    start(caller, [this] { return process().IDDS_ReleaseDC(get32(at(0x680)), get32(at(0x690))); });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(result(caller), windows::dd_ok);
+
     // The screen shows the primary while the object owns the screen.
     EXPECT_EQ(windows::screen_surface(wnd(window).object()), primary);
     object()->gdi_visible = 1;

@@ -8,6 +8,7 @@
 #include "windows/directx/interface_ids.h"
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace windows_test {
@@ -130,6 +131,19 @@ TEST_F(presentation_test, a_second_flip_returns_only_after_the_next_retrace)
     ASSERT_TRUE(environment().active_calls.empty());
     EXPECT_EQ(cpu().regs[i386::EAX], windows::dd_ok);
     EXPECT_EQ(surface(primary)->pixels.guest_address, front_memory);
+}
+
+TEST_F(presentation_test, attached_surfaces_are_enumerated_until_the_callback_cancels)
+{
+    const uint32_t primary = flipping_primary();
+    const uint32_t depth = make(request(ddscaps_zbuffer, 640, 480, 16));
+    call_method(primary, slot::add_attached, {depth});
+    for (const auto& [result, calls, last] :
+         {std::tuple{0u, 1u, surface(primary)->back_buffer_iface}, {1u, 2u, depth}}) {
+        EXPECT_EQ(finish(call_method(primary, slot::enum_attached, {0x77, callback(3, result)})), windows::dd_ok);
+        EXPECT_EQ(get32(at(calls_at)), calls);
+        EXPECT_EQ(get32(at(last_at)), last);
+    }
 }
 
 TEST_F(presentation_test, an_override_must_match_the_surface)

@@ -384,6 +384,10 @@ TEST_F(surfaces_test, queries_and_a_self_that_is_no_surface)
     EXPECT_EQ(get32(at(0x200 + 12)), 16u);
     EXPECT_EQ(*host(at(0x200 + 32)), guard);
     EXPECT_EQ(call_method(primary, slot::get_clipper, {at(0x300)}), windows::dderr_noclipperattached);
+    // Unlocking the front buffer asks for the frame to be composed anew.
+    process().screen_requests = 0;
+    EXPECT_EQ(call_method(primary, slot::unlock, {0}), windows::dd_ok);
+    EXPECT_EQ(process().screen_requests, process().screen_recompose);
     EXPECT_EQ(call_method(primary, slot::get_flip_status, {0}), windows::dd_ok);
     EXPECT_EQ(call_method(primary, slot::get_blt_status, {0}), windows::dd_ok);
     put_guid(at(0x400), windows::iid_idirectdraw4);
