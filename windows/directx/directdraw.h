@@ -45,10 +45,6 @@ public:
     // `primary_surface` and stops being it when it leaves.
     void add_surface(const live_handle_t<dd_surface_t>& surface);
     void remove_surface(const dd_surface_t& surface);
-    // Exclusive full-screen with a primary surface and GDI's screen not
-    // shown: the screen composition, hit testing and activation treat the
-    // window as DirectDraw's.
-    bool owns_screen() const;
     // The window and its link back are cleared.
     void let_go_of_window();
     // A display-mode change: every surface made here becomes lost.
@@ -72,10 +68,6 @@ private:
     void count_surface(const dd_surface_t& surface, int32_t bytes);
 };
 
-// The surface the screen shows for the active window: its DirectDraw
-// object's primary while that object owns the screen and the primary has
-// memory; null for the GDI screen.
-const dd_surface_t* screen_surface(const wnd_t* active);
 // A display-mode change: every surface of the DirectDraw object of every
 // top-level window becomes lost.
 void drop_top_level_surfaces(const handle_table_t& table);

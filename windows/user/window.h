@@ -249,6 +249,8 @@ public:
     live_handle_t<dc_t> dc;
     uint8_t wide = 0;
     live_handle_t<menu_t> menu;
+    // The DirectDraw object whose cooperative window this is.
+    live_handle_t<directdraw_t> directdraw;
     // 0 is the stock SYSTEM_FONT.
     uint32_t font = 0;
     // A WS_CHILD window's parent, any other window's owner.
@@ -292,8 +294,6 @@ public:
     uint32_t click_hit = 0;
     uint32_t click_time = 0;
     uint32_t click_message = 0;
-    // The DirectDraw object that took this window as its cooperative window.
-    live_handle_t<directdraw_t> directdraw;
 };
 
 } // namespace windows

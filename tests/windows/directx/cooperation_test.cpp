@@ -97,17 +97,11 @@ TEST_F(cooperation_test, leaving_exclusive_mode_loses_the_primary_chain)
     ASSERT_TRUE(settle());
     EXPECT_EQ(result(caller), windows::dd_ok);
 
-    // The screen shows the primary while the object owns the screen.
-    EXPECT_EQ(windows::screen_surface(wnd(window).object()), primary);
-    object()->gdi_visible = 1;
-    EXPECT_EQ(windows::screen_surface(wnd(window).object()), nullptr);
-    object()->gdi_visible = 0;
     // A mode change loses the surfaces of every top-level window's object.
     windows::drop_top_level_surfaces(*process().handles);
     EXPECT_TRUE(primary->lost());
-    EXPECT_EQ(windows::screen_surface(wnd(window).object()), nullptr);
     EXPECT_EQ(process().IDDS_Restore(get32(at(0x680))), windows::dd_ok);
-    EXPECT_EQ(windows::screen_surface(wnd(window).object()), primary);
+    EXPECT_FALSE(primary->lost());
     // The step down to normal loses the chain.
     ASSERT_EQ(level(window, ddscl_normal), windows::dd_ok);
     EXPECT_TRUE(primary->lost());
