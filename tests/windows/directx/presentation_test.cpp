@@ -7,6 +7,7 @@
 #include "windows/directx/dd_palette.h"
 #include "windows/directx/interface_ids.h"
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -71,7 +72,7 @@ struct presentation_test : ddraw_fixture_t {
     uint32_t palette_of(const std::vector<uint32_t>& first_entries)
     {
         std::memset(host(at(0x400)), 0, 1024);
-        std::memcpy(host(at(0x400)), first_entries.data(), 4 * first_entries.size());
+        std::copy(first_entries.begin(), first_entries.end(), reinterpret_cast<uint32_t*>(host(at(0x400))));
         EXPECT_EQ(call_method(dd, slot::create_palette, {4, at(0x400), at(0x800), 0}), windows::dd_ok);
         return get32(at(0x800));
     }
