@@ -11,6 +11,7 @@
 #include "lib/exception.h"
 #include "machine/system.h"
 
+#include <functional>
 #include <string>
 
 namespace windows_test {
@@ -36,6 +37,8 @@ protected:
             machine->request_stop(2);
         });
         machine->timers.set_timer(limit, host.now() + 60 * machine_test::fake_host_t::tps, 0);
+        if (on_start)
+            on_start();
         try {
             machine->execute(path);
         } catch (const zul::string_exception_t& error) {
@@ -46,6 +49,9 @@ protected:
 
     fs_test::temp_folder_t output;
     bool timed_out = false;
+    // Runs once the machine has started, before the program: a test adds
+    // its own timers here.
+    std::function<void()> on_start;
 };
 
 } // namespace windows_test
