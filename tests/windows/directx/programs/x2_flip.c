@@ -64,13 +64,15 @@ static void* method(void* self, int slot) { return (*(void***)self)[slot]; }
     ((call5_t)method(self, slot))(self, (dword_t)(a), (dword_t)(b), (dword_t)(c), (dword_t)(d), (dword_t)(e))
 
 static void* dd;
-static dword_t failures;
+/* The first call that failed, and its result. */
+static const char* failed;
+static dword_t failure;
 
 static void check(const char* name, hresult_t result)
 {
-    if (result != 0) {
-        put_field(name, (dword_t)result);
-        ++failures;
+    if (result != 0 && !failed) {
+        failed = name;
+        failure = (dword_t)result;
     }
 }
 
@@ -87,8 +89,8 @@ static void frame_done(int n)
     length = 0;
     put("READY ");
     text[length++] = (char)('0' + n);
-    if (failures)
-        put(" failed");
+    if (failed)
+        put_field(failed, failure);
     write_report("C:\\X2.TXT");
     go[5] = (char)('0' + n);
     while (GetFileAttributesA(go) == 0xFFFFFFFF)
@@ -126,8 +128,9 @@ void entry(void)
 {
     type.procedure = (void*)window_procedure;
     type.name = "X2";
-    RegisterClassA(&type);
+    check("class", RegisterClassA(&type) ? 0 : 1);
     void* window = CreateWindowExA(0, "X2", "X2", 0x80000000, 0, 0, 640, 480, 0, 0, 0, 0);
+    check("window", window ? 0 : 1);
     ShowWindow(window, 1);
     check("ddraw", DirectDrawCreateEx(0, &dd, &IID_IDirectDraw7, 0));
     check("level", CALL2(dd, dd_set_cooperative_level, window, 0x11));
