@@ -48,6 +48,7 @@ enum { dd_create_palette = 5, dd_create_surface = 6, dd_set_cooperative_level = 
 enum { s_release = 2, s_blt = 5, s_blt_fast = 7, s_flip = 11, s_get_attached = 12, s_lock = 25,
        s_set_color_key = 29, s_set_palette = 31, s_unlock = 32 };
 
+typedef hresult_t(__stdcall* call0_t)(void*);
 typedef hresult_t(__stdcall* call1_t)(void*, dword_t);
 typedef hresult_t(__stdcall* call2_t)(void*, dword_t, dword_t);
 typedef hresult_t(__stdcall* call3_t)(void*, dword_t, dword_t, dword_t);
@@ -55,6 +56,7 @@ typedef hresult_t(__stdcall* call4_t)(void*, dword_t, dword_t, dword_t, dword_t)
 typedef hresult_t(__stdcall* call5_t)(void*, dword_t, dword_t, dword_t, dword_t, dword_t);
 
 static void* method(void* self, int slot) { return (*(void***)self)[slot]; }
+#define CALL0(self, slot) ((call0_t)method(self, slot))(self)
 #define CALL1(self, slot, a) ((call1_t)method(self, slot))(self, (dword_t)(a))
 #define CALL2(self, slot, a, b) ((call2_t)method(self, slot))(self, (dword_t)(a), (dword_t)(b))
 #define CALL3(self, slot, a, b, c) ((call3_t)method(self, slot))(self, (dword_t)(a), (dword_t)(b), (dword_t)(c))
@@ -177,7 +179,7 @@ void entry(void)
     frame_done(2);
 
     check("mode", CALL5(dd, dd_set_display_mode, 320, 200, 8, 0, 0));
-    CALL1(primary, s_release, 0);
+    CALL0(primary, s_release);
     primary = make_surface(1, 0x200, 0, 0);
     static dword_t entries[256];
     for (int i = 0; i < 256; ++i)
