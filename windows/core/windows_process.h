@@ -332,6 +332,7 @@ public:
 #include "windows/directx/directdraw_services.inc"
 #include "windows/directx/renderer_services.inc"
 #include "windows/mm/mm_services.inc"
+#include "windows/screen/screen_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
@@ -526,8 +527,6 @@ public:
     uint32_t ddraw_enum_data = 0;
     // DDSCL_FPUPRESERVE of the last SetCooperativeLevel.
     uint32_t fpu_preserve = 0;
-    // The DirectDraw bodies' requests to the screen (`request_screen`).
-    uint8_t screen_requests = 0;
     // The 3D renderer, made with the first Direct3D device. Its workers
     // release the emulated thread parked in `render_waiter`; `render_wakes`
     // counts the releases under way, which a finishing waiter waits out.

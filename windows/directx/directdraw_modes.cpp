@@ -4,9 +4,11 @@
 #include "windows/core/display_modes.h"
 #include "windows/core/guid.h"
 #include "windows/core/windows.h"
+#include "windows/core/handle_table.h"
 #include "windows/core/windows_process.h"
 #include "windows/directx/dd_surface.h"
 #include "windows/directx/directdraw.h"
+#include "windows/gdi/bitmap.h"
 
 #include <cstring>
 #include <vector>
@@ -154,7 +156,8 @@ uint32_t windows_process_t::IDD_FlipToGDISurface(uint32_t self)
     if (!object)
         return dderr_invalidobject;
     object->gdi_visible = 1;
-    request_screen(screen_bitmap_changed);
+    if (bitmap_t* const desktop = handles->desktop_bitmap.object())
+        desktop->changed = 1;
     return dd_ok;
 }
 
@@ -163,7 +166,5 @@ uint32_t windows_process_t::IDD_RestoreDisplayMode(uint32_t self)
 {
     return directdraw_of(self) ? dd_ok : dderr_invalidobject;
 }
-
-void windows_process_t::request_screen(uint8_t requests) { screen_requests |= requests; }
 
 } // namespace windows

@@ -1,6 +1,7 @@
 // IDirectDraw::CreatePalette and the palette and clipper bodies.
 
 #include "windows/core/handle_table.h"
+#include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/directx/dd_lookup.h"
 #include "windows/directx/dd_palette.h"
@@ -47,7 +48,7 @@ uint32_t windows_process_t::IDDP_SetEntries(uint32_t self, uint32_t, uint32_t dw
         palette->entries[index] = palette_entry_pixel(entry);
     }
     if (palette->surface)
-        request_screen(screen_recompose);
+        owner->screen_dirty = 1;
     return dd_ok;
 }
 

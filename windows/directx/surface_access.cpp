@@ -5,6 +5,7 @@
 
 #include "windows/core/handle_table.h"
 #include "windows/core/guid.h"
+#include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/directx/dd_lookup.h"
 #include "windows/directx/dd_palette.h"
@@ -116,7 +117,7 @@ void windows_process_t::surface_written(dd_surface_t& surface)
 {
     surface.texels_dirty = 1;
     if (surface.caps() & ddscaps_frontbuffer)
-        request_screen(screen_recompose);
+        owner->screen_dirty = 1;
 }
 
 uint32_t windows_process_t::IDDS_GetPixelFormat(uint32_t self, uint32_t lpDDPixelFormat)

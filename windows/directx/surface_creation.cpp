@@ -147,7 +147,7 @@ windows_process_t::made_surface_t windows_process_t::make_surface(const live_han
     }
     object->add_surface(surface);
     if (primary) {
-        request_screen(screen_bitmap_changed | screen_recompose);
+        owner->mark_screen_changed();
         if (flipping && !make_back_buffer(surface, interface_name, version)) {
             handles->close(surface.handle());
             heap_free(process_heap.handle(), 0, iface);

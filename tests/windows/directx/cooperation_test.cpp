@@ -4,7 +4,11 @@
 #include "tests/windows/user/tree_fixture.h"
 
 #include "windows/directx/dd_surface.h"
+#include "windows/core/windows.h"
 #include "windows/directx/directdraw.h"
+
+#include <cstring>
+#include <vector>
 
 namespace windows_test {
 namespace {
@@ -29,6 +33,12 @@ struct cooperation_test : tree_fixture_t {
     uint32_t level(uint32_t window, uint32_t flags)
     {
         start(caller, [this, window, flags] { return process().IDD_SetCooperativeLevel(dd, window, flags); });
+        EXPECT_TRUE(settle());
+        return result(caller);
+    }
+    uint32_t mode(uint32_t width, uint32_t height, uint32_t bits, uint32_t refresh = 0)
+    {
+        start(caller, [=, this] { return process().IDD2_SetDisplayMode(dd, width, height, bits, refresh, 0); });
         EXPECT_TRUE(settle());
         return result(caller);
     }
@@ -107,6 +117,36 @@ TEST_F(cooperation_test, leaving_exclusive_mode_loses_the_primary_chain)
     EXPECT_TRUE(primary->lost());
     EXPECT_TRUE(primary->back_buffer->lost());
     EXPECT_EQ(object()->gdi_visible, 1);
+}
+
+TEST_F(cooperation_test, display_modes_switch_only_in_exclusive_mode_and_lose_the_surfaces)
+{
+    const uint32_t window = create(0, windows::ws_popup, 10, 20, 300, 200);
+    EXPECT_EQ(mode(640, 480, 16), windows::dderr_noexclusivemode);
+    ASSERT_EQ(level(window, ddscl_normal), windows::dd_ok);
+    EXPECT_EQ(mode(640, 480, 16), windows::dderr_noexclusivemode);
+    ASSERT_EQ(level(window, ddscl_fullscreen | ddscl_exclusive), windows::dd_ok);
+    EXPECT_EQ(mode(640, 480, 24), windows::dderr_unsupportedmode);
+    EXPECT_EQ(environment().display_mode, (windows::display_mode_t{640, 480, 32, 60}));
+
+    windows::dd_surface_desc_t asked{};
+    asked.dwSize = 124;
+    asked.dwFlags = 1;
+    asked.ddsCaps[0] = 0x40;
+    std::memcpy(host(at(0x700)), &asked, sizeof asked);
+    ASSERT_EQ(process().IDD_CreateSurface(dd, at(0x700), at(0x680), 0), windows::dd_ok);
+    const dd_surface_t* plain = process().surface_of(get32(at(0x680))).object();
+    // The mode already set keeps the memory.
+    EXPECT_EQ(mode(640, 480, 32), windows::dd_ok);
+    EXPECT_FALSE(plain->lost());
+    EXPECT_EQ(wnd(window)->rect[0], 0);
+    EXPECT_NE(wnd(window)->style() & windows::ws_visible, 0u);
+
+    // The refresh rate is not looked at; the hidden window was shown above.
+    EXPECT_EQ(mode(800, 600, 16, 75), windows::dd_ok);
+    EXPECT_EQ(environment().display_mode, (windows::display_mode_t{800, 600, 16, 60}));
+    EXPECT_TRUE(plain->lost());
+    EXPECT_EQ(std::vector<int32_t>(wnd(window)->rect, wnd(window)->rect + 4), (std::vector<int32_t>{0, 0, 800, 600}));
 }
 
 } // namespace

@@ -207,14 +207,14 @@ TEST_F(presentation_test, palettes_store_frame_pixels_and_skip_entries_past_255)
     EXPECT_EQ(p->entries[255], 0x11111111u);
     EXPECT_EQ(call_method(iface, slot::set_entries, {0, 0xFFFFFFFF, 2, last_page}), windows::dd_ok);
     EXPECT_EQ(p->entries[0], 0x11111111u);
-    EXPECT_EQ(process().screen_requests, 0);
+    EXPECT_EQ(environment().screen_dirty, 0);
 }
 
 TEST_F(presentation_test, a_palette_and_its_surface_link_both_ways_until_either_goes)
 {
     set_mode(320, 200, 8);
     const uint32_t primary = make(request(ddscaps_primary));
-    process().screen_requests = 0;
+    environment().screen_dirty = 0;
     const uint32_t first = palette_of({});
     const uint32_t second = palette_of({});
     EXPECT_EQ(call_method(primary, slot::set_palette, {first}), windows::dd_ok);
@@ -222,7 +222,7 @@ TEST_F(presentation_test, a_palette_and_its_surface_link_both_ways_until_either_
     EXPECT_EQ(surface(primary)->palette.object(), palette(first));
     EXPECT_EQ(palette(first)->surface.object(), surface(primary));
     EXPECT_EQ(call_method(first, slot::set_entries, {0, 0, 1, at(0x400)}), windows::dd_ok);
-    EXPECT_EQ(process().screen_requests, process().screen_recompose);
+    EXPECT_EQ(environment().screen_dirty, 1);
     // The palette attached before keeps its link, and its release leaves
     // the new one attached.
     EXPECT_EQ(call_method(primary, slot::set_palette, {second}), windows::dd_ok);

@@ -129,7 +129,7 @@ TEST_F(surfaces_test, a_primary_is_the_modes_own_and_flips_with_one_back_buffer)
     // The back buffer is neither listed nor counted.
     EXPECT_EQ(object()->surfaces.size(), 1u);
     EXPECT_EQ(object()->video_bytes, 640u * 480 * 2);
-    EXPECT_EQ(process().screen_requests, process().screen_bitmap_changed | process().screen_recompose);
+    EXPECT_EQ(environment().screen_dirty, 1);
 }
 
 TEST_F(surfaces_test, a_back_buffer_that_cannot_be_made_undoes_the_primary)
@@ -385,9 +385,9 @@ TEST_F(surfaces_test, queries_and_a_self_that_is_no_surface)
     EXPECT_EQ(*host(at(0x200 + 32)), guard);
     EXPECT_EQ(call_method(primary, slot::get_clipper, {at(0x300)}), windows::dderr_noclipperattached);
     // Unlocking the front buffer asks for the frame to be composed anew.
-    process().screen_requests = 0;
+    environment().screen_dirty = 0;
     EXPECT_EQ(call_method(primary, slot::unlock, {0}), windows::dd_ok);
-    EXPECT_EQ(process().screen_requests, process().screen_recompose);
+    EXPECT_EQ(environment().screen_dirty, 1);
     EXPECT_EQ(call_method(primary, slot::get_flip_status, {0}), windows::dd_ok);
     EXPECT_EQ(call_method(primary, slot::get_blt_status, {0}), windows::dd_ok);
     put_guid(at(0x400), windows::iid_idirectdraw4);

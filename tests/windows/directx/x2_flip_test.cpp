@@ -60,11 +60,11 @@ frame_t expected_frame(int n)
     return f;
 }
 
-// Whether the row has its body: the program needs the display-mode switch.
-bool has_handler(const char* group, const char* name)
+// Whether the row of the table's group has its body.
+bool has_handler(const windows::api_table_entry_t* table, const char* group, const char* name)
 {
     bool in_group = false;
-    for (const windows::api_table_entry_t* row = windows::com_api_table; row->name; ++row) {
+    for (const windows::api_table_entry_t* row = table; row->name; ++row) {
         if (row->is_header())
             in_group = std::strcmp(row->name, group) == 0;
         else if (in_group && std::strcmp(row->name, name) == 0)
@@ -98,6 +98,12 @@ struct x2_flip_test : program_fixture_t {
             f.pixels.insert(f.pixels.end(), png.row(y), png.row(y) + png.width);
         return f;
     }
+    void program_starting() override
+    {
+        const timers_t::id_t id =
+            machine->timers.add_timer("X2 handshake", [this](timers_t::id_t timer, uint64_t) { poll(timer); });
+        machine->timers.set_timer(id, config.host->now(), 0);
+    }
     // Polled on the machine's timers: each "READY n" is checked once and
     // answered with GO<n>.TXT.
     void poll(timers_t::id_t id)
@@ -118,7 +124,7 @@ struct x2_flip_test : program_fixture_t {
                 fs_test::write_host_file(output / ("GO" + std::to_string(n) + ".TXT"), "");
             }
         }
-        machine->timers.set_timer(id, host.now() + machine_test::fake_host_t::tps / 100, 0);
+        machine->timers.set_timer(id, config.host->now() + machine_test::fake_host_t::tps / 100, 0);
     }
 
     fs_test::temp_folder_t dumps;
@@ -130,12 +136,9 @@ struct x2_flip_test : program_fixture_t {
 
 TEST_F(x2_flip_test, three_frames_match_the_patterns)
 {
-    if (!has_handler("IDirectDraw7", "IDD2_SetDisplayMode"))
-        GTEST_SKIP() << "SetDisplayMode waits for the Windows screen (issue 68)";
-    on_start = [this] {
-        const timers_t::id_t id = machine->timers.add_timer("X2 handshake", [this](timers_t::id_t timer, uint64_t) { poll(timer); });
-        machine->timers.set_timer(id, host.now(), 0);
-    };
+    // Top-level windows hang under the desktop window.
+    if (!has_handler(windows::api_table32, "user32.dll", "__DesktopWndProc"))
+        GTEST_SKIP() << "needs the desktop window of system start (__DesktopWndProc has no body)";
     EXPECT_EQ(run_program("D:\\X2.EXE"), "");
     EXPECT_EQ(ready, (std::vector<std::string>{"READY 1", "READY 2", "READY 3"}));
     EXPECT_EQ(mismatches, (std::vector<size_t>{0, 0, 0}));

@@ -11,7 +11,6 @@
 #include "lib/exception.h"
 #include "machine/system.h"
 
-#include <functional>
 #include <string>
 
 namespace windows_test {
@@ -36,9 +35,8 @@ protected:
             timed_out = true;
             machine->request_stop(2);
         });
-        machine->timers.set_timer(limit, host.now() + 60 * machine_test::fake_host_t::tps, 0);
-        if (on_start)
-            on_start();
+        machine->timers.set_timer(limit, config.host->now() + 60 * machine_test::fake_host_t::tps, 0);
+        program_starting();
         try {
             machine->execute(path);
         } catch (const zul::string_exception_t& error) {
@@ -47,11 +45,11 @@ protected:
         return timed_out ? "the program ran past 60 s" : "";
     }
 
+    // The machine is made, the program not yet started.
+    virtual void program_starting() {}
+
     fs_test::temp_folder_t output;
     bool timed_out = false;
-    // Runs once the machine has started, before the program: a test adds
-    // its own timers here.
-    std::function<void()> on_start;
 };
 
 } // namespace windows_test
