@@ -8,13 +8,8 @@
 
 #include "tests/windows/directx/programs/x2_patterns.h"
 #include "tests/windows/guest_report.h"
+#include "tests/windows/directx/programs/guest_com.h"
 
-typedef long hresult_t;
-typedef struct {
-    dword_t data1;
-    unsigned short data2, data3;
-    unsigned char data4[8];
-} guid_t;
 typedef struct {
     dword_t size, flags, height, width;
     long pitch;
@@ -55,7 +50,6 @@ typedef hresult_t(__stdcall* call3_t)(void*, dword_t, dword_t, dword_t);
 typedef hresult_t(__stdcall* call4_t)(void*, dword_t, dword_t, dword_t, dword_t);
 typedef hresult_t(__stdcall* call5_t)(void*, dword_t, dword_t, dword_t, dword_t, dword_t);
 
-static void* method(void* self, int slot) { return (*(void***)self)[slot]; }
 #define CALL0(self, slot) ((call0_t)method(self, slot))(self)
 #define CALL1(self, slot, a) ((call1_t)method(self, slot))(self, (dword_t)(a))
 #define CALL2(self, slot, a, b) ((call2_t)method(self, slot))(self, (dword_t)(a), (dword_t)(b))
