@@ -76,6 +76,9 @@ uint32_t windows_process_t::EnumDisplaySettingsAW(uint32_t lpszDeviceName, uint3
 template <bool wide>
 uint32_t windows_process_t::ChangeDisplaySettingsAW(uint32_t lpDevMode, uint32_t)
 {
+    // A switch frees DirectDraw surface memory the render workers may still
+    // draw into.
+    wait_renderer_idle();
     if (lpDevMode == 0) {
         owner->set_display_mode(owner->default_display_mode);
         return disp_change_successful;
