@@ -47,12 +47,13 @@ zul::string_t<char> wnd_t::describe(uint32_t handle_value) const
 
 void wnd_t::close(uint32_t)
 {
-    // The DirectDraw object working with this window loses it and its level.
-    if (directdraw) {
+    // The DirectDraw object working with this window loses it and its level;
+    // one that has moved on to another window keeps that.
+    if (directdraw && directdraw->cooperative_window.object() == this) {
         directdraw->cooperative_window.reset();
         directdraw->cooperative_flags = 0;
-        directdraw.reset();
     }
+    directdraw.reset();
     unlink_window();
     detach_from_thread();
 }

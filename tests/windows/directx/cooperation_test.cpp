@@ -65,7 +65,11 @@ TEST_F(cooperation_test, exclusive_full_screen_moves_a_visible_window_over_the_s
     // The window named before keeps its link.
     EXPECT_EQ(wnd(shown)->directdraw.object(), object());
 
-    // Closing the window takes it and the level from the object.
+    // Closing a window the object has left changes nothing; closing its
+    // window takes the window and the level from it.
+    call("DestroyWindow", {shown});
+    EXPECT_EQ(object()->cooperative_window.object(), wnd(hidden).object());
+    EXPECT_EQ(object()->cooperative_flags, 0x11u);
     call("DestroyWindow", {hidden});
     EXPECT_FALSE(object()->cooperative_window);
     EXPECT_EQ(object()->cooperative_flags, 0u);
