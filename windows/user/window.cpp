@@ -54,6 +54,9 @@ void wnd_t::close(uint32_t)
         directdraw->cooperative_flags = 0;
     }
     directdraw.reset();
+    // The DirectInput links hold their devices, which hold the window back.
+    di_mouse.reset();
+    di_keyboard.reset();
     unlink_window();
     detach_from_thread();
 }
