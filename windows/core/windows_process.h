@@ -66,6 +66,8 @@ struct wndclass_record_t;
 struct message_t;
 class directdraw_t;
 class dd_surface_t;
+struct dd_surface_desc_t;
+struct dd_rect_t;
 namespace win3d {
 class d3_renderer_t;
 }
@@ -538,6 +540,8 @@ public:
     uint32_t vblank_event = 0;
     uint8_t own_ddraw = 0;
     uint32_t ddraw_enum_data = 0;
+    // DDSCL_FPUPRESERVE of the last SetCooperativeLevel.
+    uint32_t fpu_preserve = 0;
     // The 3D renderer, made with the first Direct3D device. Its workers
     // release the emulated thread parked in `render_waiter`; `render_wakes`
     // counts the releases under way, which a finishing waiter waits out.

@@ -1,19 +1,25 @@
 #pragma once
 
-// The DirectDraw surface object as the 3D renderer sees it: render target,
-// z buffer or texture. Its pixels are a block of the emulated process (plain
-// host memory for a surface without an owner), described by the guest's
-// DDSURFACEDESC2. The DirectDraw surface bodies complete the object; the
-// renderer reads the fields here.
+// The DirectDraw surface: primary, back buffer, off-screen image, render
+// target, z buffer, texture or mip level. Its pixels are a block of the
+// emulated process (plain host memory for a surface without an owner),
+// described by the guest's DDSURFACEDESC2; a block of size 0 is a lost
+// surface. Links to other objects are holders: they keep a slot, not a life.
 
 #include "windows/core/comobj.h"
 #include "windows/core/guest_block.h"
 #include "windows/core/handle_base.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace windows {
+
+class directdraw_t;
+class dd_palette_t;
+class dd_clipper_t;
 
 // DDPIXELFORMAT, 32 bytes.
 struct dd_pixel_format_t {
@@ -38,6 +44,7 @@ struct dd_surface_desc_t {
     // Bytes from one row to the next.
     int32_t lPitch;
     uint32_t dwBackBufferCount;
+    // A primary's refresh rate shares this place.
     uint32_t dwMipMapCount;
     uint32_t dwAlphaBitDepth;
     uint32_t dwReserved;
@@ -51,6 +58,36 @@ struct dd_surface_desc_t {
     uint32_t dwTextureStage;
 };
 static_assert(sizeof(dd_surface_desc_t) == 124);
+// The DDSURFACEDESC part that the first three surface versions see.
+inline constexpr uint32_t dd_surface_desc1_size = 108;
+
+// DDSD_ flags, DDSCAPS_ bits and DDPF_ flags the surface code reads.
+inline constexpr uint32_t ddsd_height = 0x2;
+inline constexpr uint32_t ddsd_width = 0x4;
+inline constexpr uint32_t ddsd_pitch = 0x8;
+inline constexpr uint32_t ddsd_pixelformat = 0x1000;
+inline constexpr uint32_t ddscaps_backbuffer = 0x4;
+inline constexpr uint32_t ddscaps_complex = 0x8;
+inline constexpr uint32_t ddscaps_flip = 0x10;
+inline constexpr uint32_t ddscaps_frontbuffer = 0x20;
+inline constexpr uint32_t ddscaps_primarysurface = 0x200;
+inline constexpr uint32_t ddscaps_texture = 0x1000;
+inline constexpr uint32_t ddscaps_zbuffer = 0x20000;
+inline constexpr uint32_t ddscaps_mipmap = 0x400000;
+inline constexpr uint32_t ddpf_paletteindexed8 = 0x20;
+inline constexpr uint32_t ddpf_rgb = 0x40;
+
+// DDCOLORKEY.
+struct dd_color_key_t {
+    uint32_t low = 0;
+    uint32_t high = 0;
+};
+
+// The slots of `color_keys`, in the order of SetColorKey's flag bits.
+enum dd_color_key_slot_t : uint32_t { key_color_space, key_dest_blt, key_dest_overlay, key_src_blt, key_src_overlay };
+
+// DDGAMMARAMP: red, green and blue, 256 entries each.
+using dd_gamma_ramp_t = std::array<uint16_t, 768>;
 
 class dd_surface_t : public comobj_t {
 public:
@@ -59,24 +96,48 @@ public:
     explicit dd_surface_t(handle_table_t& owner) : comobj_t(owner, handle_type) {}
 
     zul::string_t<char> describe(uint32_t handle_value) const override;
+    // The last reference went: the surface lets go of its chain, its
+    // attachments and its DirectDraw object.
+    void close(uint32_t handle_value) override;
 
     // Brings `texels` up to date with the pixels when `texels_dirty` is set.
-    // The conversion by pixel format comes with the surface bodies; until
-    // then the flag is only cleared, and whoever made the surface fills
-    // `texels` and `texel_shift` itself.
+    // A lost surface is not read and stays dirty.
     void prepare_texels();
+    // Unlinks the surface from the surface it hangs under.
+    void detach_from_parent();
+    // Flip: the two surfaces trade pixel blocks and lpSurface.
+    static void swap_pixels(dd_surface_t& a, dd_surface_t& b);
 
     uint32_t width() const { return desc.dwWidth; }
     uint32_t height() const { return desc.dwHeight; }
     uint32_t bits_per_pixel() const { return desc.ddpfPixelFormat.dwRGBBitCount; }
+    uint32_t caps() const { return desc.ddsCaps[0]; }
+    bool lost() const { return pixels.size == 0; }
+    uint8_t* row(uint32_t y) const { return pixels.host + int64_t(desc.lPitch) * y; }
 
     guest_block_t pixels;
+    live_handle_t<directdraw_t> owner;
+    uint32_t back_buffer_iface = 0;
+    live_handle_t<dd_surface_t> back_buffer;
+    uint32_t zbuffer_iface = 0;
     // The attached z buffer.
     live_handle_t<dd_surface_t> zbuffer;
+    uint32_t mip_iface = 0;
+    live_handle_t<dd_surface_t> mip_child;
+    // The front buffer of a back buffer, the surface a z buffer is attached
+    // to, the level above a mip level.
+    live_handle_t<dd_surface_t> parent;
+    live_handle_t<dd_palette_t> palette;
+    uint32_t clipper_iface = 0;
+    live_handle_t<dd_clipper_t> clipper;
+    std::array<dd_color_key_t, 5> color_keys{};
+    // Bit n: slot n of `color_keys` holds a key.
+    uint8_t color_keys_set = 0;
     // A8R8G8B8 texels, dwHeight rows of 2^`texel_shift` texels.
     std::vector<uint32_t> texels;
     uint32_t texel_shift = 0;
     uint8_t texels_dirty = 1;
+    std::unique_ptr<dd_gamma_ramp_t> gamma_ramp;
     dd_surface_desc_t desc{};
 };
 

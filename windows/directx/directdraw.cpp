@@ -2,6 +2,10 @@
 
 #include "windows/core/handle_table.h"
 #include "windows/core/windows_process.h"
+#include "windows/directx/dd_surface.h"
+#include "windows/user/window.h"
+
+#include <algorithm>
 
 namespace windows {
 
@@ -10,10 +14,58 @@ zul::string_t<char> directdraw_t::describe(uint32_t handle_value) const
     return zul::string_t<char>().format("%Xh[IDirectDraw]", handle_value);
 }
 
-// Only SetCooperativeLevel sets the window, and it sets the window's link
-// back to this object as well; until it does, letting go of the holder is
-// the whole of the step.
-void directdraw_t::close(uint32_t) { cooperative_window.reset(); }
+void directdraw_t::close(uint32_t) { let_go_of_window(); }
+
+void directdraw_t::let_go_of_window()
+{
+    if (cooperative_window && cooperative_window->directdraw.object() == this)
+        cooperative_window->directdraw.reset();
+    cooperative_window.reset();
+}
+
+void directdraw_t::count_surface(const dd_surface_t& surface, int32_t bytes)
+{
+    video_bytes += uint32_t(bytes);
+    if (surface.caps() & ddscaps_texture) {
+        texture_bytes += uint32_t(bytes);
+        texture_count += bytes >= 0 ? 1 : -1;
+    }
+}
+
+void directdraw_t::add_surface(const live_handle_t<dd_surface_t>& surface)
+{
+    surfaces.push_back(surface);
+    if (surface->caps() & ddscaps_primarysurface)
+        primary_surface = surface;
+    count_surface(*surface.object(), int32_t(surface->height() * uint32_t(surface->desc.lPitch)));
+}
+
+void directdraw_t::remove_surface(const dd_surface_t& surface)
+{
+    const auto found = std::find_if(surfaces.begin(), surfaces.end(),
+                                    [&surface](const live_handle_t<dd_surface_t>& entry) { return entry.object() == &surface; });
+    if (found == surfaces.end())
+        return;
+    surfaces.erase(found);
+    if (primary_surface.object() == &surface)
+        primary_surface.reset();
+    count_surface(surface, -int32_t(surface.height() * uint32_t(surface.desc.lPitch)));
+}
+
+void directdraw_t::drop_surface_memory()
+{
+    for (const live_handle_t<dd_surface_t>& surface : surfaces)
+        drop_surface_chain_memory(*surface.object());
+}
+
+void drop_surface_chain_memory(dd_surface_t& surface)
+{
+    surface.pixels.resize(0, true);
+    if (surface.zbuffer)
+        drop_surface_chain_memory(*surface.zbuffer.object());
+    if (surface.back_buffer)
+        drop_surface_chain_memory(*surface.back_buffer.object());
+}
 
 live_handle_t<directdraw_t> windows_process_t::create_directdraw() { return handles->create<directdraw_t>(); }
 

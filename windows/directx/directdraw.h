@@ -21,6 +21,15 @@ inline constexpr uint32_t dd_ok = 0;
 inline constexpr uint32_t dderr_invalidobject = 0x88760082;
 inline constexpr uint32_t e_outofmemory = 0x8007000E;
 inline constexpr uint32_t e_nointerface = 0x80004002;
+inline constexpr uint32_t e_invalidarg = 0x80070057;
+inline constexpr uint32_t dderr_invalidparams = e_invalidarg;
+inline constexpr uint32_t dderr_invalidpixelformat = 0x88760091;
+inline constexpr uint32_t dderr_invalidrect = 0x88760096;
+inline constexpr uint32_t dderr_surfacelost = 0x887601C2;
+inline constexpr uint32_t dderr_wasstilldrawing = 0x8876021C;
+inline constexpr uint32_t dderr_noclipperattached = 0x88760238;
+inline constexpr uint32_t dderr_unsupportedmode = 0x8876024E;
+inline constexpr uint32_t dderr_noexclusivemode = 0x887600E1;
 
 class directdraw_t : public comobj_t {
 public:
@@ -31,6 +40,15 @@ public:
     zul::string_t<char> describe(uint32_t handle_value) const override;
     // The last reference went: the object lets go of its window.
     void close(uint32_t handle_value) override;
+
+    // The surface list and the memory counters; a primary becomes
+    // `primary_surface` and stops being it when it leaves.
+    void add_surface(const live_handle_t<dd_surface_t>& surface);
+    void remove_surface(const dd_surface_t& surface);
+    // The window and its link back are cleared.
+    void let_go_of_window();
+    // A display-mode change: every surface made here becomes lost.
+    void drop_surface_memory();
 
     // The window of the last successful SetCooperativeLevel.
     live_handle_t<wnd_t> cooperative_window;
@@ -45,6 +63,17 @@ public:
     uint32_t video_bytes = 0;
     uint32_t texture_count = 0;
     uint32_t texture_bytes = 0;
+
+private:
+    void count_surface(const dd_surface_t& surface, int32_t bytes);
 };
+
+// A display-mode change: every surface of the DirectDraw object of every
+// top-level window becomes lost.
+void drop_top_level_surfaces(const handle_table_t& table);
+
+// Frees the memory of a surface, of its z buffer and, in turn, of their back
+// buffers: the chain is lost until restored.
+void drop_surface_chain_memory(dd_surface_t& surface);
 
 } // namespace windows

@@ -16,33 +16,18 @@ namespace windows {
 
 namespace {
 
-struct directdraw_version_t {
-    const guid_t* iid;
-    const char* interface_name;
-    uint32_t version;
-};
-
 // What DirectDrawCreateEx accepts, in the order it compares.
-constexpr directdraw_version_t created_versions[] = {
+constexpr interface_version_t created_versions[] = {
     {&iid_idirectdraw7, "IDirectDraw7", 7},
     {&iid_idirectdraw, "IDirectDraw", 1},
     {&iid_idirectdraw4, "IDirectDraw4", 4},
     {&iid_idirectdraw2, "IDirectDraw2", 2},
 };
 // What QueryInterface hands out as a further interface.
-constexpr directdraw_version_t queried_versions[] = {
+constexpr interface_version_t queried_versions[] = {
     {&iid_idirectdraw2, "IDirectDraw2", 2},
     {&iid_idirectdraw4, "IDirectDraw4", 4},
 };
-
-template <size_t N>
-const directdraw_version_t* find_version(const directdraw_version_t (&versions)[N], const guid_t& iid)
-{
-    for (const directdraw_version_t& entry : versions)
-        if (guid_equal(*entry.iid, iid))
-            return &entry;
-    return nullptr;
-}
 
 // DDCAPS as the driver reports it, for every size a program may give.
 constexpr uint32_t ddcaps_min_size = 172;
@@ -95,7 +80,7 @@ uint32_t windows_process_t::DirectDrawCreate(uint32_t, uint32_t lplpDD, uint32_t
 uint32_t windows_process_t::DirectDrawCreateEx(uint32_t, uint32_t lplpDD, uint32_t iid, uint32_t)
 {
     const guid_t asked = read_guid(iid);
-    const directdraw_version_t* const entry = find_version(created_versions, asked);
+    const interface_version_t* const entry = find_interface(created_versions, asked);
     if (!entry)
         machine->fatal_error("DirectDrawCreateEx called with unknown IID %s", guid_to_string(asked).c_str());
     return create_directdraw_interface(lplpDD, entry->interface_name, entry->version);
@@ -106,7 +91,7 @@ uint32_t windows_process_t::IDD_QueryInterface(uint32_t self, uint32_t riid, uin
     if (!directdraw_of(self))
         return dderr_invalidobject;
     const guid_t asked = read_guid(riid);
-    const directdraw_version_t* const entry = find_version(queried_versions, asked);
+    const interface_version_t* const entry = find_interface(queried_versions, asked);
     if (!entry)
         machine->fatal_error("Unsupported interface %s in IDirectDraw::QueryInterface", guid_to_string(asked).c_str());
     if (new_com_interface(ppvObject, entry->interface_name, com_object_handle(self), entry->version) == 0)
@@ -120,7 +105,7 @@ uint32_t windows_process_t::IDD_Release(uint32_t self)
     if (!object)
         return dderr_invalidobject;
     com_release(self, [object] {
-        object->cooperative_window.reset();
+        object->let_go_of_window();
         object->cooperative_flags = 0;
     });
     // Never the count left: programs that loop until Release gives 0 stop.

@@ -4,6 +4,7 @@
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
+#include "windows/directx/directdraw.h"
 #include "windows/gdi/bitmap.h"
 #include "windows/user/window.h"
 
@@ -11,13 +12,14 @@
 
 namespace windows {
 
-// The DirectDraw surfaces of the top-level windows give up their memory
-// with DirectDraw's own mode change.
+// The DirectDraw surfaces of the top-level windows give up their memory:
+// they are lost until their programs restore them.
 void windows_t::set_display_mode(const display_mode_t& mode)
 {
     if (mode == display_mode)
         return;
     display_mode = mode;
+    drop_top_level_surfaces(*handle_table);
     bitmap_t* const desktop = handle_table->desktop_bitmap.object();
     if (desktop && (desktop->width() != mode.width || desktop->height() != mode.height)) {
         desktop->resize(mode.width, mode.height, 32, false);

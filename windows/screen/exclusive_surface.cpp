@@ -2,6 +2,7 @@
 // exclusive full-screen program shows in place of the desktop.
 
 #include "windows/core/windows.h"
+#include "windows/directx/dd_palette.h"
 #include "windows/directx/dd_surface.h"
 #include "windows/directx/directdraw.h"
 #include "windows/screen/screen_pixels.h"
@@ -25,9 +26,9 @@ bool windows_t::exclusive_surface(const wnd_t& window, bool with_memory, screen_
     const dd_surface_t* const primary = directdraw->primary_surface.object();
     if (!primary || (with_memory && !primary->pixels.host))
         return false;
-    // The attached palette comes with DirectDraw's palette objects; until
-    // then an 8-bit screen shows the grey ramp.
-    view = {primary->pixels.host, primary->desc.lPitch, nullptr};
+    // Without a palette an 8-bit screen shows the grey ramp.
+    const dd_palette_t* const palette = primary->palette.object();
+    view = {primary->pixels.host, primary->desc.lPitch, palette ? palette->entries.data() : nullptr};
     return true;
 }
 

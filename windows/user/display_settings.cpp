@@ -2,6 +2,7 @@
 // modes the screen offers; the switch itself is the screen's business.
 
 #include "machine/system.h"
+#include "windows/core/display_modes.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 
@@ -11,14 +12,6 @@
 namespace windows {
 
 namespace {
-
-// In the order programs enumerate them, ended by a width of 0.
-constexpr display_mode_t display_modes[] = {
-    {320, 200, 8, 60},   {320, 240, 8, 60},   {400, 300, 32, 60},  {400, 300, 16, 60},  {400, 300, 8, 60},
-    {512, 384, 32, 60},  {512, 384, 16, 60},  {512, 384, 8, 60},   {640, 480, 32, 60},  {640, 480, 16, 60},
-    {640, 480, 8, 60},   {800, 600, 32, 60},  {800, 600, 16, 60},  {800, 600, 8, 60},   {1024, 768, 32, 60},
-    {1024, 768, 16, 60}, {1024, 768, 8, 60},  {0, 0, 0, 0},
-};
 
 constexpr uint32_t enum_current_settings = 0xFFFFFFFF, enum_registry_settings = 0xFFFFFFFE;
 constexpr uint32_t disp_change_successful = 0, disp_change_badmode = uint32_t(-2);
@@ -83,6 +76,9 @@ uint32_t windows_process_t::EnumDisplaySettingsAW(uint32_t lpszDeviceName, uint3
 template <bool wide>
 uint32_t windows_process_t::ChangeDisplaySettingsAW(uint32_t lpDevMode, uint32_t)
 {
+    // A switch frees DirectDraw surface memory the render workers may still
+    // draw into.
+    wait_renderer_idle();
     if (lpDevMode == 0) {
         owner->set_display_mode(owner->default_display_mode);
         return disp_change_successful;

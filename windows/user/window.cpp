@@ -1,6 +1,7 @@
 #include "windows/user/window.h"
 
 #include "lib/utf.h"
+#include "windows/directx/directdraw.h"
 #include "windows/user/window_class.h"
 
 namespace windows {
@@ -46,6 +47,13 @@ zul::string_t<char> wnd_t::describe(uint32_t handle_value) const
 
 void wnd_t::close(uint32_t)
 {
+    // The DirectDraw object working with this window loses it and its level;
+    // one that has moved on to another window keeps that.
+    if (directdraw && directdraw->cooperative_window.object() == this) {
+        directdraw->cooperative_window.reset();
+        directdraw->cooperative_flags = 0;
+    }
+    directdraw.reset();
     // The DirectInput links hold their devices, which hold the window back.
     di_mouse.reset();
     di_keyboard.reset();

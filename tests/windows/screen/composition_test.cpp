@@ -5,6 +5,7 @@
 #include "tests/windows/screen/screen_fixture.h"
 
 #include "windows/core/event.h"
+#include "windows/directx/dd_palette.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,24 @@ TEST_F(exclusive_screen, the_primary_surface_shows_in_the_modes_depth)
     set_row(0, &colour, 4);
     ASSERT_TRUE(render());
     EXPECT_EQ(frame_pixel(0, 0), colour);
+}
+
+TEST_F(exclusive_screen, an_8_bit_screen_shows_the_primarys_palette_until_it_goes)
+{
+    environment().set_display_mode({640, 480, 8, 60});
+    const uint8_t bytes[2] = {0x40, 0xFF};
+    set_row(0, bytes, sizeof bytes);
+    const live_handle_t<windows::dd_palette_t> palette = process().handles->create<windows::dd_palette_t>();
+    palette->entries[0x40] = 0x80123456;
+    primary->palette = palette;
+    palette->surface = primary;
+    ASSERT_TRUE(render());
+    // The entry's flags byte is no colour.
+    EXPECT_EQ(frame_pixel(0, 0), 0x123456u);
+    EXPECT_EQ(frame_pixel(1, 0), 0u);
+    process().handles->close(palette.handle());
+    ASSERT_TRUE(render());
+    EXPECT_EQ(frame_pixel(0, 0), 0x404040u);
 }
 
 TEST_F(exclusive_screen, the_desktop_shows_for_the_gdi_surface_a_lost_surface_or_another_level)

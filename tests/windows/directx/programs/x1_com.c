@@ -5,13 +5,8 @@
    on its command line it calls AddRef, which has no body. */
 
 #include "tests/windows/guest_report.h"
+#include "tests/windows/directx/programs/guest_com.h"
 
-typedef long hresult_t;
-typedef struct {
-    dword_t data1;
-    unsigned short data2, data3;
-    unsigned char data4[8];
-} guid_t;
 
 extern const guid_t IID_IDirectDraw;
 extern const guid_t IID_IDirectDraw2;
@@ -33,7 +28,6 @@ typedef hresult_t(__stdcall* get_memory_t)(void*, void*, dword_t*, dword_t*);
 enum { slot_query = 0, slot_add_ref = 1, slot_release = 2, slot_get_caps = 11, slot_get_blank = 17,
        slot_get_memory = 23 };
 
-static void* method(void* self, int slot) { return (*(void***)self)[slot]; }
 
 static dword_t esp_before, esp_after;
 
