@@ -1,0 +1,26 @@
+#pragma once
+
+// WIN16.EXE, made by the kit from the nasm bodies in programs/: a window
+// program that logs its messages and paint results to RESULT.TXT. A test
+// target that includes this assembles the bodies with velmox_nasm_header.
+
+#include "tests/windows/ne_kit/assembled.h"
+
+#include "programs/win16_data.h"
+#include "programs/win16_main.h"
+
+namespace ne_kit {
+
+inline module_t win16_program()
+{
+    module_t program;
+    program.name = "WIN16";
+    program.segments = {assembled(programs::win16_main), assembled(programs::win16_data, segment_t::data, 0x800)};
+    program.data_segment = 2;
+    program.stack_size = 0x2000;
+    program.heap_size = 0x200;
+    program.cs_ip = 0x00010000;
+    return program;
+}
+
+} // namespace ne_kit
