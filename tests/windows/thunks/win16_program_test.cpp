@@ -1,7 +1,8 @@
 // WIN16.EXE, started by create_process, registers a class, creates and
 // shows a window, paints it and quits through its message loop after a
 // timer tick; RESULT.TXT holds every message its window procedure got, in
-// order, and what it read back while painting.
+// order, what it read back while painting, and the rectangle of a second
+// window made at negative x and y.
 
 #include "tests/windows/ne_kit/program_fixture.h"
 #include "tests/windows/ne_kit/win16.h"
@@ -26,7 +27,8 @@ TEST_F(win16_program_test, win16_paints_and_quits_through_its_message_loop)
     // WM_NCDESTROY last, and WM_DESTROY's POSTQUITMESSAGE(4) ends the loop.
     EXPECT_EQ(text.substr(0, 8), "81 83 1 ") << text;
     EXPECT_NE(text.find(" 113 10 "), std::string::npos) << text;
-    const std::string end = " 2 82 quit=4\r\n";
+    // The second window, made at x FF9Ch and y FF38h, lies at -100, -200.
+    const std::string end = " 2 82 rect=-100,-200,-80,-190 quit=4\r\n";
     ASSERT_GE(text.size(), end.size());
     EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
 

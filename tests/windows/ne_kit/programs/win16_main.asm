@@ -3,7 +3,8 @@
 ; message it gets, paints on WM_PAINT (a fill, a text, three pixels read
 ; back and the text's extent), closes the window at the first WM_TIMER and
 ; quits with code 4 on WM_DESTROY. The log goes to RESULT.TXT through
-; DOS3CALL before the program exits with the quit code.
+; DOS3CALL before the program exits with the quit code, after a second
+; window's rectangle shows that x and y are signed.
 %include "../ne_kit.inc"
 %include "win16.inc"
 ne_segment
@@ -70,6 +71,43 @@ ne_segment
     jmp .next
 
 .quit:
+    ; A second window at x = FF9Ch, y = FF38h: the window rectangle comes
+    ; back at -100, -200.
+    push ds
+    push word class_name
+    push ds
+    push word title
+    push word 8000h
+    push word 0
+    push word 0FF9Ch
+    push word 0FF38h
+    push word 20
+    push word 10
+    push word 0
+    push word 0
+    push word [v_instance]
+    push word 0
+    push word 0
+    ne_call USER, CREATEWINDOW
+    mov [v_hwnd], ax
+    push ax
+    push ds
+    push word probe_rect
+    ne_call USER, GETWINDOWRECT
+    push word [v_hwnd]
+    ne_call USER, DESTROYWINDOW
+    push word [probe_rect + 6]
+    push word [probe_rect + 4]
+    push word [probe_rect + 2]
+    push word [probe_rect]
+    push ds
+    push word rect_format
+    push ds
+    push word [v_log_at]
+    ne_call USER, _WSPRINTF
+    add sp, 16
+    add [v_log_at], ax
+
     push word [msg + 4]
     push ds
     push word quit_format
