@@ -3,28 +3,17 @@
 // 100,000 times (SENDMESSAGE), and POSTLOOP.EXE posts it and takes it back
 // through GETMESSAGE and DISPATCHMESSAGE 100,000 times.
 
+#include "bench/windows/program16_bench.h"
 #include "tests/windows/ne_kit/assembled.h"
-#include "tests/windows/ne_kit/program_fixture.h"
 
 #include "programs/post_loop.h"
 #include "programs/send_loop.h"
-
-#include <benchmark/benchmark.h>
 
 #include <span>
 
 namespace {
 
 constexpr int64_t rounds = 100000;
-
-class bench_program_t : public windows_test::ne_program_fixture_t {
-public:
-    void TestBody() override {}
-    using ne_program_fixture_t::launch;
-    using ne_program_fixture_t::put;
-    using ne_program_fixture_t::SetUp;
-    system_t& running() { return *machine; }
-};
 
 void message_loop16(benchmark::State& state, std::span<const uint8_t> code)
 {
@@ -35,20 +24,7 @@ void message_loop16(benchmark::State& state, std::span<const uint8_t> code)
     program.stack_size = 0x2000;
     program.heap_size = 0x200;
     program.cs_ip = 0x00010000;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto fixture = std::make_unique<bench_program_t>();
-        fixture->SetUp();
-        fixture->put("LOOP16.EXE", program);
-        fixture->launch("LOOP16.EXE");
-        state.ResumeTiming();
-        // The exit of the only game ends the run.
-        fixture->running().run();
-        state.PauseTiming();
-        fixture.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * rounds);
+    windows_bench::time_program16(state, program, rounds);
 }
 BENCHMARK_CAPTURE(message_loop16, send_mouse_move, std::span<const uint8_t>(programs::send_loop))
     ->Unit(benchmark::kMillisecond)

@@ -5,7 +5,7 @@
 // window made at negative x and y.
 
 #include "tests/windows/ne_kit/program_fixture.h"
-#include "tests/windows/ne_kit/win16.h"
+#include "tests/windows/ne_kit/window_programs.h"
 
 namespace windows_test {
 namespace {

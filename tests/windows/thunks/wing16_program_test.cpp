@@ -3,7 +3,7 @@
 // to a 32-bpp bitmap and leaves what it read back in RESULT.TXT.
 
 #include "tests/windows/ne_kit/program_fixture.h"
-#include "tests/windows/ne_kit/wing16.h"
+#include "tests/windows/ne_kit/window_programs.h"
 
 namespace windows_test {
 namespace {

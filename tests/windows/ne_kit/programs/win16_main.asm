@@ -116,18 +116,8 @@ ne_segment
     ne_call USER, _WSPRINTF
     add sp, 10
     add [v_log_at], ax
-    mov ah, 3Ch
-    xor cx, cx
-    mov dx, result_file
-    ne_call KERNEL, DOS3CALL
-    mov bx, ax
-    mov ah, 40h
-    mov cx, [v_log_at]
-    sub cx, log
-    mov dx, log
-    ne_call KERNEL, DOS3CALL
-    mov ah, 3Eh
-    ne_call KERNEL, DOS3CALL
+    sub word [v_log_at], log    ; now the log's length
+    ne_write_file result_file, log, [v_log_at]
     mov al, [msg + 4]
     mov ah, 4Ch
     ne_call KERNEL, DOS3CALL
