@@ -2,6 +2,7 @@
 // whose Win16 layout differs (LOGPEN, LOGBRUSH, LOGFONT, BITMAP,
 // TEXTMETRIC, RECT) narrowed here.
 
+#include "windows/core/cp1252.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/bitmap.h"
@@ -274,8 +275,12 @@ uint32_t windows_process_t::GETTEXTEXTENT(uint16_t hdc, uint16_t text_selector, 
     const live_handle_t<dc_t> dc = gdi_object<dc_t>(hdc);
     if (!dc)
         return 0;
-    const zul::string_t<char16_t> text =
-        count ? get_ustring<false>(far_to_linear(text_selector, text_offset), count) : zul::string_t<char16_t>();
+    // The bytes themselves: a text at a linear address below 10000h is no
+    // resource number here.
+    const zul::string_t<char> bytes = get_string(far_to_linear(text_selector, text_offset), count);
+    zul::string_t<char16_t> text;
+    for (const char c : bytes)
+        text.push_back(cp1252_to_unicode(uint8_t(c)));
     const font_t* font = dc->font.object();
     const uint32_t width = font ? font->text_width(text.data(), uint32_t(text.size()), false) : 0;
     const uint32_t height = font ? uint32_t(font->height()) : 0;

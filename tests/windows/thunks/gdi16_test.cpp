@@ -83,6 +83,9 @@ TEST_F(gdi16_test, text_extent_and_metrics_of_the_selected_font)
     const uint32_t width = uint32_t(font.advance(u'W') + font.advance(u'i') + font.advance(u'g'));
     EXPECT_EQ(call("GETTEXTEXTENT", {dc, data, 0, 3}), uint32_t(font.height()) << 16 | width);
     EXPECT_EQ(call("GETTEXTEXTENT", {0x1234, data, 0, 3}), 0u);
+    // Selector 0 with a small offset is that linear address's bytes.
+    p().cpu->memory_write_block(0x1234, reinterpret_cast<const uint8_t*>("Wig"), 3, false);
+    EXPECT_EQ(call("GETTEXTEXTENT", {dc, 0, 0x1234, 3}), uint32_t(font.height()) << 16 | width);
 
     EXPECT_EQ(call("GETTEXTMETRICS", {dc, data, 0x40}), 1u);
     const windows::textmetric_t& metrics = font.textmetrics;
