@@ -132,5 +132,28 @@ TEST_F(gdi16_test, drawing_bodies_widen_their_coordinates)
     EXPECT_EQ(call("MOVETO", {0x1234, 0, 0}), 0u);
 }
 
+// A far pointer to memory nothing maps gives the guest its page fault; the
+// blocks are gone from the stack.
+TEST_F(gdi16_test, a_bad_far_pointer_faults_in_the_guest)
+{
+    const uint16_t dc = memory_dc();
+    const uint16_t unmapped = windows::ldt_t(descriptor_block.data()).allocate(0x7FFF0000, 0x1000, false);
+    const uint32_t esp = p().cpu->regs[i386::ESP];
+    const struct {
+        const char* row;
+        std::vector<uint16_t> words;
+    } cases[] = {
+        {"GETCLIPBOX", {dc, unmapped, 0}},
+        {"FILLRECT", {dc, unmapped, 0, uint16_t(call("GETSTOCKOBJECT", {0}))}},
+        {"GETTEXTMETRICS", {dc, unmapped, 0}},
+        {"WINGRECOMMENDDIBFORMAT", {unmapped, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_THROW(call(c.row, c.words), i386::i386_exception_t);
+        EXPECT_EQ(p().cpu->regs[i386::ESP], esp);
+    }
+}
+
 } // namespace
 } // namespace windows_test
