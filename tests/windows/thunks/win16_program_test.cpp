@@ -28,9 +28,11 @@ TEST_F(win16_program_test, win16_paints_and_quits_through_its_message_loop)
     EXPECT_EQ(text.substr(0, 8), "81 83 1 ") << text;
     EXPECT_NE(text.find(" 113 10 "), std::string::npos) << text;
     // The second window, made at x FF9Ch and y FF38h, lies at -100, -200.
-    const std::string end = " 2 82 rect=-100,-200,-80,-190 quit=4\r\n";
+    const std::string end = " quit=4\r\n";
     ASSERT_GE(text.size(), end.size());
     EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
+    const size_t probe = text.rfind(" 2 82 rect=-100,-200,-80,-190 top=");
+    ASSERT_NE(probe, std::string::npos) << text;
 
     // The paint's record: the two red pixels of the fill, the green one set,
     // and the extent of "Hi" (height in the high word).
@@ -41,6 +43,9 @@ TEST_F(win16_program_test, win16_paints_and_quits_through_its_message_loop)
     const size_t record = text.find('[', paint);
     ASSERT_NE(record, std::string::npos) << text;
     EXPECT_EQ(text.substr(record, 13), "[FF FF FF00 ") << text;
+    // SETWINDOWPOS's FFFFh (HWND_TOPMOST, -1) set the second window's
+    // WS_EX_TOPMOST, read back at GETWINDOWLONG's index FFECh (GWL_EXSTYLE).
+    EXPECT_EQ(text.substr(probe + 34, 1), "8") << text;
 }
 
 } // namespace

@@ -19,6 +19,6 @@ ne_segment
     times quit_format - ($ - $$) db 0
     db "quit=%d", 13, 10, 0
     times rect_format - ($ - $$) db 0
-    db "rect=%d,%d,%d,%d ", 0
+    db "rect=%d,%d,%d,%d top=%d ", 0
     times log + 400h - ($ - $$) db 0
 ne_end

@@ -72,7 +72,7 @@ ne_segment
 
 .quit:
     ; A second window at x = FF9Ch, y = FF38h: the window rectangle comes
-    ; back at -100, -200.
+    ; back at -100, -200; SETWINDOWPOS's FFFFh makes it topmost.
     push ds
     push word class_name
     push ds
@@ -94,6 +94,19 @@ ne_segment
     push ds
     push word probe_rect
     ne_call USER, GETWINDOWRECT
+    push word [v_hwnd]          ; HWND_TOPMOST (FFFFh, -1) without moving or sizing
+    push word 0FFFFh
+    push word 0
+    push word 0
+    push word 0
+    push word 0
+    push word 13h
+    ne_call USER, SETWINDOWPOS
+    push word [v_hwnd]
+    push word 0FFECh            ; GWL_EXSTYLE (-20)
+    ne_call USER, GETWINDOWLONG
+    and ax, 8                   ; WS_EX_TOPMOST
+    push ax
     push word [v_hwnd]
     ne_call USER, DESTROYWINDOW
     push word [probe_rect + 6]
@@ -105,7 +118,7 @@ ne_segment
     push ds
     push word [v_log_at]
     ne_call USER, _WSPRINTF
-    add sp, 16
+    add sp, 18
     add [v_log_at], ax
 
     push word [msg + 4]
