@@ -5,27 +5,7 @@
 #include "windows/core/windows_process.h"
 #include "windows/thunks/blocks16.h"
 
-#include <cstring>
-
 namespace windows {
-
-namespace {
-
-template <class T>
-T field(const uint8_t* bytes, size_t at)
-{
-    T value;
-    std::memcpy(&value, bytes + at, sizeof value);
-    return value;
-}
-
-template <class T>
-void set_field(uint8_t* bytes, size_t at, T value)
-{
-    std::memcpy(bytes + at, &value, sizeof value);
-}
-
-} // namespace
 
 uint32_t windows_process_t::module_of_instance_entered(uint16_t instance)
 {
@@ -187,8 +167,8 @@ uint32_t windows_process_t::GETPROP(uint16_t hwnd, uint16_t name_selector, uint1
 //            32-bit (40): the same order, every field 32 bits
 uint32_t windows_process_t::REGISTERCLASS(uint16_t class_selector, uint16_t class_offset)
 {
-    uint8_t narrow[26];
-    read_guest(far_to_linear(class_selector, class_offset), narrow, sizeof narrow);
+    std::array<uint8_t, 26> narrow;
+    read_guest(far_to_linear(class_selector, class_offset), narrow.data(), uint32_t(narrow.size()));
     uint32_t wide[10] = {field<uint16_t>(narrow, 0),
                          field<uint32_t>(narrow, 2),
                          sign_extended(field<uint16_t>(narrow, 6)),
@@ -216,7 +196,7 @@ uint32_t windows_process_t::GETCLASSINFO(uint16_t instance, uint16_t name_select
     }
     if (!result)
         return 0;
-    uint8_t narrow[26];
+    std::array<uint8_t, 26> narrow;
     set_field<uint16_t>(narrow, 0, uint16_t(wide[0]));
     set_field<uint32_t>(narrow, 2, wide[1]);
     set_field<uint16_t>(narrow, 6, uint16_t(wide[2]));
@@ -226,7 +206,7 @@ uint32_t windows_process_t::GETCLASSINFO(uint16_t instance, uint16_t name_select
         set_field<uint16_t>(narrow, 12 + 2 * k, uint16_t(wide[5 + k]));
     set_field<uint32_t>(narrow, 18, wide[8]);
     set_field<uint32_t>(narrow, 22, wide[9]);
-    write_guest(far_to_linear(class_selector, class_offset), narrow, sizeof narrow);
+    write_guest(far_to_linear(class_selector, class_offset), narrow.data(), uint32_t(narrow.size()));
     return result;
 }
 
