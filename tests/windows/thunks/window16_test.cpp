@@ -1,6 +1,7 @@
 // The 16-bit USER class and message bodies through their thunks:
 // REGISTERCLASS's widening with the instance translated, GETCLASSINFO's
-// narrowing, and GETMESSAGE's MSG written after every call.
+// narrowing, GETMESSAGE's MSG written after every call and the MSG that
+// TRANSLATEMESSAGE widens.
 
 #include "tests/windows/thunks/bodies16_fixture.h"
 
@@ -83,6 +84,14 @@ TEST_F(window16_test, getmessage_narrows_and_writes_wm_quit_too)
     EXPECT_EQ(call("GETMESSAGE", {data, 0x100, 0, 0, 0}), 0u);
     EXPECT_EQ(get<uint16_t>(0x102), 0x12u);
     EXPECT_EQ(get<uint16_t>(0x104), 0xFFF9u);
+    // WM_KEYDOWN of A widened for TranslateMessage, which posts its WM_CHAR.
+    const uint8_t key_down[18] = {0, 0, 0x00, 0x01, 0x41, 0, 0x01, 0, 0x1E, 0};
+    put(0x100, key_down, sizeof key_down);
+    EXPECT_EQ(call("TRANSLATEMESSAGE", {data, 0x100}), 1u);
+    EXPECT_EQ(bytes(0x100, 18), std::string(reinterpret_cast<const char*>(key_down), 18));
+    EXPECT_EQ(call("PEEKMESSAGE", {data, 0x100, 0, 0, 0, 1}), 1u);
+    EXPECT_EQ(get<uint16_t>(0x102), 0x102u);
+    EXPECT_EQ(get<uint16_t>(0x104), uint16_t('a'));
     // Nothing waiting: the peek hands back the zeroed block.
     EXPECT_EQ(call("PEEKMESSAGE", {data, 0x100, 0, 0, 0, 1}), 0u);
     EXPECT_EQ(bytes(0x100, 18), std::string(18, '\0'));
