@@ -152,9 +152,30 @@ uint32_t windows_process_t::LOADSTRING(uint16_t instance, uint16_t id, uint16_t 
     return LoadStringAW<false>(module_of_instance(instance), id, far_to_linear(buffer_selector, buffer_offset), size);
 }
 
+uint32_t windows_process_t::load_named16(uint32_t (windows_process_t::*loader)(uint32_t, uint32_t),
+                                         uint16_t instance, uint16_t name_selector, uint16_t name_offset)
+{
+    return (this->*loader)(module_of_instance(instance), far_to_linear(name_selector, name_offset));
+}
+
 uint32_t windows_process_t::LOADACCELERATORS(uint16_t instance, uint16_t name_selector, uint16_t name_offset)
 {
-    return LoadAcceleratorsAW<false>(module_of_instance(instance), far_to_linear(name_selector, name_offset));
+    return load_named16(&windows_process_t::LoadAcceleratorsAW<false>, instance, name_selector, name_offset);
+}
+
+uint32_t windows_process_t::LOADBITMAP(uint16_t instance, uint16_t name_selector, uint16_t name_offset)
+{
+    return load_named16(&windows_process_t::LoadBitmapAW<false>, instance, name_selector, name_offset);
+}
+
+uint32_t windows_process_t::LOADCURSOR(uint16_t instance, uint16_t name_selector, uint16_t name_offset)
+{
+    return load_named16(&windows_process_t::LoadCursorAW<false>, instance, name_selector, name_offset);
+}
+
+uint32_t windows_process_t::LOADICON(uint16_t instance, uint16_t name_selector, uint16_t name_offset)
+{
+    return load_named16(&windows_process_t::LoadIconAW<false>, instance, name_selector, name_offset);
 }
 
 uint32_t windows_process_t::TRANSLATEACCELERATOR(uint16_t hwnd, uint16_t table, uint16_t msg_selector,

@@ -23,8 +23,8 @@ const std::set<std::string> waiting = {
     "__LISTVIEWWNDPROC", "__MENUWNDPROC", "__MESSAGEBOXDIALOGPROC", "__OPENSAVEDIALOGPROC",
     // Scroll bars of the control framework.
     "SETSCROLLPOS", "GETSCROLLPOS", "SETSCROLLRANGE", "GETSCROLLRANGE", "SHOWSCROLLBAR",
-    // Default window procedure, cursors, icons and bitmaps.
-    "DEFWINDOWPROC", "SETCURSOR", "LOADCURSOR", "LOADICON", "LOADBITMAP",
+    // Default window procedure and the cursor.
+    "DEFWINDOWPROC", "SETCURSOR",
     // Menus, dialogs and message boxes.
     "DEFDLGPROCA", "MESSAGEBOX", "DIALOGBOX", "ENDDIALOG", "CREATEDIALOG", "GETDLGITEM", "GETDLGCTRLID", "WINHELP",
     "LOADMENU", "CHECKMENUITEM", "ENABLEMENUITEM", "GETMENU", "GETSUBMENU", "GETMENUITEMCOUNT", "GETMENUITEMID",

@@ -1,6 +1,6 @@
 // The 16-bit USER rectangle bodies through their thunks: RECTs widened
 // with their sign into blocks for the 32-bit bodies and narrowed back, the
-// point of PTINRECT by value (y above x), and LSTRCMP.
+// point of PTINRECT by value (y above x), LSTRCMP and the resource loaders.
 
 #include "tests/windows/thunks/bodies16_fixture.h"
 
@@ -48,6 +48,18 @@ TEST_F(paint16_test, lstrcmp_compares_the_two_texts)
     put(0x30, "abd", 4);
     EXPECT_EQ(int32_t(call("LSTRCMP", {data, 0x20, data, 0x30})), -1);
     EXPECT_EQ(call("LSTRCMP", {data, 0x20, data, 0x20}), 0u);
+}
+
+// Instance 0 and a selector-0 name: module 0 and the number, which the
+// loaders take as a stock cursor; an instance no module has is module 0 too.
+TEST_F(paint16_test, loaders_pass_the_module_and_the_number)
+{
+    p().create_stock_cursors();
+    const uint32_t arrow = p().LoadCursorAW<false>(0, 0x7F00);
+    ASSERT_NE(arrow, 0u);
+    EXPECT_EQ(call("LOADCURSOR", {0, 0, 0x7F00}), arrow);
+    EXPECT_EQ(call("LOADCURSOR", {0x777, 0, 0x7F00}), arrow);
+    EXPECT_FALSE(p().instance_map16.contains(0x777));
 }
 
 } // namespace
