@@ -170,8 +170,7 @@ uint32_t windows_process_t::send_to_procedure32(uint32_t procedure, uint32_t hwn
 uint32_t windows_process_t::SENDMESSAGE(uint16_t hwnd, uint16_t msg, uint16_t wparam, uint16_t lparam_high,
                                         uint16_t lparam_low)
 {
-    const uint32_t low = hwnd & 0xFFFF;
-    if (low < handle_table_t::first_value || low >= handle_table_t::end_value)
+    if (hwnd < handle_table_t::first_value || hwnd >= handle_table_t::end_value)
         return 0;
     const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hwnd);
     if (!window || window->wndproc() == 0 || window->thread.base() != calling_thread.base())
@@ -179,8 +178,7 @@ uint32_t windows_process_t::SENDMESSAGE(uint16_t hwnd, uint16_t msg, uint16_t wp
     if (log_api->level >= 2)
         log(log_api, "Send msg: %Xh, %s, %Xh, %Xh\n", hwnd, message_name(msg), wparam,
             uint32_t(lparam_high) << 16 | lparam_low);
-    const uint16_t words[5] = {uint16_t(hwnd), uint16_t(msg), uint16_t(wparam), uint16_t(lparam_high),
-                               uint16_t(lparam_low)};
+    const uint16_t words[5] = {hwnd, msg, wparam, lparam_high, lparam_low};
     return call_guest16(window->wndproc(), words, 5);
 }
 
