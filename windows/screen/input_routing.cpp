@@ -2,10 +2,9 @@
 // host pointer moves the cursor and presses buttons through the window
 // under it, and each queued key becomes a key message to the window with
 // the focus.
-//
-// The DirectInput side (the mouse device's relative mode and feed, the
-// keyboard device's buffered records) comes with the devices; until then
-// no window has one.
+// The active window's DirectInput devices hear the same input: the key
+// array and the keyboard's records, the mouse's buttons and, while it is
+// acquired exclusive and relative, relative motion with the cursor held.
 
 #include "host/os_interface.h"
 #include "machine/keyboard.h"
@@ -39,8 +38,17 @@ windows_process_t* process_of(const wnd_t& window)
 void windows_t::poll_mouse()
 {
     input_state_t state;
-    system->host->mouse_read(&state, false);
-    const wintypes::point_t at = frame_point(composition_rect, state.axes[0], state.axes[1]);
+    windows_process_t* const process =
+        current_thread && current_thread->process ? current_thread->process->process.get() : nullptr;
+    // A DirectInput mouse that reads motion relatively holds the cursor
+    // still; only its buttons make messages then.
+    bool relative = false;
+    if (process)
+        relative = process->di_poll_mouse(state);
+    else
+        system->host->mouse_read(&state, false);
+    const wintypes::point_t at =
+        relative ? wintypes::point_t{cursor_pos[0], cursor_pos[1]} : frame_point(composition_rect, state.axes[0], state.axes[1]);
     const uint8_t buttons = uint8_t(state.buttons);
     if (at.x != cursor_pos[0] || at.y != cursor_pos[1] || buttons != mouse_buttons)
         set_mouse_state(at.x, at.y, buttons);
@@ -97,7 +105,7 @@ void windows_process_t::key_event(const live_handle_t<wnd_t>& window, uint8_t sc
         owner->update_thread_priority(thread, false);
     }
     update_async_key_state(async_key_state, message_key, scan, down);
-    directinput_key_state[scan] = down ? 0x80 : 0;
+    di_key_event(scan, down);
 }
 
 } // namespace windows

@@ -99,6 +99,14 @@ uint32_t windows_process_t::WAVEOUTGETPOSITION(uint16_t device, uint16_t time_se
 
 uint32_t windows_process_t::TIMEGETTIME() { return timeGetTime(); }
 
+uint32_t windows_process_t::MCISENDSTRING(uint16_t command_selector, uint16_t command_offset,
+                                          uint16_t return_selector, uint16_t return_offset, uint16_t return_length,
+                                          uint16_t callback_window)
+{
+    return mciSendStringAW<false>(far_to_linear(command_selector, command_offset),
+                                  far_to_linear(return_selector, return_offset), return_length, callback_window);
+}
+
 uint32_t windows_process_t::MMIOOPEN(uint16_t name_selector, uint16_t name_offset, uint16_t info_selector,
                                      uint16_t info_offset, uint16_t flags_high, uint16_t flags_low)
 {

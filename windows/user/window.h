@@ -17,6 +17,7 @@ namespace windows {
 
 class menu_t;
 class directdraw_t;
+class di_device_t;
 
 // Window styles the window manager itself looks at.
 constexpr uint32_t ws_popup = 0x80000000;
@@ -251,6 +252,10 @@ public:
     live_handle_t<menu_t> menu;
     // The DirectDraw object whose cooperative window this is.
     live_handle_t<directdraw_t> directdraw;
+    // The DirectInput keyboard and mouse whose cooperative window this is;
+    // the mouse link goes first.
+    live_handle_t<di_device_t> di_keyboard;
+    live_handle_t<di_device_t> di_mouse;
     // 0 is the stock SYSTEM_FONT.
     uint32_t font = 0;
     // A WS_CHILD window's parent, any other window's owner.

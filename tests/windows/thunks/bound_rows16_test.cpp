@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t handler_rows16 = 224;
 
-// Row names of USER.EXE, COMMDLG.DLL and MMSYSTEM.DLL.
+// Row names of USER.EXE and COMMDLG.DLL.
 const std::set<std::string> waiting = {
     // Controls: button, static, edit, list box, scroll bar; combo box,
     // list view and the open/save dialog; menus, dialogs and message boxes.
@@ -32,8 +32,6 @@ const std::set<std::string> waiting = {
     "SETWINDOWSHOOKEX", "UNHOOKWINDOWSHOOKEX", "CALLNEXTHOOKEX",
     // The open and save dialogs.
     "GETOPENFILENAME", "GETSAVEFILENAME", "GETFILETITLE",
-    // MCI.
-    "MCISENDSTRING",
 };
 
 TEST(bound_rows16, every_handler_row_is_bound_but_the_waiting_ones)

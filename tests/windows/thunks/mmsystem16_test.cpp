@@ -1,6 +1,6 @@
 // MMSYSTEM through its thunks: the 16-bit WAVEOUTCAPS, WAVE_MAPPER, the
-// 16-bit handle store, and wave headers handed on as 16:16 values whose
-// flags land in the program's own header.
+// 16-bit handle store, wave headers handed on as 16:16 values whose flags
+// land in the program's own header, and MCISENDSTRING's texts.
 
 #include "tests/windows/thunks/bodies16_fixture.h"
 
@@ -61,6 +61,20 @@ TEST_F(mmsystem16_test, wave_headers_travel_as_far_pointers)
     EXPECT_EQ(call("WAVEOUTCLOSE", {handle}), 0u);
     EXPECT_EQ(call("WAVEOUTCLOSE", {handle}), 5u);
     EXPECT_EQ(dx(), 0u);
+}
+
+// The command and the return buffer as linear addresses: the 16-bit call
+// answers as the 32-bit one does on the same bytes.
+TEST_F(mmsystem16_test, mcisendstring_passes_its_texts)
+{
+    for (const char* command : {"frobnicate all", "sysinfo waveaudio quantity"}) {
+        SCOPED_TRACE(command);
+        put(0x200, command, std::strlen(command) + 1);
+        put(0x300, std::string(64, '\0').data(), 64);
+        const uint32_t expected = p().mciSendStringAW<false>(linear(0x200), linear(0x380), 64, 0);
+        EXPECT_EQ(call("MCISENDSTRING", {data, 0x200, data, 0x300, 64, 0}), expected);
+        EXPECT_EQ(bytes(0x300, 64), bytes(0x380, 64));
+    }
 }
 
 } // namespace
