@@ -178,6 +178,35 @@ uint32_t windows_process_t::LOADICON(uint16_t instance, uint16_t name_selector, 
     return load_named16(&windows_process_t::LoadIconAW<false>, instance, name_selector, name_offset);
 }
 
+uint32_t windows_process_t::LOADMENU(uint16_t instance, uint16_t name_selector, uint16_t name_offset)
+{
+    return load_named16(&windows_process_t::LoadMenuAW<false>, instance, name_selector, name_offset);
+}
+
+uint32_t windows_process_t::GETMENU(uint16_t hwnd) { return GetMenu(hwnd); }
+
+uint32_t windows_process_t::GETSUBMENU(uint16_t menu, uint16_t position)
+{
+    return GetSubMenu(menu, sign_extended(position));
+}
+
+uint32_t windows_process_t::GETMENUITEMCOUNT(uint16_t menu) { return GetMenuItemCount(menu); }
+
+uint32_t windows_process_t::GETMENUITEMID(uint16_t menu, uint16_t position)
+{
+    return GetMenuItemID(menu, sign_extended(position));
+}
+
+uint32_t windows_process_t::CHECKMENUITEM(uint16_t menu, uint16_t item, uint16_t flags)
+{
+    return CheckMenuItem(menu, item, flags);
+}
+
+uint32_t windows_process_t::ENABLEMENUITEM(uint16_t menu, uint16_t item, uint16_t flags)
+{
+    return EnableMenuItem(menu, item, flags);
+}
+
 uint32_t windows_process_t::TRANSLATEACCELERATOR(uint16_t hwnd, uint16_t table, uint16_t msg_selector,
                                                  uint16_t msg_offset)
 {

@@ -25,9 +25,8 @@ const std::set<std::string> waiting = {
     "SETSCROLLPOS", "GETSCROLLPOS", "SETSCROLLRANGE", "GETSCROLLRANGE", "SHOWSCROLLBAR",
     // Default window procedure and the cursor.
     "DEFWINDOWPROC", "SETCURSOR",
-    // Menus, dialogs and message boxes.
+    // Dialogs and message boxes.
     "DEFDLGPROCA", "MESSAGEBOX", "DIALOGBOX", "ENDDIALOG", "CREATEDIALOG", "GETDLGITEM", "GETDLGCTRLID", "WINHELP",
-    "LOADMENU", "CHECKMENUITEM", "ENABLEMENUITEM", "GETMENU", "GETSUBMENU", "GETMENUITEMCOUNT", "GETMENUITEMID",
     // Hooks.
     "SETWINDOWSHOOKEX", "UNHOOKWINDOWSHOOKEX", "CALLNEXTHOOKEX",
     // The open and save dialogs.
