@@ -3,25 +3,14 @@
 // the call16 thunk and the RETF) and exits; the run is timed, the start is
 // not.
 
+#include "bench/windows/program16_bench.h"
 #include "tests/windows/ne_kit/assembled.h"
-#include "tests/windows/ne_kit/program_fixture.h"
 
 #include "programs/handle_loop.h"
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int64_t calls = 100000;
-
-class bench_program_t : public windows_test::ne_program_fixture_t {
-public:
-    void TestBody() override {}
-    using ne_program_fixture_t::launch;
-    using ne_program_fixture_t::put;
-    using ne_program_fixture_t::SetUp;
-    system_t& running() { return *machine; }
-};
 
 void global_handle16_stub(benchmark::State& state)
 {
@@ -31,20 +20,7 @@ void global_handle16_stub(benchmark::State& state)
     program.data_segment = 2;
     program.stack_size = 0x1000;
     program.cs_ip = 0x00010000;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto fixture = std::make_unique<bench_program_t>();
-        fixture->SetUp();
-        fixture->put("HANDLOOP.EXE", program);
-        fixture->launch("HANDLOOP.EXE");
-        state.ResumeTiming();
-        // The exit of the only game ends the run.
-        fixture->running().run();
-        state.PauseTiming();
-        fixture.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * calls);
+    windows_bench::time_program16(state, program, calls);
 }
 BENCHMARK(global_handle16_stub)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -24,7 +24,6 @@ constexpr int32_t wh_callwndproc = 4;
 
 uint16_t low_word(uint32_t value) { return uint16_t(value); }
 uint16_t high_word(uint32_t value) { return uint16_t(value >> 16); }
-uint32_t sign_extended(uint16_t value) { return uint32_t(int32_t(int16_t(value))); }
 
 bool in(uint32_t msg, std::initializer_list<uint32_t> set) { return std::find(set.begin(), set.end(), msg) != set.end(); }
 

@@ -8,20 +8,6 @@ namespace windows {
 
 namespace {
 
-template <class T, size_t N>
-T field(const std::array<uint8_t, N>& bytes, size_t offset)
-{
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
-
-template <class T, size_t N>
-void set_field(std::array<uint8_t, N>& bytes, size_t offset, T value)
-{
-    std::memcpy(bytes.data() + offset, &value, sizeof value);
-}
-
 // `count` signed 16-bit values from `from` become 32-bit values at `to`.
 template <size_t N, size_t M>
 void widen_signed(const std::array<uint8_t, N>& in, size_t from, std::array<uint8_t, M>& out, size_t to, size_t count)

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace windows {
 
@@ -25,6 +26,25 @@ class temp_selectors_t;
 
 // A DWORD or far pointer from its two words.
 inline uint32_t joined(uint16_t high, uint16_t low) { return uint32_t(high) << 16 | low; }
+// A word that stands for a signed value (a coordinate, an index), widened.
+inline uint32_t sign_extended(uint16_t value) { return uint32_t(int32_t(int16_t(value))); }
+// The result of a body that answers in AX alone, DX being 0.
+inline uint32_t ax_result(uint32_t result) { return result & 0xFFFF; }
+
+// A little-endian field of a guest structure held as its bytes.
+template <class T, size_t N>
+T field(const std::array<uint8_t, N>& bytes, size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+template <class T, size_t N>
+void set_field(std::array<uint8_t, N>& bytes, size_t offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
 
 using msg16_t = std::array<uint8_t, 18>;
 using msg32_t = std::array<uint8_t, 28>;

@@ -49,17 +49,11 @@ uint32_t windows_process_t::send_message(uint32_t hwnd, uint32_t msg, uint32_t w
     if (window->thread.base() == calling_thread.base()) {
         if (log_api->level >= 2)
             log(log_api, "Send msg: %Xh, %s, %Xh, %Xh\n", hwnd, message_name(msg), wparam, lparam);
-        if (procedure & 0x80000000)
-            machine->fatal_error("Unimplemented call of the 16-bit window procedure %Xh\n", procedure);
-        if (calling_thread) {
-            if (const std::deque<uint32_t>* chain = calling_thread->hook_chain(wh_callwndproc); !chain->empty()) {
-                uint32_t record[4] = {lparam, wparam, msg, hwnd};
-                guest_stack_buffer_t block(*cpu, sizeof record, record, sizeof record, false);
-                call_hook(wh_callwndproc, 0, 1, block.address());
-            }
-        }
-        const uint32_t arguments[4] = {hwnd, msg, wparam, lparam};
-        const uint32_t result = call_guest32(procedure, arguments, 4);
+        // A 16-bit procedure gets the message converted, its WH_CALLWNDPROC
+        // hooks seeing the 16-bit words.
+        const uint32_t result = procedure & 0x80000000
+                                    ? call_wndproc16_from_32(procedure, hwnd, msg, wparam, lparam)
+                                    : send_to_procedure32(procedure, hwnd, msg, wparam, lparam);
         if (with_callback) {
             const uint32_t answer[4] = {hwnd, msg, data, result};
             call_guest32(callback, answer, 4);
@@ -159,20 +153,32 @@ void windows_process_t::run_mailbox()
     }
 }
 
-uint32_t windows_process_t::SENDMESSAGE(uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam_high,
-                                        uint32_t lparam_low)
+uint32_t windows_process_t::send_to_procedure32(uint32_t procedure, uint32_t hwnd, uint32_t msg, uint32_t wparam,
+                                                uint32_t lparam)
 {
-    const uint32_t low = hwnd & 0xFFFF;
-    if (low < handle_table_t::first_value || low >= handle_table_t::end_value)
+    if (calling_thread) {
+        if (const std::deque<uint32_t>* chain = calling_thread->hook_chain(wh_callwndproc); !chain->empty()) {
+            uint32_t record[4] = {lparam, wparam, msg, hwnd};
+            guest_stack_buffer_t block(*cpu, sizeof record, record, sizeof record, false);
+            call_hook(wh_callwndproc, 0, 1, block.address());
+        }
+    }
+    const uint32_t arguments[4] = {hwnd, msg, wparam, lparam};
+    return call_guest32(procedure, arguments, 4);
+}
+
+uint32_t windows_process_t::SENDMESSAGE(uint16_t hwnd, uint16_t msg, uint16_t wparam, uint16_t lparam_high,
+                                        uint16_t lparam_low)
+{
+    if (hwnd < handle_table_t::first_value || hwnd >= handle_table_t::end_value)
         return 0;
     const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hwnd);
     if (!window || window->wndproc() == 0 || window->thread.base() != calling_thread.base())
         return 0;
     if (log_api->level >= 2)
         log(log_api, "Send msg: %Xh, %s, %Xh, %Xh\n", hwnd, message_name(msg), wparam,
-            (lparam_high << 16) | (lparam_low & 0xFFFF));
-    const uint16_t words[5] = {uint16_t(hwnd), uint16_t(msg), uint16_t(wparam), uint16_t(lparam_high),
-                               uint16_t(lparam_low)};
+            uint32_t(lparam_high) << 16 | lparam_low);
+    const uint16_t words[5] = {hwnd, msg, wparam, lparam_high, lparam_low};
     return call_guest16(window->wndproc(), words, 5);
 }
 
@@ -226,7 +232,7 @@ uint32_t windows_process_t::call_hook(int32_t type, uint32_t code, uint32_t wpar
     if (!procedure)
         return 0;
     if (is_16bit)
-        machine->fatal_error("Unimplemented call of the 16-bit hook %Xh\n", procedure);
+        return call_hook16(procedure, type, code, wparam, lparam);
     const uint32_t arguments[3] = {code, wparam, lparam};
     return call_guest32(procedure, arguments, 3);
 }

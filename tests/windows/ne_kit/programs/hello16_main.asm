@@ -114,17 +114,7 @@ ne_segment
     add sp, 42
     mov [v_length], ax
 
-    mov ah, 3Ch
-    xor cx, cx
-    mov dx, result_file
-    ne_call KERNEL, DOS3CALL
-    mov bx, ax
-    mov ah, 40h
-    mov cx, [v_length]
-    mov dx, output
-    ne_call KERNEL, DOS3CALL
-    mov ah, 3Eh
-    ne_call KERNEL, DOS3CALL
+    ne_write_file result_file, output, [v_length]
     mov ax, 4C00h
     ne_call KERNEL, DOS3CALL
 ne_end
