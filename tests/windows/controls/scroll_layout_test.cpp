@@ -102,6 +102,7 @@ TEST(ScrollLayout, EmptyRangeHidesOrLocksTheParts)
     EXPECT_EQ(bar.parts[part_thumb].state, part_invisible);
 
     bar.set_range(0, 10);
+    bar.set_position(0);
     bar.arrow_lock = 2;
     bar.layout(16, 200, sbs_vert);
     EXPECT_EQ(bar.parts[part_first_arrow].state, 0u);
