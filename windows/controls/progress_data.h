@@ -1,5 +1,6 @@
 #pragma once
 
+#include "windows/user/system_colors.h"
 #include "windows/user/window.h"
 
 #include <cstdint>
@@ -14,10 +15,12 @@ struct progress_data_t : wnd_t::extra_t {
     int32_t range_max = 100;
     int32_t position = 0;
     int32_t step = 10;
-    // 0xAARRGGBB; the defaults come from the system colours when the state
-    // is made.
-    uint32_t bar_color = 0;
-    uint32_t bk_color = 0;
+    // 0xAARRGGBB; unlike the other controls' fixed colours the defaults
+    // follow the system colours (the active caption and the button face).
+    static constexpr uint32_t default_bar_color = system_colors[2];
+    static constexpr uint32_t default_bk_color = system_colors[15];
+    uint32_t bar_color = default_bar_color;
+    uint32_t bk_color = default_bk_color;
 
     int32_t clamped(int64_t value) const
     {
@@ -26,6 +29,11 @@ struct progress_data_t : wnd_t::extra_t {
     // The filled length inside a bar `width` wide. An empty range, or a
     // position outside the range, stays within the bar's inside.
     int32_t bar_length(int32_t width) const;
+};
+
+// The animation control's state: the colour of its empty panel.
+struct animate_data_t : wnd_t::extra_t {
+    uint32_t bk_color = progress_data_t::default_bk_color;
 };
 
 // How many blocks a filled length holds: none below 8, then one per 8.

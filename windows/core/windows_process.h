@@ -324,6 +324,7 @@ public:
 #include "windows/directx/directdraw_services.inc"
 #include "windows/directx/renderer_services.inc"
 #include "windows/mm/mm_services.inc"
+#include "windows/controls/control_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
