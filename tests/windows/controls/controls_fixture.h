@@ -4,7 +4,7 @@
 // bitmap, stock objects, a logging guest procedure) with controls of the
 // built-in procedures, reached through their user32 rows' stubs. A control
 // is linked under its parent as creation links it and then gets the
-// WM_NCCREATE and WM_WINDOWPOSCHANGED that creation would send; the tests
+// WM_NCCREATE that creation would send; the tests
 // that need the default window procedure skip while its row has no body.
 
 #include "tests/windows/user/tree_fixture.h"
@@ -38,7 +38,6 @@ protected:
         made->client[3] = cy;
         windows.push_back(made);
         send(made.handle(), wm_nccreate, 0, 0);
-        send(made.handle(), wm_windowposchanged, 0, 0);
         procedures.clear_log();
         return made.handle();
     }

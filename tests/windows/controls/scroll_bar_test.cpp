@@ -21,7 +21,14 @@ struct scroll_bar : controls_fixture_t {
             return;
         parent = create(0, windows::ws_popup, 0, 0, 200, 400);
         // Vertical, 16 x 332: arrows of 16 and a track of 300.
-        bar = control("__ScrollbarWndProc", 80, windows::ws_child | sbs_vert, parent, 16, 332);
+        bar = bar_of(windows::ws_child | sbs_vert, 16, 332);
+    }
+    // A bar laid out as its creation's WM_WINDOWPOSCHANGED does.
+    uint32_t bar_of(uint32_t style, int32_t cx, int32_t cy)
+    {
+        const uint32_t made = control("__ScrollbarWndProc", 80, style, parent, cx, cy);
+        send(made, wm_windowposchanged, 0, 0);
+        return made;
     }
     void set_info(uint32_t mask, int32_t minimum, int32_t maximum, uint32_t page, int32_t position)
     {
@@ -74,7 +81,7 @@ TEST_F(scroll_bar, scroll_bar_info_is_sixty_bytes)
     EXPECT_EQ(word_at(0x33C), 0xEEEEEEEEu);
 
     // A horizontal bar lists its parts from the right.
-    const uint32_t across = control("__ScrollbarWndProc", 80, windows::ws_child, parent, 332, 16);
+    const uint32_t across = bar_of(windows::ws_child, 332, 16);
     const uint32_t range[7] = {28, 3, 0, 100, 10, 0, 0};
     std::memcpy(host(at(0x200)), range, sizeof range);
     send(across, sbm_setscrollinfo, 0, at(0x200));
@@ -186,7 +193,7 @@ TEST_F(scroll_bar, the_six_calls_reach_the_standard_bar)
     EXPECT_EQ(call("GetScrollPos", {0x1234, sb_ctl}), 0u);
     EXPECT_EQ(last_error(), 1400u);
     // SB_BOTH sets both and answers the vertical bar.
-    const uint32_t across = control("__ScrollbarWndProc", 80, windows::ws_child, parent, 100, 16);
+    const uint32_t across = bar_of(windows::ws_child, 100, 16);
     wnd(parent)->hscroll = wnd(across);
     call("SetScrollRange", {parent, sb_both, 0, 50, 0});
     EXPECT_EQ(call("SetScrollPos", {parent, sb_both, 40, 0}), 40u);
