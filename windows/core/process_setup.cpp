@@ -61,6 +61,8 @@ constexpr uint32_t arena_size = 0x10000;
 constexpr uint32_t arena_shift = 4;
 constexpr uint32_t shared_page = 0x7FFE0000;
 constexpr uint32_t shared_page_size = 0x20000;
+// The default cursor.
+constexpr uint32_t idc_arrow = 32512;
 
 struct descriptor_t {
     uint32_t low;
@@ -180,10 +182,10 @@ void windows_process_t::setup()
     if (((host_page_size() - 1) & shared_page) == 0)
         reserve_virtual(shared_page_size, shared_page);
 
-    // The standard window classes, and the default cursor after the
-    // standard handles, come with the window manager.
+    create_standard_classes();
     vblank_event = CreateEventAW<false>(0, 1, 1, 0);
     create_standard_handles();
+    cursor = cursors[idc_arrow].handle();
 }
 
 uint32_t windows_process_t::load_system_sound(const char* path)

@@ -137,9 +137,9 @@ public:
 
     // Process setup: what every program finds before its first instruction
     // (descriptor tables with interrupt stubs, arenas, the emulated DLLs and
-    // internal code, SYSTEM16.DLL, the shared page, the
-    // vertical-blank event and the standard handles). Throws what its guest
-    // blocks and stub builders throw.
+    // internal code, SYSTEM16.DLL, the shared page, the standard window
+    // classes, the vertical-blank event, the standard handles and the arrow
+    // as the cursor). Throws what its guest blocks and stub builders throw.
     void setup();
     // The GDT, LDT, IDT, TSS, interrupt stubs and ring-0 stack in one block,
     // the first reservation of the address space.
@@ -166,6 +166,12 @@ public:
     // Records SYSTEM16.DLL as the system's module and fills `cursors` with
     // the stock cursors, which LoadCursor finds for instance 0.
     void create_stock_cursors();
+    // The standard window classes, each also in `class_handles`; a 16-bit
+    // process leaves out the 32-bit-only ones (standard_classes.cpp).
+    void create_standard_classes();
+    // A class of the record and name, with no menu and registered ANSI.
+    live_handle_t<windowclass_t> new_window_class(handle_table_t& table, const wndclass_record_t& record,
+                                                  const zul::string_t<char16_t>& name);
     // A WAV image of the program's own resource files, copied whole into
     // the process; 0 when it is missing or empty or finds no room.
     uint32_t load_system_sound(const char* path);
@@ -454,6 +460,8 @@ public:
     // Interface name -> guest address of its vtable.
     std::map<zul::string_t<char>, uint32_t> com_classes;
     uint32_t system16_module = 0;
+    // The standard window classes, in the order setup made them.
+    std::vector<live_handle_t<windowclass_t>> class_handles;
     uint32_t main_module = 0;
     // GDT, LDT, IDT, TSS and interrupt stubs in one guest block.
     uint8_t* descriptor_tables = nullptr;

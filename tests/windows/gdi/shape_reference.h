@@ -258,7 +258,12 @@ inline void polygon(canvas_t& canvas, origin_t o, const std::vector<int32_t>& po
             top = i;
     }
     const int64_t min_y = Y[top], max_y = *std::max_element(Y.begin(), Y.end());
-    // The polygon's bounding columns cut the lines of edges that turn back.
+    // The polygon's bounding columns cut the lines of edges that turn back,
+    // and no shape drawn after it on the same canvas.
+    struct limits_t {
+        canvas_t& canvas;
+        ~limits_t() { canvas.limit_left = INT64_MIN, canvas.limit_right = INT64_MAX; }
+    } const own_limits{canvas};
     canvas.limit_left = *std::min_element(X.begin(), X.end());
     canvas.limit_right = *std::max_element(X.begin(), X.end()) + 1;
     if (min_y == max_y) {

@@ -8,11 +8,9 @@
 #include "tests/windows/gdi/shape_reference.h"
 
 #include "lib/exception.h"
-#include "windows/core/export_tables.h"
 #include "windows/gdi/bitmap.h"
 #include "windows/gdi/pixel_depth.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,25 +20,6 @@ namespace {
 namespace ref = shape_reference;
 
 constexpr int32_t width = 96, height = 64;
-
-// The rows of the table that have no body yet, as "dll row" names.
-std::string unbound(std::initializer_list<std::pair<const char*, const char*>> rows)
-{
-    std::string missing;
-    for (const auto& [dll, name] : rows) {
-        bool found = false;
-        const char* group = "";
-        for (const windows::api_table_entry_t* row = windows::api_table32; row->name; ++row) {
-            if (row->is_header())
-                group = row->name;
-            else if (std::strcmp(group, dll) == 0 && std::strcmp(row->name, name) == 0)
-                found = row->handler != nullptr;
-        }
-        if (!found)
-            missing += std::string(missing.empty() ? "" : ", ") + name;
-    }
-    return missing;
-}
 
 // The program's drawing, pen 1 and brush 2 as it selects them.
 ref::canvas_t reference()
@@ -118,13 +97,6 @@ protected:
 
 TEST_F(shapes_program_test, sections_hold_the_reference_pixels)
 {
-    const std::string missing = unbound({{"gdi32.dll", "CreateDIBSection"},
-                                         {"user32.dll", "GetDC"},
-                                         {"user32.dll", "LoadIconA"},
-                                         {"user32.dll", "DrawIcon"}});
-    if (!missing.empty())
-        GTEST_SKIP() << "needs GDI bitmaps, palettes, pixels and BitBlt (CreateDIBSection) and the window "
-                        "manager's GetDC, LoadIconA and DrawIcon; without a body: " << missing;
     config.mips = 8;
     start(osenv_t::win32);
     try {

@@ -1,15 +1,18 @@
-// Real Win32 console programs launched by the built program as a user
-// launches a game: a process's threads, files and end, a child process
-// that its parent starts and waits for, and the faults a program handles.
+// Real Win32 programs launched by the built program as a user launches a
+// game: a process's threads, files and end, a child process that its parent
+// starts and waits for, the faults a program handles, and a window with its
+// message loop.
 
 #include "tests/app/program_runner.h"
 #include "tests/fs/fs_test_support.h"
 
 #include "lib/crc32.h"
+#include "windows/core/export_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -17,6 +20,19 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using program_runner::outcome_t;
+
+// Whether the user32.dll row has a body.
+bool user32_bound(const char* row)
+{
+    const char* group = "";
+    for (const windows::api_table_entry_t* entry = windows::api_table32; entry->name; ++entry) {
+        if (entry->is_header())
+            group = entry->name;
+        else if (std::strcmp(group, "user32.dll") == 0 && std::strcmp(entry->name, row) == 0)
+            return entry->handler != nullptr;
+    }
+    return false;
+}
 
 class console_program_t : public testing::Test {
 protected:
@@ -112,6 +128,26 @@ TEST_F(console_program_t, an_exception_the_handler_passes_on_ends_the_process)
               std::string::npos)
         << outcome.err;
     EXPECT_FALSE(stdfs::exists(folder / "game/EXCEPT.TXT"));
+}
+
+// Painting, posting, the default procedure's close and the quit code: the
+// loop ends on WM_QUIT and the game with the process.
+TEST_F(console_program_t, a_window_program_runs_its_message_loop_to_the_end)
+{
+    for (const char* row : {"DefWindowProcA", "__DesktopWndProc"})
+        if (!user32_bound(row))
+            GTEST_SKIP() << "needs the window manager's default window procedure and the desktop window of system "
+                            "start (" << row << " has no body)";
+    const outcome_t outcome = launch("gui.exe", "");
+    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(fs_test::read_host_file(folder / "game/RESULT.TXT"),
+              "arrow: one handle\r\n"
+              "WM_CREATE\r\n"
+              "WM_PAINT\r\n"
+              "WM_CLOSE\r\n"
+              "WM_DESTROY\r\n"
+              "GetMessageA 0, WM_QUIT 4, window gone\r\n");
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "windows/gdi/palette.h"
 #include "windows/gdi/pen.h"
 #include "windows/user/stock_cursors.h"
+#include "windows/user/window_class.h"
 
 #include <cstring>
 #include <strings.h>
@@ -268,6 +269,67 @@ TEST_F(system_start_test, setup_makes_the_stock_cursors_of_each_process)
         EXPECT_NE(system.cursors.at(row.id).handle(), cursor.handle());
     }
     EXPECT_EQ(game.system16_module, game.find_loaded_module(dospath_t("SYSTEM16.DLL"))->base());
+}
+
+// The standard classes: the menu, desktop and dialog classes under their
+// numbers, the controls by names in the data arena, each with user32.dll's
+// procedure and a stock cursor; the arrow is the process's cursor.
+TEST_F(system_start_test, setup_registers_the_standard_classes_and_the_arrow)
+{
+    windows_process_t& game = running_game();
+    const struct {
+        const char* name;
+        uint32_t style;
+        int32_t extra;
+        uint32_t cursor, number;
+        const char* procedure;
+    } rows[] = {
+        {"#32768", 0x808, 8, 32512, 0x8000, "__MenuWndProc"},
+        {"#32769", 0x8, 0, 32512, 0x8001, "__DesktopWndProc"},
+        {"#32770", 0x808, 30, 32512, 0x8002, "DefDlgProcA"},
+        {"Button", 0x8B, 8, 32512, 0, "__ButtonWndProc"},
+        {"Static", 0x88, 8, 32512, 0, "__StaticWndProc"},
+        {"Edit", 0x88, 8, 32513, 0, "__EditWndProc"},
+        {"ListBox", 0x88, 8, 32512, 0, "__ListboxWndProc"},
+        {"ScrollBar", 0x8B, 80, 32512, 0, "__ScrollbarWndProc"},
+        {"ComboBox", 0x8B, 8, 32512, 0, "__ComboboxWndProc"},
+        {"ComboLBox", 0x808, 8, 32512, 0, "__ComboLboxWndProc"},
+        {"msctls_progress32", 0x4003, 24, 32512, 0, "__ProgressWndProc"},
+        {"SysAnimate32", 0x4003, 24, 32512, 0, "__AnimateWndProc"},
+        {"msctls_trackbar32", 0x8B, 80, 32512, 0, "__TrackbarWndProc"},
+        {"SysTabControl32", 0x400B, 4, 32512, 0, "__TabWndProc"},
+        {"SysListView32", 0x8B, 80, 32512, 0, "__ListviewWndProc"},
+    };
+    ASSERT_EQ(game.class_handles.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const live_handle_t<windows::windowclass_t>& made = game.class_handles[i];
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->style, row.style);
+        EXPECT_EQ(made->window_extra, row.extra);
+        EXPECT_EQ(made->class_extra, 0);
+        EXPECT_EQ(made->instance | made->icon | made->background | made->menu_name | made->menu, 0u);
+        EXPECT_EQ(made->unicode, 0);
+        EXPECT_EQ(made->cursor, game.cursors.at(row.cursor).handle());
+        const uint32_t procedure = game.get_proc_address("user32.dll", row.procedure);
+        EXPECT_NE(procedure, 0u);
+        EXPECT_EQ(made->wndproc, procedure);
+        EXPECT_EQ(made->name, zul::string_t<char16_t>(std::u16string(row.name, row.name + std::strlen(row.name)).c_str()));
+        if (row.number)
+            EXPECT_EQ(made->class_name, row.number);
+        else
+            EXPECT_EQ(game.get_string(made->class_name, -1), row.name);
+        EXPECT_EQ(game.find_class_by_name(made->name).handle(), made.handle());
+    }
+    EXPECT_EQ(game.button_class.handle(), game.class_handles[3].handle());
+    EXPECT_EQ(game.dialog_class.handle(), game.class_handles[2].handle());
+    EXPECT_EQ(game.find_class<false>(0x8002).handle(), game.dialog_class.handle());
+    EXPECT_EQ(game.cursor, game.cursors.at(32512).handle());
+    // LoadCursor(0, IDC_ARROW) is that one cursor each time.
+    const uint32_t first = game.LoadCursorAW<false>(0, 32512);
+    EXPECT_EQ(first, game.cursor);
+    EXPECT_EQ(game.LoadCursorAW<true>(0, 32512), first);
 }
 
 TEST_F(system_start_test, keys_queue_as_presses_and_releases_until_shutting_down)

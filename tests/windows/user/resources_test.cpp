@@ -1,9 +1,8 @@
 // String and accelerator tables of resources.exe, loaded into the user
 // fixture's process, through their user32 rows.
 
-#include "tests/windows/user/user_fixture.h"
+#include "tests/windows/user/resources_fixture.h"
 
-#include "windows/core/module.h"
 #include "windows/core/thread.h"
 #include "windows/user/accel_table.h"
 
@@ -15,20 +14,8 @@ namespace {
 constexpr uint32_t wm_keydown = 0x100, wm_keyup = 0x101, wm_syskeydown = 0x104, wm_command = 0x111,
                    wm_syscommand = 0x112;
 
-class resources_test : public user_fixture_t {
+class resources_test : public resources_fixture_t {
 protected:
-    resources_test() { drives.mount("D:", VELMOX_USER_PROGRAMS, "", 0, false); }
-
-    void SetUp() override
-    {
-        user_fixture_t::SetUp();
-        if (IsSkipped())
-            return;
-        windows::module_t* module = process().pe_load(dospath_t("D:\\RESOURCES.EXE"), 0);
-        ASSERT_NE(module, nullptr);
-        instance = module->base();
-    }
-
     // A MSG of the message at `at(0x40)`.
     uint32_t msg(uint32_t hwnd, uint32_t message, uint32_t key)
     {
@@ -47,8 +34,6 @@ protected:
                 found.push_back(row);
         return found;
     }
-
-    uint32_t instance = 0;
 };
 
 TEST_F(resources_test, strings_by_id_and_buffer_size)
