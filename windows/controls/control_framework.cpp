@@ -1,11 +1,13 @@
 // What every built-in control shares: the default answers, painting, the
 // parent's colours and the 3-D frame.
 
+#include "windows/controls/control_colors.h"
 #include "windows/controls/control_frame.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
 #include "windows/gdi/dc.h"
+#include "windows/gdi/font.h"
 #include "windows/gdi/region.h"
 #include "windows/kernel/guest_stack_buffer.h"
 #include "windows/user/window.h"
@@ -15,6 +17,8 @@ namespace windows {
 namespace {
 
 constexpr uint32_t wm_paint = 0x0F;
+constexpr uint32_t system_font = 13;
+constexpr uint32_t transparent = 1;
 
 } // namespace
 
@@ -55,6 +59,37 @@ live_handle_t<brush_t> windows_process_t::control_brush(const live_handle_t<wnd_
 void windows_process_t::inset_control_frame(const live_handle_t<wnd_t>& window, int32_t* rect)
 {
     inset_frame_for_style(window->style(), rect);
+}
+
+live_handle_t<font_t> windows_process_t::control_font(const wnd_t& window) const
+{
+    if (live_handle_t<font_t> font = lookup_as<font_t>(*handles, window.font))
+        return font;
+    return lookup_as<font_t>(*handles, handles->stock_object(system_font).handle());
+}
+
+void windows_process_t::draw_window_text(dc_t& dc, const live_handle_t<wnd_t>& window, const wintypes::rect_t& rect,
+                                         uint32_t flags, wintypes::rect_t& bounds)
+{
+    if (window->text.empty())
+        return;
+    const live_handle_t<font_t> previous = dc.swap_font(control_font(*window.object()));
+    if (window->ui_state & 2)
+        flags |= draw_text_flags::dt_hideprefix;
+    if (!(window->style() & ws_disabled) || (flags & draw_text_flags::dt_calcrect))
+        dc.draw_text(rect, window->text, flags, bounds);
+    else {
+        // Embossed: a white copy one pixel down and right under the shadow.
+        const uint32_t color = dc.text_color, mode = dc.bk_mode;
+        dc.text_color = control_white;
+        dc.draw_text({rect.left + 1, rect.top + 1, rect.right + 1, rect.bottom + 1}, window->text, flags, bounds);
+        dc.text_color = control_shadow;
+        dc.bk_mode = transparent;
+        dc.draw_text(rect, window->text, flags, bounds);
+        dc.text_color = color;
+        dc.bk_mode = mode;
+    }
+    dc.swap_font(previous);
 }
 
 } // namespace windows

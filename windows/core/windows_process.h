@@ -71,6 +71,7 @@ class dc_t;
 class rgn_t;
 class brush_t;
 class icon_t;
+class font_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
 constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)

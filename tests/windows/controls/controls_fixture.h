@@ -26,9 +26,10 @@ protected:
             environment().set_foreground_thread(caller);
     }
     // A control of the row's procedure, `cx` x `cy`, as the child of
-    // `parent`.
+    // `parent`; the button keeps no state object and leaves WM_NCCREATE to
+    // the default procedure.
     uint32_t control(const char* row_name, int32_t window_extra, uint32_t style, uint32_t parent, int32_t cx,
-                     int32_t cy)
+                     int32_t cy, bool nccreate = true)
     {
         const uint32_t procedure = process().get_proc_address("user32.dll", row_name);
         const live_handle_t<wnd_t> made =
@@ -37,7 +38,8 @@ protected:
         made->client[2] = cx;
         made->client[3] = cy;
         windows.push_back(made);
-        send(made.handle(), wm_nccreate, 0, 0);
+        if (nccreate)
+            send(made.handle(), wm_nccreate, 0, 0);
         procedures.clear_log();
         return made.handle();
     }
