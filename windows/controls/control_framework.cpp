@@ -3,6 +3,7 @@
 
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_frame.h"
+#include "machine/system.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
@@ -17,6 +18,7 @@ namespace windows {
 namespace {
 
 constexpr uint32_t wm_paint = 0x0F;
+constexpr uint32_t dcx_window = 0x1, dcx_cache = 0x2, dcx_intersectrgn = 0x80, dcx_nodeletergn = 0x40000;
 constexpr uint32_t system_font = 13;
 constexpr uint32_t transparent = 1;
 
@@ -59,6 +61,57 @@ live_handle_t<brush_t> windows_process_t::control_brush(const live_handle_t<wnd_
 void windows_process_t::inset_control_frame(const live_handle_t<wnd_t>& window, int32_t* rect)
 {
     inset_frame_for_style(window->style(), rect);
+}
+
+void windows_process_t::draw_control_frame(const live_handle_t<wnd_t>& window, dc_t& dc, int32_t* rect)
+{
+    const uint32_t style = window->style();
+    const auto frame = [&](uint32_t top_left, uint32_t bottom_right) {
+        (dc.*dc.ops->frame_rect)({rect[0], rect[1], rect[2], rect[3]}, top_left, bottom_right);
+        ++rect[0];
+        ++rect[1];
+        --rect[2];
+        --rect[3];
+    };
+    if (style & (ws_thickframe | ws_dlgframe)) {
+        frame(control_face, control_black);
+        frame(control_white, control_shadow);
+        frame(control_face, control_face);
+    }
+    if (style & ws_border) {
+        frame(control_shadow, control_white);
+        frame(control_dark_shadow, control_face);
+    }
+    if ((style & ws_vscroll) && window->vscroll.object())
+        repaint_control(window->vscroll.holder());
+    if ((style & ws_hscroll) && window->hscroll.object())
+        repaint_control(window->hscroll.holder());
+}
+
+void windows_process_t::control_calc_size(const live_handle_t<wnd_t>& window, uint32_t wparam, uint32_t lparam,
+                                          int32_t inset)
+{
+    if (wparam != 0)
+        machine->fatal_error("WM_NCCALCSIZE called with wparam != 0");
+    int32_t rect[4];
+    read_guest(lparam, rect, sizeof rect);
+    inset_control_frame(window, rect);
+    rect[0] += inset;
+    rect[1] += inset;
+    rect[2] -= inset;
+    rect[3] -= inset;
+    write_guest(lparam, rect, sizeof rect);
+}
+
+void windows_process_t::control_non_client_paint(const live_handle_t<wnd_t>& window, uint32_t region,
+                                                 const std::function<void(dc_t&, int32_t*)>& draw)
+{
+    const uint32_t hdc = GetDCEx(window.handle(), region, dcx_window | dcx_cache | dcx_intersectrgn | dcx_nodeletergn);
+    if (const live_handle_t<dc_t> dc = lookup_as<dc_t>(*handles, hdc)) {
+        int32_t rect[4] = {0, 0, window->rect[2], window->rect[3]};
+        draw(*dc.object(), rect);
+    }
+    ReleaseDC(window.handle(), hdc);
 }
 
 live_handle_t<font_t> windows_process_t::control_font(const wnd_t& window) const

@@ -38,8 +38,10 @@ protected:
         made->client[2] = cx;
         made->client[3] = cy;
         windows.push_back(made);
+        // A CREATESTRUCT with no name.
+        std::memset(host(at(0x380)), 0, 48);
         if (nccreate)
-            send(made.handle(), wm_nccreate, 0, 0);
+            send(made.handle(), wm_nccreate, 0, at(0x380));
         procedures.clear_log();
         return made.handle();
     }
