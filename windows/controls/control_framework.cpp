@@ -114,6 +114,13 @@ void windows_process_t::control_non_client_paint(const live_handle_t<wnd_t>& win
     ReleaseDC(window.handle(), hdc);
 }
 
+void windows_process_t::set_control_scroll_range(const wnd_t& window, uint32_t mask, int32_t maximum, int32_t page)
+{
+    constexpr uint32_t sbm_setscrollinfo = 0xE9;
+    uint32_t info[7] = {28, mask, 0, uint32_t(maximum), uint32_t(page), 0, 0};
+    send_scroll_info(window.vscroll.handle(), sbm_setscrollinfo, 1, info);
+}
+
 live_handle_t<font_t> windows_process_t::control_font(const wnd_t& window) const
 {
     if (live_handle_t<font_t> font = lookup_as<font_t>(*handles, window.font))
