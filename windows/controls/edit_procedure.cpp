@@ -34,10 +34,6 @@ constexpr uint32_t sb_vert = 1;
 constexpr uint32_t sif_range_page_disablenoscroll = 0x0B;
 constexpr uint32_t black_pen = 7;
 
-struct named_stop_t {
-    uint32_t msg;
-    const char* text;
-};
 constexpr named_stop_t stops[] = {
     {0xB2, "EM_GETRECT\n"},          {0xB3, "EM_SETRECT\n"},           {0xB4, "EM_SETRECTNP\n"},
     {0xB5, "EM_SCROLL\n"},           {0xB8, "EM_GETMODIFY\n"},         {0xB9, "EM_SETMODIFY\n"},
@@ -62,9 +58,8 @@ uint32_t windows_process_t::__EditWndProc(uint32_t hWnd, uint32_t Msg, uint32_t 
     edit_data_t* const edit = window ? control_state<edit_data_t>(*window.object(), Msg) : nullptr;
     if (!edit || Msg < wm_size || Msg > wm_lbuttonup)
         return control_default(hWnd, Msg, wParam, lParam);
-    for (const named_stop_t& stop : stops)
-        if (stop.msg == Msg)
-            machine->fatal_error("%s", stop.text);
+    if (const char* stop = named_stop(stops, Msg))
+        machine->fatal_error("%s", stop);
 
     const uint32_t style = window->style();
     const bool multiline = style & es_multiline, read_only = style & es_readonly;

@@ -37,11 +37,6 @@ constexpr uint32_t ma_noactivate = 3;
 constexpr uint32_t sif_range_page = 3;
 constexpr uint32_t lb_err = 0xFFFFFFFF;
 
-// The messages a list box names but does not build.
-struct named_stop_t {
-    uint32_t msg;
-    const char* text;
-};
 constexpr named_stop_t stops[] = {
     {0x183, "lb_SELITEMRANGEEX"},  {0x185, "lb_SETSEL"},          {0x187, "lb_GETSEL"},
     {0x18C, "lb_SELECTSTRING"},    {0x18D, "lb_DIR"},             {0x18E, "lb_GETTOPINDEX"},
@@ -66,9 +61,8 @@ uint32_t windows_process_t::__ListboxWndProc(uint32_t hWnd, uint32_t Msg, uint32
         return control_default(hWnd, Msg, wParam, lParam);
     if (Msg < wm_size || Msg > wm_lbuttondblclk)
         return control_default(hWnd, Msg, wParam, lParam);
-    for (const named_stop_t& stop : stops)
-        if (stop.msg == Msg)
-            machine->fatal_error("%s", stop.text);
+    if (const char* stop = named_stop(stops, Msg))
+        machine->fatal_error("%s", stop);
 
     const uint32_t style = window->style();
     const rect_t area = window->client_area();
