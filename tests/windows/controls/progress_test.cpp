@@ -87,6 +87,8 @@ TEST_F(progress, blocks_on_the_screen)
         GTEST_SKIP() << "DefWindowProc (issue 64)";
     const uint32_t shown = create(0, windows::ws_popup | windows::ws_visible, 100, 100, 200, 100);
     const uint32_t visible = control("__ProgressWndProc", 24, windows::ws_child | windows::ws_visible, shown, 104, 20);
+    // WM_ENABLE paints the whole bar, PBM_SETPOS its inside.
+    send(visible, windows_test::wm_enable, 1, 0);
     send(visible, pbm_setpos, 100, 0);
     const int32_t x = 100, y = 100;
     EXPECT_EQ(pixel(x, y), 0xFF808080u);
