@@ -32,9 +32,10 @@ midi_generator_t::~midi_generator_t()
         mixer->remove_generator(this);
 }
 
-void midi_generator_t::parse_stream(midi_stream_t& stream)
+bool midi_generator_t::parse_stream(midi_stream_t& stream)
 {
-    parser.parse_stream(stream, backend->mode);
+    const std::lock_guard<std::recursive_mutex> held(lock);
+    return parser.parse_stream(stream, backend->mode);
 }
 
 void midi_generator_t::all_notes_off()

@@ -24,9 +24,10 @@ public:
                      const midi_backend_candidates_t& candidates);
     ~midi_generator_t() override;
 
-    // Queues at most one message from the front of `stream` (emulation
-    // thread).
-    void parse_stream(midi_stream_t& stream);
+    // Queues at most one message from the front of `stream`, under the
+    // generator's lock (emulation thread); true when one was queued, so a
+    // caller holding several messages loops.
+    bool parse_stream(midi_stream_t& stream);
     // All Notes Off and All Sound Off on every channel.
     void all_notes_off();
 

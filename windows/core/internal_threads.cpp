@@ -17,6 +17,7 @@
 #include "windows/core/windows_process.h"
 
 #include "cpu/i386.h"
+#include "host/os_interface.h"
 #include "machine/system.h"
 
 namespace windows {
@@ -90,9 +91,15 @@ uint32_t windows_process_t::__InternalIdleThread()
 uint32_t windows_process_t::__InternalTimerThread()
 {
     while (!stopping) {
-        // One WOM_DONE per device, then one expiry per timer; both always.
+        // The sequencers' due events, one WOM_DONE per device, then one
+        // expiry per timer; all of them always.
+        uint64_t next_wake = timers_t::never;
+        mci_sequencer_tick(machine->host->now(), machine->host->ticks_per_second(), next_wake);
         const bool delivered = serve_waveouts();
-        if (serve_timers() || delivered)
+        const bool fired = serve_timers();
+        if (mm_timer_id != mm_timer_t::no_timer)
+            machine->timers.set_timer(mm_timer_id, next_wake, 0);
+        if (fired || delivered)
             continue;
         calling_thread->set_wait(no_deadline);
         yield("Timer", 1, 0);
@@ -134,9 +141,6 @@ bool windows_process_t::serve_timers()
             call_guest32(callback, arguments, 5);
         }
     }
-    // The sequencers that would set the next due time come with MCI.
-    if (mm_timer_id != mm_timer_t::no_timer)
-        machine->timers.set_timer(mm_timer_id, timers_t::never, 0);
     return busy;
 }
 

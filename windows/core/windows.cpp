@@ -68,17 +68,6 @@ windows_t::~windows_t()
     active_calls.clear();
 }
 
-bool windows_t::render(video_frame_t&) { return false; }
-
-// Until the screen turns keys into messages they are dropped here, so that
-// the queue stays bounded.
-void windows_t::vsync(int on)
-{
-    in_vertical_blank = on ? 1 : 0;
-    const std::lock_guard<std::recursive_mutex> held(lock);
-    key_queue.clear();
-}
-
 void windows_t::on_idle_tick() { system->cpu->keep_running = 0; }
 
 bool windows_t::terminate_process(const live_handle_t<process_t>& process)

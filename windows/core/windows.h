@@ -7,6 +7,7 @@
 #include "windows/core/handle_base.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/host_worker_pool.h"
+#include "windows/gdi/wintypes.h"
 #include "windows/kernel/registry.h"
 
 #include <array>
@@ -31,6 +32,7 @@ class thread_t;
 class wnd_t;
 class windows_process_t;
 class call_record_t;
+struct screen_surface_t;
 
 // The first matching entry taken out of a list of holders (nothing when
 // none), handed back.
@@ -50,9 +52,7 @@ live_handle_t<process_t> remove_process_entry(std::vector<live_handle_t<process_
 // process waits for the machine's event processing, since each process has
 // a CPU of its own.
 //
-// Not built yet: the host's close request (false), the Windows screen
-// (`render` draws nothing, `vsync` drops the queued keys) and the stock
-// fonts.
+// Not built yet: the host's close request (false) and the stock fonts.
 // A display mode: its size, the depth it reports to programs and its
 // refresh rate; the screen bitmap stays at 32 bits whatever the depth.
 struct display_mode_t {
@@ -207,7 +207,6 @@ public:
     // The render workers of each process's 3D renderer, from -threads: 0
     // gives one, anything from 7 up (or negative) seven.
     int32_t render_threads = 2;
-    uint32_t display_bits_per_pixel = 8;
     // The mode programs are told of, and the one they go back to.
     display_mode_t display_mode;
     display_mode_t default_display_mode;
@@ -231,6 +230,33 @@ public:
     uint8_t mouse_buttons = 0;
     // The cursor on the screen, clamped to it.
     int32_t cursor_pos[2] = {0, 0};
+    // The Windows screen (windows/screen/): the machine's display adapter.
+    // Reads the host mouse and applies what changed.
+    void poll_mouse();
+    // A key event of the queue to its window: a press to the foreground
+    // thread's focus window, a release to the window of its press.
+    void deliver_key(uint16_t event);
+    // What the window shows as an exclusive full-screen DirectDraw program,
+    // into `view`; false when it shows the desktop. Without `with_memory`
+    // a surface that lost its memory counts too.
+    bool exclusive_surface(const wnd_t& window, bool with_memory, screen_surface_t& view) const;
+    // A new mode: the desktop resized when the size changed, every visible
+    // top-level window repainted and a frame at the next retrace; nothing
+    // for the current mode.
+    void set_display_mode(const display_mode_t& mode);
+    // Each visible top-level window's whole client area, with erase.
+    void invalidate_top_level_windows();
+    // The next retrace delivers a frame, in either kind of screen.
+    void mark_screen_changed();
+    // The screen area the last frame showed.
+    wintypes::rect_t composition_rect{0, 0, 640, 480};
+    // The exclusive screen changed since the last frame request.
+    uint8_t screen_dirty = 0;
+    // RGB565 to 0x00RRGGBB, made with the first 16-bit exclusive frame.
+    std::vector<uint32_t> rgb565_table;
+    // By scan code, the window that got the key's last press.
+    std::array<uint32_t, 256> key_window{};
+
     // Where due API trace lines go; none by default.
     std::function<void(std::string_view)> trace_sink;
 

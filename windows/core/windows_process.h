@@ -33,6 +33,7 @@
 
 class system_t;
 class audio_generator_t;
+struct input_state_t;
 namespace wintypes {
 struct rect_t;
 }
@@ -54,6 +55,9 @@ class resource_t;
 class thread_t;
 class process_t;
 class mci_device_t;
+class mci_cdaudio_t;
+class mci_sequencer_file_t;
+class di_device_t;
 class syncobj_t;
 class global16_t;
 class wnd_t;
@@ -331,7 +335,11 @@ public:
 #include "windows/directx/directdraw_services.inc"
 #include "windows/directx/renderer_services.inc"
 #include "windows/mm/mm_services.inc"
+<<<<<<< HEAD
 #include "windows/controls/control_services.inc"
+=======
+#include "windows/screen/screen_services.inc"
+>>>>>>> main
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a

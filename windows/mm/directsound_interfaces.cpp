@@ -5,6 +5,7 @@
 #include "windows/core/guid.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/windows_process.h"
+#include "windows/mm/com_object_as.h"
 #include "windows/mm/directsound.h"
 #include "windows/mm/ds_buffer.h"
 
@@ -65,16 +66,6 @@ std::array<uint8_t, driver_block_size> driver_block()
 constexpr ds_buffer_t::format_t default_format{1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0};
 
 } // namespace
-
-template <class T>
-live_handle_t<T> windows_process_t::com_object_as(uint32_t self)
-{
-    const uint32_t handle = com_object_handle(self);
-    handle_base_t* const object = handles->lookup(handle);
-    if (!object || object->type != T::handle_type)
-        return {};
-    return live_handle_t<T>(handle, static_cast<T*>(object));
-}
 
 uint32_t windows_process_t::ds_driver_block()
 {

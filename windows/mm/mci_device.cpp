@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dos/cdrom.h"
+
 namespace windows {
 
 mci_device_t::mci_device_t(uint32_t type, const ustring_t& type_name, const ustring_t& element)
@@ -18,14 +20,42 @@ mci_cdaudio_t::mci_cdaudio_t(cdda_generator_t* cdda)
 {
 }
 
-int32_t mci_cdaudio_t::track_start(const std::vector<cdda_backend_t::track_t>& table, uint32_t track)
+uint32_t mci_cdaudio_t::entry_count() const { return cdrom_t::track_count(*cdda); }
+
+int32_t mci_cdaudio_t::entry_start(uint32_t index) const { return int32_t(cdrom_t::track_start(*cdda, index)); }
+
+int32_t mci_cdaudio_t::track_start(uint32_t track) const
 {
-    const uint32_t count = uint32_t(table.size()) % 256;
-    if (count == 0)
-        return 0;
+    const uint32_t count = entry_count();
     const uint32_t t = track % 256;
-    const uint32_t entry = t == 0 ? 0 : std::min(count, t) - 1;
-    return int32_t(table[entry].start);
+    return t == 0 || count == 0 ? entry_start(0) : entry_start(std::min(count, t) - 1);
+}
+
+int32_t mci_cdaudio_t::decode(uint32_t position) const
+{
+    const int32_t b0 = position & 0xFF, b1 = position >> 8 & 0xFF, b2 = position >> 16 & 0xFF, b3 = position >> 24;
+    switch (time_format) {
+    case format_tmsf: return track_start(uint32_t(b0)) + b1 * 4500 + b2 * 75 + b3;
+    case format_msf: return b0 * 4500 + b1 * 75 + b2 - 150;
+    default: return 0;
+    }
+}
+
+uint32_t mci_cdaudio_t::msf(int32_t sector)
+{
+    return uint32_t(sector / 4500) + (uint32_t((sector / 75) % 60) << 8) + (uint32_t(sector % 75) << 16);
+}
+
+uint32_t mci_cdaudio_t::format_position(int32_t sector) const
+{
+    return time_format == format_msf || time_format == format_tmsf ? msf(sector + 150) : 0;
+}
+
+uint32_t mci_cdaudio_t::tmsf(int32_t sector) const
+{
+    const uint32_t track = cdrom_t::track_of(*cdda, uint32_t(sector));
+    const int32_t x = sector - entry_start(track - 1);
+    return track + (uint32_t(x / 4500) << 8) + (uint32_t((x / 75) % 60) << 16) + (uint32_t(x % 75) << 24);
 }
 
 mci_sequencer_file_t::mci_sequencer_file_t(const ustring_t& path)

@@ -34,7 +34,8 @@ public:
     uint8_t right_muted = 0;
     uint32_t id = 0;
     // An MCI_FORMAT_* value, stored by MCI_SET unchecked.
-    uint32_t time_format = 0;
+    static constexpr uint32_t format_milliseconds = 0, format_msf = 2, format_tmsf = 10;
+    uint32_t time_format = format_milliseconds;
     // Host ticks at which sequencer playback last started.
     uint64_t play_start = 0;
     ustring_t type_name;
@@ -50,11 +51,26 @@ public:
     // device closes goes on.
     explicit mci_cdaudio_t(cdda_generator_t* cdda);
 
-    // The start sector of track `track` in `table`, whose last entry is the
-    // lead-out; tracks 0 and 1 both start at entry 0, and tracks past the
-    // end at the lead-out. An empty table gives 0. Numbers are taken modulo
-    // 256, as the disc's track numbers are bytes.
-    static int32_t track_start(const std::vector<cdda_backend_t::track_t>& table, uint32_t track);
+    // The disc's track table, whose last entry is the lead-out, read through
+    // the generator's back end. Numbers are taken modulo 256, as the disc's
+    // track numbers are bytes, and nothing past the table is read: an empty
+    // table has no tracks and starts everything at 0.
+    uint32_t entry_count() const;
+    uint32_t tracks() const { return entry_count() ? entry_count() - 1 : 0; }
+    // Entry `index`, 0 past the end.
+    int32_t entry_start(uint32_t index) const;
+    // Tracks 0 and 1 both start at entry 0, tracks past the end at the
+    // lead-out.
+    int32_t track_start(uint32_t track) const;
+    int32_t lead_out() const { return entry_start(entry_count() - 1); }
+
+    // A position given in the device's time format as a sector (0 for
+    // milliseconds), and a sector as the MSF packing of the disc time.
+    int32_t decode(uint32_t position) const;
+    uint32_t format_position(int32_t sector) const;
+    // A sector as the TMSF packing of its track and the time within it.
+    uint32_t tmsf(int32_t sector) const;
+    static uint32_t msf(int32_t sector);
 
     cdda_generator_t* cdda;
 };

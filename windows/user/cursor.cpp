@@ -43,8 +43,8 @@ void windows_t::set_mouse_state(int32_t x, int32_t y, uint8_t buttons)
     if (x != cursor_pos[0] || y != cursor_pos[1]) {
         thread->mouse_move_due = 1;
         process.SetEvent(thread->queue_event.handle());
-        if (process.cursor_show_count >= 0 && handle_table->desktop_bitmap)
-            handle_table->desktop_bitmap->changed = 1;
+        if (process.cursor_show_count >= 0)
+            mark_screen_changed();
     }
     cursor_pos[0] = x;
     cursor_pos[1] = y;

@@ -1,5 +1,5 @@
-// EnumDisplaySettings over the fixed list of modes the screen offers.
-// Switching modes is the screen's own business.
+// EnumDisplaySettings and ChangeDisplaySettings over the fixed list of
+// modes the screen offers; the switch itself is the screen's business.
 
 #include "machine/system.h"
 #include "windows/core/windows.h"
@@ -21,6 +21,10 @@ constexpr display_mode_t display_modes[] = {
 };
 
 constexpr uint32_t enum_current_settings = 0xFFFFFFFF, enum_registry_settings = 0xFFFFFFFE;
+constexpr uint32_t disp_change_successful = 0, disp_change_badmode = uint32_t(-2);
+// dmBitsPerPel, dmPelsWidth and dmPelsHeight follow each other in both
+// forms of DEVMODE, after the two names.
+constexpr uint32_t devmode_bits_per_pixel[2] = {104, 168};
 constexpr char device_name[] = "VELMOX Display";
 
 void put16(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 2); }
@@ -74,7 +78,33 @@ uint32_t windows_process_t::EnumDisplaySettingsAW(uint32_t lpszDeviceName, uint3
     return 1;
 }
 
-template uint32_t windows_process_t::EnumDisplaySettingsAW<false>(uint32_t, uint32_t, uint32_t);
-template uint32_t windows_process_t::EnumDisplaySettingsAW<true>(uint32_t, uint32_t, uint32_t);
+// Only the size and depth are looked at: flags such as CDS_TEST switch
+// too, and the refresh rate is the table's.
+template <bool wide>
+uint32_t windows_process_t::ChangeDisplaySettingsAW(uint32_t lpDevMode, uint32_t)
+{
+    if (lpDevMode == 0) {
+        owner->set_display_mode(owner->default_display_mode);
+        return disp_change_successful;
+    }
+    std::array<uint8_t, wide ? 220 : 156> devmode;
+    read_guest(lpDevMode, devmode.data(), uint32_t(devmode.size()));
+    uint32_t wanted[3];
+    std::memcpy(wanted, devmode.data() + devmode_bits_per_pixel[wide], sizeof wanted);
+    for (const display_mode_t& mode : display_modes)
+        if (mode.width != 0 && mode.bits_per_pixel == wanted[0] && mode.width == wanted[1] &&
+            mode.height == wanted[2]) {
+            owner->set_display_mode(mode);
+            return disp_change_successful;
+        }
+    return disp_change_badmode;
+}
+
+#define VELMOX_DISPLAY_SETTINGS_FORMS(W)                                                                               \
+    template uint32_t windows_process_t::EnumDisplaySettingsAW<W>(uint32_t, uint32_t, uint32_t);                      \
+    template uint32_t windows_process_t::ChangeDisplaySettingsAW<W>(uint32_t, uint32_t);
+VELMOX_DISPLAY_SETTINGS_FORMS(false)
+VELMOX_DISPLAY_SETTINGS_FORMS(true)
+#undef VELMOX_DISPLAY_SETTINGS_FORMS
 
 } // namespace windows

@@ -46,6 +46,9 @@ zul::string_t<char> wnd_t::describe(uint32_t handle_value) const
 
 void wnd_t::close(uint32_t)
 {
+    // The DirectInput links hold their devices, which hold the window back.
+    di_mouse.reset();
+    di_keyboard.reset();
     unlink_window();
     detach_from_thread();
 }

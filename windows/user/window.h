@@ -16,6 +16,8 @@
 namespace windows {
 
 class menu_t;
+class directdraw_t;
+class di_device_t;
 
 // Window styles the window manager itself looks at.
 constexpr uint32_t ws_popup = 0x80000000;
@@ -248,6 +250,12 @@ public:
     live_handle_t<dc_t> dc;
     uint8_t wide = 0;
     live_handle_t<menu_t> menu;
+    // The DirectDraw object whose cooperative window this is.
+    live_handle_t<directdraw_t> directdraw;
+    // The DirectInput keyboard and mouse whose cooperative window this is;
+    // the mouse link goes first.
+    live_handle_t<di_device_t> di_keyboard;
+    live_handle_t<di_device_t> di_mouse;
     // 0 is the stock SYSTEM_FONT.
     uint32_t font = 0;
     // A WS_CHILD window's parent, any other window's owner.

@@ -15,6 +15,7 @@
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
+#include "windows/gdi/bitmap.h"
 #include "windows/gdi/brush.h"
 #include "windows/gdi/font.h"
 #include "windows/gdi/icon.h"
@@ -348,7 +349,12 @@ TEST_F(system_start_test, keys_queue_as_presses_and_releases_until_shutting_down
     keyboard.key_down(0x1E);
     w.shutting_down = 0;
     EXPECT_EQ(w.key_queue.size(), 3u);
-    // The retrace drops them while nothing turns them into messages.
+    // The retrace takes them once there is a screen; with no window to get
+    // them they are gone.
+    w.vsync(1);
+    EXPECT_EQ(w.key_queue.size(), 3u);
+    w.handle_table->set_desktop_bitmap(
+        windows::bitmap_t::create(*w.handle_table, 640, 480, 32, windows::guest_block_t(), false));
     w.vsync(1);
     EXPECT_TRUE(w.key_queue.empty());
 }

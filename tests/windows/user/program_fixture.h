@@ -35,7 +35,8 @@ protected:
             timed_out = true;
             machine->request_stop(2);
         });
-        machine->timers.set_timer(limit, host.now() + 60 * machine_test::fake_host_t::tps, 0);
+        machine->timers.set_timer(limit, config.host->now() + 60 * machine_test::fake_host_t::tps, 0);
+        program_starting();
         try {
             machine->execute(path);
         } catch (const zul::string_exception_t& error) {
@@ -43,6 +44,9 @@ protected:
         }
         return timed_out ? "the program ran past 60 s" : "";
     }
+
+    // The machine is made, the program not yet started.
+    virtual void program_starting() {}
 
     fs_test::temp_folder_t output;
     bool timed_out = false;

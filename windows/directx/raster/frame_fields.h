@@ -4,6 +4,9 @@
 
 #include "windows/directx/draw_functions.h"
 #include "windows/directx/raster/raster_stages.h"
+#include "windows/directx/render_state.h"
+
+#include <cstring>
 
 namespace windows::win3d::raster {
 
@@ -20,6 +23,14 @@ uint32_t color_word(const float* vertex)
 {
     constexpr vertex_layout_t layout(fields<KEY>.vertex_format);
     return layout.has_diffuse ? vertex_word(vertex, layout.color_word) : 0xFFFFFFFFu;
+}
+
+// A render state that holds a float.
+inline float state_float(const d3_render_state_t& state, uint32_t index)
+{
+    float value;
+    std::memcpy(&value, &state.render_state[index], 4);
+    return value;
 }
 
 inline __m128i color_word_lanes(uint32_t word)

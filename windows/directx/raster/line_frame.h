@@ -1,15 +1,13 @@
 #pragma once
 
-// The line frame of the untextured members without fog: depth and colour
-// interpolated along the major axis, then per pixel the stages the key
-// names, with the dither entry of the pixel's own column. A line of two
-// equal colour words continues in its flat-colour partner.
+// The line frame of the untextured members without fog: the partner
+// switch, then depth and colour interpolated along the major axis and per
+// pixel the stages the key names, with the dither entry of the pixel's own
+// column. A line's flat-colour partner is the same frame on its key without
+// Gouraud colour.
 
-#include "windows/directx/raster/frame_fields.h"
+#include "windows/directx/raster/hand_off.h"
 #include "windows/directx/raster/raster_stages.h"
-#include "windows/directx/raster/triangle_frame.h"
-#include "windows/directx/raster_scan.h"
-#include "windows/directx/render_state.h"
 
 namespace windows::win3d::raster {
 
@@ -25,21 +23,21 @@ void draw_line_flat(d3_renderer_thread_t& worker, const float* a, const float* b
 template <typename T, uint64_t KEY>
 void draw_line(d3_renderer_thread_t& worker, const float* a, const float* b)
 {
-    static_assert(untextured_frame<KEY>);
+    static_assert(!fields<KEY>.textured && !fields<KEY>.fog, "the line members are untextured and without fog");
     constexpr bool depth = uses_depth<KEY>, gouraud = interpolates_color<KEY>;
     const raster_target_t where = raster_target_t::of(worker);
     if (!where.pixels)
         return;
-    if constexpr (depth)
-        if (!where.depth)
-            return raster::draw_line<T, without_depth(KEY)>(worker, a, b);
-    const auto word = color_word<KEY>;
-    if constexpr (gouraud)
-        if (word(a) == word(b))
-            return raster::draw_line_flat<T, KEY>(worker, a, b);
+    switch (hand_off<KEY>(where, worker.state, {a, b})) {
+    case hand_off_t::without_depth: return raster::draw_line<T, without_depth(KEY)>(worker, a, b);
+    case hand_off_t::flat: return raster::draw_line_flat<T, KEY>(worker, a, b);
+    case hand_off_t::fog_free:
+    case hand_off_t::none: break;
+    }
     const line_walk_t walk(where, a, b);
     if (!walk.any_pixel())
         return;
+    const auto word = color_word<KEY>;
     const __m128 z_scale = _mm_set_ss(65535.0f);
     const __m128 z_start = _mm_mul_ps(z_scale, _mm_set_ss(a[2]));
     const __m128 z_increment = _mm_mul_ps(z_scale, _mm_sub_ps(_mm_set_ss(b[2]), _mm_set_ss(a[2])));

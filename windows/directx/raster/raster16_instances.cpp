@@ -1,35 +1,16 @@
-// The table of 16-bit instances: every listed key whose frame is built is
-// instantiated here from the key lists and entered in its map; the others
-// stay with the generic function until their frames exist.
+// The table of 16-bit instances: every listed key is instantiated from the
+// key lists and entered in its map, the triangles slice by slice.
 
 #include "windows/directx/raster/raster16_instances.h"
 
 #include "windows/directx/raster/line_frame.h"
-#include "windows/directx/raster/raster16_keys.h"
-#include "windows/directx/raster/triangle_fill.h"
-#include "windows/directx/raster/triangle_frame.h"
-#include "windows/directx/rasterizer_registry.h"
-
-#include <utility>
+#include "windows/directx/raster/raster16_slices.h"
 
 namespace windows::win3d::raster16 {
 
 namespace {
 
-template <uint64_t KEY>
-void enter_triangle(rasterizer_registry_t& registry)
-{
-    if constexpr (raster::fills<KEY>)
-        registry.triangle_map16.insert_or_assign(KEY, &raster::draw_triangle_fill<unsigned short, KEY>);
-    else if constexpr (raster::untextured_frame<KEY>)
-        registry.triangle_map16.insert_or_assign(KEY, &raster::draw_triangle<unsigned short, KEY>);
-}
-
-template <size_t... I>
-void enter_triangles(rasterizer_registry_t& registry, std::index_sequence<I...>)
-{
-    (enter_triangle<triangle_keys[I]>(registry), ...);
-}
+static_assert(slice_count * slice_size >= triangle_keys.size());
 
 template <size_t... I>
 void enter_lines(rasterizer_registry_t& registry, std::index_sequence<I...>)
@@ -41,7 +22,9 @@ void enter_lines(rasterizer_registry_t& registry, std::index_sequence<I...>)
 
 void register_instances(rasterizer_registry_t& registry)
 {
-    enter_triangles(registry, std::make_index_sequence<triangle_keys.size()>());
+    enter_triangle_slice<0>(registry);
+    enter_triangle_slice<1>(registry);
+    enter_triangle_slice<2>(registry);
     enter_lines(registry, std::make_index_sequence<line_keys.size()>());
 }
 

@@ -15,8 +15,9 @@
 namespace windows::win3d::raster {
 
 // The key as its stages read it: a format without texture coordinates draws
-// untextured, and the sampling bits count only when textured, so keys whose
-// differences have no effect share their code.
+// untextured, the sampling bits count only when textured, and depth code 0,
+// which a key without a z buffer has, tests nothing, as 7 does. Keys whose
+// differences have no effect so share their code.
 constexpr uint64_t effective_key(uint64_t key)
 {
     const vertex_layout_t layout(uint32_t(key >> 32) & 0xFFF);
@@ -26,6 +27,8 @@ constexpr uint64_t effective_key(uint64_t key)
         key &= ~(key_bit::textured | sampling);
     if (!layout.has_rhw)
         key &= ~key_bit::perspective;
+    if ((key & uint64_t(7) << 12) == 0)
+        key |= uint64_t(7) << 12;
     return key;
 }
 

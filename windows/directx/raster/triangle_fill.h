@@ -1,6 +1,6 @@
 #pragma once
 
-// The flat fill frame: a triangle without colour interpolation, texture,
+// The flat fill body: a triangle without colour interpolation, texture,
 // tests, dither or blending fills its spans with the first vertex's colour,
 // packed once per call.
 
@@ -13,7 +13,7 @@
 
 namespace windows::win3d::raster {
 
-// A key the fill frame draws exactly: nothing but the colour of the first
+// A key the fill body draws exactly: nothing but the colour of the first
 // vertex reaches its pixels.
 template <uint64_t KEY>
 inline constexpr bool fills = [] {
@@ -23,12 +23,10 @@ inline constexpr bool fills = [] {
 }();
 
 template <typename T, uint64_t KEY>
-void draw_triangle_fill(d3_renderer_thread_t& worker, const float* a, const float* b, const float* c)
+void fill_triangle(const d3_renderer_thread_t& worker, const raster_target_t& where, const float* a, const float* b,
+                   const float* c)
 {
     static_assert(fills<KEY>);
-    const raster_target_t where = raster_target_t::of(worker);
-    if (!where.pixels)
-        return;
     T packed = 0;
     write_pixel<T, KEY>(&packed, color_word_lanes(color_word<KEY>(a)), _mm_setzero_si128());
     const triangle_scan_t scan(where, worker.state.render_state[rs_cullmode], a, b, c);

@@ -2,6 +2,7 @@
 // their fields counted into the table of depth and alpha combinations, and
 // the fog members with their fog-free targets.
 
+#include "windows/directx/raster/frame_fields.h"
 #include "windows/directx/raster/raster16_keys.h"
 #include "windows/directx/raster_key.h"
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,6 +88,46 @@ TEST(Raster16Keys, FogMembersAndTargets)
     EXPECT_EQ(targets, expected);
     for (const auto& [member, target] : targets)
         EXPECT_EQ(raster16::in_triangle_map(target), target != raster16::unlisted_fog_free_key) << std::hex << target;
+}
+
+// The keys whose frames hand equal colours to a flat-colour partner.
+template <size_t... I>
+std::set<uint64_t> partnered(std::index_sequence<I...>)
+{
+    const bool partner[] = {windows::win3d::raster::interpolates_color<raster16::triangle_keys[I]>...};
+    std::set<uint64_t> keys;
+    for (size_t k = 0; k < raster16::triangle_keys.size(); ++k)
+        if (partner[k])
+            keys.insert(raster16::triangle_keys[k]);
+    if (windows::win3d::raster::interpolates_color<raster16::unlisted_fog_free_key>)
+        keys.insert(raster16::unlisted_fog_free_key);
+    return keys;
+}
+
+TEST(Raster16Keys, FlatColourPartners)
+{
+    // The thirty partners of the first list and the twenty-nine of the
+    // second: every member but the flat fill, and the unlisted target.
+    std::set<uint64_t> listed = {
+        0x1c400044085, 0x1c400054085, 0x1c400051085, 0x1c400057081, 0x1c4005440e7, 0x1c4005510a7, 0x1c4005510e7,
+        0x1c4005530e7, 0x1c4005531e7, 0x1c4005540e7, 0x1c4005570a3, 0x1c4005570a7, 0x1c4005570e3, 0x1c4005570e7,
+        0x1c400d440e7, 0x1c400d510a7, 0x1c400d510e7, 0x1c400d530e7, 0x1c400d531e7, 0x1c400d540a7, 0x1c400d540e7,
+        0x1c400d570a3, 0x1c400d570a7, 0x1c400d570e3, 0x1c400d570e7, 0x1c465043085, 0x1c465051085, 0x1c465054085,
+        0x1c465057081, 0x1c465057085};
+    EXPECT_EQ(listed.size(), 30u);
+    const std::set<uint64_t> second = {
+        0x1C4655430E7, 0x1C4655430EF, 0x1C4655430F7, 0x1C4655430FB, 0x1C4655430FF, 0x1C4655431E3,
+        0x1C4655431E3 - 0x100, 0x1C4655431E7, 0x1C4655431EF, 0x1C4655431F7, 0x1C4655431FB, 0x1C4655431FF,
+        0x1C4655440E7, 0x1C4655510A7, 0x1C4655510E7, 0x1C4655530E3, 0x1C4655540E7, 0x1C4655570A3,
+        0x1C4655570A7, 0x1C4655570E3, 0x1C4655570E7, 0x1C465D530E3, 0x1C465D530E7, 0x1C465D531E3,
+        0x1C465D531E7, 0x1C465D540A7, 0x1C465D540E3, 0x1C465D540E7, 0x1C465D570E3};
+    EXPECT_EQ(second.size(), 29u);
+    listed.insert(second.begin(), second.end());
+    std::set<uint64_t> expected(raster16::triangle_keys.begin(), raster16::triangle_keys.end());
+    expected.erase(raster16::flat_fill_key);
+    expected.insert(raster16::unlisted_fog_free_key);
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(partnered(std::make_index_sequence<raster16::triangle_keys.size()>()), expected);
 }
 
 } // namespace

@@ -42,9 +42,11 @@ lanes_t from(__m128i v)
 TEST(RasterStages, EffectiveKeyDropsWhatThePathCannotUse)
 {
     // No texture coordinates: texturing and its bits go.
-    EXPECT_EQ(effective_key(uint64_t(0x44) << 32 | 0x5000FA), uint64_t(0x44) << 32 | 0x80);
-    // Untextured: the sampling bits do not count.
-    EXPECT_EQ(effective_key(format | 0x78), format);
+    EXPECT_EQ(effective_key(uint64_t(0x44) << 32 | 0x5040FA), uint64_t(0x44) << 32 | 0x4080);
+    // Untextured: the sampling bits do not count; depth code 0 tests nothing, as 7.
+    EXPECT_EQ(effective_key(format | 0x7078), format | 0x7000);
+    // A member without its z buffer shares the code of the listed key without depth.
+    EXPECT_EQ(effective_key(0x1C4005500E3), 0x1C4005570E3u);
     EXPECT_EQ(effective_key(class5), class5);
     for (uint64_t key : {class5, class_d, untextured_plain})
         EXPECT_EQ(effective_key(effective_key(key)), effective_key(key));
@@ -67,6 +69,17 @@ TEST(RasterStages, CombineEqualsModulateForEveryTexelAndColour)
     EXPECT_EQ(from(combined), modulate(texel, color));
     // Untextured members pass the colour on.
     EXPECT_EQ(from(texture_blend<untextured_plain>(lanes(texel), lanes(color))), color);
+}
+
+TEST(RasterStages, CombineTable)
+{
+    // {colour, texel, result}: either side at 255 passes the other through.
+    const int32_t table[][3] = {{255, 77, 77}, {77, 255, 77}, {0, 200, 0},  {200, 0, 0},
+                                {128, 128, 64}, {1, 255, 1},  {255, 1, 1}, {127, 2, 1}};
+    for (const auto& [c, t, result] : table) {
+        const __m128i combined = texture_blend<class5>(_mm_set1_epi32(t), _mm_set1_epi32(c));
+        EXPECT_EQ(from(combined), (lanes_t{{result, result, result, result}})) << c << " " << t;
+    }
 }
 
 TEST(RasterStages, DepthAndAlphaTests)

@@ -1,0 +1,9 @@
+// Slice 2 of the 16-bit triangle members.
+
+#include "windows/directx/raster/raster16_slices.h"
+
+namespace windows::win3d::raster16 {
+
+template void enter_triangle_slice<2>(rasterizer_registry_t&);
+
+} // namespace windows::win3d::raster16
