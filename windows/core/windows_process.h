@@ -335,11 +335,8 @@ public:
 #include "windows/directx/directdraw_services.inc"
 #include "windows/directx/renderer_services.inc"
 #include "windows/mm/mm_services.inc"
-<<<<<<< HEAD
-#include "windows/controls/control_services.inc"
-=======
 #include "windows/screen/screen_services.inc"
->>>>>>> main
+#include "windows/controls/control_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
