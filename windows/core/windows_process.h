@@ -75,6 +75,10 @@ class dc_t;
 class rgn_t;
 class brush_t;
 class icon_t;
+class menu_t;
+struct menu_item_t;
+struct menu_template_item_t;
+struct dialog_template_t;
 class font_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
@@ -330,6 +334,8 @@ public:
 #include "windows/user/keyboard_services.inc"
 #include "windows/user/metrics_services.inc"
 #include "windows/user/resource_services.inc"
+#include "windows/user/menu_services.inc"
+#include "windows/user/dialog_services.inc"
 #include "windows/gdi/gdi_services.inc"
 #include "windows/core/com_objects.inc"
 #include "windows/directx/directdraw_services.inc"

@@ -2,6 +2,7 @@
 
 #include "windows/directx/draw_functions.h"
 #include "windows/directx/raster/raster16_instances.h"
+#include "windows/directx/raster/raster32_instances.h"
 
 namespace windows::win3d {
 
@@ -13,6 +14,7 @@ rasterizer_registry_t::rasterizer_registry_t()
     triangle_map32.insert_or_assign(0, &draw_triangle<unsigned int, 0>);
     // The specialised instances.
     raster16::register_instances(*this);
+    raster32::register_instances(*this);
 }
 
 } // namespace windows::win3d

@@ -250,6 +250,9 @@ public:
     live_handle_t<dc_t> dc;
     uint8_t wide = 0;
     live_handle_t<menu_t> menu;
+    // Holds the menu (nothing for a handle that is no menu) and lays its
+    // bar out.
+    void set_menu(uint32_t handle);
     // The DirectDraw object whose cooperative window this is.
     live_handle_t<directdraw_t> directdraw;
     // The DirectInput keyboard and mouse whose cooperative window this is;

@@ -65,19 +65,19 @@ uint32_t windows_process_t::copy_guest_string(uint32_t address)
     return copy;
 }
 
-// The menu of `menu_name` comes with menu loading; until then `menu` is 0.
 template <bool wide>
 uint32_t windows_process_t::register_class(wndclass_record_t record)
 {
     if (record.window_extra > most_window_extra)
         return set_last_error(error_invalid_parameter, 0);
     const zul::string_t<char16_t> name = get_ustring<wide>(record.class_name, -1);
+    const uint32_t class_menu = record.menu_name ? LoadMenuAW<wide>(record.instance, record.menu_name) : 0;
     if (record.menu_name >= 0x10000)
         record.menu_name = copy_guest_string<wide>(record.menu_name);
     if (record.class_name >= 0x10000)
         record.class_name = copy_guest_string<wide>(record.class_name);
     // The atom is a WORD: the handle without its process bits.
-    return handles->create<windowclass_t>(record, name, 0u, uint8_t(wide)).handle() & 0xFFFF;
+    return handles->create<windowclass_t>(record, name, class_menu, uint8_t(wide)).handle() & 0xFFFF;
 }
 
 template <bool wide>

@@ -107,6 +107,14 @@ live_handle_t<wnd_t> windows_process_t::create_window(uint32_t style, uint32_t e
     } else {
         const live_handle_t<wnd_t> top = parent ? parent->top_level_window() : live_handle_t<wnd_t>();
         window->parent_or_owner = top.handle();
+        // Without a menu of its own the window shows a fresh copy of its
+        // class's.
+        const uint32_t class_menu =
+            menu || !window_class->menu_name
+                ? 0
+                : (window_class->unicode ? LoadMenuAW<true>(window_class->instance, window_class->menu_name)
+                                         : LoadMenuAW<false>(window_class->instance, window_class->menu_name));
+        window->set_menu(menu ? menu : class_menu);
         set_z_order(window, 0);
     }
 
@@ -379,6 +387,8 @@ void windows_process_t::finish_destroy(const live_handle_t<wnd_t>& window)
     const live_handle_t<thread_t> thread = window->thread;
     const uint32_t low = window.handle() & 0xFFFF;
     std::erase_if(thread->timers, [low](const thread_timer_t& t) { return (t.hwnd & 0xFFFF) == low; });
+    if (window->menu)
+        DestroyMenu(window->menu.handle());
     window->unlink_window();
     // The parent's list no longer reaches it; a later unlink must not cut
     // the list at a stale link.

@@ -11,7 +11,6 @@
 
 namespace {
 
-using windows_bench::raster_scene_t;
 using namespace windows::win3d;
 
 // Colour and alpha modulated, alpha test NOTEQUAL, dither.
@@ -46,24 +45,7 @@ void fill_states(d3_renderer_t& r)
 
 void mix(benchmark::State& state, uint64_t key, void (*states)(d3_renderer_t&), bool generic)
 {
-    raster_scene_t bench(int32_t(state.range(0)), 16);
-    bench.states = states;
-    if (generic)
-        bench.generic_only();
-    bench.make_mix(45, 2);
-    bench.draw_scene();
-    const d3_renderer_thread_t& worker = bench.first_worker();
-    if (worker.triangle_key != key || generic != worker.missing.contains(key)) {
-        state.SkipWithError("the states do not select the intended rasteriser");
-        return;
-    }
-    for (auto _ : state)
-        bench.draw_scene();
-    // The share of the z buffer written, where the key writes one.
-    if (key & key_bit::zwrite)
-        state.counters["covered"] = bench.covered();
-    state.counters["Mpixel/s"] = benchmark::Counter(bench.pixels * double(state.iterations()) / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    windows_bench::measure_mix(state, 16, key, states, generic);
 }
 
 void bilinear_member(benchmark::State& state) { mix(state, 0x1C4005530E7, bilinear_states, false); }

@@ -12,6 +12,8 @@
 
 #include "windows/directx/raster_key.h"
 
+#include <benchmark/benchmark.h>
+
 #include <functional>
 #include <random>
 #include <thread>
@@ -130,5 +132,31 @@ public:
     std::vector<tl_vertex_t> vertices;
     double pixels = 0;
 };
+
+// The large mix drawn into a target of `bits` per pixel under `states` by
+// the member of `key`, or by the generic functions alone; a run whose
+// states do not select the key is reported as an error.
+inline void measure_mix(benchmark::State& state, uint32_t bits, uint64_t key,
+                        std::function<void(d3_renderer_t&)> states, bool generic)
+{
+    raster_scene_t bench(int32_t(state.range(0)), bits);
+    bench.states = std::move(states);
+    if (generic)
+        bench.generic_only();
+    bench.make_mix(45, 2);
+    bench.draw_scene();
+    const d3_renderer_thread_t& worker = bench.first_worker();
+    if (worker.triangle_key != key || generic != worker.missing.contains(key)) {
+        state.SkipWithError("the states do not select the intended rasteriser");
+        return;
+    }
+    for (auto _ : state)
+        bench.draw_scene();
+    // The share of the z buffer written, where the key writes one.
+    if (key & key_bit::zwrite)
+        state.counters["covered"] = bench.covered();
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(bench.pixels * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
 
 } // namespace windows_bench

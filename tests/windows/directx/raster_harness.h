@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -157,6 +158,8 @@ public:
         }
         primitive.fog_start = pick(4) == 0 ? max_w : uniform(0, max_w + 1);
         primitive.fog_end = primitive.fog_start + (pick(5) == 0 ? -uniform(0, 4) : uniform(0, 40));
+        if (reshape)
+            reshape(primitive);
         return primitive;
     }
 
@@ -180,6 +183,9 @@ public:
     // Drawings that changed the target, so that a test can tell that its
     // primitives drew something.
     uint64_t changed = 0;
+    // Applied to every generated primitive, where a test narrows the
+    // generator to one family.
+    std::function<void(harness_primitive_t&)> reshape;
 
 private:
     // The planes every drawing refills: the target of each pixel type and

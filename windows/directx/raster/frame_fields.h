@@ -4,6 +4,7 @@
 
 #include "windows/directx/draw_functions.h"
 #include "windows/directx/raster/raster_stages.h"
+#include "windows/directx/raster/write_pixel32.h"
 #include "windows/directx/render_state.h"
 
 #include <cstring>

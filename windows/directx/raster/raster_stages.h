@@ -93,22 +93,28 @@ __m128i texel_fetch(const texture_view_t& texture, uint32_t mask_u, uint32_t mas
 
 // The colour after combining the texel with the colour lanes: class 3
 // takes the texel; every other class modulates, texel × (colour + 1) >> 8,
-// the +1 made by subtracting all-ones. Class D reaches here with the
-// colour's alpha already forced to 255 by the frame, so alpha follows the
-// texel.
+// the +1 made by subtracting all-ones, and class 9 keeps the colour's
+// alpha. Class D reaches here with the colour's alpha already forced to
+// 255 by the frame, so alpha follows the texel.
 template <uint64_t KEY>
 __m128i texture_blend(__m128i texel, __m128i color)
 {
     constexpr raster_key_t key = fields<KEY>;
     static_assert(!key.textured || (key.color_class == 3 && key.alpha_class == 3) ||
-                      (key.color_class == 1 && (key.alpha_class == 1 || key.alpha_class == 3)),
-                  "classes 0, 5, D and F only");
+                      (key.color_class == 1 && (key.alpha_class == 1 || key.alpha_class == 2 || key.alpha_class == 3)),
+                  "classes 0, 5, 9, D and F only");
     if constexpr (!key.textured) {
         return color;
     } else if constexpr (fields<KEY>.color_class == 3 && fields<KEY>.alpha_class == 3) {
         return texel;
     } else {
         const __m128i product = _mm_madd_epi16(texel, _mm_sub_epi32(color, _mm_set1_epi32(-1)));
+        if constexpr (key.alpha_class == 2) {
+            // Class 9: alpha from the colour alone, what modulating an
+            // opaque texel gives, 255 × (a + 1) >> 8 = a.
+            const __m128i alpha = _mm_setr_epi32(0, 0, 0, -1);
+            return _mm_or_si128(_mm_andnot_si128(alpha, _mm_srli_epi32(product, 8)), _mm_and_si128(alpha, color));
+        }
         return _mm_srli_epi32(product, 8);
     }
 }

@@ -2,7 +2,7 @@
 // generic function's pixels on bad input and without a z buffer, and the
 // rows of a flat-top triangle.
 
-#include "tests/windows/directx/raster_harness.h"
+#include "tests/windows/directx/raster/raster_members_fixture.h"
 
 #include "windows/directx/raster/raster16_keys.h"
 #include "windows/directx/raster/triangle_frame.h"
@@ -13,7 +13,7 @@ namespace {
 
 using namespace windows::win3d;
 
-struct raster16_instances : raster_harness_t {};
+struct raster16_instances : raster_members_fixture_t {};
 
 TEST_F(raster16_instances, only_listed_keys_are_entered)
 {
@@ -30,40 +30,12 @@ TEST_F(raster16_instances, only_listed_keys_are_entered)
     EXPECT_EQ(registry.triangle_map16.size(), 60u);
 }
 
-// Vertices of every kind of value over a texture without texels: each
-// member draws what the generic function draws, which keeps every write
-// inside the clip rectangle.
 TEST_F(raster16_instances, bad_input_draws_the_generic_pixels)
 {
-    textures.push_back(empty_texture());
-    const uint32_t empty = uint32_t(textures.size() - 1);
-    const float values[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f, -3.0f, 40.0f};
-    // Each value meets another at every vertex, once over each texture.
-    const auto each_primitive = [&](uint32_t corners, const auto& check) {
-        for (uint32_t n = 0; n < 16; ++n) {
-            const float x = values[n % 8], w = values[(n * 3 + 1) % 8];
-            harness_primitive_t primitive;
-            primitive.vertices = {tl_vertex_t(x, 4, w, w, 0x80FFFFFF, x, w),
-                                  tl_vertex_t(90, w, -w, 0.0f, 0x00000000, w, 1e9f),
-                                  tl_vertex_t(w, 60, 2.0f, -1.0f, 0xFF123456, -1e9f, x)};
-            primitive.vertices.resize(corners, tl_vertex_t(0, 0));
-            primitive.fog_start = 1.0f;
-            primitive.fog_end = w;
-            primitive.texture = n < 8 ? empty : 1;
-            check(primitive, n);
-        }
-    };
     rasterizer_registry_t registry;
     registry.triangle_map16.emplace(raster16::unlisted_fog_free_key,
                                     &raster::draw_triangle<unsigned short, raster16::unlisted_fog_free_key>);
-    for (const auto& entry : registry.triangle_map16)
-        each_primitive(3, [&](const harness_primitive_t& primitive, uint32_t seed) {
-            ASSERT_TRUE(compare<unsigned short>(entry.first, entry.second, primitive, seed)) << std::hex << entry.first;
-        });
-    for (const auto& entry : registry.line_map16)
-        each_primitive(2, [&](const harness_primitive_t& primitive, uint32_t seed) {
-            ASSERT_TRUE(compare<unsigned short>(entry.first, entry.second, primitive, seed)) << std::hex << entry.first;
-        });
+    expect_generic_on_bad_input<unsigned short>(registry.triangle_map16, registry.line_map16);
 }
 
 // A triangle of flat top edge: row 1 covers x = 1 to 3, row 2 x = 1 and 2,
@@ -113,49 +85,10 @@ TEST_F(raster16_instances, every_member_covers_the_rows_of_a_flat_top_triangle)
         EXPECT_EQ(reinterpret_cast<const uint16_t*>(target->pixels.host + target->desc.lPitch * y)[x], 0xFC08);
 }
 
-// The harness always binds a z buffer; without one the members that test
-// or write depth continue in their depth-free frames, as the generic
-// function drops the depth fields.
 TEST_F(raster16_instances, members_without_a_z_buffer_draw_the_generic_pixels)
 {
     const rasterizer_registry_t registry;
-    live_handle_t<dd_surface_t> target = make_surface(32, 24, 16);
-    make_renderer(target);
-    d3_renderer_thread_t& worker = *renderer().workers[0];
-    worker.target = target.object();
-    worker.zbuffer = nullptr;
-    worker.clip_rect = {0, 0, 32, 24};
-    const live_handle_t<dd_surface_t> texture =
-        make_texture(16, 8, [](uint32_t u, uint32_t v) { return 0xFF000000 | u * 0x10 << 16 | v * 0x20; });
-    const tl_vertex_t v[3] = {tl_vertex_t(1.5f, 0.5f, 0.25f, 1, 0x80FF8040, 0, 0),
-                              tl_vertex_t(30.0f, 4.5f, 0.75f, 1, 0x20104080, 0, 0),
-                              tl_vertex_t(6.5f, 22.0f, 0.5f, 1, 0xFF00FF00, 0, 0)};
-    const size_t bytes = size_t(target->desc.lPitch) * 24;
-    for (const auto& [key, function] : registry.triangle_map16) {
-        if (key == 0)
-            continue;
-        worker.state = plain_state();
-        worker.state.texture = texture.object();
-        worker.key = key;
-        std::memset(target->pixels.host, 0x5A, bytes);
-        draw_triangle<unsigned short, 0>(worker, v[0], v[1], v[2]);
-        const std::vector<uint8_t> generic(target->pixels.host, target->pixels.host + bytes);
-        std::memset(target->pixels.host, 0x5A, bytes);
-        function(worker, v[0], v[1], v[2]);
-        EXPECT_TRUE(std::equal(generic.begin(), generic.end(), target->pixels.host)) << std::hex << key;
-        EXPECT_NE(generic[size_t(target->desc.lPitch) * 8 + 16], 0x5A) << std::hex << key;
-    }
-    for (uint64_t key : raster16::line_keys) {
-        worker.state = plain_state();
-        worker.key = key;
-        std::memset(target->pixels.host, 0x5A, bytes);
-        draw_line<unsigned short, 0>(worker, v[0], v[1]);
-        const std::vector<uint8_t> generic(target->pixels.host, target->pixels.host + bytes);
-        std::memset(target->pixels.host, 0x5A, bytes);
-        registry.line_map16.at(key)(worker, v[0], v[1]);
-        EXPECT_TRUE(std::equal(generic.begin(), generic.end(), target->pixels.host)) << std::hex << key;
-        EXPECT_FALSE(std::all_of(generic.begin(), generic.end(), [](uint8_t b) { return b == 0x5A; }));
-    }
+    expect_generic_without_a_z_buffer<unsigned short>(registry.triangle_map16, registry.line_map16);
 }
 
 } // namespace

@@ -1,0 +1,9 @@
+// Slice 1 of the 32-bit triangle members.
+
+#include "windows/directx/raster/raster32_slices.h"
+
+namespace windows::win3d::raster {
+
+template void raster32::triangle_slices::enter<1>(std::map<uint64_t, triangle_fn_t>&);
+
+} // namespace windows::win3d::raster

@@ -1,0 +1,64 @@
+#pragma once
+
+// Menu templates (the two-word header, then a flat run of items) read into
+// host records before any menu is made, so that a template that cannot be
+// read leaves nothing behind.
+
+#include "lib/string.h"
+#include "windows/core/cp1252.h"
+#include "windows/user/menu.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace windows {
+
+struct menu_template_item_t {
+    uint32_t flags;
+    uint32_t id;
+    zul::string_t<char16_t> text;
+    // 0 for the root menu, one more inside each popup.
+    uint32_t depth;
+};
+
+// The items up to the MF_END that closes the root, or an empty list for an
+// extended template (version word not 0). `source` gives `u8(offset)` and
+// `u16(offset)` from the template's start and fails as it must past its
+// end; `ansi` templates (16-bit programs) hold Windows-1252 text.
+template <class Source>
+bool read_menu_template(const Source& source, bool ansi, std::vector<menu_template_item_t>& items)
+{
+    if (source.u16(0) != 0)
+        return false;
+    uint64_t at = 4;
+    // One ending flag per open menu, the root's first.
+    std::vector<bool> ending{false};
+    while (!ending.empty()) {
+        menu_template_item_t item{source.u16(at), 0, {}, uint32_t(ending.size() - 1)};
+        at += 2;
+        if (!(item.flags & mf_popup)) {
+            item.id = source.u16(at);
+            at += 2;
+        }
+        for (;;) {
+            const char16_t unit = ansi ? cp1252_to_unicode(source.u8(at)) : source.u16(at);
+            at += ansi ? 1 : 2;
+            if (!unit)
+                break;
+            item.text.push_back(unit);
+        }
+        if (item.text.empty() && item.flags == 0 && item.id == 0)
+            item.flags = mf_separator;
+        // MF_END marks the menu being filled, before a popup opens its own.
+        if (item.flags & mf_end)
+            ending.back() = true;
+        if (item.flags & mf_popup)
+            ending.push_back(false);
+        items.push_back(std::move(item));
+        while (!ending.empty() && ending.back())
+            ending.pop_back();
+    }
+    return true;
+}
+
+} // namespace windows

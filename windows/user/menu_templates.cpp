@@ -1,0 +1,80 @@
+// LoadMenu and LoadMenuIndirect: the template is read whole into host
+// records first (within the resource's bytes, or from guest memory with
+// its faults), then the menu tree is made from them.
+
+#include "windows/core/handle_table.h"
+#include "windows/core/module.h"
+#include "windows/core/resource.h"
+#include "windows/core/windows_process.h"
+#include "windows/user/menu.h"
+#include "windows/user/menu_template.h"
+#include "windows/user/template_source.h"
+#include "windows/user/window.h"
+
+#include "machine/system.h"
+
+namespace windows {
+
+namespace {
+
+constexpr uint32_t rt_menu = 4;
+
+} // namespace
+
+uint32_t windows_process_t::build_menu(const std::vector<menu_template_item_t>& items)
+{
+    // The open menu of each depth; a popup opens the next one.
+    std::vector<live_handle_t<menu_t>> open{handles->create<menu_t>()};
+    if (!open[0])
+        return 0;
+    const uint32_t root = open[0].handle();
+    for (const menu_template_item_t& item : items) {
+        open.resize(item.depth + 1);
+        const live_handle_t<menu_t> target = open[item.depth];
+        uint32_t id = item.id;
+        if (item.flags & mf_popup) {
+            open.push_back(handles->create<menu_t>());
+            if (!open.back()) {
+                DestroyMenu(root);
+                return 0;
+            }
+            id = open.back().handle();
+        }
+        target->append_item(item.flags, id, 0, item.text);
+    }
+    return root;
+}
+
+template <bool wide>
+uint32_t windows_process_t::LoadMenuAW(uint32_t hInstance, uint32_t lpMenuName)
+{
+    const live_handle_t<resource_t> resource =
+        find_resource<wide>(hInstance ? hInstance : main_module, rt_menu, lpMenuName, 0);
+    if (!resource)
+        return 0;
+    const zul::safe_buffer_t data = resource->module->resource_data_span(resource->data_entry_offset);
+    std::vector<menu_template_item_t> items;
+    if (!read_menu_template(span_template_source_t{data}, is_16bit != 0, items))
+        machine->fatal_error("Extended menu template");
+    return build_menu(items);
+}
+
+template <bool wide>
+uint32_t windows_process_t::LoadMenuIndirectAW(uint32_t lpMenuTemplate)
+{
+    // Unmapped template bytes raise the guest's page fault.
+    const auto read = [this](uint32_t at, void* field, uint32_t size) { read_guest(at, field, size); };
+    std::vector<menu_template_item_t> items;
+    if (!read_menu_template(guest_template_source_t<decltype(read)>{read, lpMenuTemplate}, is_16bit != 0, items))
+        machine->fatal_error("Extended menu template");
+    return build_menu(items);
+}
+
+#define VELMOX_MENU_TEMPLATE_FORMS(W)                                                                                  \
+    template uint32_t windows_process_t::LoadMenuAW<W>(uint32_t, uint32_t);                                          \
+    template uint32_t windows_process_t::LoadMenuIndirectAW<W>(uint32_t);
+VELMOX_MENU_TEMPLATE_FORMS(false)
+VELMOX_MENU_TEMPLATE_FORMS(true)
+#undef VELMOX_MENU_TEMPLATE_FORMS
+
+} // namespace windows
