@@ -79,6 +79,7 @@ class menu_t;
 struct menu_item_t;
 struct menu_template_item_t;
 struct dialog_template_t;
+class imagelist_t;
 class font_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
@@ -342,6 +343,9 @@ public:
 #include "windows/directx/renderer_services.inc"
 #include "windows/mm/mm_services.inc"
 #include "windows/screen/screen_services.inc"
+#include "windows/user/hook_services.inc"
+#include "windows/user/image_list_services.inc"
+#include "windows/user/notify_services.inc"
 #include "windows/controls/control_services.inc"
 
     // The hook operands of the process's stubs and of its callback return

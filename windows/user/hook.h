@@ -1,6 +1,7 @@
 #pragma once
 
 #include "windows/core/handle_base.h"
+#include "windows/core/handle_table.h"
 
 #include <cstdint>
 
@@ -27,5 +28,12 @@ public:
     int32_t type;
     uint32_t thread_id;
 };
+
+// The hook registered in the table; empty when every slot is in use.
+inline live_handle_t<hook_t> make_hook(handle_table_t& table, uint32_t procedure, int32_t hook_type,
+                                       uint32_t for_thread)
+{
+    return table.create<hook_t>(procedure, hook_type, for_thread);
+}
 
 } // namespace windows

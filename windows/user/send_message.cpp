@@ -218,13 +218,17 @@ uint32_t windows_process_t::call_hook(int32_t type, uint32_t code, uint32_t wpar
     const std::deque<uint32_t>* chain = calling_thread->hook_chain(type);
     if (!chain || chain->empty())
         return 0;
-    const live_handle_t<hook_t> hook = lookup_as<hook_t>(*handles, chain->front());
-    if (!hook)
+    // Only the address is kept across the call: a hook that unhooks itself
+    // (a one-shot WH_CBT hook) frees its object while it runs.
+    uint32_t procedure = 0;
+    if (const live_handle_t<hook_t> hook = lookup_as<hook_t>(*handles, chain->front()); hook && hook->ref_count > 0)
+        procedure = hook->proc;
+    if (!procedure)
         return 0;
     if (is_16bit)
-        machine->fatal_error("Unimplemented call of the 16-bit hook %Xh\n", hook->proc);
+        machine->fatal_error("Unimplemented call of the 16-bit hook %Xh\n", procedure);
     const uint32_t arguments[3] = {code, wparam, lparam};
-    return call_guest32(hook->proc, arguments, 3);
+    return call_guest32(procedure, arguments, 3);
 }
 
 template uint32_t windows_process_t::send_message<false>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
