@@ -82,6 +82,7 @@ struct menu_item_t;
 struct menu_template_item_t;
 struct dialog_template_t;
 class imagelist_t;
+class font_t;
 
 // a + b, or FFFFFFFFh when the sum does not fit: deadlines and timer times.
 constexpr uint32_t saturating_add32(uint32_t a, uint32_t b)
@@ -353,6 +354,7 @@ public:
 #include "windows/user/hook_services.inc"
 #include "windows/user/image_list_services.inc"
 #include "windows/user/notify_services.inc"
+#include "windows/controls/control_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a

@@ -111,6 +111,12 @@ public:
     // is not measured and the unit after it is, a '&' last within the
     // count is measured as itself.
     uint32_t text_width(const char16_t* text, uint32_t count, bool prefix) const;
+    // The whole string's width in the font, 0 without one; flags hold
+    // DT_NOPREFIX (800h) for the '&' rule of `text_width`.
+    static int32_t string_width(const font_t* font, std::u16string_view text, uint32_t flags)
+    {
+        return font ? int32_t(font->text_width(text.data(), uint32_t(text.size()), !(flags & 0x800))) : 0;
+    }
     // Breaks the text into rows no wider than `width` (0: no limit) by the
     // DrawText flags DT_SINGLELINE, DT_NOPREFIX and DT_END_ELLIPSIS.
     void layout_text(std::u16string_view text, std::vector<row_entry_t>& rows, int32_t width, uint32_t flags) const;

@@ -1,0 +1,105 @@
+#include "windows/controls/listbox_data.h"
+
+#include <algorithm>
+
+namespace windows {
+
+zul::string_t<char16_t> lower_key(std::u16string_view text)
+{
+    zul::string_t<char16_t> key{text};
+    for (char16_t& c : key)
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 0x20);
+    return key;
+}
+
+uint32_t listbox_data_t::add(std::u16string_view text, bool sorted)
+{
+    listbox_item_t item{zul::string_t<char16_t>{text}, lower_key(text)};
+    auto place = items.end();
+    if (sorted)
+        place = std::upper_bound(items.begin(), items.end(), item.key,
+                                 [](const zul::string_t<char16_t>& key, const listbox_item_t& other) {
+                                     return key < other.key;
+                                 });
+    return uint32_t(items.insert(place, std::move(item)) - items.begin());
+}
+
+uint32_t listbox_data_t::insert(uint32_t index, std::u16string_view text)
+{
+    const auto place = index < count() ? items.begin() + index : items.end();
+    return uint32_t(items.insert(place, {zul::string_t<char16_t>{text}, lower_key(text)}) - items.begin());
+}
+
+int32_t listbox_data_t::find(uint32_t start, std::u16string_view text, bool exact) const
+{
+    const zul::string_t<char16_t> wanted = lower_key(text);
+    const uint64_t n = count();
+    for (uint64_t k = 0; k < n; ++k) {
+        // In 64 bits: a start of -1 begins at item 0 and wraps to itself last.
+        const size_t i = size_t((uint64_t(start) + 1 + k) % n);
+        const std::u16string_view key = items[i].key;
+        if (exact ? key == wanted : key.starts_with(wanted))
+            return int32_t(i);
+    }
+    return -1;
+}
+
+int32_t listbox_data_t::current_selection() const
+{
+    for (size_t i = items.size(); i-- > 0;)
+        if (items[i].selected & 1)
+            return int32_t(i);
+    return -1;
+}
+
+bool listbox_data_t::select(uint32_t index, int32_t visible_rows)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].selected = i == index ? 1 : 0;
+    if (index >= count())
+        return false;
+    int64_t top = top_index;
+    if (index < top)
+        top = index;
+    else if (int64_t(index) > top + visible_rows - 1)
+        top = int64_t(index) - visible_rows + 1;
+    if (top == top_index)
+        return false;
+    top_index = int32_t(top);
+    return true;
+}
+
+std::optional<int32_t> listbox_data_t::key_selection(uint32_t key, int32_t current) const
+{
+    const int32_t last = int32_t(count()) - 1;
+    switch (key) {
+    case 0x24: return 0;
+    case 0x23: return last;
+    case 0x25:
+    case 0x26: return current == -1 ? 0 : std::max(current - 1, 0);
+    case 0x27:
+    case 0x28: return current == -1 ? 0 : std::min(current + 1, last);
+    default: return std::nullopt;
+    }
+}
+
+int32_t listbox_data_t::scrolled_top(uint32_t code, uint32_t thumb, int32_t visible_rows) const
+{
+    int64_t top = top_index;
+    switch (code) {
+    case 0: top -= 1; break;
+    case 1: top += 1; break;
+    case 2: top -= visible_rows; break;
+    case 3: top += visible_rows; break;
+    case 4:
+    case 5: top = thumb; break;
+    case 6: top = 0; break;
+    case 7: top = int64_t(count()) - 1; break;
+    default: break;
+    }
+    const int64_t highest = std::max<int64_t>(0, int64_t(count()) - visible_rows);
+    return int32_t(std::clamp<int64_t>(top, 0, highest));
+}
+
+} // namespace windows
