@@ -138,6 +138,8 @@ uint32_t windows_process_t::REALIZEPALETTE(uint16_t hdc) { return RealizePalette
 
 uint32_t windows_process_t::HIDECARET(uint16_t hwnd) { return HideCaret(hwnd); }
 
+uint32_t windows_process_t::SETCURSOR(uint16_t cursor) { return SetCursor(cursor); }
+
 uint32_t windows_process_t::GETSYSTEMMETRICS(uint16_t index) { return GetSystemMetrics(index); }
 
 uint32_t windows_process_t::GETSYSCOLOR(uint16_t index) { return GetSysColor(index); }

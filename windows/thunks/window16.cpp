@@ -81,6 +81,13 @@ uint32_t windows_process_t::WAITMESSAGE() { return WaitMessage(); }
 
 uint32_t windows_process_t::SETMESSAGEQUEUE(uint16_t size) { return SetMessageQueue(size); }
 
+uint32_t windows_process_t::DEFWINDOWPROC(uint16_t hwnd, uint16_t msg, uint16_t wparam, uint16_t lparam_high,
+                                          uint16_t lparam_low)
+{
+    return call_wndproc32_from_16(&windows_process_t::DefWindowProcAW<false>, hwnd, msg, wparam,
+                                  joined(lparam_high, lparam_low));
+}
+
 uint32_t windows_process_t::REGISTERWINDOWMESSAGE(uint16_t name_selector, uint16_t name_offset)
 {
     return RegisterWindowMessageAW<false>(far_to_linear(name_selector, name_offset));
@@ -227,5 +234,23 @@ uint32_t windows_process_t::SETTIMER(uint16_t hwnd, uint16_t id, uint16_t elapse
 }
 
 uint32_t windows_process_t::KILLTIMER(uint16_t hwnd, uint16_t id) { return KillTimer(hwnd, id); }
+
+uint32_t windows_process_t::SETWINDOWSHOOKEX(uint16_t type, uint16_t procedure_high, uint16_t procedure_low,
+                                             uint16_t instance, uint16_t task)
+{
+    return SetWindowsHookExAW<false>(sign_extended(type), joined(procedure_high, procedure_low),
+                                     module_of_instance_entered(instance), task);
+}
+
+uint32_t windows_process_t::UNHOOKWINDOWSHOOKEX(uint16_t hook_high, uint16_t hook_low)
+{
+    return UnhookWindowsHookEx(joined(hook_high, hook_low));
+}
+
+uint32_t windows_process_t::CALLNEXTHOOKEX(uint16_t, uint16_t hook_low, uint16_t code, uint16_t wparam, uint16_t,
+                                           uint16_t lparam_low)
+{
+    return CallNextHookEx(hook_low, code, wparam, lparam_low);
+}
 
 } // namespace windows

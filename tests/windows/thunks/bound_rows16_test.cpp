@@ -23,12 +23,8 @@ const std::set<std::string> waiting = {
     "__LISTVIEWWNDPROC", "__MENUWNDPROC", "__MESSAGEBOXDIALOGPROC", "__OPENSAVEDIALOGPROC",
     // Scroll bars of the control framework.
     "SETSCROLLPOS", "GETSCROLLPOS", "SETSCROLLRANGE", "GETSCROLLRANGE", "SHOWSCROLLBAR",
-    // Default window procedure and the cursor.
-    "DEFWINDOWPROC", "SETCURSOR",
     // Dialogs and message boxes.
     "DEFDLGPROCA", "MESSAGEBOX", "DIALOGBOX", "ENDDIALOG", "CREATEDIALOG", "GETDLGITEM", "GETDLGCTRLID", "WINHELP",
-    // Hooks.
-    "SETWINDOWSHOOKEX", "UNHOOKWINDOWSHOOKEX", "CALLNEXTHOOKEX",
     // The open and save dialogs.
     "GETOPENFILENAME", "GETSAVEFILENAME", "GETFILETITLE",
 };

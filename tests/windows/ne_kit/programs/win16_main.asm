@@ -1,9 +1,9 @@
 ; WIN16.EXE's code: a class, a window and a timer, then a GET/TRANSLATE/
 ; DISPATCHMESSAGE loop until WM_QUIT. The window procedure logs every
 ; message it gets, paints on WM_PAINT (a fill, a text, three pixels read
-; back and the text's extent), closes the window at the first WM_TIMER and
-; quits with code 4 on WM_DESTROY. The log goes to RESULT.TXT through
-; DOS3CALL before the program exits with the quit code, after a second
+; back and the text's extent), posts WM_CLOSE at the first WM_TIMER, leaves
+; the rest to DEFWINDOWPROC and quits with code 4 on WM_DESTROY. The log
+; goes to RESULT.TXT through DOS3CALL before the program exits with the quit code, after a second
 ; window's rectangle shows that x and y are signed.
 %include "../ne_kit.inc"
 %include "win16.inc"
@@ -162,11 +162,9 @@ window_procedure:
     je .paint
     cmp bx, 113h
     je .timer
-    cmp bx, 10h
-    je .close
     cmp bx, 2
     je .destroy
-    jmp .done
+    jmp .default
 
 .paint:
     push word [bp + 14]
@@ -245,10 +243,14 @@ window_procedure:
     ne_call USER, POSTMESSAGE
     jmp .zero
 
-.close:
+.default:                       ; WM_CLOSE's DESTROYWINDOW among them
     push word [bp + 14]
-    ne_call USER, DESTROYWINDOW
-    jmp .zero
+    push word [bp + 12]
+    push word [bp + 10]
+    push word [bp + 8]
+    push word [bp + 6]
+    ne_call USER, DEFWINDOWPROC
+    jmp .done
 
 .destroy:
     push word 4
