@@ -20,8 +20,9 @@ typedef struct {
     dword_t caps[4];
     dword_t texture_stage;
 } surface_desc_t;
+/* RegisterClassA's record: unlike the Ex form it starts at the style. */
 typedef struct {
-    unsigned cb_size, style;
+    unsigned style;
     void* procedure;
     int class_extra, window_extra;
     void *instance, *icon, *cursor, *background;
@@ -35,6 +36,7 @@ __declspec(dllimport) unsigned short __stdcall RegisterClassA(const window_class
 __declspec(dllimport) void* __stdcall CreateWindowExA(dword_t, const char*, const char*, dword_t, int, int, int, int,
                                                       void*, void*, void*, void*);
 __declspec(dllimport) int __stdcall ShowWindow(void*, int);
+__declspec(dllimport) int __stdcall ShowCursor(int);
 __declspec(dllimport) dword_t __stdcall GetFileAttributesA(const char*);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
@@ -128,6 +130,9 @@ void entry(void)
     void* window = CreateWindowExA(0, "X2", "X2", 0x80000000, 0, 0, 640, 480, 0, 0, 0, 0);
     check("window", window ? 0 : 1);
     ShowWindow(window, 1);
+    /* The frames are checked whole: like any full-screen game, the program
+       hides the arrow that would otherwise be drawn over its top-left. */
+    ShowCursor(0);
     check("ddraw", DirectDrawCreateEx(0, &dd, &IID_IDirectDraw7, 0));
     check("level", CALL2(dd, dd_set_cooperative_level, window, 0x11));
     check("mode", CALL5(dd, dd_set_display_mode, 640, 480, 16, 0, 0));
