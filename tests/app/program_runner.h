@@ -49,4 +49,16 @@ inline outcome_t run_in_folder(const stdfs::path& root, const std::string& comma
             WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+// What a run printed, less the machine's note that a loaded host let its
+// timers fall behind (sanitizer builds on a busy machine print it at any
+// point of a guest's run).
+inline std::string printed(const outcome_t& outcome)
+{
+    std::string text = outcome.out + outcome.err;
+    const std::string note = "Timers got behind; adjusting all into the future\n";
+    for (size_t at; (at = text.find(note)) != std::string::npos;)
+        text.erase(at, note.size());
+    return text;
+}
+
 } // namespace program_runner

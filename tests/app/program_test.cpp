@@ -314,7 +314,7 @@ TEST_F(program_t, a_dos_game_runs_to_its_end)
                                  crc_text(game) + R"json(" } ] } ] })json");
     fs_test::write_host_file(folder / "game/GAME.EXE", game);
     outcome_t outcome = run("-userpath user game", "SDL_RENDER_DRIVER=software");
-    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_EQ(program_runner::printed(outcome), "");
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(fs_test::read_host_file(folder / "user/gamedata/dosgame/RAN.TXT"), "ran to its end");
 }
@@ -336,7 +336,7 @@ TEST_F(program_t, an_fm_towns_game_runs_under_its_extender)
     fs_test::write_host_file(folder / "game/GAME.EXP", "game");
     fs_test::write_host_file(folder / "game/RUN386.EXE", extender);
     outcome_t outcome = run("-userpath user game", "SDL_RENDER_DRIVER=software");
-    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_EQ(program_runner::printed(outcome), "");
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(fs_test::read_host_file(folder / "user/gamedata/townsgame/RAN.TXT"), "ran to its end");
 }

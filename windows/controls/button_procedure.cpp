@@ -262,7 +262,7 @@ uint32_t windows_process_t::__ButtonWndProc(uint32_t hWnd, uint32_t Msg, uint32_
         break;
     case wm_updateuistate:
         control_default(hWnd, Msg, wParam, lParam);
-        repaint_control(window);
+        repaint_client_now(window);
         break;
     case wm_mousemove:
         if (has_capture())
@@ -296,7 +296,7 @@ uint32_t windows_process_t::__ButtonWndProc(uint32_t hWnd, uint32_t Msg, uint32_
     if (state != stored || force_repaint) {
         if (uint32_t* entry = window->long_entry(0))
             *entry = state;
-        repaint_control(window);
+        repaint_client_now(window);
     }
     return result;
 }

@@ -17,27 +17,14 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_paint = 0x0F;
 constexpr uint32_t dcx_window = 0x1, dcx_cache = 0x2, dcx_intersectrgn = 0x80, dcx_nodeletergn = 0x40000;
 constexpr uint32_t system_font = 13;
-constexpr uint32_t transparent = 1;
 
 } // namespace
 
-// Through user32's own row, so that a guest that replaced the default
-// procedure's export sees no difference.
 uint32_t windows_process_t::control_default(uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam)
 {
-    const uint32_t arguments[4] = {hwnd, msg, wparam, lparam};
-    return call_guest32(get_proc_address("user32.dll", "DefWindowProcA"), arguments, 4);
-}
-
-void windows_process_t::repaint_control(const live_handle_t<wnd_t>& window)
-{
-    if (!IsWindowVisible(window.handle()))
-        return;
-    invalidate_window_region(window, rgn_t(window->client_area()), false);
-    send_message<false>(window.handle(), wm_paint, 0, 0);
+    return DefWindowProcAW<false>(hwnd, msg, wparam, lparam);
 }
 
 void windows_process_t::paint_control(uint32_t hwnd, const std::function<void(dc_t&)>& draw)
@@ -83,9 +70,9 @@ void windows_process_t::draw_control_frame(const live_handle_t<wnd_t>& window, d
         frame(control_dark_shadow, control_face);
     }
     if ((style & ws_vscroll) && window->vscroll.object())
-        repaint_control(window->vscroll.holder());
+        repaint_client_now(window->vscroll.holder());
     if ((style & ws_hscroll) && window->hscroll.object())
-        repaint_control(window->hscroll.holder());
+        repaint_client_now(window->hscroll.holder());
 }
 
 void windows_process_t::control_calc_size(const live_handle_t<wnd_t>& window, uint32_t wparam, uint32_t lparam,
@@ -136,19 +123,9 @@ void windows_process_t::draw_window_text(dc_t& dc, const live_handle_t<wnd_t>& w
     const live_handle_t<font_t> previous = dc.swap_font(control_font(*window.object()));
     if (window->ui_state & 2)
         flags |= draw_text_flags::dt_hideprefix;
-    if (!(window->style() & ws_disabled) || (flags & draw_text_flags::dt_calcrect))
-        dc.draw_text(rect, window->text, flags, bounds);
-    else {
-        // Embossed: a white copy one pixel down and right under the shadow.
-        const uint32_t color = dc.text_color, mode = dc.bk_mode;
-        dc.text_color = control_white;
-        dc.draw_text({rect.left + 1, rect.top + 1, rect.right + 1, rect.bottom + 1}, window->text, flags, bounds);
-        dc.text_color = control_shadow;
-        dc.bk_mode = transparent;
-        dc.draw_text(rect, window->text, flags, bounds);
-        dc.text_color = color;
-        dc.bk_mode = mode;
-    }
+    // Measuring draws nothing, so it needs no etched second pass.
+    const bool etched = (window->style() & ws_disabled) && !(flags & draw_text_flags::dt_calcrect);
+    draw_state_text(dc, rect, window->text, etched, flags, bounds);
     dc.swap_font(previous);
 }
 

@@ -77,7 +77,7 @@ uint32_t windows_process_t::__EditWndProc(uint32_t hWnd, uint32_t Msg, uint32_t 
         if (Msg == wm_windowposchanged)
             invalidate_window_region(window, rgn_t(area), false);
         else
-            repaint_control(window);
+            repaint_client_now(window);
     };
     const auto update_bar = [&] {
         if (multiline && (style & ws_vscroll))

@@ -73,7 +73,7 @@ uint32_t windows_process_t::__ListboxWndProc(uint32_t hWnd, uint32_t Msg, uint32
     const auto notify = [&](uint32_t code) {
         send_message<false>(window->parent_handle(), wm_command, id | code << 16, hWnd);
     };
-    const auto repaint = [&] { repaint_control(window); };
+    const auto repaint = [&] { repaint_client_now(window); };
     // The bar shows while the items overflow; the horizontal one never.
     const auto update_bars = [&](bool repaint_required) {
         const int32_t count = int32_t(list->count());

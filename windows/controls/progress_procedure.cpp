@@ -55,7 +55,7 @@ uint32_t windows_process_t::__ProgressWndProc(uint32_t hWnd, uint32_t Msg, uint3
     const int32_t previous_position = bar->position;
     switch (Msg) {
     case wm_nccreate: return 1;
-    case wm_enable: repaint_control(window); return 0;
+    case wm_enable: repaint_client_now(window); return 0;
     case wm_paint:
         paint_control(hWnd, [&](dc_t& dc) {
             const wintypes::rect_t area = window->client_area();

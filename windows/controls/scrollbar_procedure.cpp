@@ -106,7 +106,7 @@ uint32_t windows_process_t::__ScrollbarWndProc(uint32_t hWnd, uint32_t Msg, uint
         const wintypes::rect_t area = window->client_area();
         bar->layout(area.right, area.bottom, style);
     };
-    const auto repaint = [&] { repaint_control(window); };
+    const auto repaint = [&] { repaint_client_now(window); };
     // The parent hears every action; a standard bar names no handle.
     const auto notify = [&](uint32_t code, int32_t position) {
         send_message<false>(window->parent_handle(), vertical ? wm_vscroll : wm_hscroll,

@@ -74,7 +74,7 @@ uint32_t windows_process_t::__StaticWndProc(uint32_t hWnd, uint32_t Msg, uint32_
     const uint32_t kind = style & 0x1F;
 
     switch (Msg) {
-    case wm_enable: repaint_control(window); return 0;
+    case wm_enable: repaint_client_now(window); return 0;
     case wm_nccreate: {
         // CREATESTRUCT: lpCreateParams, hInstance, hMenu, hwndParent, cy, cx,
         // y, x, style, lpszName, ...

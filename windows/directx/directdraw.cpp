@@ -16,6 +16,12 @@ zul::string_t<char> directdraw_t::describe(uint32_t handle_value) const
 
 void directdraw_t::close(uint32_t) { let_go_of_window(); }
 
+bool directdraw_t::shows_exclusive_screen() const
+{
+    return (cooperative_flags & exclusive_fullscreen) == exclusive_fullscreen && !gdi_visible &&
+           primary_surface.object();
+}
+
 void directdraw_t::let_go_of_window()
 {
     if (cooperative_window && cooperative_window->directdraw.object() == this)

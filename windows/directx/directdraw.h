@@ -34,6 +34,8 @@ inline constexpr uint32_t dderr_noexclusivemode = 0x887600E1;
 class directdraw_t : public comobj_t {
 public:
     static constexpr uint8_t handle_type = 30;
+    // DDSCL_FULLSCREEN and DDSCL_EXCLUSIVE, which count only together.
+    static constexpr uint32_t exclusive_fullscreen = 0x11;
 
     explicit directdraw_t(handle_table_t& owner) : comobj_t(owner, handle_type) {}
 
@@ -49,6 +51,9 @@ public:
     void let_go_of_window();
     // A display-mode change: every surface made here becomes lost.
     void drop_surface_memory();
+    // Exclusive full-screen output with its primary on screen: the screen,
+    // hit testing and activation then treat the window as the program's own.
+    bool shows_exclusive_screen() const;
 
     // The window of the last successful SetCooperativeLevel.
     live_handle_t<wnd_t> cooperative_window;

@@ -10,21 +10,13 @@
 
 namespace windows {
 
-namespace {
-
-// DDSCL_FULLSCREEN and DDSCL_EXCLUSIVE, which count only together.
-constexpr uint32_t exclusive_fullscreen = 0x11;
-
-} // namespace
-
 bool windows_t::exclusive_surface(const wnd_t& window, bool with_memory, screen_surface_t& view) const
 {
     const directdraw_t* const directdraw = window.directdraw.object();
-    if (!directdraw || (directdraw->cooperative_flags & exclusive_fullscreen) != exclusive_fullscreen ||
-        directdraw->gdi_visible)
+    if (!directdraw || !directdraw->shows_exclusive_screen())
         return false;
     const dd_surface_t* const primary = directdraw->primary_surface.object();
-    if (!primary || (with_memory && !primary->pixels.host))
+    if (with_memory && !primary->pixels.host)
         return false;
     // Without a palette an 8-bit screen shows the grey ramp.
     const dd_palette_t* const palette = primary->palette.object();

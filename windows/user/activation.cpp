@@ -5,6 +5,7 @@
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
+#include "windows/directx/directdraw.h"
 #include "windows/kernel/guest_stack_buffer.h"
 #include "windows/user/window.h"
 
@@ -113,6 +114,10 @@ void windows_process_t::set_active_window(live_handle_t<wnd_t>& window, uint32_t
     send_message<false>(window.handle(), wm_ncactivate, 1, previous.handle(), no_wait);
     send_message<false>(window.handle(), wm_activate, flag + 1, previous.handle(), no_wait);
     SetFocus(window.handle());
+    // Leaving an exclusive full-screen program: the desktop it covered is
+    // drawn again.
+    if (previous && previous->directdraw && previous->directdraw->shows_exclusive_screen())
+        InvalidateRect(0, 0, 1);
 }
 
 uint32_t windows_process_t::SetFocus(uint32_t hWnd)

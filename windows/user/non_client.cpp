@@ -6,6 +6,7 @@
 #include "windows/core/handle_table.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
+#include "windows/directx/directdraw.h"
 #include "windows/gdi/dc.h"
 #include "windows/gdi/font.h"
 #include "windows/gdi/icon.h"
@@ -153,7 +154,9 @@ void windows_process_t::draw_non_client(const live_handle_t<wnd_t>& window, cons
 
 uint32_t windows_process_t::nc_hit_test(const live_handle_t<wnd_t>& window, int32_t x, int32_t y)
 {
-    // The exclusive full-screen DirectDraw case comes with DirectDraw.
+    // An exclusive full-screen program owns the whole screen: no frame to hit.
+    if (window->directdraw && window->directdraw->shows_exclusive_screen())
+        return htclient;
     const wintypes::point_t origin = window->parent_client_origin();
     const int32_t px = x - origin.x - window->rect[0], py = y - origin.y - window->rect[1];
     const int32_t l = window->client[0], t = window->client[1], r = window->client[2], bottom = window->client[3];

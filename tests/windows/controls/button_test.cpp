@@ -3,6 +3,8 @@
 
 #include "tests/windows/controls/controls_fixture.h"
 
+#include "windows/gdi/font.h"
+
 namespace windows_test {
 namespace {
 
@@ -154,19 +156,50 @@ TEST_F(button, later_button_messages_stop_the_machine)
 
 TEST_F(button, press_move_out_and_release_posts_nothing)
 {
-    if (!has_default_procedure())
-        GTEST_SKIP() << "DefWindowProc (issue 64)";
     const uint32_t push = make(0);
+    // The press takes the focus through a nested WM_SETFOCUS, whose focus
+    // bit the press's own write of the state read at its entry replaces.
     send(push, wm_lbuttondown, 1, 5 << 16 | 5);
-    EXPECT_EQ(send(push, bm_getstate, 0, 0), 4u | 8);
+    EXPECT_EQ(call("GetFocus", {}), push);
+    EXPECT_EQ(send(push, bm_getstate, 0, 0), 4u);
     send(push, wm_mousemove, 1, 5 << 16 | 500);
-    EXPECT_EQ(send(push, bm_getstate, 0, 0), 8u);
+    EXPECT_EQ(send(push, bm_getstate, 0, 0), 0u);
     send(push, wm_lbuttonup, 0, 5 << 16 | 500);
     EXPECT_EQ(call("GetCapture", {}), 0u);
     EXPECT_TRUE(posted().empty());
     send(push, wm_lbuttondown, 1, 5 << 16 | 5);
     send(push, wm_lbuttonup, 0, 5 << 16 | 5);
     EXPECT_EQ(posted(), (std::vector<uint32_t>{parent, wm_command, 7, push}));
+}
+
+// The caption of a disabled button is etched: white and grey over the face,
+// with none of the enabled caption's black.
+TEST_F(button, disabled_caption_is_etched)
+{
+    constexpr uint32_t wm_settext = 0x0C, wm_setfont = 0x30;
+    const uint32_t shown = create(0, windows::ws_popup | windows::ws_visible, 100, 100, 200, 100);
+    std::memcpy(host(at(0x500)), "Mm", 3);
+    const windows::live_handle_t<windows::font_t> font = windows::make_font(*process().handles, u"tahoma", 13, 700);
+    for (const bool disabled : {false, true}) {
+        const uint32_t style = windows::ws_child | windows::ws_visible | (disabled ? windows::ws_disabled : 0);
+        const uint32_t push = control("__ButtonWndProc", 8, style, shown, 100, 20, false);
+        send(push, wm_settext, 0, at(0x500));
+        send(push, wm_setfont, font.handle(), 0);
+        // A pushed button repaints at once; its face is 1 ... 98 x 1 ... 18.
+        send(push, bm_setstate, 1, 0);
+        int black = 0, grey = 0, white = 0;
+        for (int32_t y = 102; y < 118; ++y)
+            for (int32_t x = 102; x < 198; ++x) {
+                const uint32_t seen = pixel(x, y);
+                black += seen == 0xFF000000u;
+                grey += seen == 0xFF808080u;
+                white += seen == 0xFFFFFFFFu;
+            }
+        EXPECT_EQ(black > 0, !disabled) << disabled;
+        EXPECT_EQ(grey > 0, disabled) << disabled;
+        EXPECT_EQ(white > 0, disabled) << disabled;
+        call("DestroyWindow", {push});
+    }
 }
 
 } // namespace

@@ -4,8 +4,7 @@
 // bitmap, stock objects, a logging guest procedure) with controls of the
 // built-in procedures, reached through their user32 rows' stubs. A control
 // is linked under its parent as creation links it and then gets the
-// WM_NCCREATE that creation would send; the tests
-// that need the default window procedure skip while its row has no body.
+// WM_NCCREATE that creation would send.
 
 #include "tests/windows/user/tree_fixture.h"
 
@@ -58,7 +57,6 @@ protected:
                 found.push_back({row.wparam, row.lparam});
         return found;
     }
-    bool has_default_procedure() { return row("DefWindowProcA", "user32.dll").handler != nullptr; }
     uint32_t word_at(uint32_t offset)
     {
         uint32_t value;

@@ -83,8 +83,6 @@ TEST_F(progress, a_second_nccreate_starts_afresh)
 // colour, the last ending at 97.
 TEST_F(progress, blocks_on_the_screen)
 {
-    if (!has_default_procedure())
-        GTEST_SKIP() << "DefWindowProc (issue 64)";
     const uint32_t shown = create(0, windows::ws_popup | windows::ws_visible, 100, 100, 200, 100);
     const uint32_t visible = control("__ProgressWndProc", 24, windows::ws_child | windows::ws_visible, shown, 104, 20);
     // WM_ENABLE paints the whole bar, PBM_SETPOS its inside.

@@ -110,9 +110,6 @@ TEST_F(scroll_bar, keys_notify_and_move_nothing)
 
 TEST_F(scroll_bar, arrow_press_repeats_while_held_over_it)
 {
-    // Releasing the capture sends WM_CAPTURECHANGED, which the bar leaves.
-    if (!has_default_procedure())
-        GTEST_SKIP() << "DefWindowProc (issue 64)";
     set_info(1 | 2, 0, 100, 10, 0);
     send(bar, wm_lbuttondown, 1, 5 << 16 | 5);
     EXPECT_EQ(scrolls(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, bar}}));
@@ -141,9 +138,6 @@ TEST_F(scroll_bar, arrow_press_repeats_while_held_over_it)
 
 TEST_F(scroll_bar, thumb_drags_track_and_spring_back)
 {
-    // Releasing the capture sends WM_CAPTURECHANGED, which the bar leaves.
-    if (!has_default_procedure())
-        GTEST_SKIP() << "DefWindowProc (issue 64)";
     set_info(1 | 2 | 4, 0, 100, 10, 0);
     // Press the thumb (16 ... 43) 5 pixels down, drag it 33 further.
     send(bar, wm_lbuttondown, 1, 21 << 16 | 5);

@@ -53,8 +53,6 @@ TEST_F(static_control, frames_are_transparent_to_the_mouse)
 {
     EXPECT_EQ(send(make(ss_grayframe), wm_nchittest, 0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(send(make(ss_etchedframe), wm_nchittest, 0, 0), 0xFFFFFFFFu);
-    if (!has_default_procedure())
-        GTEST_SKIP() << "DefWindowProc (issue 64)";
     EXPECT_NE(send(make(ss_etchedhorz), wm_nchittest, 0, 0), 0xFFFFFFFFu);
 }
 

@@ -123,6 +123,39 @@ TEST_F(cooperation_test, leaving_exclusive_mode_loses_the_primary_chain)
     EXPECT_EQ(object()->gdi_visible, 1);
 }
 
+// While an exclusive program shows its primary, its whole window is client
+// area, and activating another window redraws everything it covered.
+TEST_F(cooperation_test, an_exclusive_screen_is_all_client_and_leaving_it_repaints)
+{
+    constexpr uint32_t htclient = 1, httopleft = 13, ws_thickframe = 0x40000;
+    environment().display_mode = {640, 480, 16, 60};
+    const uint32_t game = create(0, windows::ws_caption | ws_thickframe | windows::ws_visible, 0, 0, 640, 480);
+    const uint32_t other = create(0, windows::ws_popup | windows::ws_visible, 10, 10, 100, 100);
+    ASSERT_EQ(level(game, ddscl_fullscreen | ddscl_exclusive), windows::dd_ok);
+    // The test's window procedure leaves the client area whole: give it a frame.
+    const int32_t framed[4] = {4, 23, 636, 476};
+    std::memcpy(wnd(game)->client, framed, sizeof framed);
+    EXPECT_EQ(process().nc_hit_test(wnd(game), 0, 0), httopleft) << "no primary yet";
+    windows::dd_surface_desc_t asked{};
+    asked.dwSize = 124;
+    asked.dwFlags = 1;
+    asked.ddsCaps[0] = 0x200;
+    std::memcpy(host(at(0x700)), &asked, sizeof asked);
+    ASSERT_EQ(process().IDD_CreateSurface(dd, at(0x700), at(0x680), 0), windows::dd_ok);
+    EXPECT_EQ(process().nc_hit_test(wnd(game), 0, 0), htclient);
+
+    for (const uint8_t gdi_visible : {uint8_t(1), uint8_t(0)}) {
+        call("SetActiveWindow", {game});
+        ASSERT_EQ(process().owner->thread_active_window().handle(), game);
+        call("ValidateRect", {other, 0});
+        ASSERT_TRUE(wnd(other)->update_rgn.empty());
+        object()->gdi_visible = gdi_visible;
+        call("SetActiveWindow", {other});
+        EXPECT_EQ(wnd(other)->update_rgn.empty(), bool(gdi_visible)) << int(gdi_visible);
+        object()->gdi_visible = 0;
+    }
+}
+
 TEST_F(cooperation_test, display_modes_switch_only_in_exclusive_mode_and_lose_the_surfaces)
 {
     const uint32_t window = create(0, windows::ws_popup, 10, 20, 300, 200);

@@ -9,7 +9,6 @@
 #include "lib/png_bitmap.h"
 #include "lib/safe_buffer.h"
 #include "video/video_system.h"
-#include "windows/core/export_tables.h"
 #include "windows/directx/dd_palette.h"
 
 extern "C" {
@@ -58,19 +57,6 @@ frame_t expected_frame(int n)
                 f.at(block_x + x, block_y + y) = widen565(block_pixel(int(x), int(y)));
     }
     return f;
-}
-
-// Whether the row of the table's group has its body.
-bool has_handler(const windows::api_table_entry_t* table, const char* group, const char* name)
-{
-    bool in_group = false;
-    for (const windows::api_table_entry_t* row = table; row->name; ++row) {
-        if (row->is_header())
-            in_group = std::strcmp(row->name, group) == 0;
-        else if (in_group && std::strcmp(row->name, name) == 0)
-            return row->handler != nullptr;
-    }
-    return false;
 }
 
 struct x2_flip_test : program_fixture_t {
@@ -136,9 +122,6 @@ struct x2_flip_test : program_fixture_t {
 
 TEST_F(x2_flip_test, three_frames_match_the_patterns)
 {
-    // Top-level windows hang under the desktop window.
-    if (!has_handler(windows::api_table32, "user32.dll", "__DesktopWndProc"))
-        GTEST_SKIP() << "needs the desktop window of system start (__DesktopWndProc has no body)";
     EXPECT_EQ(run_program("D:\\X2.EXE"), "");
     EXPECT_EQ(ready, (std::vector<std::string>{"READY 1", "READY 2", "READY 3"}));
     EXPECT_EQ(mismatches, (std::vector<size_t>{0, 0, 0}));

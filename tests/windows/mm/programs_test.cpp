@@ -145,10 +145,6 @@ TEST_F(programs_test, mminput_enumerates_sets_the_standard_formats_and_reads_key
                        " device2=00000000 acquire=00000000 poll=00000000 state=00000000 x=00008000 pov=0000ffff"
                        " release2=00000000 release=00000000 unacquire=00000000 releasekeys=00000000"
                        " releaseinput=00000000\r");
-    // The screen hands keys over at a retrace only once the desktop exists.
-    if (!machine->windows->handle_table->desktop_bitmap)
-        GTEST_SKIP() << "needs the desktop window (Window manager: default window procedure, non-client area and "
-                        "the desktop window)";
     EXPECT_EQ(keyboard, " keyboard=00000000 format=00000000 level=00000000 buffer=00000000 acquire=00000000"
                         " data=00000000 events=00000000 keys=00000004 ofs=0000001e data=00000080 step=00000000"
                         " ofs=0000001e data=00000000 step=00000001 ofs=0000009d data=00000080 step=00000001"

@@ -114,9 +114,7 @@ protected:
         std::istringstream lines(fs_test::read_host_file(output.root / "SCREEN.LOG"));
         for (std::string text; std::getline(lines, text);) {
             if (text == "nodesktop")
-                GTEST_SKIP() << "needs the desktop window and DefWindowProc (Windows system start, second stage; "
-                                "Window manager: default window procedure, non-client area, keyboard, system "
-                                "metrics and resources)";
+                FAIL() << "the program found no desktop window (GetDesktopWindow gave 0)";
             std::istringstream words(text.substr(1));
             logged_t line{};
             words >> std::hex >> line.window >> line.message >> line.wparam >> line.lparam;

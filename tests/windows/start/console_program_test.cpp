@@ -54,7 +54,7 @@ protected:
 TEST_F(console_program_t, runs_to_its_end)
 {
     const outcome_t outcome = launch("console.exe", "alpha beta");
-    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_EQ(program_runner::printed(outcome), "");
     EXPECT_EQ(outcome.code, 0);
     // The system process is 1 and the game's main thread the process's
     // first: 1005h, its worker 1009h.
@@ -68,7 +68,7 @@ TEST_F(console_program_t, runs_to_its_end)
 TEST_F(console_program_t, a_parent_waits_for_the_child_it_started)
 {
     const outcome_t outcome = launch("console.exe", "parent");
-    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_EQ(program_runner::printed(outcome), "");
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(fs_test::read_host_file(folder / "game/CHILD.TXT"), "child ran\r\n");
     EXPECT_EQ(fs_test::read_host_file(folder / "game/PARENT.TXT"),
@@ -120,7 +120,7 @@ TEST_F(console_program_t, an_exception_the_handler_passes_on_ends_the_process)
 TEST_F(console_program_t, a_window_program_runs_its_message_loop_to_the_end)
 {
     const outcome_t outcome = launch("gui.exe", "");
-    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_EQ(program_runner::printed(outcome), "");
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(fs_test::read_host_file(folder / "game/RESULT.TXT"),
               "arrow: one handle\r\n"

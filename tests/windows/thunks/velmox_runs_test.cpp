@@ -55,17 +55,6 @@ protected:
                                                           "</dev/null");
     }
     std::string result() const { return fs_test::read_host_file(folder / "game/RESULT.TXT"); }
-    // What the run printed, less the machine's note that a loaded host let
-    // its timers fall behind (sanitizer builds on a busy machine).
-    static std::string printed(const outcome_t& outcome)
-    {
-        std::string text = outcome.out + outcome.err;
-        const std::string note = "Timers got behind; adjusting all into the future\n";
-        for (size_t at; (at = text.find(note)) != std::string::npos;)
-            text.erase(at, note.size());
-        return text;
-    }
-
     fs_test::temp_folder_t folder;
 };
 
@@ -74,7 +63,7 @@ TEST_F(velmox_runs16_t, hello16_reports_its_start)
     put("HELLO16.EXE", ne_kit::hello16_program());
     put("HELLO16L.DLL", ne_kit::hello16_library());
     const outcome_t outcome = launch("HELLO16.EXE", "alpha beta");
-    EXPECT_EQ(printed(outcome), "");
+    EXPECT_EQ(program_runner::printed(outcome), "");
     EXPECT_EQ(outcome.code, 0);
     const std::string text = result();
     EXPECT_TRUE(std::regex_match(text, std::regex("tail=\\[ alpha beta\\] env=[^ ]* ver=0004 mem=1 ini=world "
@@ -87,7 +76,7 @@ TEST_F(velmox_runs16_t, win16_runs_its_message_loop_to_the_quit)
 {
     put("WIN16.EXE", ne_kit::win16_program());
     const outcome_t outcome = launch("WIN16.EXE", "");
-    EXPECT_EQ(printed(outcome), "");
+    EXPECT_EQ(program_runner::printed(outcome), "");
     EXPECT_EQ(outcome.code, 0);
     const std::string text = result();
     EXPECT_TRUE(text.starts_with("81 83 1 ")) << text;
@@ -99,7 +88,7 @@ TEST_F(velmox_runs16_t, wing16_blits_what_it_wrote_through_the_huge_pointer)
 {
     put("WING16.EXE", ne_kit::wing16_program());
     const outcome_t outcome = launch("WING16.EXE", "");
-    EXPECT_EQ(printed(outcome), "");
+    EXPECT_EQ(program_runner::printed(outcome), "");
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(result(), "pixels=ff0000,ff00 same=1\r\n");
 }

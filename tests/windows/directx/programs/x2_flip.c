@@ -9,6 +9,7 @@
 #include "tests/windows/directx/programs/x2_patterns.h"
 #include "tests/windows/guest_report.h"
 #include "tests/windows/directx/programs/guest_com.h"
+#include "tests/windows/user/programs/window_types.h"
 
 typedef struct {
     dword_t size, flags, height, width;
@@ -20,21 +21,15 @@ typedef struct {
     dword_t caps[4];
     dword_t texture_stage;
 } surface_desc_t;
-typedef struct {
-    unsigned cb_size, style;
-    void* procedure;
-    int class_extra, window_extra;
-    void *instance, *icon, *cursor, *background;
-    const char *menu, *name;
-} window_class_t;
 
 extern const guid_t IID_IDirectDraw7;
 
 __declspec(dllimport) hresult_t __stdcall DirectDrawCreateEx(void* guid, void** out, const guid_t* iid, void* outer);
-__declspec(dllimport) unsigned short __stdcall RegisterClassA(const window_class_t*);
+__declspec(dllimport) unsigned short __stdcall RegisterClassA(const WNDCLASSA*);
 __declspec(dllimport) void* __stdcall CreateWindowExA(dword_t, const char*, const char*, dword_t, int, int, int, int,
                                                       void*, void*, void*, void*);
 __declspec(dllimport) int __stdcall ShowWindow(void*, int);
+__declspec(dllimport) int __stdcall ShowCursor(int);
 __declspec(dllimport) dword_t __stdcall GetFileAttributesA(const char*);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
@@ -72,7 +67,7 @@ static void check(const char* name, hresult_t result)
     }
 }
 
-static long __stdcall window_procedure(void* window, unsigned message, dword_t wparam, long lparam)
+static DWORD __stdcall window_procedure(HANDLE window, DWORD message, DWORD wparam, DWORD lparam)
 {
     (void)window, (void)wparam, (void)lparam;
     return message == 0x81; /* WM_NCCREATE */
@@ -96,7 +91,7 @@ static void frame_done(int n)
 /* Static, so that no memset is called to clear them: the program has no C
    runtime. A request sets every member its flags name. */
 static surface_desc_t desc;
-static window_class_t type;
+static WNDCLASSA type;
 static dword_t fx[25];
 
 static void* make_surface(dword_t flags, dword_t caps, dword_t width, dword_t height)
@@ -122,12 +117,15 @@ static unsigned char* lock(void* surface)
 
 void entry(void)
 {
-    type.procedure = (void*)window_procedure;
-    type.name = "X2";
+    type.procedure = window_procedure;
+    type.class_name = "X2";
     check("class", RegisterClassA(&type) ? 0 : 1);
     void* window = CreateWindowExA(0, "X2", "X2", 0x80000000, 0, 0, 640, 480, 0, 0, 0, 0);
     check("window", window ? 0 : 1);
     ShowWindow(window, 1);
+    /* The frames are checked whole: like any full-screen game, the program
+       hides the arrow that would otherwise be drawn over its top-left. */
+    ShowCursor(0);
     check("ddraw", DirectDrawCreateEx(0, &dd, &IID_IDirectDraw7, 0));
     check("level", CALL2(dd, dd_set_cooperative_level, window, 0x11));
     check("mode", CALL5(dd, dd_set_display_mode, 640, 480, 16, 0, 0));

@@ -6,8 +6,8 @@
    "M window message wparam lparam" (hex; window 0 the top one, 1 the child)
    for every mouse button, mouse move, key and character message; Escape
    ends the program. A system without a desktop window logs "nodesktop". */
-typedef unsigned long DWORD;
-typedef void* HANDLE;
+#include "tests/windows/user/programs/window_types.h"
+
 typedef struct {
     long left, top, right, bottom;
 } RECT;
@@ -20,21 +20,6 @@ typedef struct {
     RECT paint;
     DWORD restore, inc_update, reserved[8];
 } PAINTSTRUCT;
-typedef struct {
-    HANDLE hwnd;
-    DWORD message, wparam, lparam, time;
-    POINT point;
-} MSG;
-typedef DWORD(__stdcall* WNDPROC)(HANDLE, DWORD, DWORD, DWORD);
-typedef struct {
-    DWORD style;
-    WNDPROC procedure;
-    long class_extra, window_extra;
-    HANDLE instance, icon, cursor, background;
-    const char *menu_name, *class_name;
-} WNDCLASSA;
-
-#define IMPORT __declspec(dllimport)
 IMPORT HANDLE __stdcall BeginPaint(HANDLE hwnd, PAINTSTRUCT* paint);
 IMPORT DWORD __stdcall ClientToScreen(HANDLE hwnd, POINT* point);
 IMPORT HANDLE __stdcall CreateWindowExA(DWORD exstyle, const char* class_name, const char* name, DWORD style, long x,
