@@ -334,7 +334,9 @@ uint32_t windows_process_t::SetWindowPos(uint32_t hWnd, uint32_t hWndInsertAfter
         window->set_style(old_style & ~ws_visible);
     // The band values reach the re-linking as given, so that it can set or
     // clear the topmost state; a procedure's own choice replaces them.
-    if (z_requested && position.insert_after != p0)
+    // A band change re-links even a window that keeps its place.
+    const bool band_change = position.insert_after == resolved && (insert == hwnd_topmost || insert == hwnd_notopmost);
+    if (z_requested && (position.insert_after != p0 || band_change))
         set_z_order(window, position.insert_after == resolved ? insert : position.insert_after);
     if (sized)
         window->set_size(position.cx, position.cy);

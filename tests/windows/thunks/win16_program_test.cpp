@@ -42,7 +42,7 @@ TEST_F(win16_program_test, win16_paints_and_quits_through_its_message_loop)
     ASSERT_NE(paint, std::string::npos) << text;
     const size_t record = text.find('[', paint);
     ASSERT_NE(record, std::string::npos) << text;
-    EXPECT_EQ(text.substr(record, 13), "[ff ff ff00 ") << text;
+    EXPECT_EQ(text.substr(record, 12), "[ff ff ff00 ") << text;
     // SETWINDOWPOS's FFFFh (HWND_TOPMOST, -1) set the second window's
     // WS_EX_TOPMOST, read back at GETWINDOWLONG's index FFECh (GWL_EXSTYLE).
     EXPECT_EQ(text.substr(probe + 34, 1), "8") << text;
