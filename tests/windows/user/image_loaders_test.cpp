@@ -20,7 +20,7 @@ namespace {
 using windows::bitmap_t;
 using windows::icon_t;
 
-constexpr uint32_t image_bitmap = 0, image_icon = 1, image_cursor = 2;
+constexpr uint32_t image_bitmap = 0, image_icon = 1;
 constexpr uint32_t lr_monochrome = 1, lr_loadtransparent = 0x20, lr_loadmap3dcolors = 0x1000, lr_shared = 0x8000;
 
 class image_loaders_test : public resources_fixture_t {

@@ -126,6 +126,20 @@ TEST_F(window_tree, z_order_bands_owners_and_bottom)
     EXPECT_EQ(order(parent), (std::vector<uint32_t>{c1, c2}));
 }
 
+// The front window keeps its place when it joins or leaves the topmost band,
+// but its band changes.
+TEST_F(window_tree, the_front_window_changes_band_in_place)
+{
+    constexpr uint32_t hwnd_topmost = 0xFFFFFFFF, hwnd_notopmost = 0xFFFFFFFE;
+    const uint32_t back = create(0, ws_popup | ws_visible, 0, 0, 10, 10);
+    const uint32_t front = create(0, ws_popup | ws_visible, 0, 0, 10, 10);
+    for (const auto& [insert, topmost] : {std::pair{hwnd_topmost, true}, {hwnd_notopmost, false}}) {
+        call("SetWindowPos", {front, insert, 0, 0, 0, 0, swp_nomove | swp_nosize | swp_noactivate});
+        EXPECT_EQ(order(desktop()), (std::vector<uint32_t>{front, back}));
+        EXPECT_EQ(bool(wnd(front)->exstyle() & windows::ws_ex_topmost), topmost);
+    }
+}
+
 TEST_F(window_tree, an_insert_after_naming_itself_or_a_stranger_leaves_the_lists_intact)
 {
     const uint32_t parent = create(0, ws_popup | ws_visible, 0, 0, 100, 100);
