@@ -35,7 +35,8 @@ class directdraw_t : public comobj_t {
 public:
     static constexpr uint8_t handle_type = 30;
     // DDSCL_FULLSCREEN and DDSCL_EXCLUSIVE, which count only together.
-    static constexpr uint32_t exclusive_fullscreen = 0x11;
+    static constexpr uint32_t ddscl_fullscreen = 0x1, ddscl_exclusive = 0x10;
+    static constexpr uint32_t exclusive_fullscreen = ddscl_fullscreen | ddscl_exclusive;
 
     explicit directdraw_t(handle_table_t& owner) : comobj_t(owner, handle_type) {}
 

@@ -14,10 +14,10 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t ddscl_fullscreen = 0x1;
-constexpr uint32_t ddscl_exclusive = 0x10;
+constexpr uint32_t ddscl_fullscreen = directdraw_t::ddscl_fullscreen;
+constexpr uint32_t ddscl_exclusive = directdraw_t::ddscl_exclusive;
 constexpr uint32_t ddscl_fpupreserve = 0x1000;
-constexpr uint32_t exclusive_fullscreen = ddscl_fullscreen | ddscl_exclusive;
+constexpr uint32_t exclusive_fullscreen = directdraw_t::exclusive_fullscreen;
 constexpr uint32_t swp_showwindow_nozorder = 0x44;
 
 // The window covers the screen and shows.

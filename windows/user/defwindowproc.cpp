@@ -11,6 +11,7 @@
 #include "windows/gdi/icon.h"
 #include "windows/gdi/region.h"
 #include "windows/kernel/guest_stack_buffer.h"
+#include "windows/user/hit_codes.h"
 #include "windows/user/window.h"
 
 namespace windows {
@@ -38,8 +39,6 @@ constexpr uint32_t black = 0xFF000000, white = 0xFFFFFFFF, face = 0xFFD4D0C8;
 
 constexpr uint32_t idc_arrow = 32512, idc_sizenwse = 32642, idc_sizenesw = 32643, idc_sizewe = 32644,
                    idc_sizens = 32645;
-constexpr uint32_t htclient = 1, htsize = 4, htleft = 10, htright = 11, httop = 12, httopleft = 13, httopright = 14,
-                   htbottom = 15, htbottomleft = 16, htbottomright = 17;
 
 constexpr uint32_t pack(int32_t low, int32_t high) { return uint32_t(high) << 16 | (uint32_t(low) & 0xFFFF); }
 

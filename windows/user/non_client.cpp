@@ -11,6 +11,7 @@
 #include "windows/gdi/font.h"
 #include "windows/gdi/icon.h"
 #include "windows/user/caption_buttons.h"
+#include "windows/user/hit_codes.h"
 #include "windows/user/system_colors.h"
 #include "windows/user/window.h"
 
@@ -22,9 +23,6 @@ using wintypes::rect_t;
 
 constexpr uint32_t wm_lbuttondown = 0x201, wm_lbuttonup = 0x202, wm_ncpaint = 0x85, wm_syscommand = 0x112;
 constexpr uint32_t ws_sysmenu = 0x80000, ws_minimizebox = 0x20000, ws_maximizebox = 0x10000;
-constexpr uint32_t htnowhere = 0, htclient = 1, htcaption = 2, htsysmenu = 3, hthscroll = 6, htvscroll = 7,
-                   htminbutton = 8, htmaxbutton = 9, htleft = 10, htright = 11, httop = 12, httopleft = 13,
-                   httopright = 14, htbottom = 15, htbottomleft = 16, htbottomright = 17, htclose = 20;
 constexpr uint32_t dcx_window = 0x1, dcx_cache = 0x2, dcx_intersectrgn = 0x80, dcx_nodeletergn = 0x40000;
 constexpr uint32_t dt_singleline = 0x20, transparent = 1;
 constexpr uint32_t pressed = 8;
