@@ -131,7 +131,7 @@ void windows_process_t::menu_loop(const live_handle_t<wnd_t>& window, uint8_t en
         clear_highlights(*submenu.object());
         send_message<false>(hwnd, wm_initmenupopup, submenu.handle(), index);
         if (!next.window && popup_class)
-            next.window = create_window<false>(popup_style, ws_ex_topmost, popup_class.handle(), {}, 0, 0, 0, 0,
+            next.window = create_window<false>(popup_style, ws_ex_topmost, popup_class.handle() & 0xFFFF, {}, 0, 0, 0, 0,
                                                handles->desktop_window.handle(), 0, 0, 0);
         if (!next.window)
             return false;
