@@ -101,6 +101,9 @@ struct menu_loop : defproc_fixture_t {
                                      uint32_t(top), 400, 300, 0, hmenu, 0x400000, 0});
         call("SetActiveWindow", {window});
         call("RedrawWindow", {window, 0, 0, 0x505});
+        // The desktop's logging procedure validates nothing: what an
+        // earlier window uncovered would be its WM_PAINT for ever.
+        wnd(desktop())->update_rgn.clear();
         clear();
         return window;
     }
@@ -162,13 +165,13 @@ struct menu_loop : defproc_fixture_t {
     }
     bool take_input()
     {
-        for (int slice = 0; slice < 2000; ++slice) {
+        for (int slice = 0, idle = 0; slice < 2000 && idle < 8; ++slice) {
             tick();
             run(100);
             if (ended.size() == scripts.size())
                 return true;
-            if (slice > 0 && caller->wait_word.load() != 0 && caller->input_queue.empty() && !caller->mouse_move_due)
-                return false;
+            const bool waiting = caller->wait_word.load() != 0 && caller->input_queue.empty() && !caller->mouse_move_due;
+            idle = waiting ? idle + 1 : 0;
         }
         return false;
     }
