@@ -88,10 +88,11 @@ void windows_process_t::menu_loop(const live_handle_t<wnd_t>& window, uint8_t en
     std::array<menu_level_t, level_count> levels;
     clear_highlights(*bar.object());
     const wintypes::point_t origin = window->parent_client_origin();
+    const int32_t corner_x = origin.x + window->rect[0], corner_y = origin.y + window->rect[1];
     wnd_t::nc_button_t& bar_button = window->nc_buttons[bar_part];
+    const int32_t* bar_rect = bar_button.rect;
     levels[0] = {bar, window,
-                 rect_t{origin.x + window->rect[0] + bar_button.rect[0], origin.y + window->rect[1] + bar_button.rect[1],
-                        origin.x + window->rect[0] + bar_button.rect[2], origin.y + window->rect[1] + bar_button.rect[3]},
+                 rect_t{corner_x + bar_rect[0], corner_y + bar_rect[1], corner_x + bar_rect[2], corner_y + bar_rect[3]},
                  -1};
     uint32_t active = 1;
     uint32_t command = 0;
@@ -130,9 +131,11 @@ void windows_process_t::menu_loop(const live_handle_t<wnd_t>& window, uint8_t en
         next.menu = submenu;
         clear_highlights(*submenu.object());
         send_message<false>(hwnd, wm_initmenupopup, submenu.handle(), index);
-        if (!next.window && popup_class)
-            next.window = create_window<false>(popup_style, ws_ex_topmost, popup_class.handle() & 0xFFFF, {}, 0, 0, 0, 0,
+        if (!next.window && popup_class) {
+            const uint32_t atom = popup_class.handle() & 0xFFFF;
+            next.window = create_window<false>(popup_style, ws_ex_topmost, atom, {}, 0, 0, 0, 0,
                                                handles->desktop_window.handle(), 0, 0, 0);
+        }
         if (!next.window)
             return false;
         if (uint32_t* shown = next.window->long_entry(0))

@@ -31,6 +31,7 @@ using windows::ws_visible;
 constexpr uint32_t wm_cancelmode = 0x1F, wm_nclbuttondown = 0xA1, wm_command = 0x111, wm_syscommand = 0x112,
                    wm_initmenu = 0x116, wm_initmenupopup = 0x117, wm_menuselect = 0x11F,
                    wm_uninitmenupopup = 0x125, wm_entermenuloop = 0x211, wm_exitmenuloop = 0x212;
+constexpr uint32_t wm_keydown = 0x100, wm_char = 0x102;
 constexpr uint32_t mf_grayed = 1, mf_checked = 8, mf_popup = 0x10, mf_hilite = 0x80, mf_separator = 0x800;
 constexpr uint32_t htmenu = 5, sc_mousemenu = 0xF090;
 constexpr uint32_t owner_procedure = 0x620000, filter_procedure = 0x620080;
@@ -62,8 +63,9 @@ struct menu_loop : defproc_fixture_t {
         code = page.host;
         std::memcpy(code, programs::menu_procedures, sizeof programs::menu_procedures);
         std::memcpy(code + 0x404, &default_procedure, 4);
-        const uint32_t watched[] = {wm_cancelmode, wm_command,         wm_initmenu,     wm_initmenupopup,
-                                    wm_menuselect, wm_uninitmenupopup, wm_entermenuloop, wm_exitmenuloop};
+        const uint32_t watched[] = {wm_cancelmode,      wm_command,       wm_initmenu,     wm_initmenupopup,
+                                    wm_menuselect,      wm_uninitmenupopup, wm_entermenuloop, wm_exitmenuloop,
+                                    wm_keydown,         wm_char};
         std::memcpy(code + 0x410, watched, sizeof watched);
         windows::wndclass_record_t record;
         record.style = 0x808;
@@ -170,7 +172,8 @@ struct menu_loop : defproc_fixture_t {
             run(100);
             if (ended.size() == scripts.size())
                 return true;
-            const bool waiting = caller->wait_word.load() != 0 && caller->input_queue.empty() && !caller->mouse_move_due;
+            const bool waiting =
+                caller->wait_word.load() != 0 && caller->input_queue.empty() && !caller->mouse_move_due;
             idle = waiting ? idle + 1 : 0;
         }
         return false;
@@ -439,6 +442,44 @@ TEST_F(menu_loop, wm_quit_ends_the_loop_and_is_not_posted_again)
     EXPECT_TRUE(caller->posted_queue.empty());
 }
 
+// Keys reach the focus window, translated, while the loop runs; Escape
+// closes nothing.
+TEST_F(menu_loop, keys_are_dispatched_and_escape_keeps_the_menu_open)
+{
+    const uint32_t window = owner(file_menu());
+    call("SetFocus", {window});
+    start_pump();
+    const wintypes::point_t title = bar_item(window, 0);
+    mouse(title.x, title.y, 1);
+    clear();
+    environment().queue_key(1, true);
+    environment().queue_key(1, false);
+    EXPECT_FALSE(take_input());
+    EXPECT_EQ(rows(), (std::vector<row_t>{{window, wm_keydown, 0x1B, 0x00010001}, {window, wm_char, 0x1B, 0x00010001}}));
+    EXPECT_EQ(popups().size(), 1u);
+    EXPECT_TRUE(click(600, 450, 2));
+}
+
+// The popup window's own answers, outside a loop: a window whose first
+// extra long names no menu shows only its frame.
+TEST_F(menu_loop, the_popup_window_procedure)
+{
+    const uint32_t popup = call("CreateWindowExA", {8, popup_class.handle() & 0xFFFF, 0, 0x54800000, 10, 10, 60, 40,
+                                                    desktop(), 0, 0, 0});
+    ASSERT_NE(popup, 0u);
+    EXPECT_NE(dynamic_cast<windows::menu_data_t*>(wnd(popup)->extra.get()), nullptr);
+    EXPECT_EQ(std::vector<int32_t>(wnd(popup)->client, wnd(popup)->client + 4),
+              (std::vector<int32_t>{3, 3, 57, 37}));
+    EXPECT_EQ(call("__MenuWndProc", {popup, 0x21, desktop(), 0}), 3u);
+    call("UpdateWindow", {popup});
+    EXPECT_EQ(pixel(10, 10) & 0xFFFFFF, face);
+    EXPECT_EQ(pixel(69, 49) & 0xFFFFFF, dark);
+    EXPECT_EQ(pixel(11, 11) & 0xFFFFFF, white);
+    EXPECT_EQ(pixel(40, 30) & 0xFFFFFF, face);
+    EXPECT_NE(fails("__MenuWndProc", {popup, 0x83, 1, at(0x300)}).find("WM_NCCALCSIZE called with wparam != 0"),
+              std::string::npos);
+}
+
 TEST_F(menu_loop, sc_mousemenu_without_a_menu_returns_at_once)
 {
     const uint32_t window = owner(0);
@@ -545,6 +586,13 @@ TEST_F(menu_loop, an_open_menu_at_32_and_8_bits_per_pixel_for_review)
             for (int32_t u = shortcut; u < o[2]; ++u)
                 dark_pixels += rgb(x + 3 + u, y + 3 + v) == black;
         EXPECT_GT(dark_pixels, 10u);
+        // "Grayed" etched: white and grey, no black.
+        const int32_t* g = menu_of(file)->items[2].rect;
+        std::set<uint32_t> etched;
+        for (int32_t v = g[1]; v < g[3]; ++v)
+            for (int32_t u = g[0]; u < g[2]; ++u)
+                etched.insert(rgb(x + 3 + u, y + 3 + v));
+        EXPECT_TRUE(etched.count(white) && etched.count(grey) && !etched.count(black));
         picture.copy(depth == 32 ? 0 : 1, rgb);
         click(600, 450, 2);
         EXPECT_TRUE(settle(20));
