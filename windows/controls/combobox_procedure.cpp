@@ -105,12 +105,10 @@ uint32_t windows_process_t::__ComboboxWndProc(uint32_t hWnd, uint32_t Msg, uint3
         return control_default(hWnd, Msg, wParam, lParam);
     case wm_setfocus:
     case wm_killfocus:
-        notify(Msg == wm_setfocus ? cbn_setfocus : cbn_killfocus);
-        combo->flags = (combo->flags & ~4u) | (Msg == wm_setfocus ? 4u : 0u);
-        repaint();
-        return 0;
     case wm_enable:
-        combo->flags = (combo->flags & ~1u) | (wParam == 0 ? 1u : 0u);
+        if (Msg != wm_enable)
+            notify(Msg == wm_setfocus ? cbn_setfocus : cbn_killfocus);
+        keep_focus_and_enable(combo->flags, Msg, wParam);
         repaint();
         return 0;
     case wm_setfont: {

@@ -90,11 +90,8 @@ uint32_t windows_process_t::__TabWndProc(uint32_t hWnd, uint32_t Msg, uint32_t w
     case wm_nccreate: return 1;
     case wm_setfocus:
     case wm_killfocus:
-        tabs->flags = (tabs->flags & ~4u) | (Msg == wm_setfocus ? 4u : 0u);
-        repaint();
-        return 0;
     case wm_enable:
-        tabs->flags = (tabs->flags & ~1u) | (wParam == 0 ? 1u : 0u);
+        keep_focus_and_enable(tabs->flags, Msg, wParam);
         repaint();
         return 0;
     case wm_paint:

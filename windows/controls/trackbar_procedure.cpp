@@ -148,11 +148,8 @@ uint32_t windows_process_t::__TrackbarWndProc(uint32_t hWnd, uint32_t Msg, uint3
     case wm_destroy: KillTimer(hWnd, 1); return 0;
     case wm_setfocus:
     case wm_killfocus:
-        bar->flags = (bar->flags & ~4u) | (Msg == wm_setfocus ? 4u : 0u);
-        repaint();
-        return 0;
     case wm_enable:
-        bar->flags = (bar->flags & ~1u) | (wParam == 0 ? 1u : 0u);
+        keep_focus_and_enable(bar->flags, Msg, wParam);
         repaint();
         return 0;
     case wm_paint:
