@@ -6,6 +6,7 @@
 #include "tests/windows/controls/controls_fixture.h"
 
 #include "windows/controls/combobox_data.h"
+#include "windows/controls/control_colors.h"
 #include "windows/controls/listbox_data.h"
 #include "windows/gdi/font.h"
 
@@ -145,7 +146,15 @@ TEST_F(combobox, messages_and_their_answers)
 {
     // One text line high, whatever it was made with.
     EXPECT_EQ(wnd(combo)->rect[3], 24);
-    EXPECT_EQ(wnd(make(windows::ws_border))->rect[3], 28);
+    const uint32_t bordered = make(windows::ws_border | windows::ws_vscroll);
+    EXPECT_EQ(wnd(bordered)->rect[3], 28);
+    // Its client area: the 3-D border and one more pixel, two at the sides.
+    const int32_t rect[4] = {0, 0, 150, 28};
+    std::memcpy(host(at(0x340)), rect, sizeof rect);
+    send(bordered, windows_test::wm_nccalcsize, 0, at(0x340));
+    EXPECT_EQ(std::vector<uint32_t>({word_at(0x340), word_at(0x344), word_at(0x348), word_at(0x34C)}),
+              (std::vector<uint32_t>{4, 3, 146, 25}));
+    EXPECT_EQ(wnd(bordered)->style() & windows::ws_vscroll, 0u);
     add({"b", "A", "a"});
     EXPECT_EQ(send(combo, cb_getcount, 0, 0), 3u);
     EXPECT_EQ(send(combo, cb_findstringexact, uint32_t(-1), put(at(0x300), "A")), 1u);
@@ -286,6 +295,10 @@ TEST_F(combobox, the_button_on_the_screen)
     EXPECT_EQ(pixel(x + 134, y + 10), 0xFF000000u);
     EXPECT_EQ(pixel(x + 137, y + 13), 0xFF000000u);
     EXPECT_EQ(pixel(x + 138, y + 14), 0xFFD4D0C8u);
+    // The focused field is filled with the highlight.
+    call("SetFocus", {combo});
+    EXPECT_EQ(pixel(x + 10, y + 10), windows::selection_highlight(environment().display_mode.bits_per_pixel));
+    EXPECT_EQ(pixel(x + 128, y + 10), 0xFFFFFFFFu);
     open();
     EXPECT_EQ(pixel(x + 129, y + 2), 0xFF808080u);
     EXPECT_EQ(pixel(x + 147, y + 21), 0xFF808080u);
