@@ -282,6 +282,19 @@ TEST_F(combobox, destroying_the_combo_box_takes_its_open_list)
     EXPECT_TRUE(commands().empty());
 }
 
+TEST_F(combobox, a_list_without_its_combo_box_is_a_plain_window)
+{
+    // Made with no creation parameter, then handed a handle that is no
+    // combo box's.
+    const uint32_t orphan = control("__ComboLboxWndProc", 8, windows::ws_child, parent, 50, 50);
+    EXPECT_TRUE(caller->timers.empty());
+    wnd(orphan)->long_entry(0)[0] = parent;
+    send(orphan, wm_command, 1000 << 16, 0);
+    send(orphan, wm_timer, 1, 0);
+    EXPECT_TRUE(received(wm_command).empty());
+    EXPECT_EQ(wnd(orphan)->rect[3], 50);
+}
+
 // The button beside the field, raised, then pressed while the list rolls
 // down, its arrow one pixel further down and right.
 TEST_F(combobox, the_button_on_the_screen)
