@@ -270,6 +270,36 @@ TEST_F(combobox, a_release_outside_cancels)
     EXPECT_EQ(call("GetCapture", {}), 0u);
 }
 
+// Pressing on the field, moving into the list once it is down and
+// releasing on an item picks it in one motion; moving in while it still
+// rolls down only leaves it open.
+TEST_F(combobox, one_motion_picks_after_the_roll_down)
+{
+    add({"one", "two", "three"});
+    for (const bool rolled_down : {false, true}) {
+        SCOPED_TRACE(rolled_down);
+        send(combo, wm_lbuttondown, 1, 5 << 16 | 5);
+        ASSERT_NE(list(), 0u);
+        const uint32_t box = list_box();
+        if (rolled_down) {
+            space_host.time += 200 * ms;
+            send(list(), wm_timer, 1, 0);
+        }
+        procedures.clear_log();
+        const uint32_t on_two = 20 << 16 | 5;
+        send(box, wm_mousemove, 1, on_two);
+        send(box, wm_lbuttonup, 0, on_two);
+        if (!rolled_down) {
+            EXPECT_EQ(list_box_state().combo_mode, 1u);
+            EXPECT_TRUE(commands().empty());
+            send(list_box(), wm_keydown, 0x1B, 0);
+            continue;
+        }
+        EXPECT_EQ(commands(), (std::vector<uint32_t>{cbn_selchange, cbn_selendok, cbn_setfocus, cbn_closeup}));
+        EXPECT_EQ(send(combo, cb_getcursel, 0, 0), 1u);
+    }
+}
+
 TEST_F(combobox, destroying_the_combo_box_takes_its_open_list)
 {
     add({"one"});

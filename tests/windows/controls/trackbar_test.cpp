@@ -190,6 +190,15 @@ TEST_F(trackbar, a_press_on_the_track_pages_on_the_timer)
     EXPECT_EQ(send(bar, tbm_getpos, 0, 0), 20u);
     send(bar, wm_cancelmode, 0, 0);
     EXPECT_TRUE(timers().empty());
+    // Standing, above the thumb: toward the minimum, told by WM_VSCROLL.
+    const uint32_t standing = make(windows::tbs_vert, 30, 224);
+    send(standing, tbm_setrange, 0, 100 << 16);
+    send(standing, tbm_setpos, 0, 50);
+    procedures.clear_log();
+    send(standing, wm_lbuttondown, 1, 60 << 16 | 10);
+    EXPECT_EQ(send(standing, tbm_getpos, 0, 0), 30u);
+    EXPECT_EQ(received(wm_vscroll), (std::vector<std::pair<uint32_t, uint32_t>>{{2, standing}}));
+    send(standing, wm_lbuttonup, 0, 0);
 }
 
 TEST_F(trackbar, a_drag_tracks_and_ends_with_the_position)
