@@ -348,6 +348,15 @@ TEST_F(combobox, the_button_on_the_screen)
     EXPECT_EQ(pixel(x + 130, y + 3), 0xFFD4D0C8u);
     EXPECT_EQ(pixel(x + 138, y + 14), 0xFF000000u);
     EXPECT_EQ(pixel(x + 134, y + 10), 0xFFD4D0C8u);
+    // A border: the sunken frame, then a white ring two pixels wide at the
+    // sides.
+    const uint32_t bordered = make(windows::ws_border);
+    wnd(bordered)->move_to(0, 60);
+    send(bordered, windows_test::wm_ncpaint, 1, 0);
+    const uint32_t ring[] = {0xFF808080u, 0xFF404040u, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(pixel(x + k, y + 70), ring[k]) << k;
+    EXPECT_EQ(pixel(x + 10, y + 60 + 2), 0xFFFFFFFFu);
 }
 
 } // namespace
