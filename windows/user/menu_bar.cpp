@@ -25,12 +25,11 @@ constexpr size_t bar_part = 6;
 
 } // namespace
 
-int32_t windows_process_t::draw_menu_bar(const live_handle_t<wnd_t>& window, dc_t& d, const rect_t& inside,
-                                         bool active)
+void windows_process_t::draw_menu_bar(const live_handle_t<wnd_t>& window, dc_t& d, const rect_t& inside, bool active)
 {
     const menu_t* menu = window->menu.object();
     if (!menu)
-        return 0;
+        return;
     const dc_t::depth_ops_t& ops = *d.ops;
     const rect_t bar{inside.left, inside.top, inside.right, inside.top + bar_height};
     wnd_t::nc_button_t& part = window->nc_buttons[bar_part];
@@ -58,7 +57,6 @@ int32_t windows_process_t::draw_menu_bar(const live_handle_t<wnd_t>& window, dc_
     d.bk_mode = saved_mode;
     d.text_color = saved_color;
     d.swap_font(previous);
-    return bar_height;
 }
 
 int32_t windows_process_t::track_menu_bar_hot_item(const live_handle_t<wnd_t>& window, int32_t x, int32_t y)
