@@ -71,6 +71,8 @@ struct dd_rect_t;
 namespace win3d {
 class d3_renderer_t;
 }
+class direct3d_t;
+class d3_device_t;
 // A surface whose texture handle the game took, held for `scenes_left`
 // more EndScenes.
 struct texture_keepalive_t {
@@ -355,6 +357,7 @@ public:
 #include "windows/core/com_objects.inc"
 #include "windows/directx/directdraw_services.inc"
 #include "windows/directx/renderer_services.inc"
+#include "windows/directx/d3d_services.inc"
 #include "windows/mm/mm_services.inc"
 #include "windows/screen/screen_services.inc"
 #include "windows/user/hook_services.inc"
