@@ -115,6 +115,21 @@ TEST_F(d3d_state_test, transforms_and_clip_planes)
     EXPECT_EQ(report, "Invalid transform type in SetTransform: 16");
 }
 
+TEST_F(d3d_state_test, state_bodies_keep_a_preserved_fpu_set_up)
+{
+    std::memset(host(at(0x400)), 0, 64);
+    for (const auto& [preserve, after] : {std::pair{1u, 0x0C7F}, {0u, 0x007F}}) {
+        process().fpu_preserve = preserve;
+        cpu().fpu_cw = 0x0C7F;
+        EXPECT_EQ(call_method(dev7, 11, {1, at(0x400)}), windows::dd_ok);
+        EXPECT_EQ(cpu().fpu_cw, after) << preserve;
+    }
+    // Render states leave the FPU alone.
+    cpu().fpu_cw = 0x0C7F;
+    set_render_state(7, 0);
+    EXPECT_EQ(cpu().fpu_cw, 0x0C7F);
+}
+
 TEST_F(d3d_state_test, clear_outside_a_scene_opens_one_of_its_own)
 {
     const uint32_t scenes = process().scene_count;
