@@ -91,8 +91,9 @@ TEST_F(d3d_state_test, render_states_queue_only_changes_inside_a_scene)
     // Stage 0's ADDRESS sets its U and V states too; 25 is refused.
     const uint32_t stages = renderer().write_pos;
     EXPECT_EQ(call_method(dev7, d3d_slot::set_stage_state7, {0, 12, 3}), windows::dd_ok);
-    EXPECT_EQ(queued_from(stages), (std::vector<uint32_t>{op_set_stage_state | 12 << 16, 3, op_set_stage_state | 13 << 16, 3,
-                                                          op_set_stage_state | 14 << 16, 3}));
+    EXPECT_EQ(queued_from(stages),
+              (std::vector<uint32_t>{op_set_stage_state | 12 << 16, 3, op_set_stage_state | 13 << 16, 3,
+                                     op_set_stage_state | 14 << 16, 3}));
     EXPECT_EQ(call_method(dev7, d3d_slot::set_stage_state7, {0, 25, 1}), windows::e_invalidarg);
     call_method(dev7, d3d_slot::set_stage_state7, {1, 0, 1});
     EXPECT_EQ(report, "ID3D3_SetTextureStageState - stage 1 specified");
