@@ -23,8 +23,8 @@ d3_device_t::~d3_device_t()
     // At the table's teardown the others may be gone already.
     if (releases_suspended)
         return;
-    // A render target linking back to the device holds it: by now that
-    // link is gone.
+    // The viewports link back by handle. A render target linking back
+    // holds the device, so that link is gone by now.
     for (const live_handle_t<d3_viewport_t>& viewport : viewports)
         viewport->device = 0;
 }
