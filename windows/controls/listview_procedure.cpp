@@ -344,7 +344,7 @@ uint32_t windows_process_t::__ListviewWndProc(uint32_t hWnd, uint32_t Msg, uint3
         std::array<uint32_t, 6> head;
         read_words(head, 24);
         const bool valid = list->valid(int32_t(wParam));
-        if (valid && int32_t(head[2]) >= 0 && int32_t(head[2]) < subitem_limit)
+        if (valid)
             list->set_text(int32_t(wParam), int32_t(head[2]), read_text(head[5]), style);
         control.repaint();
         return valid ? 1 : 0;
