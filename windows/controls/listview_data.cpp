@@ -208,19 +208,7 @@ bool listview_data_t::ensure_visible(int32_t index, int32_t page)
 
 int32_t listview_data_t::scrolled_top(uint32_t code, uint32_t thumb, int32_t page) const
 {
-    int64_t top = top_index;
-    switch (code) {
-    case 0: top -= 1; break;
-    case 1: top += 1; break;
-    case 2: top -= page; break;
-    case 3: top += page; break;
-    case 4:
-    case 5: top = thumb; break;
-    case 6: top = 0; break;
-    case 7: top = int64_t(count()) - 1; break;
-    default: break;
-    }
-    return int32_t(std::clamp<int64_t>(top, 0, std::max<int64_t>(0, int64_t(count()) - page)));
+    return windows::scrolled_top(top_index, count(), code, thumb, page);
 }
 
 std::optional<int32_t> listview_data_t::key_target(uint32_t key, int32_t sel, int32_t page) const
