@@ -9,6 +9,7 @@
 #include "windows/controls/control_colors.h"
 #include "windows/core/windows.h"
 #include "windows/gdi/font.h"
+#include "windows/user/image_list.h"
 
 #include "programs/listview_parent.h"
 
@@ -359,6 +360,41 @@ TEST_F(listview, a_parent_deleting_inside_itemchanging)
     EXPECT_EQ(send(list, lvm_getitemcount, 0, 0), 0u);
     EXPECT_EQ(told(), "setfocus paint click 2.0 changing 0 3>0 deleteall -1 delete 2/0 delete 1/0 delete 0/0 paint paint "
                       "paint");
+}
+
+// A small image list sets the row height and the icon's hit; the control
+// destroys a list it owns with its window, and leaves a shared one.
+TEST_F(listview, small_images_and_who_destroys_them)
+{
+    constexpr uint32_t lvs_shareimagelists = 0x40, lvm_hittest = 0x1012, lvht_onitemicon = 2;
+    const auto image_list = [&] {
+        return files_fixture_t::call("ImageList_Create", {16, 16, 0, 4, 4}, "comctl32.dll").eax;
+    };
+    const auto alive = [&](uint32_t handle) {
+        const live_handle_t<windows::imagelist_t> held =
+            windows::lookup_as<windows::imagelist_t>(*process().handles, handle);
+        return held && held->ref_count > 0;
+    };
+    const uint32_t owned = image_list(), shared = image_list();
+    const uint32_t list = make(), sharing = make(lvs_shareimagelists);
+    EXPECT_EQ(send(list, lvm_setimagelist, 1, owned), 0u);
+    EXPECT_EQ(send(sharing, lvm_setimagelist, 1, shared), 0u);
+    EXPECT_EQ(send(list, lvm_getimagelist, 1, 0), owned);
+    insert(list, "a");
+    insert(list, "b");
+    const int32_t row = std::max(row_height(), 17);
+    EXPECT_EQ(send(list, lvm_getcountperpage, 0, 0), uint32_t((100 - row_height() - 5) / row));
+    const int32_t info[5] = {5, row_height() + 5 + row + 1, 0, 0, 0};
+    std::memcpy(host(at(0xB00)), info, sizeof info);
+    EXPECT_EQ(send(list, lvm_hittest, 0, at(0xB00)), 1u);
+    EXPECT_EQ(word_at(0xB08), lvht_onitemicon);
+    EXPECT_EQ(word_at(0xB0C), 1u);
+
+    send(list, wm_ncdestroy, 0, 0);
+    send(sharing, wm_ncdestroy, 0, 0);
+    EXPECT_FALSE(alive(owned));
+    EXPECT_TRUE(alive(shared));
+    EXPECT_EQ(send(list, lvm_getimagelist, 1, 0), 0u);
 }
 
 // The header cell with its separator and frame, and the selection behind
