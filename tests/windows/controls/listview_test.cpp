@@ -448,6 +448,18 @@ TEST_F(listview, header_and_selection_on_the_screen)
     send(flat, windows_test::wm_enable, 1, 0);
     EXPECT_EQ(pixel(x0 + 120, y0 + hb - 1), windows::control_shadow);
     EXPECT_EQ(pixel(x0 + 120, y0 + hb), white);
+
+    // Without a header the brush fills everything and row 0 starts at 0.
+    constexpr uint32_t lvs_nocolumnheader = 0x4000;
+    const uint32_t bare = make(lvs_nocolumnheader, 150, 60);
+    std::memcpy(host(at(0x900)), column, sizeof column);
+    send(bare, lvm_insertcolumna, 0, at(0x900));
+    insert(bare, "ab");
+    set_state(bare, 0, lvis_selected, lvis_selected);
+    EXPECT_EQ(pixel(x0 + 120, y0 + 1), white);
+    EXPECT_EQ(pixel(x0 + left, y0 + h / 2), face);
+    EXPECT_EQ(pixel(x0 + right, y0 + h / 2), white);
+    EXPECT_EQ(pixel(x0 + left, y0 + h + 1), white);
 }
 
 } // namespace
