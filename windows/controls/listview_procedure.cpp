@@ -4,7 +4,7 @@
 #include "machine/system.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
-#include "windows/controls/listbox_data.h"
+#include "windows/controls/keyed_items.h"
 #include "windows/controls/listview_control.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
