@@ -170,7 +170,7 @@ uint32_t windows_process_t::__ListviewWndProc(uint32_t hWnd, uint32_t Msg, uint3
     case wm_killfocus:
         control.notify(Msg == wm_setfocus ? 0xFFFFFFF9 : 0xFFFFFFF8);
         if (listview_data_t* now = control.state())
-            now->flags = (now->flags & ~4u) | (Msg == wm_setfocus ? 4u : 0u);
+            keep_focus_and_enable(now->flags, Msg, wParam);
         repaint_client_now(window);
         return 0;
     case wm_enable: repaint_client_now(window); return 0;
