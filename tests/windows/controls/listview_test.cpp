@@ -362,6 +362,50 @@ TEST_F(listview, a_parent_deleting_inside_itemchanging)
                       "paint");
 }
 
+// The vertical bar shows while the items overflow the page, with the
+// range past the last full page; keys and WM_VSCROLL move its thumb.
+TEST_F(listview, the_bar_follows_the_items_and_the_top_row)
+{
+    constexpr uint32_t sbs_vert = 1, sb_vert = 1, sbm_getscrollinfo = 0xEA, wm_windowposchanged = 0x47;
+    const uint32_t list = make();
+    const uint32_t bar = control("__ScrollbarWndProc", 80, windows::ws_child | sbs_vert, list, 16, 100);
+    send(bar, wm_windowposchanged, 0, 0);
+    wnd(list)->vscroll = wnd(bar);
+    wnd(bar)->nonclient = 1;
+    const int32_t page = int32_t(send(list, lvm_getcountperpage, 0, 0));
+    ASSERT_GT(page, 0);
+    const int32_t n = page + 15;
+    for (int32_t i = 0; i < n; ++i)
+        insert(list, "x");
+    const auto shown = [&] { return (wnd(bar)->style() & windows::ws_visible) != 0; };
+    const auto info = [&] {
+        const uint32_t empty[7] = {28, 0x17, 0, 0, 0, 0, 0};
+        std::memcpy(host(at(0xB00)), empty, sizeof empty);
+        send(bar, sbm_getscrollinfo, 0, at(0xB00));
+        return std::vector<uint32_t>{word_at(0xB0C), word_at(0xB10), word_at(0xB14)};
+    };
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(info(), (std::vector<uint32_t>{15, uint32_t(page), 0}));
+    // Keys keep the selection in view: the item a page past the top puts
+    // the top one row down.
+    send(list, wm_keydown, 0x24, 0);
+    for (int32_t i = 0; i < page; ++i)
+        send(list, wm_keydown, 0x28, 0);
+    EXPECT_EQ(info()[2], 1u);
+    send(list, wm_vscroll, 7, 0);
+    EXPECT_EQ(info()[2], 15u);
+    send(list, wm_vscroll, 5 | 40 << 16, 0);
+    EXPECT_EQ(info()[2], 15u);
+    // Deleting the overflow hides the bar; the top row stays until scrolled.
+    for (int32_t i = 0; i < 15; ++i)
+        send(list, lvm_deleteitem, 0, 0);
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(info()[0], 0u);
+    EXPECT_EQ(call("GetScrollPos", {list, sb_vert}), 15u);
+    send(list, wm_vscroll, 0, 0);
+    EXPECT_EQ(call("GetScrollPos", {list, sb_vert}), 0u);
+}
+
 // A small image list sets the row height and the icon's hit; the control
 // destroys a list it owns with its window, and leaves a shared one.
 TEST_F(listview, small_images_and_who_destroys_them)
