@@ -132,7 +132,8 @@ void listview_control_t::paint()
             if (x < width)
                 (dc.*dc.ops->frame_rect)({edge(x - lift), -lift, width + 10, hb}, control_white, control_shadow);
             dc.bk_color = saved_bk;
-            pen->release(pen.handle());
+            if (pen)
+                pen->release(pen.handle());
             rows_top = lines ? hb + 1 : hb;
         }
         dc.fill_rect({0, rows_top, width, height}, brush);
