@@ -1,8 +1,9 @@
 // The controls' exact pixels on the 32-bit screen: the check mark and the
 // radio dot, the focus dots (the face inverted), the default button's
 // black frame, the list box's highlight with and without focus and at 8
-// bpp, the edit's selection, the scroll bar's dithered track and its arrow;
-// then a PNG sheet of every control for review.
+// bpp, the edit's selection pieces and its disabled text, the scroll
+// bar's dithered track and its arrow; then a PNG sheet of every control
+// for review.
 
 #include "tests/windows/controls/controls_fixture.h"
 
@@ -123,6 +124,27 @@ TEST_F(control_pixels, edit_selection_while_focused)
     send(field, wm_setfocus, 0, 0);
     EXPECT_GT(count(highlight, 10, 10, 160, 32), 0);
     EXPECT_GT(count(white, 10, 10, 160, 32), 0);
+    const int whole = count(highlight, 10, 10, 160, 32);
+    // Characters 2 to 4 alone: the highlight starts right of the first
+    // piece and ends before the last.
+    send(field, em_setsel, 2, 5);
+    const int part = count(highlight, 10, 10, 160, 32);
+    EXPECT_GT(part, 0);
+    EXPECT_LT(part, whole);
+    int left = 160, right = 0;
+    for (int32_t x = 10; x < 160; ++x)
+        if (count(highlight, x, 10, x + 1, 32)) {
+            left = std::min(left, int(x));
+            right = std::max(right, int(x));
+        }
+    EXPECT_GT(count(black, 10, 10, left, 32), 0);
+    EXPECT_GT(count(black, right + 1, 10, 160, 32), 0);
+    // Disabled, the text is drawn whole in the DC's colour: no highlight.
+    call("EnableWindow", {field, 0});
+    EXPECT_EQ(count(highlight, 10, 10, 160, 32), 0);
+    EXPECT_GT(count(black, 10, 10, 160, 32), 0);
+    call("EnableWindow", {field, 1});
+    send(field, wm_setfocus, 0, 0);
     send(field, em_setsel, 0, 0);
     EXPECT_EQ(count(highlight, 10, 10, 160, 32), 0);
 }

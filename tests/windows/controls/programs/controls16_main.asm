@@ -6,8 +6,9 @@
 %include "../../ne_kit/ne_kit.inc"
 %include "controls16.inc"
 
-; CREATEWINDOW of the class named at DS:%1, with the text at DS:%2, style high word %3 and low word %4, 100 x 20 at 0, 0, parent %5,
-; identifier %6; the handle to %7.
+; CREATEWINDOW of the class named at DS:%1, with the text at DS:%2, style
+; high word %3 and low word %4, 100 x 20 at 0, 0, parent %5, identifier
+; %6; the handle to %7.
 %macro make_window 7
     push ds
     push word %1
