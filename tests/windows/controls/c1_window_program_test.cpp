@@ -1,6 +1,6 @@
 // c1_window.exe runs on a win32 machine: every control made with
 // CreateWindowExA, clicked through SetCursorPos and mouse_event and typed
-// into with posted keys. C:\C1.TXT holds the answers, the parent's
+// into with posted keys, Shift among them. C:\C1.TXT holds the answers, the parent's
 // notifications and the control rectangles, compared whole; C:\C1.RAW the
 // window's pixels, written as a PNG for review and checked at the logged
 // places.
@@ -58,9 +58,10 @@ TEST_F(c1_window_program_test, every_control_answers_clicks_and_keys)
               // The second arrow: SB_LINEDOWN.
               "bar\r\n"
               "scroll code=00000001 pos=00000000\r\n"
-              // LBN_KILLFOCUS as the edit takes the focus; End, then "!".
+              // LBN_KILLFOCUS as the edit takes the focus; End, then "!";
+              // Shift and Left select the "!".
               "keys\r\n"
-              "command code=00000005 id=00000009 text=00000005 last=00000021");
+              "command code=00000005 id=00000009 text=00000005 last=00000021 from=00000004 to=00000005");
 
     const std::string raw = fs_test::read_host_file(output / "C1.RAW");
     ASSERT_EQ(raw.size(), size_t(4 * width * height));
@@ -84,12 +85,24 @@ TEST_F(c1_window_program_test, every_control_answers_clicks_and_keys)
         {10 + 7, 92 + 2 + 6, 0x000000, "the second radio button's dot"},
         {10 + 7, 68 + 2 + 6, 0xFFFFFF, "the first radio button, cleared"},
         {300, 40 + 40, 0xD4D0C8, "the bar's left edge beside the thumb"},
-        // The machine starts in an 8-bpp mode: the blocks are navy.
+        // The blocks take the active caption's navy.
         {12 + 4, 200 + 10, 0x000080, "the progress bar's first block"},
         {214 - 4, 200 + 10, 0xD4D0C8, "the progress bar's empty end"},
+        {150 + 4, 10 + 11, 0xFFFFFF, "the edit left of its text"},
+        {300 - 4, 10 + 11, 0xFFFFFF, "the edit right of its text"},
     };
     for (const auto& place : places)
         EXPECT_EQ(rgb(place.x, place.y), place.color) << place.what << std::hex << " " << rgb(place.x, place.y);
+    // The selected "!" on the highlight, right of "Edit".
+    int highlighted = 0, first = width;
+    for (int y = 10; y < 32; ++y)
+        for (int x = 150; x < 300; ++x)
+            if (rgb(x, y) == 0x0A246A) {
+                ++highlighted;
+                first = std::min(first, x);
+            }
+    EXPECT_GT(highlighted, 0);
+    EXPECT_GT(first, 150 + 10);
 }
 
 } // namespace

@@ -37,9 +37,11 @@ IMPORT void __stdcall ExitProcess(unsigned code);
 
 #define WM_GETTEXT 0x0D
 #define WM_KEYDOWN 0x100
+#define WM_KEYUP 0x101
 #define WM_CHAR 0x102
 #define WM_COMMAND 0x111
 #define WM_VSCROLL 0x115
+#define EM_GETSEL 0xB0
 #define BM_GETCHECK 0xF0
 #define LB_ADDSTRING 0x180
 #define LB_GETCURSEL 0x188
@@ -116,6 +118,7 @@ void entry(void)
     dword_t info[10] = {40, WIDTH, (dword_t)-HEIGHT, 1 | 32 << 16, 0, 0, 0, 0, 0, 0};
     void* bits = 0;
     char got[32];
+    dword_t from = 0xEEEE, to = 0xEEEE;
     if (!GetDesktopWindow()) {
         line("nodesktop");
         write_report("C:\\C1.TXT");
@@ -162,6 +165,14 @@ void entry(void)
     pump();
     put_field("text", SendMessageA(edit, WM_GETTEXT, sizeof got, (dword_t)got));
     put_field("last", (unsigned char)got[4]);
+    /* Shift held through the key table: Left selects the "!". */
+    PostMessageA(edit, WM_KEYDOWN, 0x10, 0x002A0001);
+    PostMessageA(edit, WM_KEYDOWN, 0x25, 0x014B0001);
+    PostMessageA(edit, WM_KEYUP, 0x10, 0xC02A0001);
+    pump();
+    SendMessageA(edit, EM_GETSEL, (dword_t)&from, (dword_t)&to);
+    put_field("from", from);
+    put_field("to", to);
     write_report("C:\\C1.TXT");
 
     dc = GetWindowDC(parent);
