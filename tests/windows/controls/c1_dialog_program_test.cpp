@@ -34,13 +34,14 @@ TEST_F(c1_dialog_program_test, tab_arrow_and_enter_walk_the_dialog)
     const std::string report = fs_test::read_host_file(output / "C1D.TXT");
     if (report == "nodesktop")
         GTEST_SKIP() << "the desktop window";
-    // The focus starts on OK, the first tab stop. Down's click of the
-    // second radio button posts its BN_CLICKED behind the step that reads
-    // the focus; Enter sends IDOK at once.
+    // The focus starts on OK, the first tab stop. A radio button reached
+    // by Tab or Down clicks itself, and its BN_CLICKED is posted behind the
+    // step that reads the focus; Enter sends IDOK at once.
     EXPECT_EQ(report,
               "step focus=00000001\r\n"
               "step focus=00000003\r\n"
               "step focus=00000004\r\n"
+              "command code=00000000 id=00000004\r\n"
               "step focus=00000005\r\n"
               "command code=00000000 id=00000005\r\n"
               "command code=00000000 id=00000001 one=00000000 two=00000001\r\n"

@@ -21,8 +21,10 @@ IMPORT void __stdcall ExitProcess(unsigned code);
 #define WM_KEYDOWN 0x100
 #define WM_INITDIALOG 0x110
 #define WM_COMMAND 0x111
-#define WM_USER 0x400
+/* The steps' own message: WM_USER itself is the dialog's DM_GETDEFID. */
+#define WM_STEP 0x8000
 #define BM_GETCHECK 0xF0
+#define BM_SETCHECK 0xF1
 #define LB_ADDSTRING 0x180
 
 static void line(const char* name)
@@ -40,14 +42,17 @@ static dword_t __stdcall dialog(HANDLE hwnd, dword_t message, dword_t wparam, dw
     if (message == WM_INITDIALOG) {
         SendDlgItemMessageA(hwnd, 7, LB_ADDSTRING, 0, (dword_t) "Alpha");
         SendDlgItemMessageA(hwnd, 7, LB_ADDSTRING, 0, (dword_t) "Beta");
-        PostMessageA(hwnd, WM_USER, 0, 0);
+        /* An unchecked radio button is no tab stop: the group's first is
+           checked, so that Tab reaches the group. */
+        SendDlgItemMessageA(hwnd, 4, BM_SETCHECK, 1, 0);
+        PostMessageA(hwnd, WM_STEP, 0, 0);
         return 1;
     }
-    if (message == WM_USER && wparam < sizeof keys / sizeof keys[0]) {
+    if (message == WM_STEP && wparam < sizeof keys / sizeof keys[0]) {
         line("step");
         put_field("focus", (dword_t)GetDlgCtrlID(GetFocus()));
         PostMessageA(GetFocus(), WM_KEYDOWN, keys[wparam], 1);
-        PostMessageA(hwnd, WM_USER, wparam + 1, 0);
+        PostMessageA(hwnd, WM_STEP, wparam + 1, 0);
         return 1;
     }
     if (message == WM_COMMAND) {
