@@ -107,10 +107,10 @@ uint32_t windows_process_t::PropertySheetAW(uint32_t lppsh)
             return 0;
         }
         page.window = window;
-        window->move_to(10, 28);
         if (uint32_t* entry = window->long_entry(gwl_exstyle))
             *entry |= ws_ex_controlparent;
-        window->invalidate_visible_regions(false);
+        // Marks its visible regions stale.
+        window->move_to(10, 28);
         max_width = std::max(max_width, window->rect[2]);
         max_height = std::max(max_height, window->rect[3]);
         ++i;
