@@ -67,7 +67,8 @@ struct property_sheets : dialog_fixture_t {
     void answers(std::initializer_list<std::array<uint32_t, 3>> rows)
     {
         std::memset(code + 0x410, 0xFF, 16 * 12);
-        std::memcpy(code + 0x410, rows.begin(), rows.size() * 12);
+        if (rows.size())
+            std::memcpy(code + 0x410, rows.begin(), rows.size() * 12);
     }
     std::vector<sheet_row_t> log() const
     {
