@@ -365,12 +365,9 @@ public:
 #include "windows/user/image_list_services.inc"
 #include "windows/user/notify_services.inc"
 #include "windows/controls/control_services.inc"
-<<<<<<< HEAD
-#include "windows/user/property_sheet_services.inc"
-=======
 #include "windows/controls/listview_services.inc"
 #include "windows/thunks/controls16.inc"
->>>>>>> main
+#include "windows/user/property_sheet_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
