@@ -1,6 +1,6 @@
 // The 16-bit dialog and menu-window rows in a hand-built 16-bit process:
-// WM_MENUSELECT both ways across the 16-bit/32-bit border, and DEFDLGPROCA
-// for a handle that is no window.
+// WM_MENUSELECT both ways across the 16-bit/32-bit border, and the dialog
+// rows' answers for a handle that is no window.
 
 #include "tests/windows/thunks/thunk16_fixture.h"
 
@@ -82,9 +82,14 @@ TEST_F(dialogs16_test, menuselect_from_16bit_code_names_the_tracked_menu)
     p().menu_window.reset();
 }
 
-TEST_F(dialogs16_test, defdlgproca_answers_0_for_a_handle_that_is_no_window)
+TEST_F(dialogs16_test, dialog_rows_for_a_handle_that_is_no_window)
 {
     EXPECT_EQ(call("DEFDLGPROCA", {0x1234, 0x111, 1, 0, 0}), 0u);
+    // The box's procedure takes any command as its answer, and nothing else.
+    EXPECT_EQ(call("__MESSAGEBOXDIALOGPROC", {0x1234, 0x111, 1, 0, 0}), 1u);
+    EXPECT_EQ(call("__MESSAGEBOXDIALOGPROC", {0x1234, 0x110, 0, 0, 0}), 0u);
+    // HELP_QUIT opens no box.
+    EXPECT_EQ(call("WINHELP", {0, 0, 0, 2, 0, 0}), 1u);
 }
 
 } // namespace

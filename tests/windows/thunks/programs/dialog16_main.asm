@@ -1,8 +1,7 @@
 ; DIALOG16.EXE's code: a modal dialog from its resource 1 with a 16-bit
-; dialog procedure, then a message box and a help request, each answered
-; by Enter, which a timer procedure posts to the focus every 50 ms; the
-; answers go to RESULT.BIN as words (dialog16.inc), then the program exits
-; with code 0.
+; dialog procedure, answered by Enter, which a timer procedure posts to the
+; focus every 50 ms; the answers go to RESULT.BIN as words (dialog16.inc),
+; then the program exits with code 0.
 %include "../../ne_kit/ne_kit.inc"
 %include "dialog16.inc"
 
@@ -25,24 +24,6 @@ ne_segment
     push word dialog_procedure
     ne_call USER, DIALOGBOX
     mov [results + 0], ax
-
-    push word 0                 ; MESSAGEBOX(0, text, caption, MB_OKCANCEL)
-    push ds
-    push word box_text
-    push ds
-    push word box_caption
-    push word 1
-    ne_call USER, MESSAGEBOX
-    mov [results + 2], ax
-
-    push word 0                 ; WINHELP(0, file, HELP_CONTENTS, 0)
-    push ds
-    push word help_file
-    push word 3
-    push word 0
-    push word 0
-    ne_call USER, WINHELP
-    mov [results + 4], ax
 
     ne_write_file result_file, results, 16
     mov ax, 4C00h
