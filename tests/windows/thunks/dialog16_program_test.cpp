@@ -1,7 +1,9 @@
 // DIALOG16.EXE, started by create_process, runs a modal dialog of its own
-// template with a 16-bit dialog procedure, which the Enter key its timer
-// posts ends. RESULT.BIN holds what DIALOGBOX, GETDLGITEM, GETDLGCTRLID
-// and the dialog procedure's WM_COMMAND gave, as words.
+// template with a 16-bit dialog procedure, then a message box and a help
+// request; its timer procedure answers each (Enter, or IDOK to a box with
+// no focus). RESULT.BIN holds what DIALOGBOX, MESSAGEBOX, WINHELP,
+// GETDLGITEM, GETDLGCTRLID and the dialog procedure's WM_COMMAND gave, as
+// words.
 
 #include "tests/windows/ne_kit/assembled.h"
 #include "tests/windows/ne_kit/program_fixture.h"
@@ -60,6 +62,8 @@ TEST_F(dialog16_program_test, a_16bit_dialog_procedure_runs_under_the_dialog_man
     uint16_t words[8] = {};
     ASSERT_EQ(file->read(reinterpret_cast<uint8_t*>(words), sizeof words), sizeof words);
     EXPECT_EQ(words[0], 0x1064) << "DIALOGBOX: ENDDIALOG's result";
+    EXPECT_EQ(words[1], 1) << "MESSAGEBOX: IDOK";
+    EXPECT_EQ(words[2], 1) << "WINHELP";
     EXPECT_NE(words[3], 0) << "GETDLGITEM";
     EXPECT_EQ(words[4], 100) << "GETDLGCTRLID";
     EXPECT_EQ(words[5], 100) << "WM_COMMAND's id";

@@ -1,7 +1,7 @@
 ; DIALOG16.EXE's code: a modal dialog from its resource 1 with a 16-bit
-; dialog procedure, answered by Enter, which a timer procedure posts to the
-; focus every 50 ms; the answers go to RESULT.BIN as words (dialog16.inc),
-; then the program exits with code 0.
+; dialog procedure, then a message box and a help request, each answered
+; by a timer procedure every 50 ms; the answers go to RESULT.BIN as words
+; (dialog16.inc), then the program exits with code 0.
 %include "../../ne_kit/ne_kit.inc"
 %include "dialog16.inc"
 
@@ -24,6 +24,24 @@ ne_segment
     push word dialog_procedure
     ne_call USER, DIALOGBOX
     mov [results + 0], ax
+
+    push word 0                 ; MESSAGEBOX(0, text, caption, MB_OKCANCEL)
+    push ds
+    push word box_text
+    push ds
+    push word box_caption
+    push word 1
+    ne_call USER, MESSAGEBOX
+    mov [results + 2], ax
+
+    push word 0                 ; WINHELP(0, file, HELP_CONTENTS, 0)
+    push ds
+    push word help_file
+    push word 3
+    push word 0
+    push word 0
+    ne_call USER, WINHELP
+    mov [results + 4], ax
 
     ne_write_file result_file, results, 16
     mov ax, 4C00h
@@ -70,7 +88,8 @@ dialog_procedure:
     retf 10
 
 ; The timer procedure (hwnd, msg, id, time): Enter to the focus, where
-; the dialog manager takes it for the default button.
+; the dialog manager takes it for the default button. A box without an
+; owner may have no focus: then IDOK goes to the first dialog window.
 timer_procedure:
     push bp
     mov bp, sp
@@ -79,12 +98,27 @@ timer_procedure:
     mov ds, ax
     ne_call USER, GETFOCUS
     test ax, ax
-    jz .none
+    jz .box
     push ax
     push word 100h              ; WM_KEYDOWN, VK_RETURN
     push word 0Dh
     push word 0
     push word 1
+    ne_call USER, POSTMESSAGE
+    jmp .none
+.box:
+    push ds
+    push word dialog_class
+    push word 0
+    push word 0
+    ne_call USER, FINDWINDOW
+    test ax, ax
+    jz .none
+    push ax
+    push word 111h              ; WM_COMMAND, IDOK
+    push word 1
+    push word 0
+    push word 0
     ne_call USER, POSTMESSAGE
 .none:
     pop ds
