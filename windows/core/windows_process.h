@@ -368,6 +368,7 @@ public:
 #include "windows/controls/listview_services.inc"
 #include "windows/thunks/controls16.inc"
 #include "windows/user/property_sheet_services.inc"
+#include "windows/thunks/dialogs16.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a

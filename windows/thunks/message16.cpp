@@ -148,6 +148,15 @@ uint32_t windows_process_t::message_to_16(uint32_t hwnd, uint32_t msg, uint32_t 
     case 0x128:
         lparam16 = joined(high_word(lparam), high_word(wparam));
         return run();
+    case 0x11F: {
+        // The flags and the menu share lParam; a popup is named by its
+        // handle rather than its position.
+        const uint16_t flags = high_word(wparam);
+        if (flags & 0x10)
+            wparam16 = low_word(GetSubMenu(low_word(lparam), low_word(wparam)));
+        lparam16 = joined(low_word(lparam), flags);
+        return run();
+    }
     case 0x0C:
     case 0x0D:
     case 0xE9:
@@ -236,6 +245,10 @@ uint32_t windows_process_t::message_to_32(uint32_t hwnd, uint32_t msg, uint32_t 
     case 0x127:
     case 0x128:
         wparam32 = joined(low_word(lparam), low_word(wparam));
+        return run();
+    case 0x11F:
+        wparam32 = joined(low_word(lparam), low_word(wparam));
+        lparam32 = menu_window && menu_window->menu ? menu_window->menu.handle() : 0;
         return run();
     case 0xB1:
         wparam32 = sign_extended(low_word(lparam));

@@ -17,10 +17,8 @@ constexpr size_t handler_rows16 = 224;
 
 // Row names of USER.EXE and COMMDLG.DLL.
 const std::set<std::string> waiting = {
-    // Controls: the open/save dialog; menus, dialogs and message boxes.
-    "__MENUWNDPROC", "__MESSAGEBOXDIALOGPROC", "__OPENSAVEDIALOGPROC",
-    // Dialogs and message boxes.
-    "DEFDLGPROCA", "MESSAGEBOX", "DIALOGBOX", "ENDDIALOG", "CREATEDIALOG", "GETDLGITEM", "GETDLGCTRLID", "WINHELP",
+    // Controls: the open/save dialog.
+    "__OPENSAVEDIALOGPROC",
     // The open and save dialogs.
     "GETOPENFILENAME", "GETSAVEFILENAME", "GETFILETITLE",
 };
