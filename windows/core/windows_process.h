@@ -73,8 +73,9 @@ struct dd_rect_t;
 namespace win3d {
 class d3_renderer_t;
 }
-// The Direct3D objects the drawing bodies take.
+class direct3d_t;
 class d3_device_t;
+// The Direct3D objects the drawing bodies take.
 class d3_execbuffer_t;
 class d3_vertexbuf_t;
 // A surface whose texture handle the game took, held for `scenes_left`
@@ -361,6 +362,7 @@ public:
 #include "windows/core/com_objects.inc"
 #include "windows/directx/directdraw_services.inc"
 #include "windows/directx/renderer_services.inc"
+#include "windows/directx/d3d_services.inc"
 #include "windows/directx/d3d_draw_services.inc"
 #include "windows/mm/mm_services.inc"
 #include "windows/screen/screen_services.inc"
