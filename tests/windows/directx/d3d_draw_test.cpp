@@ -113,18 +113,18 @@ TEST_F(d3d_draw, vertex_types_of_the_second_device)
     begin();
     const uint32_t vertices = put_tl_vertices(0, 3);
     // D3DVT_TLVERTEX: 32-byte transformed vertices in format 1C4h.
-    EXPECT_EQ(draw(d3d_slot::draw_primitive2, {pt_triangles, 3, vertices, 3, 0}), 0u) << report;
+    EXPECT_EQ(draw(draw_slot::draw_primitive2, {pt_triangles, 3, vertices, 3, 0}), 0u) << report;
     EXPECT_EQ(queued(scene_start), (events_t{"S138=1", "V0", "V1", "V2", "T0,1,2"}));
     // D3DVT_LVERTEX: the colour is read after the reserved dword.
     const uint32_t from = renderer().write_pos;
     const std::vector<uint32_t> lit = {0, 0, 0, 0xDEAD, 0xFF123456, 0xFF000000, 0, 0};
-    EXPECT_EQ(draw(d3d_slot::draw_primitive2, {pt_points, 2, put_array(0x200, lit), 1, 0}), 0u) << report;
+    EXPECT_EQ(draw(draw_slot::draw_primitive2, {pt_points, 2, put_array(0x200, lit), 1, 0}), 0u) << report;
     EXPECT_EQ(queued(from), (events_t{"F1C4", "V0", "P1"}));
     EXPECT_EQ(queued_vertex(from, 0)[4], 0xFF123456u);
     EXPECT_EQ(renderer().state.fvf, 0x1E2u);
     // Type 0 has no position; types past the table are refused.
-    EXPECT_EQ(draw(d3d_slot::draw_primitive2, {pt_points, 4, vertices, 1, 0}), windows::e_invalidarg);
-    draw(d3d_slot::draw_primitive2, {pt_points, 0, vertices, 1, 0});
+    EXPECT_EQ(draw(draw_slot::draw_primitive2, {pt_points, 4, vertices, 1, 0}), windows::e_invalidarg);
+    draw(draw_slot::draw_primitive2, {pt_points, 0, vertices, 1, 0});
     EXPECT_EQ(report, "Unsupported FVF position format 0");
 }
 
@@ -134,20 +134,20 @@ TEST_F(d3d_draw, formats_of_the_third_device)
     begin();
     const uint32_t vertices = put_tl_vertices(0, 3);
     // 1C4h is an FVF here, not a vertex type.
-    EXPECT_EQ(draw(d3d_slot::draw_primitive3, {pt_triangles, 0x1C4, vertices, 3, 0}), 0u) << report;
+    EXPECT_EQ(draw(draw_slot::draw_primitive3, {pt_triangles, 0x1C4, vertices, 3, 0}), 0u) << report;
     EXPECT_EQ(queued(scene_start), (events_t{"S138=1", "V0", "V1", "V2", "T0,1,2"}));
     // The same format again queues no format command.
     uint32_t from = renderer().write_pos;
-    EXPECT_EQ(draw(d3d_slot::draw_primitive3, {pt_points, 0x1C4, vertices, 1, 0}), 0u);
+    EXPECT_EQ(draw(draw_slot::draw_primitive3, {pt_points, 0x1C4, vertices, 1, 0}), 0u);
     EXPECT_EQ(queued(from), (events_t{"V0", "P1"}));
     // 17 dwords do not fit the copied vertex: refused before anything is read.
     from = renderer().write_pos;
     const uint16_t indices[3] = {0, 1, 2};
     const uint32_t index_at = put_array(0x300, std::vector<uint16_t>(indices, indices + 3));
-    EXPECT_EQ(draw(d3d_slot::draw_indexed3, {pt_triangles, 0x6C4 | 0x10, hole(), 3, index_at, 3, 0}),
+    EXPECT_EQ(draw(draw_slot::draw_indexed3, {pt_triangles, 0x6C4 | 0x10, hole(), 3, index_at, 3, 0}),
               windows::e_invalidarg);
     EXPECT_EQ(renderer().write_pos, from);
-    draw(d3d_slot::draw_primitive3, {pt_points, 0x6, vertices, 1, 0});
+    draw(draw_slot::draw_primitive3, {pt_points, 0x6, vertices, 1, 0});
     EXPECT_EQ(report, "Unsupported FVF position format 6");
 }
 
@@ -156,7 +156,7 @@ TEST_F(d3d_draw, lists_and_indices_queue_each_vertex_once)
     make_device(3, "IDirect3DDevice3", 3);
     begin();
     // Seven vertices make two triangles; all seven are queued.
-    EXPECT_EQ(draw(d3d_slot::draw_primitive3, {pt_triangles, 0x1C4, put_tl_vertices(0, 7), 7, 0}), 0u);
+    EXPECT_EQ(draw(draw_slot::draw_primitive3, {pt_triangles, 0x1C4, put_tl_vertices(0, 7), 7, 0}), 0u);
     EXPECT_EQ(queued(scene_start), (events_t{"S138=1", "V0", "V1", "V2", "V3", "V4", "V5", "V6", "T0,1,2", "T3,4,5"}));
     // Vertex 4 of five lies in the unmapped page: it is never read.
     const uint32_t vertices = before_hole(4 * 32);
@@ -164,14 +164,14 @@ TEST_F(d3d_draw, lists_and_indices_queue_each_vertex_once)
     put_at(vertices, host(at(0)), 4 * 32);
     const uint32_t indices = put_array(0x300, std::vector<uint16_t>{0, 1, 2, 2, 1, 3});
     const uint32_t from = renderer().write_pos;
-    EXPECT_EQ(draw(d3d_slot::draw_indexed3, {pt_triangles, 0x1C4, vertices, 5, indices, 6, 0}), 0u) << report;
+    EXPECT_EQ(draw(draw_slot::draw_indexed3, {pt_triangles, 0x1C4, vertices, 5, indices, 6, 0}), 0u) << report;
     EXPECT_EQ(queued(from), (events_t{"V0", "V1", "V2", "V3", "T0,1,2", "T2,1,3"}));
     EXPECT_EQ(queued_vertex(from, 3)[0], 0x41F00000u); // 30.0f
     // More indices than the 16-bit count holds.
-    EXPECT_EQ(draw(d3d_slot::draw_indexed3, {pt_triangles, 0x1C4, vertices, 5, indices, 65536, 0}),
+    EXPECT_EQ(draw(draw_slot::draw_indexed3, {pt_triangles, 0x1C4, vertices, 5, indices, 65536, 0}),
               windows::e_invalidarg);
     put_array(0x300, std::vector<uint16_t>{0, 5});
-    draw(d3d_slot::draw_indexed3, {pt_lines, 0x1C4, vertices, 5, indices, 2, 0});
+    draw(draw_slot::draw_indexed3, {pt_lines, 0x1C4, vertices, 5, indices, 2, 0});
     EXPECT_EQ(report, "Vertex index out of range!");
 }
 
@@ -191,12 +191,12 @@ TEST_F(d3d_draw, counts_below_a_primitive_queue_no_draw)
     for (const row_t& row : rows) {
         SCOPED_TRACE(testing::Message() << row.type << " of " << row.count);
         const uint32_t from = renderer().write_pos;
-        EXPECT_EQ(draw(d3d_slot::draw_primitive3, {row.type, 0x1C4, vertices, row.count, 0}), 0u) << report;
+        EXPECT_EQ(draw(draw_slot::draw_primitive3, {row.type, 0x1C4, vertices, row.count, 0}), 0u) << report;
         events_t events = queued(from);
         std::erase(events, "S138=1");
         EXPECT_EQ(events, row.queued);
     }
-    draw(d3d_slot::draw_primitive3, {7, 0x1C4, vertices, 2, 0});
+    draw(draw_slot::draw_primitive3, {7, 0x1C4, vertices, 2, 0});
     EXPECT_EQ(report, "Unsupported primitive type 7");
 }
 
@@ -204,11 +204,11 @@ TEST_F(d3d_draw, strips_queue_listed_triangles_in_direct3d_order)
 {
     make_device(7, "IDirect3DDevice7", 7);
     begin();
-    EXPECT_EQ(draw(d3d_slot::draw_primitive7, {pt_strip, 0x1C4, put_tl_vertices(0, 5), 5, 0}), 0u) << report;
+    EXPECT_EQ(draw(draw_slot::draw_primitive7, {pt_strip, 0x1C4, put_tl_vertices(0, 5), 5, 0}), 0u) << report;
     EXPECT_EQ(queued(scene_start), (events_t{"V0", "V1", "V2", "V3", "V4", "T0,1,2", "T1,3,2", "T2,3,4"}));
     const uint32_t from = renderer().write_pos;
     const uint32_t indices = put_array(0x300, std::vector<uint16_t>{4, 3, 2, 1});
-    EXPECT_EQ(draw(d3d_slot::draw_indexed7, {pt_strip, 0x1C4, at(0), 5, indices, 4, 0}), 0u) << report;
+    EXPECT_EQ(draw(draw_slot::draw_indexed7, {pt_strip, 0x1C4, at(0), 5, indices, 4, 0}), 0u) << report;
     EXPECT_EQ(queued(from), (events_t{"V4", "V3", "V2", "V1", "T4,3,2", "T3,1,2"}));
 }
 
@@ -230,7 +230,7 @@ TEST_F(d3d_draw, a_strip_draws_the_pixels_of_its_list)
     const auto frame = [&](uint32_t type, std::vector<uint16_t> indices) {
         std::memset(surface(target_iface)->pixels.host, 0, surface(target_iface)->pixels.size);
         begin();
-        EXPECT_EQ(draw(d3d_slot::draw_indexed7, {type, 0x1C4, vertices, 5, put_array(0x400, indices),
+        EXPECT_EQ(draw(draw_slot::draw_indexed7, {type, 0x1C4, vertices, 5, put_array(0x400, indices),
                                                   uint32_t(indices.size()), 0}),
                   0u)
             << report;
@@ -250,7 +250,7 @@ TEST_F(d3d_draw, flags_set_render_states_on_devices_before_the_seventh)
     make_device(3, "IDirect3DDevice3", 3);
     // Outside a scene the mirror changes and nothing is queued.
     const uint32_t end = renderer().write_pos;
-    EXPECT_EQ(draw(d3d_slot::draw_primitive3, {pt_triangles, 0x1C4, put_tl_vertices(0, 3), 3, 4 | 8 | 0x10}), 0u);
+    EXPECT_EQ(draw(draw_slot::draw_primitive3, {pt_triangles, 0x1C4, put_tl_vertices(0, 3), 3, 4 | 8 | 0x10}), 0u);
     EXPECT_EQ(renderer().write_pos, end);
     EXPECT_EQ(renderer().state.render_state[136], 0u);
     EXPECT_EQ(renderer().state.render_state[137], 0u);
@@ -262,7 +262,7 @@ TEST_F(d3d_draw, the_seventh_device_ignores_the_flags)
     make_device(7, "IDirect3DDevice7", 7);
     const uint32_t before[3] = {renderer().state.render_state[136], renderer().state.render_state[137],
                                 renderer().state.render_state[138]};
-    EXPECT_EQ(draw(d3d_slot::draw_primitive7, {pt_triangles, 0x1C4, put_tl_vertices(0, 3), 3, 4 | 8 | 0x10}), 0u);
+    EXPECT_EQ(draw(draw_slot::draw_primitive7, {pt_triangles, 0x1C4, put_tl_vertices(0, 3), 3, 4 | 8 | 0x10}), 0u);
     EXPECT_EQ(renderer().state.render_state[136], before[0]);
     EXPECT_EQ(renderer().state.render_state[137], before[1]);
     EXPECT_EQ(renderer().state.render_state[138], before[2]);
@@ -272,13 +272,13 @@ TEST_F(d3d_draw, bad_arrays_fault_in_the_guest_before_anything_is_queued)
 {
     make_device(3, "IDirect3DDevice3", 3);
     begin();
-    EXPECT_EQ(draw(d3d_slot::draw_primitive3, {pt_points, 0x1C4, put_tl_vertices(0, 1), 1, 0}), 0u);
+    EXPECT_EQ(draw(draw_slot::draw_primitive3, {pt_points, 0x1C4, put_tl_vertices(0, 1), 1, 0}), 0u);
     const uint32_t end = renderer().write_pos;
     // Two vertices lie in the buffer page, the third in the hole.
-    draw(d3d_slot::draw_primitive3, {pt_triangles, 0x1C4, before_hole(64), 3, 0});
+    draw(draw_slot::draw_primitive3, {pt_triangles, 0x1C4, before_hole(64), 3, 0});
     EXPECT_NE(report, "");
     EXPECT_EQ(renderer().write_pos, end);
-    draw(d3d_slot::draw_indexed3, {pt_triangles, 0x1C4, at(0), 3, before_hole(4), 3, 0});
+    draw(draw_slot::draw_indexed3, {pt_triangles, 0x1C4, at(0), 3, before_hole(4), 3, 0});
     EXPECT_NE(report, "");
     EXPECT_EQ(renderer().write_pos, end);
 }
@@ -289,7 +289,7 @@ TEST_F(d3d_draw, slot_4096_ends_the_run)
     const windows::windows_process_t::reservation_t big = process().reserve_virtual(4097 * 32, 0);
     std::memset(big.host, 0, 4097 * 32);
     begin();
-    draw(d3d_slot::draw_primitive3, {pt_points, 0x1C4, big.address, 4097, 0});
+    draw(draw_slot::draw_primitive3, {pt_points, 0x1C4, big.address, 4097, 0});
     EXPECT_EQ(report, "add_vertex called with index 4096");
 }
 
@@ -307,13 +307,13 @@ TEST_F(d3d_draw, strided_vertices_are_assembled_from_their_streams)
     streams[4] = colours, streams[5] = 8;
     streams[8] = textures, streams[9] = 8;
     const uint32_t data = put_array(0x400, streams);
-    EXPECT_EQ(draw(d3d_slot::draw_strided7, {pt_triangles, 0x144, data, 3, 0}), 0u) << report;
+    EXPECT_EQ(draw(draw_slot::draw_strided7, {pt_triangles, 0x144, data, 3, 0}), 0u) << report;
     EXPECT_EQ(queued(scene_start), (events_t{"F144", "V0", "V1", "V2", "T0,1,2"}));
     std::vector<uint32_t> expected = {0x41300000, 0x41400000, 0x3F000000, 0x3F800000, 0xA1, 0x3F000000, 0x3F000000};
     EXPECT_EQ(queued_vertex(scene_start, 1), expected);
     const uint32_t from = renderer().write_pos;
     const uint32_t indices = put_array(0x500, std::vector<uint16_t>{2, 0, 2});
-    EXPECT_EQ(draw(d3d_slot::draw_indexed_strided7, {pt_points, 0x144, data, 3, indices, 3, 0}), 0u) << report;
+    EXPECT_EQ(draw(draw_slot::draw_indexed_strided7, {pt_points, 0x144, data, 3, indices, 3, 0}), 0u) << report;
     EXPECT_EQ(queued(from), (events_t{"V2", "V0", "P3 2 0 2"}));
 }
 

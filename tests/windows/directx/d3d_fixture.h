@@ -23,7 +23,7 @@ using windows::d3_device_t;
 using windows::direct3d_t;
 
 // Vtable slots of the drawing methods.
-namespace d3d_slot {
+namespace draw_slot {
 constexpr uint32_t draw_primitive2 = 29, draw_indexed2 = 30;
 constexpr uint32_t draw_primitive3 = 28, draw_indexed3 = 29, draw_strided3 = 32, draw_indexed_strided3 = 33;
 constexpr uint32_t draw_primitive7 = 25, draw_indexed7 = 26, draw_strided7 = 29, draw_indexed_strided7 = 30,
@@ -32,7 +32,7 @@ constexpr uint32_t create_execute_buffer = 6, execute = 8;
 constexpr uint32_t eb_release = 2, eb_lock = 4, eb_unlock = 5, eb_set_execute_data = 6;
 constexpr uint32_t create_vertex_buffer7 = 5;
 constexpr uint32_t vb_release = 2, vb_lock = 3, vb_unlock = 4, vb_process_vertices = 5;
-} // namespace d3d_slot
+} // namespace draw_slot
 
 constexpr uint32_t pt_points = 1, pt_lines = 2, pt_line_strip = 3, pt_triangles = 4, pt_strip = 5, pt_fan = 6;
 
@@ -66,8 +66,8 @@ protected:
     // reached through `interface_name` of interface version `extra`.
     uint32_t make_device(uint32_t version, const char* interface_name, uint32_t extra, bool recorded = true)
     {
-        const live_handle_t<direct3d_t> d3d = table().create<direct3d_t>(version);
-        const live_handle_t<d3_device_t> device = table().create<d3_device_t>(d3d, target());
+        d3d_object = table().create<direct3d_t>(version);
+        const live_handle_t<d3_device_t> device = table().create<d3_device_t>(d3d_object, target());
         process().create_renderer(*surface(target_iface), version);
         if (recorded)
             renderer().rasterizers = {record_point, record_line, record_triangle};
@@ -76,9 +76,21 @@ protected:
         const uint32_t viewport[6] = {0, 0, 64, 32, 0, 0x3F800000};
         renderer().set_viewport7(reinterpret_cast<const uint8_t*>(viewport));
         const char* const d3d_names[8] = {"", "IDirect3D", "IDirect3D2", "IDirect3D3", "", "", "", "IDirect3D7"};
-        d3d_iface = process().new_com_object(at(d3d_at), d3d_names[version], d3d.handle(), version);
+        d3d_iface = process().new_com_object(at(d3d_at), d3d_names[version], d3d_object.handle(), version);
         device_iface = process().new_com_object(at(device_at), interface_name, device.handle(), extra);
         return device_iface;
+    }
+    // A viewport of the device's Direct3D object over the whole target.
+    uint32_t make_viewport()
+    {
+        const live_handle_t<windows::d3_viewport_t> viewport = table().create<windows::d3_viewport_t>(d3d_object);
+        viewport->viewport_data = {44, 0, 0, 64, 32, 32, 16, 1, 1, 0, 1};
+        return process().new_com_object(at(object_at), "IDirect3DViewport3", viewport.handle(), 3);
+    }
+    template <class T>
+    T* object_of(uint32_t iface)
+    {
+        return static_cast<T*>(table().lookup(process().com_object_handle(iface)));
     }
     live_handle_t<windows::dd_surface_t> target() { return process().surface_of(target_iface); }
     windows::win3d::d3_renderer_t& renderer() { return *process().renderer; }
@@ -205,6 +217,7 @@ protected:
     uint32_t target_iface = 0;
     uint32_t d3d_iface = 0;
     windows::windows_process_t::reservation_t edge;
+    live_handle_t<direct3d_t> d3d_object;
     uint32_t device_iface = 0;
 
 private:
