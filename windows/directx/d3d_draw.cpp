@@ -93,6 +93,15 @@ const uint16_t* windows_process_t::guest_indices(uint32_t address, uint32_t coun
     return draw_scratch.indices.data();
 }
 
+const uint16_t* windows_process_t::draw_indices(uint32_t primitive_type, draw_order_t order, uint32_t vertex_count,
+                                                uint32_t indices_address, uint32_t index_count)
+{
+    const uint32_t count = order == draw_order_t::indexed ? index_count : vertex_count;
+    if (plan_draw(primitive_type, count).kind == draw_kind_t::unsupported)
+        machine->fatal_error("Unsupported primitive type %d", primitive_type);
+    return order == draw_order_t::indexed ? guest_indices(indices_address, index_count) : nullptr;
+}
+
 template <class Vertex_at>
 void windows_process_t::queue_draw(uint32_t primitive_type, uint32_t vertex_count, const uint16_t* indices,
                                    uint32_t index_count, Vertex_at vertex_at)
@@ -145,8 +154,7 @@ uint32_t windows_process_t::ID3D2_DrawPrimitive(uint32_t self, uint32_t d3dptPri
     uint32_t fvf = 0;
     if (!draw_format(self, vertex_type, fvf) || !begin_draw(self, fvf, dwFlags))
         return e_invalidarg;
-    if (plan_draw(d3dptPrimitiveType, dwVertexCount).kind == draw_kind_t::unsupported)
-        machine->fatal_error("Unsupported primitive type %d", d3dptPrimitiveType);
+    draw_indices(d3dptPrimitiveType, draw_order_t::consecutive, dwVertexCount, 0, 0);
     queue_vertex_run(lpvVertices, dwVertexCount);
     if (renderer->scene_open)
         queue_primitive(d3dptPrimitiveType, dwVertexCount, nullptr);
@@ -162,9 +170,8 @@ uint32_t windows_process_t::ID3D2_DrawIndexedPrimitive(uint32_t self, uint32_t d
     if (dwIndexCount > max_draw_indices || !draw_format(self, vertex_type, fvf) || !fits_local_vertex(fvf) ||
         !begin_draw(self, fvf, dwFlags))
         return e_invalidarg;
-    if (plan_draw(d3dptPrimitiveType, dwIndexCount).kind == draw_kind_t::unsupported)
-        machine->fatal_error("Unsupported primitive type %d", d3dptPrimitiveType);
-    const uint16_t* const indices = guest_indices(lpwIndices, dwIndexCount);
+    const uint16_t* const indices =
+        draw_indices(d3dptPrimitiveType, draw_order_t::indexed, dwVertexCount, lpwIndices, dwIndexCount);
     const uint32_t stride = 4 * renderer->state.vertex_size;
     const uint64_t bytes = uint64_t(dwVertexCount) * stride;
     span_t span = bytes <= UINT32_MAX ? guest_span(lpvVertices, uint32_t(bytes)) : span_t{};
@@ -188,13 +195,9 @@ uint32_t windows_process_t::draw_strided(uint32_t self, uint32_t primitive_type,
     // streams.
     if (index_count > max_draw_indices || !fits_local_vertex(fvf) || !begin_draw(self, fvf, flags))
         return e_invalidarg;
-    const uint32_t count = order == draw_order_t::indexed ? index_count : vertex_count;
-    if (plan_draw(primitive_type, count).kind == draw_kind_t::unsupported)
-        machine->fatal_error("Unsupported primitive type %d", primitive_type);
     strided_stream_t streams[strided_stream_count];
     read_guest(streams_address, streams, sizeof streams);
-    const uint16_t* const indices =
-        order == draw_order_t::indexed ? guest_indices(indices_address, index_count) : nullptr;
+    const uint16_t* const indices = draw_indices(primitive_type, order, vertex_count, indices_address, index_count);
     const strided_layout_t layout = strided_layout(fvf);
     float* const local = draw_scratch.vertex;
     queue_draw(primitive_type, vertex_count, indices, index_count, [&](uint32_t index) {
@@ -237,11 +240,7 @@ uint32_t windows_process_t::draw_vertex_buffer(uint32_t self, uint32_t primitive
     if (!buffer || index_count > max_draw_indices || uint64_t(start) + vertex_count > buffer->vertex_count ||
         !begin_draw(self, buffer->fvf, flags))
         return e_invalidarg;
-    const uint32_t count = order == draw_order_t::indexed ? index_count : vertex_count;
-    if (plan_draw(primitive_type, count).kind == draw_kind_t::unsupported)
-        machine->fatal_error("Unsupported primitive type %d", primitive_type);
-    const uint16_t* const indices =
-        order == draw_order_t::indexed ? guest_indices(indices_address, index_count) : nullptr;
+    const uint16_t* const indices = draw_indices(primitive_type, order, vertex_count, indices_address, index_count);
     const uint8_t* const vertices = buffer->memory.host + size_t(start) * 4 * buffer->vertex_dwords;
     const uint8_t* const clip_codes = buffer->clip_offset ? buffer->memory.host + buffer->clip_offset + start : nullptr;
     const uint32_t stride = 4 * buffer->vertex_dwords;
