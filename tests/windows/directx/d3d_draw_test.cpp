@@ -319,3 +319,58 @@ TEST_F(d3d_draw, strided_vertices_are_assembled_from_their_streams)
 
 } // namespace
 } // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+// A surface of host memory whose rows end in `guard` canary bytes, with
+// two canary rows after the last.
+live_handle_t<windows::dd_surface_t> canary_surface(windows::handle_table_t& table, uint32_t width, uint32_t height,
+                                                     uint32_t guard)
+{
+    live_handle_t<windows::dd_surface_t> made = table.create<windows::dd_surface_t>();
+    const uint32_t pitch = 2 * width + guard;
+    made->desc.dwWidth = width;
+    made->desc.dwHeight = height;
+    made->desc.lPitch = int32_t(pitch);
+    made->desc.ddpfPixelFormat.dwRGBBitCount = 16;
+    made->pixels.resize(pitch * (height + 2), true);
+    std::memset(made->pixels.host, 0xA5, pitch * (height + 2));
+    return made;
+}
+
+bool canaries_intact(const windows::dd_surface_t& s, uint32_t width, uint32_t height)
+{
+    const uint32_t pitch = uint32_t(s.desc.lPitch);
+    for (uint32_t y = 0; y < height + 2; ++y)
+        for (uint32_t x = y < height ? 2 * width : 0; x < pitch; ++x)
+            if (s.pixels.host[y * pitch + x] != 0xA5)
+                return false;
+    return true;
+}
+
+TEST_F(d3d_draw, a_viewport_past_the_target_and_z_buffer_draws_inside_both)
+{
+    // The target is 48 × 24, the z buffer 40 × 28: both smaller than the
+    // 64 × 32 viewport, each in its own way.
+    const live_handle_t<windows::dd_surface_t> target = canary_surface(table(), 48, 24, 6);
+    const live_handle_t<windows::dd_surface_t> depth = canary_surface(table(), 40, 28, 10);
+    target->zbuffer = depth;
+    make_device(7, "IDirect3DDevice7", 7, false, target);
+    renderer().set_render_state(7, 1);
+    renderer().set_render_state(14, 1);
+    renderer().begin_scene(target, 1);
+    renderer().clear_zbuffer(0x3F800000);
+    const std::vector<float> quad = {0, 0, 0.5f, 1, 0, 0, 0, 0, 64, 0, 0.5f, 1, 0, 0, 0, 0,
+                                     0, 32, 0.5f, 1, 0, 0, 0, 0, 64, 32, 0.5f, 1, 0, 0, 0, 0};
+    EXPECT_EQ(draw(draw_slot::draw_primitive7, {pt_strip, 0x1C4, put_array(0, quad), 4, 0}), 0u) << report;
+    finish();
+    EXPECT_TRUE(canaries_intact(*target.object(), 48, 24));
+    EXPECT_TRUE(canaries_intact(*depth.object(), 40, 28));
+    // Inside both the quad is drawn and its depth written.
+    EXPECT_EQ(reinterpret_cast<const uint16_t*>(target->pixels.host)[0], 0);
+    EXPECT_EQ(reinterpret_cast<const uint16_t*>(depth->pixels.host)[0], 32767);
+}
+
+} // namespace
+} // namespace windows_test

@@ -64,11 +64,14 @@ protected:
 
     // A Direct3D object of `version` and a device of it on the target,
     // reached through `interface_name` of interface version `extra`.
-    uint32_t make_device(uint32_t version, const char* interface_name, uint32_t extra, bool recorded = true)
+    uint32_t make_device(uint32_t version, const char* interface_name, uint32_t extra, bool recorded = true,
+                         live_handle_t<windows::dd_surface_t> on = {})
     {
+        if (!on)
+            on = target();
         d3d_object = table().create<direct3d_t>(version);
-        const live_handle_t<d3_device_t> device = table().create<d3_device_t>(d3d_object, target());
-        process().create_renderer(*surface(target_iface), version);
+        const live_handle_t<d3_device_t> device = table().create<d3_device_t>(d3d_object, on);
+        process().create_renderer(*on.object(), version);
         if (recorded)
             renderer().rasterizers = {record_point, record_line, record_triangle};
         renderer().publish_batch = 0;
