@@ -148,6 +148,15 @@ TEST_F(d3d_execute, lock_describes_the_buffer_itself)
     EXPECT_EQ(table().lookup(process().com_object_handle(buffer)), nullptr);
 }
 
+TEST_F(d3d_execute, a_buffer_that_cannot_be_had_is_not_made)
+{
+    const uint32_t desc[5] = {20, 0, 0, 0xFFFFF000, 0};
+    std::memcpy(host(at(desc_at)), desc, sizeof desc);
+    put32(at(buffer_out), 0xCDCDCDCD);
+    EXPECT_EQ(draw(draw_slot::create_execute_buffer, {at(desc_at), at(buffer_out), 0}), windows::e_outofmemory);
+    EXPECT_EQ(get32(at(buffer_out)), 0xCDCDCDCDu);
+}
+
 TEST_F(d3d_execute, triangles_queue_their_vertices_once)
 {
     begin();
