@@ -38,10 +38,6 @@ draw_plan_t plan_draw(uint32_t primitive_type, uint32_t count);
 // when given, else over the slots 0, 1, 2, ...
 void expand_strip(uint32_t triangles, const uint16_t* indices, uint16_t* out);
 
-} // namespace windows::win3d
-
-namespace windows::win3d {
-
 // Whether a call draws its vertices in order or through an index list.
 enum class draw_order_t : uint8_t {
     consecutive,
