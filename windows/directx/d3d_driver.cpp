@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace windows {
 
@@ -176,13 +177,41 @@ uint32_t windows_process_t::build_d3d_driver_block()
     return address;
 }
 
+namespace {
+
+// The object check of an enumerating body and the block: DD_OK with the
+// block's address, or the failure.
+template <class T>
+std::pair<uint32_t, uint32_t> driver_block_for(windows_process_t& process, uint32_t self)
+{
+    if (!held_object<T>(*process.handles, process.com_object_handle(self)))
+        return {e_invalidarg, 0};
+    const uint32_t block = process.build_d3d_driver_block();
+    return {block != 0 ? dd_ok : e_outofmemory, block};
+}
+
+// The six texture formats, DDSURFACEDESC records or their pixel formats
+// alone, until the callback answers 0.
+uint32_t enumerate_texture_formats(windows_process_t& process, uint32_t self, uint32_t callback, uint32_t argument,
+                                   uint32_t offset_in_record)
+{
+    const auto [result, block] = driver_block_for<d3_device_t>(process, self);
+    for (uint32_t k = 0; result == dd_ok && k < texture_format_count; ++k) {
+        const uint32_t arguments[] = {block + texture_formats_at + texture_format_size * k + offset_in_record,
+                                      argument};
+        if (process.call_guest32(callback, arguments, 2) == 0)
+            break;
+    }
+    return result;
+}
+
+} // namespace
+
 uint32_t windows_process_t::ID3_EnumDevices(uint32_t self, uint32_t lpEnumDevicesCallback, uint32_t lpUserArg)
 {
-    if (!held_object<direct3d_t>(*handles, com_object_handle(self)))
-        return e_invalidarg;
-    const uint32_t block = build_d3d_driver_block();
-    if (block == 0)
-        return e_outofmemory;
+    const auto [result, block] = driver_block_for<direct3d_t>(*this, self);
+    if (result != dd_ok)
+        return result;
     // The one description serves as hardware and software description.
     const uint32_t arguments[] = {block + guid_at,        block + description_at, block + name_at,
                                   block + device_desc_at, block + device_desc_at, lpUserArg};
@@ -192,11 +221,9 @@ uint32_t windows_process_t::ID3_EnumDevices(uint32_t self, uint32_t lpEnumDevice
 
 uint32_t windows_process_t::ID37_EnumDevices(uint32_t self, uint32_t lpEnumDevicesCallback, uint32_t lpUserArg)
 {
-    if (!held_object<direct3d_t>(*handles, com_object_handle(self)))
-        return e_invalidarg;
-    const uint32_t block = build_d3d_driver_block();
-    if (block == 0)
-        return e_outofmemory;
+    const auto [result, block] = driver_block_for<direct3d_t>(*this, self);
+    if (result != dd_ok)
+        return result;
     const uint32_t arguments[] = {block + description_at, block + name_at, block + device_desc7_at, lpUserArg};
     call_guest32(lpEnumDevicesCallback, arguments, 4);
     return dd_ok;
@@ -205,11 +232,9 @@ uint32_t windows_process_t::ID37_EnumDevices(uint32_t self, uint32_t lpEnumDevic
 uint32_t windows_process_t::ID33_EnumZBufferFormats(uint32_t self, uint32_t, uint32_t lpEnumCallback,
                                                     uint32_t lpContext)
 {
-    if (!held_object<direct3d_t>(*handles, com_object_handle(self)))
-        return e_invalidarg;
-    const uint32_t block = build_d3d_driver_block();
-    if (block == 0)
-        return e_outofmemory;
+    const auto [result, block] = driver_block_for<direct3d_t>(*this, self);
+    if (result != dd_ok)
+        return result;
     const uint32_t arguments[] = {block + zbuffer_format_at, lpContext};
     call_guest32(lpEnumCallback, arguments, 2);
     return dd_ok;
@@ -217,42 +242,19 @@ uint32_t windows_process_t::ID33_EnumZBufferFormats(uint32_t self, uint32_t, uin
 
 uint32_t windows_process_t::ID3D_EnumTextureFormats(uint32_t self, uint32_t lpd3dEnumTextureProc, uint32_t lpArg)
 {
-    if (!held_object<d3_device_t>(*handles, com_object_handle(self)))
-        return e_invalidarg;
-    const uint32_t block = build_d3d_driver_block();
-    if (block == 0)
-        return e_outofmemory;
-    for (uint32_t k = 0; k < texture_format_count; ++k) {
-        const uint32_t arguments[] = {block + texture_formats_at + texture_format_size * k, lpArg};
-        if (call_guest32(lpd3dEnumTextureProc, arguments, 2) == 0)
-            break;
-    }
-    return dd_ok;
+    return enumerate_texture_formats(*this, self, lpd3dEnumTextureProc, lpArg, 0);
 }
 
 uint32_t windows_process_t::ID3D3_EnumTextureFormats(uint32_t self, uint32_t lpd3dEnumPixelProc, uint32_t lpArg)
 {
-    if (!held_object<d3_device_t>(*handles, com_object_handle(self)))
-        return e_invalidarg;
-    const uint32_t block = build_d3d_driver_block();
-    if (block == 0)
-        return e_outofmemory;
-    for (uint32_t k = 0; k < texture_format_count; ++k) {
-        const uint32_t arguments[] = {block + texture_formats_at + texture_format_size * k + pixel_format_in_desc,
-                                      lpArg};
-        if (call_guest32(lpd3dEnumPixelProc, arguments, 2) == 0)
-            break;
-    }
-    return dd_ok;
+    return enumerate_texture_formats(*this, self, lpd3dEnumPixelProc, lpArg, pixel_format_in_desc);
 }
 
 uint32_t windows_process_t::ID3D7_GetCaps(uint32_t self, uint32_t lpD3DDevDesc)
 {
-    if (!held_object<d3_device_t>(*handles, com_object_handle(self)))
-        return e_invalidarg;
-    const uint32_t block = build_d3d_driver_block();
-    if (block == 0)
-        return e_outofmemory;
+    const auto [result, block] = driver_block_for<d3_device_t>(*this, self);
+    if (result != dd_ok)
+        return result;
     std::array<uint8_t, device_desc7_size> desc;
     read_guest(block + device_desc7_at, desc.data(), device_desc7_size);
     write_guest(lpD3DDevDesc, desc.data(), device_desc7_size);

@@ -1,7 +1,6 @@
 #include "windows/directx/d3d_records.h"
 
 #include "windows/core/handle_table.h"
-#include "windows/directx/dd_surface.h"
 #include "windows/directx/render_state.h"
 
 #include <utility>
@@ -24,10 +23,10 @@ d3_device_t::~d3_device_t()
     // At the table's teardown the others may be gone already.
     if (releases_suspended)
         return;
+    // The viewports link back by handle. A render target linking back
+    // holds the device, so that link is gone by now.
     for (const live_handle_t<d3_viewport_t>& viewport : viewports)
         viewport->device = 0;
-    if (render_target && render_target->device.object() == this)
-        render_target->device.reset();
 }
 
 void d3_device_t::remove_viewport(const d3_viewport_t& viewport)

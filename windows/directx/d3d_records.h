@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace windows {
@@ -47,7 +48,7 @@ public:
         : comobj_t(owner, handle_type), direct3d(creator), render_target(target)
     {
     }
-    // Unlinks the viewports and the render target.
+    // Unlinks the viewports.
     ~d3_device_t() override;
 
     zul::string_t<char> describe(uint32_t handle_value) const override;

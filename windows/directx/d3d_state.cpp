@@ -105,7 +105,8 @@ uint32_t windows_process_t::ID3D2_SetTransform(uint32_t self, uint32_t dtstTrans
 uint32_t windows_process_t::ID3D2_SetCurrentViewport(uint32_t self, uint32_t lpd3dViewport)
 {
     const live_handle_t<d3_device_t> device = held_object<d3_device_t>(*handles, com_object_handle(self));
-    const live_handle_t<d3_viewport_t> viewport = held_object<d3_viewport_t>(*handles, com_object_handle(lpd3dViewport));
+    const live_handle_t<d3_viewport_t> viewport =
+        held_object<d3_viewport_t>(*handles, com_object_handle(lpd3dViewport));
     if (!device || !viewport || !renderer)
         return e_invalidarg;
     device->current_viewport = viewport;

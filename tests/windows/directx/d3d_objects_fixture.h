@@ -15,6 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace windows_test {
@@ -73,6 +74,8 @@ protected:
     {
         uint32_t made = 0;
         EXPECT_EQ(create_device(d3d, target, made), windows::dd_ok) << report;
+        // The new workers have started and wait.
+        wait_workers();
         return made;
     }
     // An interface made into `scratch_at` + 48 by a creating method.
@@ -138,6 +141,14 @@ protected:
         std::vector<uint32_t> words((renderer().write_pos - offset) / 4);
         std::memcpy(words.data(), renderer().queue + offset, words.size() * 4);
         return words;
+    }
+    // A method that may wait for the workers, called once they are idle:
+    // a guest thread parked in the wait needs a scheduler.
+    uint32_t call_idle(uint32_t self, uint32_t method_slot, std::vector<uint32_t> arguments)
+    {
+        if (process().renderer)
+            wait_workers();
+        return call_method(self, method_slot, std::move(arguments));
     }
     void wait_workers()
     {

@@ -145,8 +145,8 @@ TEST_F(d3d_objects_test, each_device_interface_holds_one_reference_of_its_target
     ASSERT_EQ(call_method(dev, slot::query_interface, {at(0x400), at(0x410)}), windows::dd_ok);
     EXPECT_EQ(surface(target)->ref_count, held_by_game + 2);
     // Releasing both interfaces leaves the game's own references.
-    EXPECT_EQ(call_method(get32(at(0x410)), slot::release, {}), 0u);
-    EXPECT_EQ(call_method(dev, slot::release, {}), 0u);
+    EXPECT_EQ(call_idle(get32(at(0x410)), slot::release, {}), 0u);
+    EXPECT_EQ(call_idle(dev, slot::release, {}), 0u);
     EXPECT_EQ(surface(target)->ref_count, held_by_game);
     EXPECT_FALSE(surface(target)->lost());
 }
@@ -175,7 +175,7 @@ TEST_F(d3d_objects_test, the_surface_makes_a_device_for_the_enumerated_guid)
     d3_device_t* const on_second = object_of<d3_device_t>(get32(at(0x410)));
     const windows::live_handle_t<d3_device_t> kept(process().com_object_handle(get32(at(0x410))), on_second);
     surface(second)->ref_count = 1;
-    EXPECT_EQ(call_method(second, slot::release, {}), 0u);
+    EXPECT_EQ(call_idle(second, slot::release, {}), 0u);
     EXPECT_FALSE(kept->render_target);
 }
 
