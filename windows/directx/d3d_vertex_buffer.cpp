@@ -103,8 +103,9 @@ uint32_t windows_process_t::ID3VB_ProcessVertices(uint32_t self, uint32_t dwVert
                                                   uint32_t lpD3DDevice, uint32_t)
 {
     const live_handle_t<d3_vertexbuf_t> target = held_object<d3_vertexbuf_t>(*handles, com_object_handle(self));
-    const live_handle_t<d3_vertexbuf_t> source =
-        target ? held_object<d3_vertexbuf_t>(*handles, com_object_handle(lpSrcBuffer)) : live_handle_t<d3_vertexbuf_t>();
+    if (!target)
+        return e_invalidarg;
+    const live_handle_t<d3_vertexbuf_t> source = held_object<d3_vertexbuf_t>(*handles, com_object_handle(lpSrcBuffer));
     if (!source || !held_object<d3_device_t>(*handles, com_object_handle(lpD3DDevice)) || !renderer)
         return e_invalidarg;
     if (uint64_t(dwSrcIndex) + dwCount > source->vertex_count || uint64_t(dwDestIndex) + dwCount > target->vertex_count)

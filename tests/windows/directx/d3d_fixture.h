@@ -151,7 +151,9 @@ protected:
             std::string text;
             switch (word & 0xFF) {
             case op_set_vertex_format: text = "F" + hex(word >> 8); break;
-            case op_set_render_state: text = "S" + std::to_string(word >> 8) + "=" + std::to_string(word_at(at + 4)); break;
+            case op_set_render_state:
+                text = "S" + std::to_string(word >> 8) + "=" + std::to_string(word_at(at + 4));
+                break;
             case op_add_vertex: text = "V" + std::to_string(word >> 16); break;
             case op_set_viewport: text = "VP"; break;
             case op_set_texture: text = "TEX"; break;
