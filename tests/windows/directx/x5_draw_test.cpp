@@ -2,11 +2,15 @@
 // DrawPrimitive family, an execute buffer, vertex buffers) and writes the
 // back buffer to C:\FRAME.RAW. Each frame must equal, byte for byte, the
 // one a renderer on host-made RGB565 surfaces draws when it is fed
-// directly the writer calls that the road should make.
+// directly the writer calls that the road should make; after the flip the
+// screen, dumped to PNG, must show it widened to 32 bits.
 
 #include "tests/windows/directx/renderer_fixture.h"
 #include "tests/windows/user/program_fixture.h"
 
+#include "lib/png_bitmap.h"
+#include "lib/safe_buffer.h"
+#include "video/video_system.h"
 #include "windows/core/windows.h"
 #include "windows/directx/renderer.h"
 
@@ -15,6 +19,9 @@ extern "C" {
 }
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -154,10 +161,71 @@ std::string vertex_buffers_frame()
     return reference.frame();
 }
 
-struct x5_draw_test : program_fixture_t {
-    x5_draw_test() : program_fixture_t(VELMOX_PE_FIXTURES) {}
+// RGB565 widened by repeating each channel's top bits.
+uint32_t widen565(uint32_t p)
+{
+    const uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+    return 0xFF000000 | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+}
 
-    void program_starting() override { machine->windows->render_threads = threads; }
+struct x5_draw_test : program_fixture_t {
+    x5_draw_test() : program_fixture_t(VELMOX_PE_FIXTURES), previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(dumps.root);
+    }
+    ~x5_draw_test() override { std::filesystem::current_path(previous); }
+
+    void program_starting() override
+    {
+        machine->windows->render_threads = threads;
+        const timers_t::id_t id =
+            machine->timers.add_timer("X5 handshake", [this](timers_t::id_t timer, uint64_t) { poll(timer); });
+        machine->timers.set_timer(id, config.host->now(), 0);
+    }
+    // Polled on the machine's timers: once the report says READY, the
+    // screen is dumped and the program let go.
+    void poll(timers_t::id_t id)
+    {
+        const std::string said = file("X5.TXT");
+        if (!taken && said.size() >= 6 && said.compare(said.size() - 6, 6, " READY") == 0) {
+            taken = true;
+            screen = dumped_screen();
+            fs_test::write_host_file(output / "GO.TXT", "");
+        }
+        machine->timers.set_timer(id, config.host->now() + machine_test::fake_host_t::tps / 100, 0);
+    }
+    // The screen through the frame dumper, as 32-bit pixels; none when the
+    // dumper saw the same frame last and saved nothing.
+    std::vector<uint32_t> dumped_screen()
+    {
+        machine->video->update(true);
+        ::testing::internal::CaptureStdout();
+        machine->dump_frame();
+        const std::string said = ::testing::internal::GetCapturedStdout();
+        const size_t saving = said.find("Saving ");
+        if (saving == std::string::npos)
+            return {};
+        const size_t start = saving + 7;
+        const std::string name = said.substr(start, said.find('\n', start) - start);
+        std::ifstream png_file(name, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(png_file), {}};
+        const zul::png_bitmap_t png(zul::safe_buffer_t(bytes.data(), bytes.size()));
+        std::vector<uint32_t> pixels;
+        for (uint32_t y = 0; y < png.height; ++y)
+            for (uint32_t x = 0; x < png.width; ++x)
+                pixels.push_back(png.row(y)[x] | 0xFF000000);
+        return pixels;
+    }
+    // Whether the screen shows the RGB565 frame.
+    bool screen_shows(const std::string& frame) const
+    {
+        if (screen.size() * 2 != frame.size())
+            return false;
+        for (size_t i = 0; i < screen.size(); ++i)
+            if (screen[i] != widen565(uint8_t(frame[2 * i]) | uint8_t(frame[2 * i + 1]) << 8))
+                return false;
+        return true;
+    }
     std::string file(const char* name) const
     {
         const auto path = output / name;
@@ -190,6 +258,10 @@ struct x5_draw_test : program_fixture_t {
     }
 
     int32_t threads = 1;
+    fs_test::temp_folder_t dumps;
+    std::filesystem::path previous;
+    bool taken = false;
+    std::vector<uint32_t> screen;
 };
 
 TEST_F(x5_draw_test, draw_primitives_match_the_reference)
@@ -200,6 +272,7 @@ TEST_F(x5_draw_test, draw_primitives_match_the_reference)
     ASSERT_EQ(frame.size(), frame_bytes);
     EXPECT_TRUE(frame == draw_primitives_frame());
     EXPECT_GT(drawn(frame, rgb565(X5_DP_BACKGROUND)), 50000u);
+    EXPECT_TRUE(screen_shows(frame));
 }
 
 TEST_F(x5_draw_test, three_workers_draw_the_same_bytes)
@@ -219,6 +292,7 @@ TEST_F(x5_draw_test, an_execute_buffer_matches_the_reference)
     ASSERT_EQ(frame.size(), frame_bytes);
     EXPECT_TRUE(frame == execute_buffer_frame());
     EXPECT_GT(drawn(frame, 0), 50000u);
+    EXPECT_TRUE(screen_shows(frame));
 }
 
 TEST_F(x5_draw_test, vertex_buffers_match_the_reference)
@@ -229,6 +303,7 @@ TEST_F(x5_draw_test, vertex_buffers_match_the_reference)
     ASSERT_EQ(frame.size(), frame_bytes);
     EXPECT_TRUE(frame == vertex_buffers_frame());
     EXPECT_GT(drawn(frame, rgb565(X5_VB_BACKGROUND)), 50000u);
+    EXPECT_TRUE(screen_shows(frame));
 }
 
 } // namespace

@@ -9,7 +9,9 @@
      vb  IDirect3D7: ProcessVertices of lit vertices into a TL buffer, then
          DrawIndexedPrimitiveVB.
    After EndScene the back buffer's 614,400 bytes go to C:\FRAME.RAW, the
-   buffers are flipped, and the HRESULTs of the calls go to C:\X5.TXT. */
+   buffers are flipped, and the HRESULTs of the calls go to C:\X5.TXT,
+   followed by " READY"; the program then waits on the retrace until the
+   test, having taken the screen, answers with C:\GO.TXT. */
 
 #include "tests/windows/guest_report.h"
 #include "tests/windows/directx/programs/guest_com.h"
@@ -35,7 +37,9 @@ __declspec(dllimport) unsigned short __stdcall RegisterClassA(const WNDCLASSA*);
 __declspec(dllimport) void* __stdcall CreateWindowExA(dword_t, const char*, const char*, dword_t, int, int, int, int,
                                                       void*, void*, void*, void*);
 __declspec(dllimport) int __stdcall ShowWindow(void*, int);
+__declspec(dllimport) int __stdcall ShowCursor(int);
 __declspec(dllimport) char* __stdcall GetCommandLineA(void);
+__declspec(dllimport) dword_t __stdcall GetFileAttributesA(const char*);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
 typedef hresult_t(__stdcall* call0_t)(void*);
@@ -92,7 +96,8 @@ static DWORD __stdcall window_procedure(HANDLE window, DWORD message, DWORD wpar
     return message == 0x81; /* WM_NCCREATE */
 }
 
-enum { dd_query = 0, dd_create_surface = 6, dd_set_cooperative_level = 20, dd_set_display_mode = 21 };
+enum { dd_query = 0, dd_create_surface = 6, dd_set_cooperative_level = 20, dd_set_display_mode = 21,
+       dd_wait_for_vertical_blank = 22 };
 enum { s_query = 0, s_add_attached = 3, s_flip = 11, s_get_attached = 12, s_lock = 25, s_unlock = 32 };
 
 static surface_desc_t desc;
@@ -111,6 +116,8 @@ static void open_screen(int later_interface)
     RegisterClassA(&type);
     void* window = CreateWindowExA(0, "X5", "X5", 0x80000000, 0, 0, 640, 480, 0, 0, 0, 0);
     ShowWindow(window, 1);
+    /* The screen is checked whole: no arrow over its top-left. */
+    ShowCursor(0);
     check("level", CALL2(dd, dd_set_cooperative_level, window, 0x11));
     if (later_interface)
         check("mode", CALL5(dd, dd_set_display_mode, 640, 480, 16, 0, 0));
@@ -305,9 +312,15 @@ void entry(void)
         execute_buffer();
     else if (road[0] == 'v' && road[1] == 'b')
         vertex_buffers();
-    else
+    else {
         check("road", 1);
+        write_report("C:\\X5.TXT");
+        ExitProcess(1);
+    }
     show_frame();
+    put(" READY");
     write_report("C:\\X5.TXT");
+    while (GetFileAttributesA("C:\\GO.TXT") == 0xFFFFFFFF)
+        CALL2(dd, dd_wait_for_vertical_blank, 1, 0);
     ExitProcess(0);
 }
