@@ -132,20 +132,14 @@ protected:
     {
         using namespace windows::win3d;
         std::vector<std::string> events;
-        const uint8_t* const queue = renderer().queue;
-        const auto word_at = [queue](uint32_t at) {
-            uint32_t word;
-            std::memcpy(&word, queue + at, 4);
-            return word;
-        };
         // The format in force at `from`: the last one set before it.
         uint32_t format = 0;
-        for (uint32_t at = 0; at < from; at += command_size(word_at, at, format)) {
+        for (uint32_t at = 0; at < from; at += command_size(at, format)) {
         }
         uint32_t at = from;
         while (at < renderer().write_pos) {
             const uint32_t word = word_at(at);
-            const uint32_t size = command_size(word_at, at, format);
+            const uint32_t size = command_size(at, format);
             const uint32_t count = word >> 16;
             const bool listed = word & 0x100;
             std::string text;
@@ -191,19 +185,13 @@ protected:
     // The words of the first vertex queued for `slot` from byte `from`.
     std::vector<uint32_t> queued_vertex(uint32_t from, uint32_t slot)
     {
-        const uint8_t* const queue = renderer().queue;
-        const auto word_at = [queue](uint32_t at) {
-            uint32_t word;
-            std::memcpy(&word, queue + at, 4);
-            return word;
-        };
         uint32_t format = 0;
         for (uint32_t at = 0, size = 0; at < renderer().write_pos; at += size) {
             const uint32_t word = word_at(at);
-            size = command_size(word_at, at, format);
+            size = command_size(at, format);
             if (at >= from && (word & 0xFF) == windows::win3d::op_add_vertex && word >> 16 == slot) {
                 std::vector<uint32_t> words(size / 4 - 1);
-                std::memcpy(words.data(), queue + at + 4, size - 4);
+                std::memcpy(words.data(), renderer().queue + at + 4, size - 4);
                 return words;
             }
         }
@@ -244,9 +232,14 @@ private:
         default: return count;
         }
     }
+    uint32_t word_at(uint32_t at)
+    {
+        uint32_t word;
+        std::memcpy(&word, renderer().queue + at, 4);
+        return word;
+    }
     // The bytes of the command at `at`, following the format it sets.
-    template <class Word_at>
-    static uint32_t command_size(Word_at word_at, uint32_t at, uint32_t& format)
+    uint32_t command_size(uint32_t at, uint32_t& format)
     {
         using namespace windows::win3d;
         const uint32_t word = word_at(at);
