@@ -10,6 +10,8 @@
 #include "windows/core/range_allocator.h"
 #include "windows/kernel/ustring.h"
 #include "windows/core/trace_value.h"
+#include "windows/directx/d3d_draw_plan.h"
+#include "windows/directx/d3d_draw_scratch.h"
 #include "windows/thunks/structures16.h"
 
 #include "lib/dospath.h"
@@ -73,6 +75,9 @@ class d3_renderer_t;
 }
 class direct3d_t;
 class d3_device_t;
+// The Direct3D objects the drawing bodies take.
+class d3_execbuffer_t;
+class d3_vertexbuf_t;
 // A surface whose texture handle the game took, held for `scenes_left`
 // more EndScenes.
 struct texture_keepalive_t {
@@ -359,6 +364,7 @@ public:
 #include "windows/directx/directdraw_services.inc"
 #include "windows/directx/renderer_services.inc"
 #include "windows/directx/d3d_services.inc"
+#include "windows/directx/d3d_draw_services.inc"
 #include "windows/mm/mm_services.inc"
 #include "windows/screen/screen_services.inc"
 #include "windows/user/hook_services.inc"
@@ -577,6 +583,8 @@ public:
     std::array<uint8_t, 16> d3d_device_guid{};
     uint32_t scene_count = 0;
     std::vector<texture_keepalive_t> texture_keepalive;
+    // The drawing calls' slot stamps, index copies and local vertex.
+    win3d::draw_scratch_t draw_scratch;
     uint32_t dsound_enum_data = 0;
     uint32_t ding_sound = 0;
     uint32_t chord_sound = 0;

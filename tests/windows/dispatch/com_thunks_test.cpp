@@ -147,7 +147,7 @@ TEST_F(com_thunks_test, a_call_traces_its_row_and_dwords)
 }
 
 // Every row of one name has the same handler, and the rows with a handler
-// in the table's data are the 343 rows of 173 bodies.
+// in the table's data are the 346 rows of 175 bodies.
 TEST(com_table, rows_of_one_name_share_their_handler)
 {
     std::map<std::string, const api_table_entry_t*> by_name;
@@ -162,13 +162,13 @@ TEST(com_table, rows_of_one_name_share_their_handler)
             EXPECT_EQ(first->second->args, row->args) << row->name;
         }
     }
-    EXPECT_EQ(handler_rows, 343u);
-    EXPECT_EQ(by_name.size(), 173u);
+    EXPECT_EQ(handler_rows, 346u);
+    EXPECT_EQ(by_name.size(), 175u);
     std::map<uint32_t, uint32_t> bodies_by_count;
     for (const auto& [name, row] : by_name)
         ++bodies_by_count[row->args];
     EXPECT_EQ(bodies_by_count,
-              (std::map<uint32_t, uint32_t>{{1, 40}, {2, 43}, {3, 43}, {4, 22}, {5, 14}, {6, 4}, {7, 2}, {8, 5}}));
+              (std::map<uint32_t, uint32_t>{{1, 40}, {2, 43}, {3, 43}, {4, 22}, {5, 14}, {6, 6}, {7, 2}, {8, 5}}));
 }
 
 } // namespace
