@@ -50,7 +50,8 @@ uint32_t windows_process_t::create_dialog_font(const zul::string_t<char16_t>& fa
 }
 
 live_handle_t<wnd_t> windows_process_t::create_dialog(uint32_t instance, uint32_t template_address, uint32_t parent,
-                                                      uint32_t dialog_procedure, uint32_t parameter, uint8_t page)
+                                                      uint32_t dialog_procedure, uint32_t parameter, uint8_t page,
+                                                      bool modal)
 {
     // Read whole first: a template on an unmapped page faults before any
     // window exists.
@@ -112,6 +113,8 @@ live_handle_t<wnd_t> windows_process_t::create_dialog(uint32_t instance, uint32_
         handles->close(font_handle);
         return {};
     }
+    if (modal && calling_thread)
+        calling_thread->modal_dialogs.push_back(dialog);
     if (uint32_t* entry = dialog->long_entry(dwl_dlgproc))
         *entry = dialog_procedure;
     if (!dialog->extra)
@@ -137,6 +140,8 @@ live_handle_t<wnd_t> windows_process_t::create_dialog(uint32_t instance, uint32_
         if (!control) {
             if (form.style & ds_nofailcreate)
                 continue;
+            if (modal && calling_thread)
+                thread_t::remove_window(calling_thread->modal_dialogs, dialog);
             DestroyWindow(dialog.handle());
             return {};
         }
@@ -240,7 +245,7 @@ uint32_t windows_process_t::DialogBoxIndirectParamAW(uint32_t hInstance, uint32_
     bool reenable = false;
     const live_handle_t<wnd_t> owner_window = disable_owner(hWndParent, reenable);
     const uint32_t parent = owner_window ? owner_window.handle() : hWndParent;
-    const live_handle_t<wnd_t> dialog = create_dialog(hInstance, lpTemplate, parent, lpDialogFunc, dwInitParam, 0);
+    const live_handle_t<wnd_t> dialog = create_dialog(hInstance, lpTemplate, parent, lpDialogFunc, dwInitParam, 0, true);
     if (!dialog) {
         // No loop will run to give the owner back.
         if (reenable)

@@ -45,7 +45,9 @@ uint32_t windows_process_t::dialog_modal_loop(const live_handle_t<wnd_t>& dialog
     uint8_t zeros[sizeof(message_t)] = {};
     const guest_stack_buffer_t block(*cpu, sizeof zeros, zeros, sizeof zeros, false);
     const uint32_t msg = block.address();
-    self->modal_dialogs.push_back(dialog);
+    // A dialog box joined the list when its window was made.
+    if (self->modal_dialogs.empty() || self->modal_dialogs.back().base() != dialog.base())
+        self->modal_dialogs.push_back(dialog);
 
     uint32_t result = 0;
     bool quit = false;
