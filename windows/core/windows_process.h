@@ -89,6 +89,7 @@ class menu_t;
 struct menu_item_t;
 struct menu_template_item_t;
 struct dialog_template_t;
+struct dialog_data_t;
 class imagelist_t;
 class font_t;
 

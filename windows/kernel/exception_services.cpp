@@ -2,7 +2,7 @@
 // chance filter that ends the process.
 
 #include "windows/core/exception_context.h"
-#include "windows/core/export_tables.h"
+#include "windows/core/handle_table.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows_process.h"
 #include "windows/kernel/guest_stack_buffer.h"
@@ -11,7 +11,6 @@
 #include "machine/system.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace windows {
 
@@ -116,38 +115,25 @@ uint32_t windows_process_t::RtlUnwind(uint32_t TargetFrame, uint32_t, uint32_t E
     return context[ctx_eax];
 }
 
-namespace {
-
-// Whether user32's MessageBoxA has a body yet.
-bool message_box_bound()
-{
-    bool in_user32 = false;
-    for (const api_table_entry_t* entry = api_table32; entry->name; ++entry) {
-        if (entry->is_header())
-            in_user32 = std::strcmp(entry->name, "user32.dll") == 0;
-        else if (in_user32 && std::strcmp(entry->name, "MessageBoxA") == 0)
-            return entry->handler != nullptr;
-    }
-    return false;
-}
-
-} // namespace
-
 void windows_process_t::show_message_box(const zul::string_t<char>& caption, const zul::string_t<char>& text)
 {
+    // Through the export, as the program's own call would go; the line on
+    // standard error only when no box could be shown. Without a desktop
+    // there is none to show, and no guest call is made.
     const uint32_t message_box = get_proc_address("user32.dll", "MessageBoxA");
-    if (!message_box_bound() || message_box == 0 || stopping) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        return;
+    uint32_t answer = 0;
+    if (message_box != 0 && !stopping && handles->desktop_window) {
+        zul::string_t<char> caption_copy = caption;
+        zul::string_t<char> text_copy = text;
+        guest_stack_buffer_t caption_block(*cpu, uint32_t(caption.size() + 1), caption_copy.data(),
+                                           uint32_t(caption.size() + 1), false);
+        guest_stack_buffer_t text_block(*cpu, uint32_t(text.size() + 1), text_copy.data(), uint32_t(text.size() + 1),
+                                        false);
+        const uint32_t arguments[4] = {0, text_block.address(), caption_block.address(), 0};
+        answer = call_guest32(message_box, arguments, 4);
     }
-    zul::string_t<char> caption_copy = caption;
-    zul::string_t<char> text_copy = text;
-    guest_stack_buffer_t caption_block(*cpu, uint32_t(caption.size() + 1), caption_copy.data(),
-                                       uint32_t(caption.size() + 1), false);
-    guest_stack_buffer_t text_block(*cpu, uint32_t(text.size() + 1), text_copy.data(), uint32_t(text.size() + 1),
-                                    false);
-    const uint32_t arguments[4] = {0, text_block.address(), caption_block.address(), 0};
-    call_guest32(message_box, arguments, 4);
+    if (answer == 0)
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
 uint32_t windows_process_t::UnhandledExceptionFilter(uint32_t ExceptionInfo)

@@ -211,6 +211,13 @@ public:
     wintypes::point_t client_origin() const;
     // The window rectangle on the screen.
     wintypes::rect_t screen_rect() const;
+    // A rectangle in the coordinates of the parent's client area, on the
+    // screen.
+    wintypes::rect_t parent_rect_to_screen(const wintypes::rect_t& rect) const
+    {
+        const wintypes::point_t o = parent_client_origin();
+        return {rect.left + o.x, rect.top + o.y, rect.right + o.x, rect.bottom + o.y};
+    }
     // (0, 0, client width, client height).
     wintypes::rect_t client_area() const { return {0, 0, client[2] - client[0], client[3] - client[1]}; }
     // Where the window may draw now, recomputed first when stale; the
