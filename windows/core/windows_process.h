@@ -33,6 +33,7 @@
 
 class system_t;
 class audio_generator_t;
+class open_save_data_t;
 struct input_state_t;
 namespace wintypes {
 struct rect_t;
@@ -366,6 +367,7 @@ public:
 #include "windows/user/notify_services.inc"
 #include "windows/controls/control_services.inc"
 #include "windows/controls/listview_services.inc"
+#include "windows/controls/open_save_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
