@@ -85,8 +85,11 @@ zul::string_t<char16_t> windows_process_t::open_save_remembered_name(const zul::
         uint32_t size = 512;
         guest_stack_buffer_t data(*cpu, 512, nullptr, 0, false);
         guest_stack_buffer_t data_size(*cpu, 4, &size, 4, false);
-        if (registry_query_value<true>(key, 0, value_name.address(), 0, data.address(), data_size.address()) == 0)
+        if (registry_query_value<true>(key, 0, value_name.address(), 0, data.address(), data_size.address()) == 0) {
             name = get_ustring<true>(data.address(), 256);
+            if (const int32_t end = name.find(u'\0'); end >= 0)
+                name.resize(size_t(end));
+        }
     }
     handles->close(key, 9);
     return name;
