@@ -15,6 +15,7 @@
 #include "lib/utf.h"
 #include "machine/system.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 

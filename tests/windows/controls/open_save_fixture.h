@@ -57,12 +57,25 @@ protected:
         words[15] = default_ext.empty() ? 0 : put(at(initial_dir + 0x40), default_ext);
         std::memcpy(host(at(ofn_address)), words, sizeof words);
     }
+    // The same as OPENFILENAMEW, without an initial folder or extension.
+    void ofn_wide(const std::u16string& file, uint32_t max_file = 260)
+    {
+        static const std::u16string filters(u"Saved games\0*.SAV\0", 19);
+        uint32_t words[22] = {88};
+        words[3] = put(at(filter_address), filters);
+        words[7] = put(at(file_buffer), file);
+        words[8] = max_file;
+        std::memcpy(host(at(ofn_address)), words, sizeof words);
+    }
     // The caller in the dialog (or the box over it); its handle.
-    uint32_t open(bool save)
+    uint32_t open(bool save, bool wide = false)
     {
         const uint32_t address = at(ofn_address);
-        start(caller, [this, address, save] {
-            return save ? process().GetSaveFileNameAW<false>(address) : process().GetOpenFileNameAW<false>(address);
+        start(caller, [this, address, save, wide] {
+            windows_process_t& p = process();
+            if (wide)
+                return save ? p.GetSaveFileNameAW<true>(address) : p.GetOpenFileNameAW<true>(address);
+            return save ? p.GetSaveFileNameAW<false>(address) : p.GetOpenFileNameAW<false>(address);
         });
         return wait_for_modal(1);
     }

@@ -82,6 +82,18 @@ TEST_F(open_save, overwrite_no_keeps_the_dialog_and_yes_accepts)
     EXPECT_EQ(file_text(), "C:\\SAVE\\A.sav");
 }
 
+TEST_F(open_save, the_wide_form_writes_utf16)
+{
+    ofn_wide(u"NEW", 40);
+    const uint32_t dialog = open(true, true);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_EQ(state(dialog).default_ext, u".SAV");
+    EXPECT_EQ(finish(dialog, id_ok), 1u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(host(at(file_buffer)))), u"C:\\SAVE\\NEW.SAV");
+    EXPECT_EQ(word_at(56), 8);
+    EXPECT_EQ(word_at(58), 12);
+}
+
 TEST_F(open_save, a_path_longer_than_the_buffer_is_refused)
 {
     ofn("GAME1.SAV", 10);
