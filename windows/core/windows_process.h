@@ -367,6 +367,7 @@ public:
 #include "windows/user/notify_services.inc"
 #include "windows/controls/control_services.inc"
 #include "windows/controls/listview_services.inc"
+#include "windows/thunks/controls16.inc"
 #include "windows/controls/open_save_services.inc"
 
     // The hook operands of the process's stubs and of its callback return

@@ -404,6 +404,15 @@ TEST_F(listview, the_bar_follows_the_items_and_the_top_row)
     EXPECT_EQ(call("GetScrollPos", {list, sb_vert}), 15u);
     send(list, wm_vscroll, 0, 0);
     EXPECT_EQ(call("GetScrollPos", {list, sb_vert}), 0u);
+    // An item on the page moves nothing; one before the first is not
+    // checked against the items, and the rows then start one lower.
+    EXPECT_EQ(send(list, 0x1013, 1, 0), 1u);
+    EXPECT_EQ(call("GetScrollPos", {list, sb_vert}), 0u);
+    EXPECT_EQ(send(list, 0x1013, 0xFFFFFFFF, 0), 1u);
+    send(list, windows_test::wm_enable, 1, 0);
+    const int32_t point[2] = {60, row_height() + 5 + row_height() + 1};
+    std::memcpy(host(at(0xB00)), point, sizeof point);
+    EXPECT_EQ(send(list, 0x1012, 0, at(0xB00)), 0u);
 }
 
 // A small image list sets the row height and the icon's hit; the control
