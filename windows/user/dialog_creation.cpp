@@ -165,9 +165,9 @@ live_handle_t<wnd_t> windows_process_t::create_dialog(uint32_t instance, uint32_
     const uint32_t dialog_handle = dialog.handle();
     if (send_message<false>(dialog_handle, wm_initdialog, candidate.handle(), parameter)) {
         const live_handle_t<wnd_t> now = lookup_as<wnd_t>(*handles, candidate.handle());
-        const uint32_t target = !candidate                          ? 0
-                                : now && (now->style() & ws_tabstop) ? candidate.handle()
-                                                                     : GetNextDlgTabItem(dialog_handle, candidate.handle(), 0);
+        uint32_t target = candidate.handle();
+        if (candidate && !(now && (now->style() & ws_tabstop)))
+            target = GetNextDlgTabItem(dialog_handle, candidate.handle(), 0);
         if (!dialog_set_focus(dialog, target))
             dialog_set_focus(dialog, GetNextDlgTabItem(dialog_handle, target, 0));
     }
@@ -180,7 +180,8 @@ live_handle_t<wnd_t> windows_process_t::create_dialog(uint32_t instance, uint32_
 template <bool wide>
 uint32_t windows_process_t::find_dialog_template(uint32_t instance, uint32_t name)
 {
-    const live_handle_t<resource_t> resource = find_resource<wide>(instance ? instance : main_module, rt_dialog, name, 0);
+    const live_handle_t<resource_t> resource =
+        find_resource<wide>(instance ? instance : main_module, rt_dialog, name, 0);
     return resource ? uint32_t(resource->module->resource_entry(resource->data_entry_offset)) : 0;
 }
 
@@ -238,8 +239,8 @@ uint32_t windows_process_t::DialogBoxIndirectParamAW(uint32_t hInstance, uint32_
 {
     bool reenable = false;
     const live_handle_t<wnd_t> owner_window = disable_owner(hWndParent, reenable);
-    const live_handle_t<wnd_t> dialog =
-        create_dialog(hInstance, lpTemplate, owner_window ? owner_window.handle() : hWndParent, lpDialogFunc, dwInitParam, 0);
+    const uint32_t parent = owner_window ? owner_window.handle() : hWndParent;
+    const live_handle_t<wnd_t> dialog = create_dialog(hInstance, lpTemplate, parent, lpDialogFunc, dwInitParam, 0);
     if (!dialog) {
         // No loop will run to give the owner back.
         if (reenable)
@@ -252,11 +253,11 @@ uint32_t windows_process_t::DialogBoxIndirectParamAW(uint32_t hInstance, uint32_
 
 #define VELMOX_DIALOG_BOX_FORMS(W)                                                                                     \
     template uint32_t windows_process_t::find_dialog_template<W>(uint32_t, uint32_t);                                  \
-    template uint32_t windows_process_t::CreateDialogParamAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);      \
+    template uint32_t windows_process_t::CreateDialogParamAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);     \
     template uint32_t windows_process_t::CreateDialogIndirectParamAW<W>(uint32_t, uint32_t, uint32_t, uint32_t,        \
                                                                         uint32_t);                                     \
     template uint32_t windows_process_t::DialogBoxAW<W>(uint32_t, uint32_t, uint32_t, uint32_t);                       \
-    template uint32_t windows_process_t::DialogBoxParamAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);         \
+    template uint32_t windows_process_t::DialogBoxParamAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);        \
     template uint32_t windows_process_t::DialogBoxIndirectParamAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 VELMOX_DIALOG_BOX_FORMS(false)
 VELMOX_DIALOG_BOX_FORMS(true)

@@ -70,8 +70,8 @@ uint32_t windows_process_t::CheckRadioButton(uint32_t hDlg, uint32_t nIDFirstBut
         child = lookup_as<wnd_t>(*handles, child->next_sibling);
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    found.erase(std::unique(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                found.end());
+    const auto same_id = [](const auto& a, const auto& b) { return a.first == b.first; };
+    found.erase(std::unique(found.begin(), found.end(), same_id), found.end());
     for (const auto& [id, control] : found)
         send_message<false>(control, bm_setcheck, id == nIDCheckButton ? 1 : 0, 0);
     if (found.size() < uint64_t(nIDLastButton) - nIDFirstButton + 1)

@@ -30,6 +30,9 @@ bool is_container(const wnd_t& window)
 
 uint32_t windows_process_t::dialog_modal_loop(const live_handle_t<wnd_t>& dialog, uint8_t owner_disabled)
 {
+    const live_handle_t<thread_t> self = calling_thread;
+    if (!self)
+        return 0;
     const live_handle_t<wnd_t> owner_window =
         (dialog->style() & ws_child) ? live_handle_t<wnd_t>() : lookup_as<wnd_t>(*handles, dialog->parent_or_owner);
     bool disabled_here = false;
@@ -37,7 +40,6 @@ uint32_t windows_process_t::dialog_modal_loop(const live_handle_t<wnd_t>& dialog
         EnableWindow(owner_window.handle(), 0);
         disabled_here = true;
     }
-    const live_handle_t<thread_t> self = calling_thread;
     // EndDialog marks the thread that owns the window.
     const live_handle_t<thread_t> ender = dialog->thread ? dialog->thread : self;
     uint8_t zeros[sizeof(message_t)] = {};

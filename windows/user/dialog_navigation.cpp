@@ -152,7 +152,8 @@ uint32_t windows_process_t::GetNextDlgGroupItem(uint32_t hDlg, uint32_t hCtl, ui
         if (bPrevious && !candidate)
             return fallback;
         if (!bPrevious && (!candidate || (style(candidate) & ws_group))) {
-            live_handle_t<wnd_t> begin = find(candidate ? previous(candidate) : dialog->last_child(), previous, ws_group);
+            const live_handle_t<wnd_t> before = candidate ? previous(candidate) : dialog->last_child();
+            live_handle_t<wnd_t> begin = find(before, previous, ws_group);
             if (!begin)
                 begin = first_child();
             if (!begin)

@@ -101,17 +101,17 @@ TEST_F(console_program_t, faults_become_structured_exceptions)
 }
 
 // An SEH handler that asks to go on searching reaches the last-chance
-// filter, which reports the exception and ends the process: the game ends
-// normally.
+// filter, which shows the exception in a message box (the program's timer
+// reads it and presses Enter) and ends the process: the game ends
+// normally, and the box's text does not go to standard error.
 TEST_F(console_program_t, an_exception_the_handler_passes_on_ends_the_process)
 {
     const outcome_t outcome = launch("exceptions.exe", "unhandled");
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.code, 0);
-    EXPECT_NE(outcome.err.find("Unhandled Exception: The application encountered an unhandled exception.\n\n"
-                               "Type = 0xc0000094.\n"),
-              std::string::npos)
-        << outcome.err;
+    EXPECT_EQ(fs_test::read_host_file(folder / "game/BOX.TXT"),
+              "The application encountered an unhandled exception.\n\nType = 0xc0000094.");
+    EXPECT_EQ(outcome.err.find("Unhandled Exception:"), std::string::npos) << outcome.err;
     EXPECT_FALSE(stdfs::exists(folder / "game/EXCEPT.TXT"));
 }
 

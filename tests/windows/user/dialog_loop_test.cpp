@@ -88,9 +88,10 @@ TEST_F(dialog_loop, end_dialog_on_a_modeless_dialog_destroys_it_at_the_next_retr
 
 TEST_F(dialog_loop, item_calls)
 {
+    const uint32_t radio = child_visible | bs_autoradiobutton;
     const uint32_t dialog = make_dialog(form(ws_popup, 0, 0, 100, 100,
-                                             {{child_visible | bs_autoradiobutton, 101, 0, 0, 30, 10, button_atom, "A"},
-                                              {child_visible | bs_autoradiobutton, 102, 0, 10, 30, 10, button_atom, "B"},
+                                             {{radio, 101, 0, 0, 30, 10, button_atom, "A"},
+                                              {radio, 102, 0, 10, 30, 10, button_atom, "B"},
                                               {child_visible, 5, 0, 20, 30, 10, button_atom, "OK"}}));
     const uint32_t a = item(dialog, 101), b = item(dialog, 102);
     // A reversed range sends nothing.

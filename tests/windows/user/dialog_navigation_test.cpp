@@ -49,6 +49,20 @@ TEST_F(dialog_navigation, the_default_look_follows_the_focus)
     EXPECT_EQ(data(dialog)->focus_control, edit);
 }
 
+TEST_F(dialog_navigation, the_focus_comes_back_to_the_control_that_had_it)
+{
+    const uint32_t dialog = shown({{child_visible | ws_tabstop, 10, 0, 0, 40, 12, edit_atom},
+                                   {child_visible | ws_tabstop, 1, 0, 20, 30, 14, button_atom, "OK"}});
+    const uint32_t ok = item(dialog, 1);
+    send(dialog, 0x28, ok, 1);
+    // Hiding keeps the thread's focus window as the dialog's.
+    call("ShowWindow", {dialog, 0});
+    EXPECT_EQ(data(dialog)->focus_control, ok);
+    call("ShowWindow", {dialog, 5});
+    call("SetFocus", {dialog});
+    EXPECT_EQ(focus(), ok);
+}
+
 TEST_F(dialog_navigation, keys_of_the_dialog)
 {
     const uint32_t dialog = shown({{child_visible | ws_tabstop, 10, 0, 0, 40, 12, edit_atom},

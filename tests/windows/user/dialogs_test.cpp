@@ -96,6 +96,16 @@ TEST_F(dialogs, failed_controls_and_other_classes)
     EXPECT_EQ(call("DefDlgProcA", {listbox, dm_getdefid, 0, 0}), 0u);
 }
 
+TEST_F(dialogs, a_template_on_an_unmapped_page_faults_before_any_window)
+{
+    // The header's first 8 bytes are mapped, the rest is not.
+    const uint32_t end = hole() - 8;
+    std::memset(process().guest_span(end, 8).host, 0, 8);
+    const size_t windows_before = caller->thread_windows.size();
+    EXPECT_NE(fails("CreateDialogIndirectParamA", {0x400000, end, 0, window_procedure, 0}), "");
+    EXPECT_EQ(caller->thread_windows.size(), windows_before);
+}
+
 TEST_F(dialogs, default_procedure_answers)
 {
     const uint32_t dialog = make_dialog(form(ws_popup, 0, 0, 50, 50, {}));

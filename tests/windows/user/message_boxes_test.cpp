@@ -5,6 +5,11 @@
 
 #include "tests/windows/user/dialog_fixture.h"
 
+#include "lib/bitmap.h"
+#include "lib/png_streamer.h"
+
+#include <filesystem>
+
 namespace windows_test {
 namespace {
 
@@ -160,6 +165,50 @@ TEST_F(message_boxes, the_box_procedure_ends_with_the_command)
     const uint32_t dialog = make_dialog(form(ws_popup, 0, 0, 50, 50, {}));
     EXPECT_EQ(call("__MessageBoxDialogProc", {dialog, 0x111, 6, 0}), 1u);
     EXPECT_EQ(call("__MessageBoxDialogProc", {dialog, 0x10, 0, 0}), 0u);
+}
+
+// The box as a user sees it, kept as message_box.png beside the test: the
+// face colour where no control lies, and the text's black only inside the
+// text control.
+TEST_F(message_boxes, a_box_for_review)
+{
+    const uint32_t box = open_box(0, "Save the changes to the game before it ends?", 0x23);
+    ASSERT_NE(box, 0u);
+    settle(50);
+    wintypes::rect_t frame, text, buttons;
+    {
+        const live_handle_t<wnd_t> window = wnd(box);
+        frame = window->screen_rect();
+        const std::vector<live_handle_t<wnd_t>> parts = children(box);
+        ASSERT_EQ(parts.size(), 5u);
+        text = parts[1]->screen_rect();
+        buttons = {parts[2]->screen_rect().left, parts[2]->screen_rect().top, parts[4]->screen_rect().right,
+                   parts[4]->screen_rect().bottom};
+    }
+    const auto rgb = [this](int32_t x, int32_t y) { return pixel(x, y) & 0xFFFFFF; };
+    int32_t black_inside = 0, black_outside = 0;
+    for (int32_t y = frame.top + 22; y < frame.bottom - 3; ++y)
+        for (int32_t x = frame.left + 3; x < frame.right - 3; ++x) {
+            const bool in_text = x >= text.left && x < text.right && y >= text.top && y < text.bottom;
+            const bool in_buttons = x >= buttons.left && x < buttons.right && y >= buttons.top && y < buttons.bottom;
+            if (rgb(x, y) == 0)
+                (in_text ? black_inside : in_buttons ? black_inside : black_outside) += 1;
+        }
+    EXPECT_GT(black_inside, 0);
+    EXPECT_EQ(black_outside, 0);
+    EXPECT_EQ(rgb(frame.left + 6, frame.bottom - 6), 0xD4D0C8u);
+    EXPECT_EQ(rgb(text.right + 2, text.top), 0xD4D0C8u);
+
+    const int32_t w = frame.right - frame.left, h = frame.bottom - frame.top;
+    zul::argb_bitmap_t sheet{uint32_t(w), uint32_t(h)};
+    for (int32_t v = 0; v < h; ++v)
+        for (int32_t u = 0; u < w; ++u)
+            sheet.row(uint32_t(v))[u] = 0xFF000000 | rgb(frame.left + u, frame.top + v);
+    const std::filesystem::path path =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "message_box.png";
+    zul::png_streamer_t png(path.c_str(), sheet);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(answer({vk_escape}), 2u);
 }
 
 struct message_boxes_without_a_desktop : user_fixture_t {};

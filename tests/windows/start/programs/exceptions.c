@@ -47,6 +47,24 @@ static EXCEPTION_DISPOSITION __cdecl passing_handler(EXCEPTION_RECORD* record, v
     return ExceptionContinueSearch;
 }
 
+/* Inside the last-chance filter's message box: its text goes to BOX.TXT
+   and Enter answers it. */
+static void CALLBACK answer_box(HWND hwnd, UINT message, UINT_PTR id, DWORD time)
+{
+    char shown[160];
+    HANDLE file;
+    DWORD written = 0;
+    HWND focus = GetFocus();
+    (void)hwnd, (void)message, (void)id, (void)time;
+    if (!focus)
+        return;
+    GetWindowTextA(GetDlgItem(GetParent(focus), 0xFFFF), shown, sizeof shown);
+    file = CreateFileA("BOX.TXT", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+    WriteFile(file, shown, strlen(shown), &written, 0);
+    CloseHandle(file);
+    PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0);
+}
+
 static void divide(void* chosen_handler)
 {
     struct {
@@ -104,6 +122,7 @@ void entry(void)
     while (*line && *line != ' ')
         ++line;
     if (line[0] == ' ' && line[1] == 'u') {
+        SetTimer(0, 0, 20, answer_box);
         divide((void*)passing_handler);
         ExitProcess(9);
     }
