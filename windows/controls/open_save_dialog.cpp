@@ -91,7 +91,7 @@ zul::string_t<char16_t> windows_process_t::open_save_remembered_name(const zul::
                 name.resize(size_t(end));
         }
     }
-    handles->close(key, 9);
+    RegCloseKey(key);
     return name;
 }
 
@@ -112,7 +112,7 @@ void windows_process_t::open_save_remember_name(const zul::string_t<char16_t>& k
         const wide_stack_text_t data(*this, name);
         registry_set_value<true>(key, 0, value_name.address(), 1, data.address(), uint32_t(name.size() + 1) * 2);
     }
-    handles->close(key, 9);
+    RegCloseKey(key);
 }
 
 template <bool wide>
