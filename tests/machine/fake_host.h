@@ -38,6 +38,8 @@ public:
     std::string fatal;
     input_state_t stick;
     std::filesystem::path program_folder;
+    // What the dialogs asked the desktop to show.
+    std::vector<std::filesystem::path> opened_folders;
 
     uint64_t now() override { return time += step_per_read; }
     uint64_t ticks_per_second() override { return tps; }
@@ -98,7 +100,7 @@ public:
     std::filesystem::path user_path() override { return {}; }
     std::vector<zul::string_t<char>> game_search_roots() override { return {}; }
     bool is_cdrom_path(const std::filesystem::path&) override { return false; }
-    void open_folder(const std::filesystem::path&) override {}
+    void open_folder(const std::filesystem::path& path) override { opened_folders.push_back(path); }
     void choice_dialog(const char*, const char*, const char*, const char*, const char*,
                        std::function<void(int)>) override
     {

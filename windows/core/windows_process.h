@@ -35,6 +35,7 @@
 
 class system_t;
 class audio_generator_t;
+class open_save_data_t;
 struct input_state_t;
 namespace wintypes {
 struct rect_t;
@@ -375,6 +376,7 @@ public:
 #include "windows/thunks/controls16.inc"
 #include "windows/user/property_sheet_services.inc"
 #include "windows/thunks/dialogs16.inc"
+#include "windows/controls/open_save_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
