@@ -355,6 +355,7 @@ public:
 #include "windows/user/image_list_services.inc"
 #include "windows/user/notify_services.inc"
 #include "windows/controls/control_services.inc"
+#include "windows/core/shell_services.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a
