@@ -3,6 +3,7 @@
 // generator.
 
 #include "tests/lib/midi/smf_writer.h"
+#include "tests/windows/mm/pitch.h"
 #include "tests/windows/kernel/files_fixture.h"
 
 #include "audio/midi.h"
@@ -183,23 +184,7 @@ protected:
                 left.push_back(buffer[2 * frame]);
         }
         // 4,096 frames from 1 s on, lags of 50 to 200 frames (220 to 882 Hz).
-        const size_t start = rate, window = 4096;
-        EXPECT_GT(left.size(), start + window + 200);
-        if (left.size() <= start + window + 200)
-            return 0.0;
-        size_t best_lag = 0;
-        double best = -1.0;
-        for (size_t lag = 50; lag <= 200; ++lag) {
-            double sum = 0.0;
-            for (size_t k = 0; k < window; ++k)
-                sum += double(left[start + k]) * left[start + k + lag];
-            if (sum > best) {
-                best = sum;
-                best_lag = lag;
-            }
-        }
-        EXPECT_GT(best, 0.0);
-        return double(rate) / double(best_lag);
+        return strongest_frequency(left, rate, 4096, 50, 200, rate);
     }
 };
 

@@ -2,6 +2,7 @@
 // on the stepped host clock; each writes what it saw to a file on C:.
 
 #include "tests/audio/cdda_sou_writer.h"
+#include "tests/windows/mm/pitch.h"
 #include "tests/windows/mm/wav_image.h"
 #include "tests/lib/midi/smf_writer.h"
 #include "tests/windows/user/program_fixture.h"
@@ -161,21 +162,7 @@ struct mci_program_test : programs_test {
     // window of 4,096 frames from `start`, as a frequency; 0 for silence.
     double frequency_at(size_t start) const
     {
-        constexpr size_t window = 4096;
-        if (left.size() < start + window + 100)
-            return 0.0;
-        size_t best_lag = 0;
-        double best = 0.0;
-        for (size_t lag = 20; lag <= 100; ++lag) {
-            double sum = 0.0;
-            for (size_t k = 0; k < window; ++k)
-                sum += double(left[start + k]) * left[start + k + lag];
-            if (sum > best) {
-                best = sum;
-                best_lag = lag;
-            }
-        }
-        return best_lag ? double(audio_system_t::output_rate) / double(best_lag) : 0.0;
+        return strongest_frequency(left, start, 4096, 20, 100, audio_system_t::output_rate);
     }
     // The first frame whose level passes a tenth of full scale.
     size_t first_loud_frame() const
