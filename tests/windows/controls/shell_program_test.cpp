@@ -38,6 +38,7 @@ TEST_F(shell_program, c2_shell_starts_only_an_emulated_child_and_reads_its_own_v
               " url=00000000 error=00000002 process=00000000"
               " print=00000000 error=00000000 process=ffffffff\r\n"
               " find=00000021 C:\\Windows\\notepad.exe versionsize=00000168 handle=00000000 versioninfo=00000001"
+              " nofile=00000000 handle=0000eeee noversion=00000000 handle=00000000 cut=00000001 cutend=00006800"
               " root=00000001 size=00000034 inside=00000001 translation=00000001 size=00000004 inside=00000001"
               " 1.2.3.4 upper=00000000 size=0000eeee inside=00000000 title=00000000 C2_SHELL.EXE\r\n"
               " coinit=00000000 dplay3=00000000 object=00000001 dplay3a=80004002 unknown=80004002 kept=00000001\r\n"

@@ -1,7 +1,8 @@
 /* The shell services from a guest's side: ShellExecuteExA starting
    CHILD.EXE with a parameter and waiting for it, then a document, a URL
    holding a shell command and a "print" that find no program; FindExecutableA;
-   its own version resource through the three version.dll calls;
+   its own version resource through the three version.dll calls, and the
+   size of none;
    GetFileTitleA; CoCreateInstance of DirectPlay with three interfaces; the
    Winsock calls; EnumPrintersA. Writes C:\C2SHELL.TXT. */
 
@@ -100,6 +101,14 @@ void entry(void)
     put_field("versionsize", GetFileVersionInfoSizeA(path, &handle));
     put_field("handle", handle);
     put_field("versioninfo", (dword_t)GetFileVersionInfoA(path, 0, sizeof block, block));
+    handle = 0xEEEE;
+    put_field("nofile", GetFileVersionInfoSizeA("D:\\NONE.EXE", &handle));
+    put_field("handle", handle);
+    put_field("noversion", GetFileVersionInfoSizeA("D:\\CHILD.EXE", &handle));
+    put_field("handle", handle);
+    static unsigned char cut[16];
+    put_field("cut", (dword_t)GetFileVersionInfoA(path, 0, 8, cut));
+    put_field("cutend", cut[8] | cut[0] << 8);
     query("root", "\\");
     query("translation", "\\VarFileInfo\\Translation");
     void* version = 0;
