@@ -15,10 +15,8 @@ uint32_t windows_process_t::GetFileTitleAW(uint32_t lpszFile, uint32_t lpszTitle
     const int32_t last = std::max({ustring_rfind(path, u'\\', -1), ustring_rfind(path, u'/', -1),
                                    ustring_rfind(path, u':', -1)});
     const zul::string_t<char16_t> title = path.substr(last + 1);
-    const uint32_t needed = uint32_t(title.size()) + 1;
-    if (lpszTitle == 0 || cchSize == 0)
-        return needed;
-    return put_ustring<W>(lpszTitle, cchSize, title) == title.size() ? 0 : needed;
+    // The writer answers the size needed when nothing or not all was written.
+    return put_ustring<W>(lpszTitle, cchSize, title) == title.size() ? 0 : uint32_t(title.size()) + 1;
 }
 
 template uint32_t windows_process_t::GetFileTitleAW<false>(uint32_t, uint32_t, uint32_t);
