@@ -3,6 +3,7 @@
 // instruments, and the makers CoCreateInstance calls.
 
 #include "tests/windows/mm/mm_fixture.h"
+#include "tests/windows/mm/recording_port.h"
 
 #include "audio/midi.h"
 #include "windows/core/guid.h"
@@ -90,6 +91,17 @@ TEST_F(dmusic_test, play_consumes_whole_messages_and_keeps_an_unfinished_one)
     EXPECT_EQ(p().IDMB_Flush(self), 0u);
     EXPECT_EQ(p().IDMP_PlayBuffer(out, self), 0u);
     EXPECT_TRUE(sent().empty());
+}
+
+// A host port hears a played buffer's messages at once, as they were packed.
+TEST_F(dmusic_test, a_host_port_receives_the_packed_messages)
+{
+    const auto sent = record_host_port(*machine);
+    const uint32_t self = buffer(), out = port();
+    p().IDMB_PackStructured(self, 0, 0, 1, 0x000005C1);
+    p().IDMB_PackStructured(self, 0, 0, 1, 0x00403C91);
+    EXPECT_EQ(p().IDMP_PlayBuffer(out, self), 0u);
+    EXPECT_EQ(*sent, (recording_port_t::record_t{{0xC1, 0x05}, {0x91, 0x3C, 0x40}}));
 }
 
 TEST_F(dmusic_test, without_a_midi_device_the_bytes_wait)

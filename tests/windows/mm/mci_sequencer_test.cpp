@@ -4,12 +4,12 @@
 
 #include "tests/lib/midi/smf_writer.h"
 #include "tests/windows/mm/pitch.h"
+#include "tests/windows/mm/recording_port.h"
 #include "tests/windows/kernel/files_fixture.h"
 
 #include "audio/midi.h"
 #include "audio/audio_system.h"
 #include "audio/midi_backend.h"
-#include "audio/midi_backend_host_port.h"
 #include "audio/midi_backend_soundfont.h"
 #include "fs/filesystem_collection.h"
 #include "tests/audio/soundfont/sf2_writer.h"
@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <mutex>
 
 namespace windows_test {
@@ -189,24 +188,12 @@ protected:
 };
 
 // A host MIDI port in MT-32 mode gets the file's messages as they stand,
-// the data set whole, at once from the timer thread's pass. The record
-// outlives the back end, which sends its notes off when the machine goes.
-struct recording_port_t : midi_osi_backend_t::port_client_t {
-    explicit recording_port_t(std::shared_ptr<std::vector<bytes_t>> sent) : sent(std::move(sent)) {}
-    uint32_t port_count() override { return 1; }
-    std::optional<std::string> port_name(uint32_t) override { return "Port"; }
-    bool open(uint32_t) override { return true; }
-    void send(const uint8_t* bytes, size_t count) override { sent->emplace_back(bytes, bytes + count); }
-    std::shared_ptr<std::vector<bytes_t>> sent;
-};
-
+// the data set whole, at once from the timer thread's pass.
 TEST_F(mci_sequencer_test, a_host_port_receives_the_files_messages_and_its_data_set_whole)
 {
     delete machine->midi;
     machine->midi = new midi_t(*machine, true);
-    const auto sent = std::make_shared<std::vector<bytes_t>>();
-    machine->midi->generator.backend = std::make_unique<midi_osi_backend_t>(
-        machine.get(), true, "Port (MT-32 mode)", std::make_unique<recording_port_t>(sent));
+    const auto sent = record_host_port(*machine);
     const bytes_t data_set{0xF0, 0x41, 0x10, 0x16, 0x12, 0x05, 0x00, 0x00, 0x01, 0x0C, 0x6E, 0xF7};
     playing(1000, single_track({0x00, 0xC1, 0x05, 0x00, 0xF0, 0x0B, 0x41, 0x10, 0x16, 0x12, 0x05, 0x00, 0x00, 0x01,
                                 0x0C, 0x6E, 0xF7, 0x00, 0x91, 60, 100, 0x60, 0x81, 60, 0}));
