@@ -128,6 +128,26 @@ TEST_F(shell_rows, shell_execute_starts_nothing_for_other_verbs_or_unlisted_file
     }
 }
 
+TEST_F(shell_rows, a_document_without_its_program_on_c_starts_nothing)
+{
+    put(at(0), "x");
+    call_row("comdlg32.dll", "GetFileTitleA", {at(0), 0, 0});
+    const uint32_t esp = cpu().regs[i386::ESP];
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        std::memset(host(at(0x200)), 0, 60);
+        put32(at(0x200), 60);
+        put32(at(0x210), put_text(at(0x400), u"readme.txt", wide));
+        put32(at(0x214), put_text(at(0x500), u"dropped", wide));
+        put32(at(0x238), untouched);
+        thread->last_error = 0;
+        EXPECT_EQ(call_row("shell32.dll", wide ? "ShellExecuteExW" : "ShellExecuteExA", {at(0x200)}), 0u);
+        EXPECT_EQ(last_error(), 2u);
+        EXPECT_EQ(get32(at(0x238)), 0u);
+        EXPECT_EQ(cpu().regs[i386::ESP], esp);
+    }
+}
+
 TEST_F(shell_rows, ver_query_value_points_into_the_callers_block)
 {
     const block_t block = res_version_block(VELMOX_VERSION_RES);
