@@ -10,10 +10,6 @@
 #include "audio/midi.h"
 #include "audio/audio_system.h"
 #include "audio/midi_backend.h"
-#include "audio/midi_backend_soundfont.h"
-#include "fs/filesystem_collection.h"
-#include "tests/audio/soundfont/sf2_writer.h"
-#include "tests/fs/fs_test_support.h"
 #include "windows/mm/mci_device.h"
 
 #include <gtest/gtest.h>
@@ -168,22 +164,15 @@ protected:
     {
         constexpr uint64_t tps = machine_test::fake_host_t::tps;
         constexpr uint32_t rate = audio_system_t::output_rate;
-        std::vector<float> buffer(2 * 1024);
         space_host.time = tps;
-        machine->audio->pull(buffer.data(), 1024);
+        pull_left(*machine->audio, space_host.time, tps, 1024);
         mci_sequencer_file_t& song = playing(1000, single_track({0x00, 0xC0, program, 0x00, 0x90, 69, 127}));
         song.play_start = space_host.time;
         uint64_t wake = UINT64_MAX;
         process().mci_sequencer_tick(space_host.time, tps, wake);
-        std::vector<float> left;
-        for (uint32_t pulled = 0; pulled < rate * 11 / 10; pulled += 1024) {
-            space_host.time += 1024 * tps / rate;
-            machine->audio->pull(buffer.data(), 1024);
-            for (size_t frame = 0; frame < 1024; ++frame)
-                left.push_back(buffer[2 * frame]);
-        }
         // 4,096 frames from 1 s on, lags of 50 to 200 frames (220 to 882 Hz).
-        return strongest_frequency(left, rate, 4096, 50, 200, rate);
+        return strongest_frequency(pull_left(*machine->audio, space_host.time, tps, rate * 11 / 10), rate, 4096, 50,
+                                   200, rate);
     }
 };
 
@@ -210,14 +199,7 @@ TEST_F(sequencer_pitch_test, a4_through_opl_sounds_at_440_hz)
 
 TEST_F(sequencer_pitch_test, a4_through_a_soundfont_sounds_at_440_hz)
 {
-    const sf2_test::bytes_t font = sf2_test::sine_font().bytes();
-    fs_test::temp_folder_t sound_data;
-    fs_test::write_host_file(sound_data / "SINE.SF2", std::string(font.begin(), font.end()));
-    filesystem_collection_t drive;
-    ASSERT_GE(drive.mount("C:\\", sound_data.root, "", 0, true), 0);
-    machine->midi->generator.backend = std::make_unique<midi_sfont_backend_t>(machine.get(), false, drive, "SINE.SF2");
-    ASSERT_EQ(machine->midi->generator.backend->name, "SINE.SF2");
-    // The font's melodic preset is program 1.
+    use_sine_font(*machine);
     EXPECT_NEAR(a4_hz(1), 440.0, 4.4);
 }
 
