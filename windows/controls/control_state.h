@@ -19,6 +19,16 @@ T* control_state(wnd_t& window, uint32_t msg)
     return dynamic_cast<T*>(window.extra.get());
 }
 
+// WM_SETFOCUS, WM_KILLFOCUS and WM_ENABLE kept in a control's flags: bit 2
+// while it has the focus, bit 0 while it is disabled.
+inline void keep_focus_and_enable(uint32_t& flags, uint32_t msg, uint32_t wparam)
+{
+    if (msg == 0x0A)
+        flags = (flags & ~1u) | (wparam == 0 ? 1u : 0u);
+    else
+        flags = (flags & ~4u) | (msg == 0x07 ? 4u : 0u);
+}
+
 // A control message the control names but does not build, and the text
 // its stop reports.
 struct named_stop_t {

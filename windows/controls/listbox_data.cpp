@@ -4,25 +4,9 @@
 
 namespace windows {
 
-zul::string_t<char16_t> lower_key(std::u16string_view text)
-{
-    zul::string_t<char16_t> key{text};
-    for (char16_t& c : key)
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + 0x20);
-    return key;
-}
-
 uint32_t listbox_data_t::add(std::u16string_view text, bool sorted)
 {
-    listbox_item_t item{zul::string_t<char16_t>{text}, lower_key(text)};
-    auto place = items.end();
-    if (sorted)
-        place = std::upper_bound(items.begin(), items.end(), item.key,
-                                 [](const zul::string_t<char16_t>& key, const listbox_item_t& other) {
-                                     return key < other.key;
-                                 });
-    return uint32_t(items.insert(place, std::move(item)) - items.begin());
+    return add_keyed(items, {zul::string_t<char16_t>{text}, lower_key(text)}, sorted);
 }
 
 uint32_t listbox_data_t::insert(uint32_t index, std::u16string_view text)
@@ -33,16 +17,7 @@ uint32_t listbox_data_t::insert(uint32_t index, std::u16string_view text)
 
 int32_t listbox_data_t::find(uint32_t start, std::u16string_view text, bool exact) const
 {
-    const zul::string_t<char16_t> wanted = lower_key(text);
-    const uint64_t n = count();
-    for (uint64_t k = 0; k < n; ++k) {
-        // In 64 bits: a start of -1 begins at item 0 and wraps to itself last.
-        const size_t i = size_t((uint64_t(start) + 1 + k) % n);
-        const std::u16string_view key = items[i].key;
-        if (exact ? key == wanted : key.starts_with(wanted))
-            return int32_t(i);
-    }
-    return -1;
+    return find_keyed(items, start, text, exact);
 }
 
 int32_t listbox_data_t::current_selection() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/string.h"
+#include "windows/controls/keyed_items.h"
 #include "windows/user/window.h"
 
 #include <cstdint>
@@ -11,10 +12,6 @@ namespace windows {
 
 constexpr uint32_t lbs_notify = 0x1;
 constexpr uint32_t lbs_sort = 0x2;
-
-// The text lower-cased for A-Z only, as the C locale's tolower does: the
-// key the list box sorts and searches by.
-zul::string_t<char16_t> lower_key(std::u16string_view text);
 
 struct listbox_item_t {
     zul::string_t<char16_t> text;

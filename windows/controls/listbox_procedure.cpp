@@ -199,7 +199,8 @@ uint32_t windows_process_t::__ListboxWndProc(uint32_t hWnd, uint32_t Msg, uint32
         const int32_t x = int16_t(lParam & 0xFFFF), y = int16_t(lParam >> 16);
         const bool inside = 0 <= x && x < area.right && 0 <= y && y < area.bottom;
         if (list->combo_mode == 1 && !inside) {
-            // Offered to the list's own bars, in their coordinates.
+            // Offered to the list's own bars, in their coordinates; a point
+            // on neither goes on to the tracking, where a release picks.
             const bool below = x < area.right;
             const live_handle_t<wnd_t> bar = below ? window->hscroll.holder() : window->vscroll.holder();
             const int32_t bx = below ? x : x - area.right, by = below ? y - area.bottom : y;
@@ -209,7 +210,6 @@ uint32_t windows_process_t::__ListboxWndProc(uint32_t hWnd, uint32_t Msg, uint32
                     return send_message<false>(bar.handle(), Msg, wParam,
                                                (uint32_t(by) & 0xFFFF) << 16 | (uint32_t(bx) & 0xFFFF));
             }
-            return 0;
         }
         if (list->combo_mode == 3 && inside)
             list->combo_mode = 2;
