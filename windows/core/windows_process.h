@@ -71,6 +71,14 @@ struct dd_rect_t;
 namespace win3d {
 class d3_renderer_t;
 }
+class direct3d_t;
+class d3_device_t;
+// A surface whose texture handle the game took, held for `scenes_left`
+// more EndScenes.
+struct texture_keepalive_t {
+    uint32_t scenes_left;
+    live_handle_t<dd_surface_t> surface;
+};
 class waveout_t;
 class directsound_t;
 class dc_t;
@@ -349,6 +357,7 @@ public:
 #include "windows/core/com_objects.inc"
 #include "windows/directx/directdraw_services.inc"
 #include "windows/directx/renderer_services.inc"
+#include "windows/directx/d3d_services.inc"
 #include "windows/mm/mm_services.inc"
 #include "windows/screen/screen_services.inc"
 #include "windows/user/hook_services.inc"
@@ -556,6 +565,14 @@ public:
     std::unique_ptr<win3d::d3_renderer_t> renderer;
     std::atomic<thread_t*> render_waiter{nullptr};
     std::atomic<uint32_t> render_wakes{0};
+    // Direct3D: the driver description block (0 until an enumeration or
+    // GetCaps builds it) and the device GUID it names, all zero before; the
+    // number of the last scene; the surfaces whose texture handle the game
+    // took, each held for a few more EndScenes.
+    uint32_t d3d_driver_block = 0;
+    std::array<uint8_t, 16> d3d_device_guid{};
+    uint32_t scene_count = 0;
+    std::vector<texture_keepalive_t> texture_keepalive;
     uint32_t dsound_enum_data = 0;
     uint32_t ding_sound = 0;
     uint32_t chord_sound = 0;

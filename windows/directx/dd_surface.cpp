@@ -1,6 +1,7 @@
 #include "windows/directx/dd_surface.h"
 
 #include "windows/core/handle_table.h"
+#include "windows/directx/d3d_records.h"
 #include "windows/directx/dd_palette.h"
 #include "windows/directx/directdraw.h"
 
@@ -150,6 +151,9 @@ void dd_surface_t::close(uint32_t)
     palette.reset();
     clipper_iface = 0;
     clipper.reset();
+    if (device && device->render_target.object() == this)
+        device->render_target.reset();
+    device.reset();
     if (owner)
         owner->remove_surface(*this);
     owner.reset();

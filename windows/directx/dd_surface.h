@@ -20,6 +20,7 @@ namespace windows {
 class directdraw_t;
 class dd_palette_t;
 class dd_clipper_t;
+class d3_device_t;
 
 // DDPIXELFORMAT, 32 bytes.
 struct dd_pixel_format_t {
@@ -130,6 +131,9 @@ public:
     live_handle_t<dd_palette_t> palette;
     uint32_t clipper_iface = 0;
     live_handle_t<dd_clipper_t> clipper;
+    // The device a QueryInterface made on this surface; it holds the surface
+    // as its render target.
+    live_handle_t<d3_device_t> device;
     std::array<dd_color_key_t, 5> color_keys{};
     // Bit n: slot n of `color_keys` holds a key.
     uint8_t color_keys_set = 0;

@@ -4,6 +4,7 @@
 #include "windows/core/handle_table.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
+#include "windows/directx/d3d_records.h"
 #include "windows/directx/directdraw.h"
 #include "windows/directx/interface_ids.h"
 
@@ -27,6 +28,13 @@ constexpr interface_version_t created_versions[] = {
 constexpr interface_version_t queried_versions[] = {
     {&iid_idirectdraw2, "IDirectDraw2", 2},
     {&iid_idirectdraw4, "IDirectDraw4", 4},
+};
+// What QueryInterface makes a new Direct3D object for.
+constexpr interface_version_t direct3d_versions[] = {
+    {&iid_idirect3d, "IDirect3D", 1},
+    {&iid_idirect3d2, "IDirect3D2", 2},
+    {&iid_idirect3d3, "IDirect3D3", 3},
+    {&iid_idirect3d7, "IDirect3D7", 7},
 };
 
 // DDCAPS as the driver reports it, for every size a program may give.
@@ -91,6 +99,16 @@ uint32_t windows_process_t::IDD_QueryInterface(uint32_t self, uint32_t riid, uin
     if (!directdraw_of(self))
         return dderr_invalidobject;
     const guid_t asked = read_guid(riid);
+    if (const interface_version_t* const direct3d = find_interface(direct3d_versions, asked)) {
+        const live_handle_t<direct3d_t> object = create_direct3d(direct3d->version);
+        if (!object)
+            return e_outofmemory;
+        if (new_com_object(ppvObject, direct3d->interface_name, object.handle(), direct3d->version) == 0) {
+            handles->close(object.handle());
+            return e_outofmemory;
+        }
+        return dd_ok;
+    }
     const interface_version_t* const entry = find_interface(queried_versions, asked);
     if (!entry)
         machine->fatal_error("Unsupported interface %s in IDirectDraw::QueryInterface", guid_to_string(asked).c_str());

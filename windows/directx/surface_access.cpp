@@ -16,6 +16,7 @@
 #include "cpu/i386.h"
 #include "machine/system.h"
 
+#include <cstring>
 #include <utility>
 
 namespace windows {
@@ -313,7 +314,13 @@ uint32_t windows_process_t::IDDS_QueryInterface(uint32_t self, uint32_t riid, ui
     const live_handle_t<dd_surface_t> surface = surface_of(self);
     if (!surface)
         return dderr_invalidobject;
-    const interface_version_t* const entry = find_interface(surface_interfaces, read_guid(riid));
+    const guid_t asked = read_guid(riid);
+    // All zero until a Direct3D enumeration has named the device.
+    guid_t device_guid;
+    std::memcpy(&device_guid, d3d_device_guid.data(), sizeof device_guid);
+    if (guid_equal(asked, device_guid))
+        return query_surface_device(surface, ppvObject);
+    const interface_version_t* const entry = find_interface(surface_interfaces, asked);
     if (!entry)
         return e_nointerface;
     return new_com_interface(ppvObject, entry->interface_name, surface.handle(), entry->version) != 0 ? dd_ok
