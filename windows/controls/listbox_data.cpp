@@ -61,20 +61,25 @@ std::optional<int32_t> listbox_data_t::key_selection(uint32_t key, int32_t curre
 
 int32_t listbox_data_t::scrolled_top(uint32_t code, uint32_t thumb, int32_t visible_rows) const
 {
-    int64_t top = top_index;
+    return windows::scrolled_top(top_index, int32_t(count()), code, thumb, visible_rows);
+}
+
+int32_t scrolled_top(int32_t top, int32_t count, uint32_t code, uint32_t thumb, int32_t page)
+{
+    int64_t moved = top;
     switch (code) {
-    case 0: top -= 1; break;
-    case 1: top += 1; break;
-    case 2: top -= visible_rows; break;
-    case 3: top += visible_rows; break;
+    case 0: moved -= 1; break;
+    case 1: moved += 1; break;
+    case 2: moved -= page; break;
+    case 3: moved += page; break;
     case 4:
-    case 5: top = thumb; break;
-    case 6: top = 0; break;
-    case 7: top = int64_t(count()) - 1; break;
+    case 5: moved = thumb; break;
+    case 6: moved = 0; break;
+    case 7: moved = int64_t(count) - 1; break;
     default: break;
     }
-    const int64_t highest = std::max<int64_t>(0, int64_t(count()) - visible_rows);
-    return int32_t(std::clamp<int64_t>(top, 0, highest));
+    const int64_t highest = std::max<int64_t>(0, int64_t(count) - page);
+    return int32_t(std::clamp<int64_t>(moved, 0, highest));
 }
 
 } // namespace windows

@@ -13,6 +13,10 @@ namespace windows {
 constexpr uint32_t lbs_notify = 0x1;
 constexpr uint32_t lbs_sort = 0x2;
 
+// The top row a WM_VSCROLL code asks for from `top`, kept so that the last
+// page of the `count` rows stays full.
+int32_t scrolled_top(int32_t top, int32_t count, uint32_t code, uint32_t thumb, int32_t page);
+
 struct listbox_item_t {
     zul::string_t<char16_t> text;
     zul::string_t<char16_t> key;

@@ -80,7 +80,11 @@ uint32_t windows_process_t::__StaticWndProc(uint32_t hWnd, uint32_t Msg, uint32_
         // y, x, style, lpszName, ...
         uint32_t record[12];
         read_guest(lParam, record, sizeof record);
-        const uint32_t instance = record[1], name = record[9];
+        // A 16-bit program's instance is a word the instance map turns into
+        // the module its pictures load from.
+        const uint32_t instance =
+            is_16bit && record[1] < 0x10000 ? module_of_instance_entered(uint16_t(record[1])) : record[1];
+        const uint32_t name = record[9];
         int32_t width = 32, height = 32;
         const auto icon_size = [&](const icon_t& icon) {
             width = int32_t(icon.width());

@@ -126,6 +126,14 @@ public:
 
     T* object() const { return static_cast<T*>(base()); }
     T* operator->() const { return object(); }
+    // Lets the object go and gives the handle value it had: a window
+    // procedure answering with a handle it no longer keeps.
+    uint32_t take_value()
+    {
+        const uint32_t value = handle();
+        reset();
+        return value;
+    }
 };
 
 // An owning holder: besides its unit of `live_count` it owns one open

@@ -364,6 +364,8 @@ public:
 #include "windows/user/image_list_services.inc"
 #include "windows/user/notify_services.inc"
 #include "windows/controls/control_services.inc"
+#include "windows/controls/listview_services.inc"
+#include "windows/thunks/controls16.inc"
 #include "windows/core/shell_services.inc"
 
     // The hook operands of the process's stubs and of its callback return

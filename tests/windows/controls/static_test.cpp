@@ -1,5 +1,5 @@
 // The static control through its user32 row: its answers by kind, the
-// icon handle it keeps, clicks and its non-client size.
+// icon handle it keeps, clicks, its non-client size and creation's sizing.
 
 #include "tests/windows/controls/controls_fixture.h"
 
@@ -80,6 +80,31 @@ TEST_F(static_control, non_client_size_by_style)
     // The guest's own fault for a structure on an unmapped page.
     EXPECT_NE(fails("__StaticWndProc", {make(0), wm_nccalcsize, 0, hole()}), "");
     EXPECT_NE(fails("__StaticWndProc", {make(0), wm_nccreate, 0, hole()}), "");
+}
+
+// Creation sizes an etched vertical line to 2 pixels wide plus its frame,
+// its height as made; kinds without a picture keep their size.
+TEST_F(static_control, creation_sizes_by_kind)
+{
+    constexpr uint32_t ss_etchedvert = 17;
+    struct {
+        uint32_t style;
+        int32_t width, height;
+    } const cases[] = {
+        {ss_etchedvert, 2, 20},
+        {ss_etchedvert | windows::ws_border | ss_sunken, 2 + 2 * (1 + 1), 0},
+        {ss_etchedvert | windows::ws_dlgframe, 2 + 2 * 3, 0},
+        // No icon of that name: nothing to size to.
+        {ss_icon, 60, 20},
+        {0, 60, 20},
+    };
+    for (const auto& c : cases) {
+        const uint32_t label = make(c.style);
+        call("GetWindowRect", {label, at(0x100)});
+        EXPECT_EQ(int32_t(word_at(0x108) - word_at(0x100)), c.width) << c.style;
+        if (c.height)
+            EXPECT_EQ(int32_t(word_at(0x10C) - word_at(0x104)), c.height) << c.style;
+    }
 }
 
 } // namespace

@@ -17,12 +17,8 @@ constexpr size_t handler_rows16 = 224;
 
 // Row names of USER.EXE and COMMDLG.DLL.
 const std::set<std::string> waiting = {
-    // Controls: button, static, edit, list box, scroll bar; combo box,
-    // list view and the open/save dialog; menus, dialogs and message boxes.
-    "__BUTTONWNDPROC", "__STATICWNDPROC", "__EDITWNDPROC", "__LISTBOXWNDPROC", "__SCROLLBARWNDPROC",
-    "__LISTVIEWWNDPROC", "__MENUWNDPROC", "__MESSAGEBOXDIALOGPROC", "__OPENSAVEDIALOGPROC",
-    // Scroll bars of the control framework.
-    "SETSCROLLPOS", "GETSCROLLPOS", "SETSCROLLRANGE", "GETSCROLLRANGE", "SHOWSCROLLBAR",
+    // Controls: the open/save dialog; menus, dialogs and message boxes.
+    "__MENUWNDPROC", "__MESSAGEBOXDIALOGPROC", "__OPENSAVEDIALOGPROC",
     // Dialogs and message boxes.
     "DEFDLGPROCA", "MESSAGEBOX", "DIALOGBOX", "ENDDIALOG", "CREATEDIALOG", "GETDLGITEM", "GETDLGCTRLID", "WINHELP",
     // The open and save dialogs.

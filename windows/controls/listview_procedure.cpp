@@ -1,0 +1,412 @@
+// The "SysListView32" class: a report view of items and columns, its LVM_
+// messages and what it tells its parent.
+
+#include "machine/system.h"
+#include "windows/controls/control_colors.h"
+#include "windows/controls/control_state.h"
+#include "windows/controls/keyed_items.h"
+#include "windows/controls/listview_control.h"
+#include "windows/core/windows.h"
+#include "windows/core/windows_process.h"
+#include "windows/gdi/font.h"
+#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/user/image_list.h"
+#include "windows/user/window.h"
+#include "windows/user/window_class.h"
+
+#include <algorithm>
+
+namespace windows {
+
+using namespace listview;
+
+namespace {
+
+constexpr uint32_t wm_size = 0x05, wm_setfocus = 0x07, wm_killfocus = 0x08, wm_enable = 0x0A, wm_paint = 0x0F,
+                   wm_cancelmode = 0x1F, wm_notify = 0x4E, wm_nccreate = 0x81, wm_ncdestroy = 0x82,
+                   wm_nccalcsize = 0x83, wm_ncpaint = 0x85, wm_getdlgcode = 0x87, wm_keydown = 0x100,
+                   wm_vscroll = 0x115, wm_updateuistate = 0x128, wm_mousemove = 0x200, wm_lbuttondown = 0x201,
+                   wm_lbuttonup = 0x202, wm_lbuttondblclk = 0x203, wm_rbuttondown = 0x204, wm_rbuttondblclk = 0x206;
+constexpr uint32_t lvm_first = 0x1000, lvm_last = 0x10D3;
+constexpr uint32_t lvm_getbkcolor = 0x1000, lvm_setbkcolor = 0x1001, lvm_getimagelist = 0x1002,
+                   lvm_setimagelist = 0x1003, lvm_getitemcount = 0x1004, lvm_getitema = 0x1005, lvm_setitema = 0x1006,
+                   lvm_insertitema = 0x1007, lvm_deleteitem = 0x1008, lvm_deleteallitems = 0x1009,
+                   lvm_getnextitem = 0x100C, lvm_getstringwidtha = 0x1011, lvm_hittest = 0x1012,
+                   lvm_ensurevisible = 0x1013, lvm_insertcolumna = 0x101B, lvm_getcolumnwidth = 0x101D,
+                   lvm_setcolumnwidth = 0x101E, lvm_getcountperpage = 0x1028, lvm_setitemstate = 0x102B,
+                   lvm_getitemstate = 0x102C, lvm_getitemtexta = 0x102D, lvm_setitemtexta = 0x102E,
+                   lvm_getselectedcount = 0x1032, lvm_setextendedlistviewstyle = 0x1036,
+                   lvm_getextendedlistviewstyle = 0x1037, lvm_subitemhittest = 0x1039, lvm_getitemw = 0x104B,
+                   lvm_setitemw = 0x104C, lvm_insertitemw = 0x104D, lvm_getstringwidthw = 0x1057,
+                   lvm_insertcolumnw = 0x1061, lvm_getitemtextw = 0x1073, lvm_setitemtextw = 0x1074;
+constexpr uint32_t lvn_insertitem = 0xFFFFFF9A, lvn_deleteitem = 0xFFFFFF99, lvn_deleteallitems = 0xFFFFFF98;
+constexpr uint32_t lvif_text = 1, lvif_image = 2, lvif_param = 4, lvif_state = 8, lvif_indent = 0x10,
+                   lvif_groupid = 0x100, lvif_columns = 0x200, lvif_colfmt = 0x10000;
+constexpr uint32_t lvcf_text = 4, lvcf_wider = 0x40 | 0x80 | 0x100;
+constexpr uint32_t nmlistview_size = 44;
+
+// The LVM_ numbers the published headers name that this control does not
+// build; each stops the machine.
+constexpr named_stop_t stops[] = {
+    {0x100A, "GETCALLBACKMASK"},      {0x100B, "SETCALLBACKMASK"},     {0x100D, "FINDITEMA"},
+    {0x100E, "GETITEMRECT"},          {0x100F, "SETITEMPOSITION"},     {0x1010, "GETITEMPOSITION"},
+    {0x1014, "SCROLL"},               {0x1015, "REDRAWITEMS"},         {0x1016, "ARRANGE"},
+    {0x1017, "EDITLABELA"},           {0x1018, "GETEDITCONTROL"},      {0x1019, "GETCOLUMNA"},
+    {0x101A, "SETCOLUMNA"},           {0x101C, "DELETECOLUMN"},        {0x101F, "GETHEADER"},
+    {0x1021, "CREATEDRAGIMAGE"},      {0x1022, "GETVIEWRECT"},         {0x1023, "GETTEXTCOLOR"},
+    {0x1024, "SETTEXTCOLOR"},         {0x1025, "GETTEXTBKCOLOR"},      {0x1026, "SETTEXTBKCOLOR"},
+    {0x1027, "GETTOPINDEX"},          {0x1029, "GETORIGIN"},           {0x102A, "UPDATE"},
+    {0x102F, "SETITEMCOUNT"},         {0x1030, "SORTITEMS"},           {0x1031, "SETITEMPOSITION32"},
+    {0x1033, "GETITEMSPACING"},       {0x1034, "GETISEARCHSTRINGA"},   {0x1035, "SETICONSPACING"},
+    {0x1038, "GETSUBITEMRECT"},       {0x103A, "SETCOLUMNORDERARRAY"}, {0x103B, "GETCOLUMNORDERARRAY"},
+    {0x103C, "SETHOTITEM"},           {0x103D, "GETHOTITEM"},          {0x103E, "SETHOTCURSOR"},
+    {0x103F, "GETHOTCURSOR"},         {0x1040, "APPROXIMATEVIEWRECT"}, {0x1041, "SETWORKAREAS"},
+    {0x1042, "GETSELECTIONMARK"},     {0x1043, "SETSELECTIONMARK"},    {0x1044, "SETBKIMAGEA"},
+    {0x1045, "GETBKIMAGEA"},          {0x1046, "GETWORKAREAS"},        {0x1047, "SETHOVERTIME"},
+    {0x1048, "GETHOVERTIME"},         {0x1049, "GETNUMBEROFWORKAREAS"}, {0x104A, "SETTOOLTIPS"},
+    {0x104E, "GETTOOLTIPS"},          {0x1051, "SORTITEMSEX"},         {0x1053, "FINDITEMW"},
+    {0x105C, "GETGROUPSTATE"},        {0x105D, "GETFOCUSEDGROUP"},     {0x105F, "GETCOLUMNW"},
+    {0x1060, "SETCOLUMNW"},           {0x1062, "GETGROUPRECT"},        {0x1075, "GETISEARCHSTRINGW"},
+    {0x1076, "EDITLABELW"},           {0x108A, "SETBKIMAGEW"},         {0x108B, "GETBKIMAGEW"},
+    {0x108E, "SETVIEW"},              {0x108F, "GETVIEW"},             {0x1091, "INSERTGROUP"},
+    {0x1093, "SETGROUPINFO"},         {0x1095, "GETGROUPINFO"},        {0x1096, "REMOVEGROUP"},
+    {0x1097, "MOVEGROUP"},            {0x1098, "GETGROUPCOUNT"},       {0x1099, "GETGROUPINFOBYINDEX"},
+    {0x109A, "MOVEITEMTOGROUP"},      {0x109B, "SETGROUPMETRICS"},     {0x109C, "GETGROUPMETRICS"},
+    {0x109D, "ENABLEGROUPVIEW"},      {0x109E, "SORTGROUPS"},          {0x109F, "INSERTGROUPSORTED"},
+    {0x10A0, "REMOVEALLGROUPS"},      {0x10A1, "HASGROUP"},            {0x10A2, "SETTILEVIEWINFO"},
+    {0x10A3, "GETTILEVIEWINFO"},      {0x10A4, "SETTILEINFO"},         {0x10A5, "GETTILEINFO"},
+    {0x10A6, "SETINSERTMARK"},        {0x10A7, "GETINSERTMARK"},       {0x10A8, "INSERTMARKHITTEST"},
+    {0x10A9, "GETINSERTMARKRECT"},    {0x10AA, "SETINSERTMARKCOLOR"},  {0x10AB, "GETINSERTMARKCOLOR"},
+    {0x10AD, "SETINFOTIP"},           {0x10AE, "GETSELECTEDCOLUMN"},   {0x10AF, "ISGROUPVIEWENABLED"},
+    {0x10B0, "GETOUTLINECOLOR"},      {0x10B1, "SETOUTLINECOLOR"},     {0x10B3, "CANCELEDITLABEL"},
+    {0x10B4, "MAPINDEXTOID"},         {0x10B5, "MAPIDTOINDEX"},        {0x10B6, "ISITEMVISIBLE"},
+    {0x10CC, "GETEMPTYTEXT"},         {0x10CD, "GETFOOTERRECT"},       {0x10CE, "GETFOOTERINFO"},
+    {0x10CF, "GETFOOTERITEMRECT"},    {0x10D0, "GETFOOTERITEM"},       {0x10D1, "GETITEMINDEXRECT"},
+    {0x10D2, "SETITEMINDEXSTATE"},    {0x10D3, "GETNEXTITEMINDEX"},
+};
+static_assert(std::size(stops) == 104);
+
+bool wide_form(uint32_t msg)
+{
+    switch (msg) {
+    case lvm_getitemw:
+    case lvm_setitemw:
+    case lvm_insertitemw:
+    case lvm_getstringwidthw:
+    case lvm_insertcolumnw:
+    case lvm_getitemtextw:
+    case lvm_setitemtextw: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+uint32_t windows_process_t::listview_send(uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam)
+{
+    // A 16-bit send would take the message through the thunk of the
+    // target's 16-bit procedure row, which has no conversions for these
+    // structures; the list view calls itself directly instead.
+    if (is_16bit) {
+        const live_handle_t<wnd_t> target = lookup_as<wnd_t>(*handles, hwnd);
+        const live_handle_t<windowclass_t> kind = target ? lookup_as<windowclass_t>(*handles, target->class_handle)
+                                                         : live_handle_t<windowclass_t>();
+        if (kind && std::u16string_view(lower_key(kind->name)) == u"syslistview32")
+            return __ListviewWndProc(hwnd, msg, wparam, lparam);
+    }
+    return send_message<false>(hwnd, msg, wparam, lparam);
+}
+
+uint32_t windows_process_t::__ListviewWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
+{
+    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
+    listview_data_t* list = window ? control_state<listview_data_t>(*window.object(), Msg) : nullptr;
+    if (!list)
+        return control_default(hWnd, Msg, wParam, lParam);
+    if (Msg >= lvm_first && Msg <= lvm_last)
+        if (const char* stop = named_stop(stops, Msg))
+            machine->fatal_error("lvm_%s %Xh, %Xh", stop, wParam, lParam);
+
+    listview_control_t control(*this, window);
+    const uint32_t style = window->style();
+    const bool wide = wide_form(Msg);
+    const auto read_text = [&](uint32_t address) {
+        return wide ? get_ustring<true>(address, -1) : get_ustring<false>(address, -1);
+    };
+    const auto write_text = [&](uint32_t address, uint32_t size, const zul::string_t<char16_t>& text) {
+        return wide ? put_ustring<true>(address, size, text) : put_ustring<false>(address, size, text);
+    };
+    const auto guest_word = [&](uint32_t address) {
+        uint32_t value;
+        read_guest(address, &value, 4);
+        return value;
+    };
+    const auto put_word = [&](uint32_t address, uint32_t value) { write_guest(address, &value, 4); };
+    // The first `size` bytes of a guest structure, the rest 0.
+    const auto read_words = [&]<size_t N>(std::array<uint32_t, N>& words, uint32_t size) {
+        words.fill(0);
+        read_guest(lParam, words.data(), size);
+    };
+    const auto measure = [&](std::u16string_view text) {
+        return font_t::string_width(control_font(*window.object()).object(), text, 0x800);
+    };
+
+    switch (Msg) {
+    case wm_nccreate: return control_default(hWnd, Msg, wParam, lParam);
+    case wm_ncdestroy:
+        for (listview_data_t::image_slot_t& slot : list->image_lists) {
+            if (slot.list && !(style & lvs_shareimagelists))
+                slot.list->release(slot.list.handle());
+            slot = {};
+        }
+        return 0;
+    case wm_nccalcsize: control_calc_size(window, wParam, lParam, 0); return 0;
+    case wm_ncpaint:
+        control_non_client_paint(window, wParam, [&](dc_t& dc, int32_t* rect) { draw_control_frame(window, dc, rect); });
+        return 0;
+    case wm_getdlgcode: return 0x81;
+    case wm_size: control.scroll_update(false); return 0;
+    case wm_setfocus:
+    case wm_killfocus:
+        control.notify(Msg == wm_setfocus ? 0xFFFFFFF9 : 0xFFFFFFF8);
+        if (listview_data_t* now = control.state())
+            keep_focus_and_enable(now->flags, Msg, wParam);
+        repaint_client_now(window);
+        return 0;
+    case wm_enable: repaint_client_now(window); return 0;
+    case wm_paint: control.paint(); return 0;
+    case wm_keydown: return control.key_down(wParam);
+    case wm_vscroll: return control.vertical_scroll(wParam);
+    case wm_updateuistate:
+        control_default(hWnd, Msg, wParam, lParam);
+        repaint_client_now(window);
+        return 0;
+    case wm_mousemove:
+    case wm_lbuttondown:
+    case wm_lbuttonup:
+    case wm_cancelmode:
+    case wm_lbuttondblclk:
+    case wm_rbuttondown:
+    case wm_rbuttondblclk: return control.mouse(Msg, lParam);
+
+    case lvm_getbkcolor: return swap_red_blue(list->bk_color);
+    case lvm_setbkcolor: {
+        const uint32_t previous = swap_red_blue(list->bk_color);
+        list->bk_color = swap_red_blue(lParam);
+        return previous;
+    }
+    case lvm_getimagelist: return wParam < 4 ? list->image_lists[wParam].value : 0;
+    case lvm_setimagelist: {
+        uint32_t previous = 0;
+        if (wParam < 4) {
+            listview_data_t::image_slot_t& slot = list->image_lists[wParam];
+            previous = slot.value;
+            slot = {lParam, lookup_as<imagelist_t>(*handles, lParam)};
+        }
+        control.repaint();
+        return previous;
+    }
+    case lvm_getitemcount: return uint32_t(list->count());
+    case lvm_getitema:
+    case lvm_getitemw: {
+        std::array<uint32_t, 7> head;
+        read_words(head, 28);
+        const int32_t index = int32_t(head[1]), subitem = int32_t(head[2]);
+        if (!list->valid(index))
+            return 0;
+        const listview_data_t::item_t& item = list->items[size_t(index)];
+        const uint32_t mask = head[0];
+        if (mask & lvif_text) {
+            if (subitem < 0 || size_t(subitem) >= item.texts.size())
+                return 0;
+            write_text(head[5], head[6], item.texts[size_t(subitem)]);
+        }
+        const std::pair<uint32_t, uint32_t> fields[] = {{lvif_image, 7}, {lvif_param, 8}, {lvif_indent, 9},
+                                                        {lvif_groupid, 10}, {lvif_columns, 11}, {lvif_columns, 12},
+                                                        {lvif_colfmt, 13}};
+        if (mask & lvif_state)
+            put_word(lParam + 12, item.state() & head[4]);
+        for (const auto& [bit, word] : fields)
+            if (mask & bit)
+                put_word(lParam + 4 * word, item.lvitem[word]);
+        return 1;
+    }
+    case lvm_setitema:
+    case lvm_setitemw: {
+        std::array<uint32_t, 7> head;
+        read_words(head, 28);
+        int32_t index = int32_t(head[1]);
+        if (!list->valid(index))
+            return 0;
+        const uint32_t mask = head[0];
+        if (mask & lvif_text)
+            index = list->set_text(index, int32_t(head[2]), read_text(head[5]), style).value_or(index);
+        const auto apply = [&](uint32_t bit, uint32_t word) {
+            if (listview_data_t* now = control.state(); (mask & bit) && now && now->valid(index))
+                now->items[size_t(index)].lvitem[word] = guest_word(lParam + 4 * word);
+        };
+        apply(lvif_image, 7);
+        apply(lvif_param, 8);
+        if (mask & lvif_state)
+            control.set_item_state(index, guest_word(lParam + 12), guest_word(lParam + 16));
+        apply(lvif_indent, 9);
+        apply(lvif_groupid, 10);
+        apply(lvif_columns, 11);
+        apply(lvif_columns, 12);
+        apply(lvif_colfmt, 13);
+        control.repaint();
+        return 1;
+    }
+    case lvm_insertitema:
+    case lvm_insertitemw: {
+        std::array<uint32_t, 15> lvitem;
+        const uint32_t mask = guest_word(lParam);
+        read_words(lvitem, (mask & lvif_colfmt) ? 60 : (mask & (lvif_groupid | lvif_columns)) ? 52 : 40);
+        const zul::string_t<char16_t> text = (mask & lvif_text) ? read_text(lvitem[5]) : zul::string_t<char16_t>();
+        const int32_t index = list->insert(lvitem, (mask & lvif_text) ? &text : nullptr, style);
+        control.notify_item(lvn_insertitem, {uint32_t(index)}, nmlistview_size);
+        if (control.state())
+            control.scroll_update(true);
+        return uint32_t(index);
+    }
+    case lvm_deleteitem: {
+        if (!list->valid(int32_t(wParam)))
+            return 0;
+        control.notify_item(lvn_deleteitem, {wParam, 0, 0, 0, 0, 0, 0, list->items[wParam].param()},
+                            nmlistview_size);
+        listview_data_t* now = control.state();
+        if (!now)
+            return 1;
+        if (now->valid(int32_t(wParam)))
+            now->items.erase(now->items.begin() + ptrdiff_t(wParam));
+        control.scroll_update(true);
+        return 1;
+    }
+    case lvm_deleteallitems: {
+        if (control.notify_item(lvn_deleteallitems, {0xFFFFFFFF}, nmlistview_size) == 0) {
+            for (listview_data_t* now = control.state(); now && now->count() > 0; now = control.state()) {
+                now->deleting_all = 1;
+                __ListviewWndProc(hWnd, lvm_deleteitem, uint32_t(now->count() - 1), 0);
+            }
+        } else if (listview_data_t* now = control.state())
+            now->items.clear();
+        listview_data_t* now = control.state();
+        if (!now)
+            return 1;
+        now->deleting_all = 0;
+        control.scroll_update(true);
+        return 1;
+    }
+    case lvm_getnextitem: return uint32_t(list->next_item(int32_t(wParam), lParam));
+    case lvm_getstringwidtha:
+    case lvm_getstringwidthw: return uint32_t(measure(read_text(lParam)));
+    case lvm_hittest:
+    case lvm_subitemhittest: return control.hit_test(lParam, Msg == lvm_subitemhittest);
+    case lvm_ensurevisible: control.ensure_visible(int32_t(wParam)); return 1;
+    case lvm_insertcolumna:
+    case lvm_insertcolumnw: {
+        std::array<uint32_t, 11> lvcolumn;
+        const uint32_t mask = guest_word(lParam);
+        read_words(lvcolumn, (mask & lvcf_wider) ? 44 : 32);
+        const zul::string_t<char16_t> text = (mask & lvcf_text) ? read_text(lvcolumn[3]) : zul::string_t<char16_t>();
+        const int32_t index = list->insert_column(wParam, lvcolumn, text);
+        control.scroll_update(true);
+        return uint32_t(index);
+    }
+    case lvm_getcolumnwidth: return wParam < list->columns.size() ? list->columns[wParam].lvcolumn[2] : 0;
+    case lvm_setcolumnwidth:
+        if (wParam >= list->columns.size())
+            return 0;
+        list->columns[wParam].lvcolumn[2] =
+            uint32_t(list->column_width(wParam, int32_t(lParam), window->client_area().right, measure));
+        control.repaint();
+        return 1;
+    case lvm_getcountperpage: return uint32_t(control.metrics().count_per_page);
+    case lvm_setitemstate: {
+        std::array<uint32_t, 5> head;
+        read_words(head, 20);
+        control.set_item_state(int32_t(wParam), head[3], head[4]);
+        control.repaint();
+        return 1;
+    }
+    case lvm_getitemstate: return list->valid(int32_t(wParam)) ? list->items[wParam].state() & lParam : 0;
+    case lvm_getitemtexta:
+    case lvm_getitemtextw: {
+        std::array<uint32_t, 7> head;
+        read_words(head, 28);
+        const int32_t subitem = int32_t(head[2]);
+        if (!list->valid(int32_t(wParam)) || subitem < 0 || size_t(subitem) >= list->items[wParam].texts.size())
+            return 0;
+        return write_text(head[5], head[6], list->items[wParam].texts[size_t(subitem)]);
+    }
+    case lvm_setitemtexta:
+    case lvm_setitemtextw: {
+        std::array<uint32_t, 6> head;
+        read_words(head, 24);
+        const bool valid = list->valid(int32_t(wParam));
+        if (valid)
+            list->set_text(int32_t(wParam), int32_t(head[2]), read_text(head[5]), style);
+        control.repaint();
+        return valid ? 1 : 0;
+    }
+    case lvm_getselectedcount: return uint32_t(list->selected_count());
+    case lvm_setextendedlistviewstyle: {
+        const uint32_t previous = list->extended_style;
+        const uint32_t mask = wParam ? wParam : 0xFFFFFFFF;
+        list->extended_style = (previous & ~mask) | (lParam & mask);
+        control.scroll_update(true);
+        return previous;
+    }
+    case lvm_getextendedlistviewstyle: return list->extended_style;
+    default: return control_default(hWnd, Msg, wParam, lParam);
+    }
+}
+
+uint32_t listview_control_t::notify_item(uint32_t code, std::initializer_list<uint32_t> words, uint32_t size)
+{
+    uint32_t block[12] = {hwnd, window->get_long(gwl_id), code};
+    std::copy_n(words.begin(), std::min<size_t>(words.size(), 9), block + 3);
+    guest_stack_buffer_t buffer(*process.cpu, size, block, size, false);
+    return process.listview_send(window->parent_handle(), wm_notify, 0, buffer.address());
+}
+
+uint32_t listview_control_t::notify(uint32_t code)
+{
+    return process.send_wm_notify(window->parent(), hwnd, window->get_long(gwl_id), code);
+}
+
+void listview_control_t::repaint()
+{
+    if (const listview_data_t* list = state(); list && !list->deleting_all)
+        process.repaint_client_now(window);
+}
+
+void listview_control_t::set_item_state(int32_t index, uint32_t new_state, uint32_t mask)
+{
+    constexpr uint32_t lvn_itemchanging = 0xFFFFFF9C, lvn_itemchanged = 0xFFFFFF9B, lvif_state_changed = 8;
+    listview_data_t* list = state();
+    if (!list)
+        return;
+    if (index == -1) {
+        list->set_all_states(new_state, mask);
+        notify_item(lvn_itemchanged, {0xFFFFFFFF}, nmlistview_size);
+        return;
+    }
+    const std::optional<uint32_t> changed = list->state_change(index, new_state, mask);
+    if (!changed)
+        return;
+    const uint32_t old = list->items[size_t(index)].state();
+    const std::initializer_list<uint32_t> words = {
+        uint32_t(index), 0, *changed, old, lvif_state_changed, 0, 0, list->items[size_t(index)].param()};
+    if (!(style() & lvs_ownerdata)) {
+        if (notify_item(lvn_itemchanging, words, nmlistview_size) != 0)
+            return;
+        list = state();
+        if (!list || !list->valid(index))
+            return;
+    }
+    list->items[size_t(index)].state() = *changed;
+    notify_item(lvn_itemchanged, words, nmlistview_size);
+}
+
+} // namespace windows
