@@ -4,6 +4,8 @@
 
 #include "windows/user/caption_buttons.h"
 
+#include "windows/user/nibble_art.h"
+
 #include <string_view>
 
 namespace windows {
@@ -31,18 +33,8 @@ constexpr art_t minimize_art = {
     "WFFFFFFFFFFFFFGK", "WGGGGGGGGGGGGGGK", "KKKKKKKKKKKKKKKK", "................",
 };
 
-constexpr uint8_t black = 0, grey = 1, face = 2, white = 3, clear = 15;
-
-constexpr uint8_t index_of(char letter)
-{
-    switch (letter) {
-    case 'K': return black;
-    case 'G': return grey;
-    case 'F': return face;
-    case 'W': return white;
-    default: return clear;
-    }
-}
+constexpr uint8_t black = nibble_black, grey = nibble_grey, face = nibble_face, white = nibble_white,
+                  clear = nibble_clear;
 
 using image_t = std::array<std::array<uint8_t, 16>, 16>;
 
@@ -53,7 +45,7 @@ constexpr image_t normal_image(const art_t& art)
     image_t image{};
     for (int row = 0; row < 16; ++row)
         for (int column = 0; column < 16; ++column)
-            image[row][column] = index_of(art[row][column]);
+            image[row][column] = nibble_of(art[row][column]);
     return image;
 }
 
@@ -92,14 +84,6 @@ constexpr image_t pressed_image(const image_t& normal)
     return image;
 }
 
-constexpr uint64_t pack_row(const std::array<uint8_t, 16>& row)
-{
-    uint64_t bits = 0;
-    for (uint8_t value : row)
-        bits = bits << 4 | value;
-    return bits;
-}
-
 constexpr std::array<uint64_t, 16 * caption_button_images> make_rows()
 {
     const art_t* const arts[3] = {&close_art, &maximize_art, &minimize_art};
@@ -109,7 +93,7 @@ constexpr std::array<uint64_t, 16 * caption_button_images> make_rows()
         const image_t images[3] = {normal, disabled_image(normal), pressed_image(normal)};
         for (uint32_t kind = 0; kind < 3; ++kind)
             for (uint32_t row = 0; row < 16; ++row)
-                rows[row * caption_button_images + 3 * button + kind] = pack_row(images[kind][row]);
+                rows[row * caption_button_images + 3 * button + kind] = pack_nibble_row(images[kind][row]);
     }
     return rows;
 }

@@ -27,7 +27,9 @@ constexpr uint32_t wm_move = 0x03, wm_size = 0x05, wm_setredraw = 0x0B, wm_sette
                    wm_syskeydown = 0x104, wm_syscommand = 0x112, wm_changeuistate = 0x127,
                    wm_updateuistate = 0x128, wm_ctlcolormsgbox = 0x132, 
                    wm_ctlcolorstatic = 0x138, wm_mousemove = 0x200, wm_lbuttonup = 0x202, last_handled = 0x30F;
-constexpr uint32_t sc_minimize = 0xF020, sc_maximize = 0xF030, sc_close = 0xF060, sc_restore = 0xF120;
+constexpr uint32_t wm_ncmousemove = 0xA0;
+constexpr uint32_t sc_minimize = 0xF020, sc_maximize = 0xF030, sc_close = 0xF060, sc_mousemenu = 0xF090,
+                   sc_restore = 0xF120;
 constexpr uint32_t swp_nosize = 0x1, swp_nomove = 0x2;
 constexpr uint32_t vk_menu = 0x12, vk_lmenu = 0xA4, vk_rmenu = 0xA5;
 constexpr uint32_t uis_set = 1, uis_clear = 2, uis_initialize = 3;
@@ -177,6 +179,13 @@ uint32_t windows_process_t::DefWindowProcAW(uint32_t hWnd, uint32_t Msg, uint32_
             paint_non_client(window, 1);
         return 1;
     case wm_syncpaint: redraw_frame(window, false); return 0;
+    case wm_ncmousemove:
+        if (wParam == htmenu) {
+            const wintypes::point_t origin = window->parent_client_origin();
+            track_menu_bar_hot_item(window, int16_t(lParam) - origin.x - window->rect[0],
+                                    int16_t(lParam >> 16) - origin.y - window->rect[1]);
+        }
+        return 0;
     case wm_nclbuttondown:
     case wm_nclbuttondblclk: press_non_client(window, wParam, lParam); return 0;
     case wm_syskeydown:
@@ -188,6 +197,7 @@ uint32_t windows_process_t::DefWindowProcAW(uint32_t hWnd, uint32_t Msg, uint32_
         case sc_minimize: PostMessageAW<false>(hWnd, wm_syscommand, sc_restore, 0); break;
         case sc_maximize: ShowWindow(hWnd, sw_maximize); break;
         case sc_close: PostMessageAW<false>(hWnd, wm_close, 0, 0); break;
+        case sc_mousemenu: menu_loop(window, 0, 0); break;
         default: break;
         }
         return 0;

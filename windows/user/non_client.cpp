@@ -1,5 +1,6 @@
 // The non-client area: the frame, the caption with its icon, text and
-// buttons, hit testing, and the tracking of a pressed caption part. The
+// buttons, the menu bar's place, hit testing, and the tracking of a
+// pressed caption part. The
 // part rectangles are those of the last drawing, in window coordinates.
 // Also the etched text of disabled controls.
 
@@ -22,6 +23,7 @@ namespace {
 using wintypes::rect_t;
 
 constexpr uint32_t wm_lbuttondown = 0x201, wm_lbuttonup = 0x202, wm_ncpaint = 0x85, wm_syscommand = 0x112;
+constexpr uint32_t sc_mousemenu = 0xF090;
 constexpr uint32_t ws_sysmenu = 0x80000, ws_minimizebox = 0x20000, ws_maximizebox = 0x10000;
 constexpr uint32_t dcx_window = 0x1, dcx_cache = 0x2, dcx_intersectrgn = 0x80, dcx_nodeletergn = 0x40000;
 constexpr uint32_t dt_singleline = 0x20, transparent = 1;
@@ -143,7 +145,7 @@ void windows_process_t::draw_non_client(const live_handle_t<wnd_t>& window, cons
         d.swap_font(previous);
         r.top += caption_height;
     }
-    // The menu bar comes with the menus.
+    draw_menu_bar(window, d, r, active);
     if ((style & ws_hscroll) && window->hscroll.object())
         repaint_client_now(window->hscroll.holder());
     if ((style & ws_vscroll) && window->vscroll.object())
@@ -180,7 +182,8 @@ uint32_t windows_process_t::nc_hit_test(const live_handle_t<wnd_t>& window, int3
             if (holds(window->nc_buttons[part], px, py))
                 return code;
     }
-    // HTMENU comes with the menus.
+    if (window->menu && holds(window->nc_buttons[part_menu], px, py))
+        return htmenu;
     if ((style & ws_vscroll) && px >= r)
         return htvscroll;
     if ((style & ws_hscroll) && py >= bottom)
@@ -206,12 +209,15 @@ void windows_process_t::press_non_client(const live_handle_t<wnd_t>& window, uin
     case htminbutton: part = part_minimize; break;
     case htmaxbutton: part = part_maximize; break;
     case htclose: part = part_close; break;
-    default: return; // HTMENU and its menu loop come with the menus.
+    case htmenu: part = part_menu; break;
+    default: return;
     }
     SetCapture(window.handle());
     window->pressed_button = part;
     window->nc_buttons[part].state |= pressed;
     send_message<false>(window.handle(), wm_ncpaint, 1, 0);
+    if (part == part_menu)
+        send_message<false>(window.handle(), wm_syscommand, sc_mousemenu, lparam);
 }
 
 void windows_process_t::track_non_client(const live_handle_t<wnd_t>& window, uint32_t msg, uint32_t lparam)
