@@ -38,8 +38,8 @@ public:
     std::string fatal;
     input_state_t stick;
     std::filesystem::path program_folder;
-    // What the dialogs asked the desktop to show.
-    std::vector<std::filesystem::path> opened_folders;
+    // The folders and URLs the machine asked the host to open.
+    std::vector<std::string> opened;
 
     uint64_t now() override { return time += step_per_read; }
     uint64_t ticks_per_second() override { return tps; }
@@ -100,14 +100,14 @@ public:
     std::filesystem::path user_path() override { return {}; }
     std::vector<zul::string_t<char>> game_search_roots() override { return {}; }
     bool is_cdrom_path(const std::filesystem::path&) override { return false; }
-    void open_folder(const std::filesystem::path& path) override { opened_folders.push_back(path); }
+    void open_folder(const std::filesystem::path& path) override { opened.push_back(path.string()); }
     void choice_dialog(const char*, const char*, const char*, const char*, const char*,
                        std::function<void(int)>) override
     {
     }
     void set_paused(bool) override {}
     void frame_update() override {}
-    void open_url(const char*) override {}
+    void open_url(const char* url) override { opened.push_back(url); }
     http_response_t http_transfer(const char*, const zul::safe_buffer_t&) override { return {}; }
     zul::string_t<char> diagnostic_text() override { return {}; }
 

@@ -45,4 +45,29 @@ zul::string_t<char16_t> ustring_substr(const zul::string_t<char16_t>& source, in
     return slice;
 }
 
+int32_t ustring_rfind(const zul::string_t<char16_t>& text, char16_t unit, int32_t start)
+{
+    const int64_t length = int64_t(text.size());
+    int64_t at = start < 0 ? std::max<int64_t>(int64_t(start) + length, 0) : std::min<int64_t>(start, length);
+    if (at == length)
+        --at;
+    for (; at >= 0; --at)
+        if (text[size_t(at)] == unit)
+            return int32_t(at);
+    return -1;
+}
+
+uint32_t ustring_split(const zul::string_t<char16_t>& text, char16_t separator,
+                       std::vector<zul::string_t<char16_t>>& pieces)
+{
+    int32_t from = 0;
+    for (int32_t at = text.find(separator); at >= 0; at = text.find(separator, from)) {
+        pieces.push_back(text.substr(from, at - from));
+        from = at + 1;
+    }
+    const int32_t end = text.find(u'\0', from);
+    pieces.push_back(text.substr(from, end < 0 ? -1 : end - from));
+    return uint32_t(pieces.size());
+}
+
 } // namespace windows

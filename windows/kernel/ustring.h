@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace windows {
 
@@ -38,6 +39,16 @@ inline void ustring_split_at(const zul::string_t<char16_t>& source, int32_t posi
 {
     source.split(position, left, right, int32_t(skip > INT32_MAX ? INT32_MAX : skip));
 }
+
+// The index of the last unit equal to `unit` at or before `start` (a
+// negative start counts from the end; both ends clamp), or -1.
+int32_t ustring_rfind(const zul::string_t<char16_t>& text, char16_t unit, int32_t start);
+
+// Appends the pieces of `text` between separators to `pieces`, empty ones
+// kept (so "" gives one empty piece and a trailing separator an empty last
+// one); a NUL in the last piece ends it. Returns the size of `pieces`.
+uint32_t ustring_split(const zul::string_t<char16_t>& text, char16_t separator,
+                       std::vector<zul::string_t<char16_t>>& pieces);
 
 constexpr char16_t fold_ascii(char16_t unit)
 {

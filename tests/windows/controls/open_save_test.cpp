@@ -111,8 +111,8 @@ TEST_F(open_save, view_folder_shows_only_a_host_folder)
     ASSERT_NE(dialog, 0u);
     post(dialog, wm_command, id_view_folder);
     ASSERT_TRUE(run_until([&] { return !caller->host_job; }));
-    ASSERT_EQ(space_host.opened_folders.size(), 1u);
-    EXPECT_EQ(std::filesystem::canonical(space_host.opened_folders[0]), std::filesystem::canonical(save_folder));
+    ASSERT_EQ(space_host.opened.size(), 1u);
+    EXPECT_EQ(std::filesystem::canonical(space_host.opened[0]), std::filesystem::canonical(save_folder));
     EXPECT_EQ(finish(dialog, id_cancel), 0u);
 
     // A folder named after a file, and a folder on an image.
@@ -124,7 +124,7 @@ TEST_F(open_save, view_folder_shows_only_a_host_folder)
         post(dialog, wm_command, id_view_folder);
         EXPECT_EQ(finish(dialog, id_cancel), 0u);
     }
-    EXPECT_EQ(space_host.opened_folders.size(), 1u);
+    EXPECT_EQ(space_host.opened.size(), 1u);
 }
 
 } // namespace

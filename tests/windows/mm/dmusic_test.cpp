@@ -3,6 +3,8 @@
 // instruments, and the makers CoCreateInstance calls.
 
 #include "tests/windows/mm/mm_fixture.h"
+#include "tests/windows/mm/pitch.h"
+#include "tests/windows/mm/recording_port.h"
 
 #include "audio/midi.h"
 #include "windows/core/guid.h"
@@ -90,6 +92,41 @@ TEST_F(dmusic_test, play_consumes_whole_messages_and_keeps_an_unfinished_one)
     EXPECT_EQ(p().IDMB_Flush(self), 0u);
     EXPECT_EQ(p().IDMP_PlayBuffer(out, self), 0u);
     EXPECT_TRUE(sent().empty());
+}
+
+// A host port hears a played buffer's messages at once, as they were packed.
+TEST_F(dmusic_test, a_host_port_receives_the_packed_messages)
+{
+    const auto sent = record_host_port(*machine);
+    const uint32_t self = buffer(), out = port();
+    p().IDMB_PackStructured(self, 0, 0, 1, 0x000005C1);
+    p().IDMB_PackStructured(self, 0, 0, 1, 0x00403C91);
+    EXPECT_EQ(p().IDMP_PlayBuffer(out, self), 0u);
+    EXPECT_EQ(*sent, (recording_port_t::record_t{{0xC1, 0x05}, {0x91, 0x3C, 0x40}}));
+}
+
+// A4 packed and played sounds at 440 Hz a second in, on OPL and on a
+// soundfont, as the sequencer's does.
+TEST_F(dmusic_test, a_played_a4_sounds_at_440_hz_on_opl_and_on_a_soundfont)
+{
+    constexpr uint64_t tps = machine_test::fake_host_t::tps;
+    constexpr uint32_t rate = audio_system_t::output_rate;
+    for (const bool font : {false, true}) {
+        SCOPED_TRACE(font);
+        if (font)
+            use_sine_font(*machine);
+        else
+            ASSERT_EQ(machine->midi->generator.backend->name, "oplmidi");
+        space_host.time += tps;
+        pull_left(*machine->audio, space_host.time, tps, 1024);
+        const uint32_t self = buffer(), out = port();
+        p().IDMB_PackStructured(self, 0, 0, 1, font ? 0x000001C0 : 0x000000C0);
+        p().IDMB_PackStructured(self, 0, 0, 1, 0x007F4590);
+        EXPECT_EQ(p().IDMP_PlayBuffer(out, self), 0u);
+        const std::vector<float> left = pull_left(*machine->audio, space_host.time, tps, rate * 11 / 10);
+        EXPECT_NEAR(strongest_frequency(left, rate, 4096, 50, 200, rate), 440.0, 4.4);
+        machine->midi->generator.all_notes_off();
+    }
 }
 
 TEST_F(dmusic_test, without_a_midi_device_the_bytes_wait)

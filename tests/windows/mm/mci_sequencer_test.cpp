@@ -3,6 +3,8 @@
 // generator.
 
 #include "tests/lib/midi/smf_writer.h"
+#include "tests/windows/mm/pitch.h"
+#include "tests/windows/mm/recording_port.h"
 #include "tests/windows/kernel/files_fixture.h"
 
 #include "audio/midi.h"
@@ -153,44 +155,52 @@ TEST_F(mci_sequencer_test, an_mt32_data_set_in_a_song_changes_the_patch_memory)
 namespace windows_test {
 namespace {
 
-// A4 played by the sequencer through the OPL back end sounds at 440 Hz a
-// second in: the period is found by autocorrelation of the left channel.
-TEST_F(mci_sequencer_test, a4_through_opl_sounds_at_440_hz)
+// A4 played by the sequencer sounds at 440 Hz a second in, through the OPL
+// back end and through a soundfont of a sampled sine: the period is found by
+// autocorrelation of the left channel.
+class sequencer_pitch_test : public mci_sequencer_test {
+protected:
+    double a4_hz(uint8_t program)
+    {
+        constexpr uint64_t tps = machine_test::fake_host_t::tps;
+        constexpr uint32_t rate = audio_system_t::output_rate;
+        space_host.time = tps;
+        pull_left(*machine->audio, space_host.time, tps, 1024);
+        mci_sequencer_file_t& song = playing(1000, single_track({0x00, 0xC0, program, 0x00, 0x90, 69, 127}));
+        song.play_start = space_host.time;
+        uint64_t wake = UINT64_MAX;
+        process().mci_sequencer_tick(space_host.time, tps, wake);
+        // 4,096 frames from 1 s on, lags of 50 to 200 frames (220 to 882 Hz).
+        return strongest_frequency(pull_left(*machine->audio, space_host.time, tps, rate * 11 / 10), rate, 4096, 50,
+                                   200, rate);
+    }
+};
+
+// A host MIDI port in MT-32 mode gets the file's messages as they stand,
+// the data set whole, at once from the timer thread's pass.
+TEST_F(mci_sequencer_test, a_host_port_receives_the_files_messages_and_its_data_set_whole)
+{
+    delete machine->midi;
+    machine->midi = new midi_t(*machine, true);
+    const auto sent = record_host_port(*machine);
+    const bytes_t data_set{0xF0, 0x41, 0x10, 0x16, 0x12, 0x05, 0x00, 0x00, 0x01, 0x0C, 0x6E, 0xF7};
+    playing(1000, single_track({0x00, 0xC1, 0x05, 0x00, 0xF0, 0x0B, 0x41, 0x10, 0x16, 0x12, 0x05, 0x00, 0x00, 0x01,
+                                0x0C, 0x6E, 0xF7, 0x00, 0x91, 60, 100, 0x60, 0x81, 60, 0}));
+    tick(0);
+    tick(1000);
+    EXPECT_EQ(*sent, (std::vector<bytes_t>{{0xC1, 0x05}, data_set, {0x91, 60, 100}, {0x81, 60, 0}}));
+}
+
+TEST_F(sequencer_pitch_test, a4_through_opl_sounds_at_440_hz)
 {
     ASSERT_EQ(machine->midi->generator.backend->name, "oplmidi");
-    constexpr uint64_t tps = machine_test::fake_host_t::tps;
-    constexpr uint32_t rate = audio_system_t::output_rate;
-    std::vector<float> buffer(2 * 1024);
-    space_host.time = tps;
-    machine->audio->pull(buffer.data(), 1024);
-    mci_sequencer_file_t& song = playing(1000, single_track({0x00, 0xC0, 0x00, 0x00, 0x90, 69, 127}));
-    song.play_start = space_host.time;
-    uint64_t wake = UINT64_MAX;
-    process().mci_sequencer_tick(space_host.time, tps, wake);
-    std::vector<float> left;
-    for (uint32_t pulled = 0; pulled < rate * 11 / 10; pulled += 1024) {
-        space_host.time += 1024 * tps / rate;
-        machine->audio->pull(buffer.data(), 1024);
-        for (size_t frame = 0; frame < 1024; ++frame)
-            left.push_back(buffer[2 * frame]);
-    }
-    // 4,096 frames from 1 s on, lags of 50 to 200 frames (220 to 882 Hz).
-    const size_t start = rate, window = 4096;
-    ASSERT_GT(left.size(), start + window + 200);
-    size_t best_lag = 0;
-    double best = -1.0;
-    for (size_t lag = 50; lag <= 200; ++lag) {
-        double sum = 0.0;
-        for (size_t k = 0; k < window; ++k)
-            sum += double(left[start + k]) * left[start + k + lag];
-        if (sum > best) {
-            best = sum;
-            best_lag = lag;
-        }
-    }
-    ASSERT_GT(best, 0.0);
-    const double hz = double(rate) / double(best_lag);
-    EXPECT_NEAR(hz, 440.0, 4.4);
+    EXPECT_NEAR(a4_hz(0), 440.0, 4.4);
+}
+
+TEST_F(sequencer_pitch_test, a4_through_a_soundfont_sounds_at_440_hz)
+{
+    use_sine_font(*machine);
+    EXPECT_NEAR(a4_hz(1), 440.0, 4.4);
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 // The guest programs of the multimedia bodies, built by mingw-w64 and run
 // on the stepped host clock; each writes what it saw to a file on C:.
 
+#include "tests/audio/cdda_sou_writer.h"
+#include "tests/windows/mm/pitch.h"
 #include "tests/windows/mm/wav_image.h"
 #include "tests/lib/midi/smf_writer.h"
 #include "tests/windows/user/program_fixture.h"
 
+#include "audio/audio_system.h"
+#include "audio/cdda_generator.h"
 #include "audio/midi.h"
+#include "dos/cdrom.h"
 #include "game/system_config.h"
 #include "machine/keyboard.h"
 #include "machine/system.h"
@@ -13,9 +18,12 @@
 #include "windows/core/windows.h"
 #include "machine/timers.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace windows_test {
@@ -102,31 +110,116 @@ TEST_F(programs_test, mmsound_plays_and_walks_a_wav_file)
                   " close=00000000 avi=00000109 nofile=00000101\r\n");
 }
 
-TEST_F(programs_test, mmmci_plays_a_song_by_strings_and_drives_cd_audio_by_messages)
+// The left channel of what the machine mixes, pulled every 1,024 frames of
+// host time while the program runs, as the host's audio callback pulls it,
+// and the MIDI events the pulls take from the generator. A playing CD's
+// reader thread is given the real time it needs to stay ahead of the pull,
+// which on the stepped clock comes far sooner than on a host.
+struct mci_program_test : programs_test {
+    void program_starting() override
+    {
+        constexpr uint64_t period = 1024 * machine_test::fake_host_t::tps / audio_system_t::output_rate;
+        const timers_t::id_t pull = machine->timers.add_timer("Test audio", [this](timers_t::id_t, uint64_t) {
+            take_midi_words();
+            wait_for_cd_sectors();
+            std::vector<float> frames(2 * 1024);
+            machine->audio->pull(frames.data(), 1024);
+            for (size_t frame = 0; frame < 1024; ++frame)
+                left.push_back(frames[2 * frame]);
+        });
+        machine->timers.set_timer(pull, config.host->now() + period, period);
+    }
+    // An event not yet due stays queued past a pull: only those stamped
+    // after the last one taken are new.
+    void take_midi_words()
+    {
+        if (!machine->midi)
+            return;
+        midi_generator_t& generator = machine->midi->generator;
+        const std::lock_guard<std::recursive_mutex> held(generator.lock);
+        for (const audio_event_t& event : generator.events)
+            if (midi_words.empty() || event.time > last_midi_stamp) {
+                midi_words.push_back(event.word & 0xFFFFFF);
+                last_midi_stamp = event.time;
+            }
+    }
+    void wait_for_cd_sectors()
+    {
+        cdda_generator_t* cd = machine->cdrom ? machine->cdrom->get_cdda_generator(false) : nullptr;
+        if (!cd || !cd->backend->playing)
+            return;
+        cdda_backend_t& source = *cd->backend;
+        for (int waits = 0; waits < 3000; ++waits) {
+            {
+                const std::lock_guard guard(source.lock);
+                if (source.sectors.size() >= 3 || source.next_sector == source.end_sector)
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // The strongest period from 20 to 100 frames (441 to 2,205 Hz) in a
+    // window of 4,096 frames from `start`, as a frequency; 0 for silence.
+    double frequency_at(size_t start) const
+    {
+        return strongest_frequency(left, start, 4096, 20, 100, audio_system_t::output_rate);
+    }
+    // The first frame whose level passes a tenth of full scale.
+    size_t first_loud_frame() const
+    {
+        for (size_t frame = 0; frame < left.size(); ++frame)
+            if (std::fabs(left[frame]) > 0.1f)
+                return frame;
+        return left.size();
+    }
+    std::vector<float> left;
+    std::vector<uint64_t> midi_words;
+    uint64_t last_midi_stamp = 0;
+};
+
+// Track 2 of the CD, from a CDDA.SOU on D:, is a second of a 1 kHz tone;
+// track 1 is the data track before it.
+std::string cd_with_a_tone()
 {
+    constexpr uint32_t track2 = 1000, sectors = 150, sector_bytes = 2352;
+    std::vector<uint8_t> container =
+        cdda_test::sou_container(cdda_sou_backend_t::magic, 1, {track2, track2 + sectors});
+    for (uint32_t frame = 0; frame < sectors * sector_bytes / 4; ++frame) {
+        const int16_t sample = int16_t(std::lround(16000.0 * std::sin(2 * M_PI * 1000.0 * frame / 44100.0)));
+        for (int channel = 0; channel < 2; ++channel) {
+            container.push_back(uint8_t(sample));
+            container.push_back(uint8_t(uint16_t(sample) >> 8));
+        }
+    }
+    return std::string(container.begin(), container.end());
+}
+
+TEST_F(mci_program_test, mmmci_plays_a_song_by_strings_and_drives_cd_audio_by_messages)
+{
+    fs_test::temp_folder_t disc;
+    fs_test::write_host_file(disc / "CDDA.SOU", cd_with_a_tone());
+    drives.mount("D:", disc.root, "", 0, false);
     // A note at 0 and its end at 1 s; the program stops the song at 1.5 s.
     const smf_writer::bytes_t song = smf_writer::single_track({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0});
     fs_test::write_host_file(output / "SONG.MID", std::string(song.begin(), song.end()));
     config.audiohw = system_config_t::audio_gmidi;
     const std::string error = run_program("D:\\MMMCI.EXE");
     EXPECT_EQ(error, "");
-    // The drive's D: holds files, not audio: one data track, so track 2 is
-    // out of range.
     EXPECT_EQ(result_file("MMMCI.TXT"),
               " open=00000000 play=00000000 stop=00000000 close=00000000 closed=00000113\r\n"
-              " cdopen=00000000 id=000003e9 tmsf=00000000 tracks=00000001 length2=0000011a"
+              " cdopen=00000000 id=000003e9 tmsf=00000000 tracks=00000002 length2=00000200"
               " mode=0000020d cdplay=00000000 cdstop=00000000 cdclose=00000000 gone=00000113\r\n"
               " auxdevs=00000001 auxset=00000000 auxget=00000000 volume=8000ffff joydevs=00000000 joypos=00000000"
               " x=00008000 buttons=00000000\r\n");
     // The note on and off at the generator; the song had ended when it was
     // stopped, so no notes-off follow.
-    ASSERT_NE(machine->midi, nullptr);
-    midi_generator_t& generator = machine->midi->generator;
-    const std::lock_guard<std::recursive_mutex> held(generator.lock);
-    std::vector<uint64_t> words;
-    for (const audio_event_t& event : generator.events)
-        words.push_back(event.word & 0xFFFFFF);
-    EXPECT_EQ(words, (std::vector<uint64_t>{0x643C90, 0x003C80}));
+    take_midi_words();
+    EXPECT_EQ(midi_words, (std::vector<uint64_t>{0x643C90, 0x003C80}));
+    // The tone sounds once the song has been stopped, 1.5 s in.
+    const size_t onset = first_loud_frame();
+    ASSERT_LT(onset, left.size());
+    EXPECT_GT(onset, size_t(audio_system_t::output_rate));
+    EXPECT_NEAR(frequency_at(onset + 2048), 1000.0, 10.0);
 }
 
 TEST_F(programs_test, mminput_enumerates_sets_the_standard_formats_and_reads_keys_and_a_centred_joystick)

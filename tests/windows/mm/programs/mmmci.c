@@ -1,7 +1,8 @@
 /* MCI, aux and the joystick from a guest's side: a sequencer opened by
    string under an alias for SONG.MID, played, waited for, stopped and
    closed; the CD audio device by messages in TMSF with its tracks, length
-   of track 2 and mode asked for, played from track 2 to 3, stopped and closed; the aux
+   of track 2 and mode asked for, played from track 2 to 3 for a second,
+   stopped and closed; the aux
    volume set and read back; the joystick's count and position.
    Writes C:\MMMCI.TXT. */
 
@@ -61,6 +62,7 @@ void entry(void)
     put_field("mode", status(open.device_id, 0, 4, 0));
     play_parms_t play = {0, 2, 3};
     put_field("cdplay", mciSendCommandA(open.device_id, 0x806, 0xC, &play));
+    Sleep(1000);
     put_field("cdstop", mciSendCommandA(open.device_id, 0x808, 0, 0));
     put_field("cdclose", mciSendCommandA(open.device_id, 0x804, 0, 0));
     put_field("gone", mciSendCommandA(open.device_id, 0x804, 0, 0));
