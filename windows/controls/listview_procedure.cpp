@@ -12,7 +12,6 @@
 #include "windows/kernel/guest_stack_buffer.h"
 #include "windows/user/image_list.h"
 #include "windows/user/window.h"
-#include "windows/user/window_class.h"
 
 #include <algorithm>
 
@@ -104,16 +103,8 @@ bool wide_form(uint32_t msg)
 
 uint32_t windows_process_t::listview_send(uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam)
 {
-    // A 16-bit send would take the message through the thunk of the
-    // target's 16-bit procedure row, which has no conversions for these
-    // structures; the list view calls itself directly instead.
-    if (is_16bit) {
-        const live_handle_t<wnd_t> target = lookup_as<wnd_t>(*handles, hwnd);
-        const live_handle_t<windowclass_t> kind = target ? lookup_as<windowclass_t>(*handles, target->class_handle)
-                                                         : live_handle_t<windowclass_t>();
-        if (kind && std::u16string_view(lower_key(kind->name)) == u"syslistview32")
-            return __ListviewWndProc(hwnd, msg, wparam, lparam);
-    }
+    if (is_16bit)
+        return listview_send16(hwnd, msg, wparam, lparam);
     return send_message<false>(hwnd, msg, wparam, lparam);
 }
 

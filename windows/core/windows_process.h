@@ -378,6 +378,7 @@ public:
 #include "windows/thunks/dialogs16.inc"
 #include "windows/controls/open_save_services.inc"
 #include "windows/core/shell_services.inc"
+#include "windows/thunks/commdlg16.inc"
 
     // The hook operands of the process's stubs and of its callback return
     // (below FF00h): a row's handler runs on a pooled call record, or a

@@ -1,44 +1,24 @@
-// The 16-bit rows with a handler in the export rows (224) are all bound but
-// those whose 32-bit body has not landed yet; each of those names what it
-// waits on, and leaves this list when it is bound.
+// Every 16-bit row with a handler in the export rows (224) is bound: the
+// table holds the unhandled rows too, so the bound ones are counted.
 
 #include "windows/core/export_tables.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <set>
-#include <string>
 
 namespace windows_test {
 namespace {
 
 constexpr size_t handler_rows16 = 224;
 
-// Row names of USER.EXE and COMMDLG.DLL.
-const std::set<std::string> waiting = {
-    // Controls: the open/save dialog.
-    "__OPENSAVEDIALOGPROC",
-    // The open and save dialogs.
-    "GETOPENFILENAME", "GETSAVEFILENAME", "GETFILETITLE",
-};
-
-TEST(bound_rows16, every_handler_row_is_bound_but_the_waiting_ones)
+TEST(bound_rows16, every_handler_row_is_bound)
 {
     size_t bound = 0;
-    std::set<std::string> unbound_waiting;
     for (const windows::api_table_entry_t* row = windows::api_table16; row->name; ++row) {
         if (row->ordinal == 0xFFFF)
             continue;
-        if (row->handler) {
-            ++bound;
-            EXPECT_FALSE(waiting.contains(row->name)) << row->name << " is bound: take it off the waiting list";
-        } else if (waiting.contains(row->name)) {
-            unbound_waiting.insert(row->name);
-        }
+        bound += row->handler != nullptr;
     }
-    EXPECT_EQ(unbound_waiting, waiting);
-    EXPECT_EQ(bound + waiting.size(), handler_rows16);
+    EXPECT_EQ(bound, handler_rows16);
 }
 
 } // namespace

@@ -1,0 +1,91 @@
+// COMMDLG.DLL and the open/save dialog's USER.EXE entry in a hand-built
+// 16-bit process: GETFILETITLE's titles and sizes through far pointers, and
+// the list view's notices reaching the built-in dialog's procedure past the
+// 16-bit thunk, which would drop WM_NOTIFY.
+
+#include "tests/windows/thunks/bodies16_fixture.h"
+#include "tests/windows/user/window_support.h"
+
+#include "windows/controls/open_save_data.h"
+#include "windows/user/dialog_data.h"
+#include "windows/user/window.h"
+
+#include <algorithm>
+
+namespace windows_test {
+namespace {
+
+constexpr uint32_t wm_command = 0x111;
+constexpr uint32_t id_cancel = 2;
+
+struct commdlg16_test : bodies16_fixture_t {
+    // A dialog of the process's dialog class whose procedure is `procedure`,
+    // holding the open/save dialog's state.
+    uint32_t dialog_with(uint32_t procedure)
+    {
+        if (!p().dialog_class)
+            p().dialog_class = make_class(p(), 0, 30);
+        const live_handle_t<wnd_t> dialog = make_window(p(), {}, p().dialog_class, 0);
+        *dialog->long_entry(windows::dwl_dlgproc) = procedure;
+        auto data = std::make_unique<windows::dialog_data_t>();
+        data->owned_object = std::make_unique<windows::open_save_data_t>();
+        dialog->extra = std::move(data);
+        kept.push_back(dialog);
+        return dialog.handle();
+    }
+    std::vector<live_handle_t<wnd_t>> kept;
+};
+
+TEST_F(commdlg16_test, file_titles)
+{
+    const struct {
+        const char* path;
+        uint16_t size;
+        uint32_t result;
+        const char* title;
+    } cases[] = {
+        {"C:\\SAVE\\GAME1.SAV", 20, 0, "GAME1.SAV"},
+        {"A:README", 20, 0, "README"},
+        {"GAMES/DATA/LEVEL.DAT", 20, 0, "LEVEL.DAT"},
+        {"NAME", 5, 0, "NAME"},
+        // Too small a buffer: the size the title needs, with its NUL.
+        {"C:\\SAVE\\GAME1.SAV", 5, 10, nullptr},
+    };
+    for (const auto& c : cases) {
+        put(0, c.path, std::strlen(c.path) + 1);
+        put(0x100, std::string(32, '\x5A').data(), 32);
+        EXPECT_EQ(call("GETFILETITLE", {data, 0, data, 0x100, c.size}), c.result) << c.path;
+        EXPECT_EQ(dx(), 0u);
+        if (c.title)
+            EXPECT_EQ(bytes(0x100, std::strlen(c.title) + 2), std::string(c.title) + '\0' + '\x5A') << c.path;
+    }
+}
+
+TEST_F(commdlg16_test, list_view_sends_reach_the_open_save_procedure_directly)
+{
+    const uint32_t entry = p().get_proc_address("USER.EXE", "__OPENSAVEDIALOGPROC");
+    ASSERT_NE(entry, 0u);
+    // Cancel ends the dialog: with no modal loop running the window waits
+    // for destruction.
+    const uint32_t dialog = dialog_with(entry);
+    EXPECT_EQ(p().listview_send(dialog, wm_command, id_cancel, 0), 1u);
+    EXPECT_NE(std::find(p().deferred_destroys.begin(), p().deferred_destroys.end(), dialog),
+              p().deferred_destroys.end());
+
+    // Another dialog procedure is sent to as usual.
+    const uint32_t other = dialog_with(0);
+    EXPECT_EQ(p().listview_send(other, wm_command, id_cancel, 0), 0u);
+    EXPECT_EQ(std::find(p().deferred_destroys.begin(), p().deferred_destroys.end(), other),
+              p().deferred_destroys.end());
+}
+
+TEST_F(commdlg16_test, the_dialog_entry_reaches_the_procedure)
+{
+    const uint32_t dialog = dialog_with(p().get_proc_address("USER.EXE", "__OPENSAVEDIALOGPROC"));
+    EXPECT_EQ(call("__OPENSAVEDIALOGPROC", {uint16_t(dialog), wm_command, id_cancel, 0, 0}), 1u);
+    // A handle that is no dialog of its own is not answered.
+    EXPECT_EQ(call("__OPENSAVEDIALOGPROC", {0x1234, wm_command, id_cancel, 0, 0}), 0u);
+}
+
+} // namespace
+} // namespace windows_test
