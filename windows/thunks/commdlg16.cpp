@@ -2,6 +2,7 @@
 
 #include "windows/core/windows_process.h"
 #include "windows/kernel/guest_stack_buffer.h"
+#include "windows/thunks/commdlg16.h"
 #include "windows/thunks/structures16.h"
 
 #include <algorithm>
@@ -9,9 +10,6 @@
 namespace windows {
 
 namespace {
-
-using openfilename16_t = std::array<uint8_t, 72>;
-using openfilename32_t = std::array<uint8_t, 88>;
 
 // A far pointer in the structure has its selector's bit 15 set (every LDT
 // selector does); any other value, null among them, is no pointer.
@@ -45,10 +43,28 @@ constexpr ofn_field_t ofn_fields[] = {
     {68, 72, copy_t::pointer}, // lpTemplateName
 };
 
-constexpr size_t ofn16_file_offset = 52;
-constexpr size_t ofn32_file_offset = 56;
-
 } // namespace
+
+openfilename32_t widen_openfilename(const openfilename16_t& narrow, uint32_t module,
+                                    const std::function<uint32_t(uint32_t)>& resolve)
+{
+    openfilename32_t wide{};
+    set_field<uint32_t>(wide, 0, uint32_t(wide.size()));
+    set_field<uint32_t>(wide, 4, field<uint16_t>(narrow, 4));
+    set_field<uint32_t>(wide, 8, module);
+    for (const ofn_field_t& f : ofn_fields) {
+        switch (f.copy) {
+        case copy_t::pointer: {
+            const uint32_t value = field<uint32_t>(narrow, f.narrow);
+            set_field<uint32_t>(wide, f.wide, value & far_pointer_bit ? resolve(value) : value);
+            break;
+        }
+        case copy_t::dword: set_field<uint32_t>(wide, f.wide, field<uint32_t>(narrow, f.narrow)); break;
+        case copy_t::word: set_field<uint16_t>(wide, f.wide, field<uint16_t>(narrow, f.narrow)); break;
+        }
+    }
+    return wide;
+}
 
 uint32_t windows_process_t::open_save16(uint32_t address, uint32_t (windows_process_t::*dialog)(uint32_t))
 {
@@ -60,21 +76,8 @@ uint32_t windows_process_t::open_save16(uint32_t address, uint32_t (windows_proc
     openfilename16_t narrow{};
     read_guest(address, narrow.data(), size);
 
-    openfilename32_t wide{};
-    set_field<uint32_t>(wide, 0, uint32_t(wide.size()));
-    set_field<uint32_t>(wide, 4, field<uint16_t>(narrow, 4));
-    set_field<uint32_t>(wide, 8, module_of_instance_entered(field<uint16_t>(narrow, 6)));
-    for (const ofn_field_t& f : ofn_fields) {
-        switch (f.copy) {
-        case copy_t::pointer: {
-            const uint32_t value = field<uint32_t>(narrow, f.narrow);
-            set_field<uint32_t>(wide, f.wide, value & far_pointer_bit ? far_to_linear(value) : value);
-            break;
-        }
-        case copy_t::dword: set_field<uint32_t>(wide, f.wide, field<uint32_t>(narrow, f.narrow)); break;
-        case copy_t::word: set_field<uint16_t>(wide, f.wide, field<uint16_t>(narrow, f.narrow)); break;
-        }
-    }
+    openfilename32_t wide = widen_openfilename(narrow, module_of_instance_entered(field<uint16_t>(narrow, 6)),
+                                               [this](uint32_t far_pointer) { return far_to_linear(far_pointer); });
 
     uint32_t result;
     {

@@ -1,19 +1,24 @@
 // COMMDLG.DLL and the open/save dialog's USER.EXE entry in a hand-built
-// 16-bit process: GETFILETITLE's titles and sizes through far pointers, and
-// the list view's notices reaching the built-in dialog's procedure past the
-// 16-bit thunk, which would drop WM_NOTIFY.
+// 16-bit process: OPENFILENAME widened, GETFILETITLE's titles and sizes
+// through far pointers, and the list view's notices reaching the built-in
+// dialog's procedure past the 16-bit thunk, which would drop WM_NOTIFY.
 
 #include "tests/windows/thunks/bodies16_fixture.h"
-#include "tests/windows/user/window_support.h"
 
 #include "windows/controls/open_save_data.h"
+#include "windows/thunks/commdlg16.h"
+#include "windows/thunks/structures16.h"
 #include "windows/user/dialog_data.h"
 #include "windows/user/window.h"
+#include "windows/user/window_class.h"
 
 #include <algorithm>
 
 namespace windows_test {
 namespace {
+
+using windows::live_handle_t;
+using windows::wnd_t;
 
 constexpr uint32_t wm_command = 0x111;
 constexpr uint32_t id_cancel = 2;
@@ -23,12 +28,18 @@ struct commdlg16_test : bodies16_fixture_t {
     // holding the open/save dialog's state.
     uint32_t dialog_with(uint32_t procedure)
     {
-        if (!p().dialog_class)
-            p().dialog_class = make_class(p(), 0, 30);
-        const live_handle_t<wnd_t> dialog = make_window(p(), {}, p().dialog_class, 0);
+        windows::handle_table_t& table = *p().handles;
+        if (!p().dialog_class) {
+            windows::wndclass_record_t record;
+            record.window_extra = 30;
+            p().dialog_class = table.create<windows::windowclass_t>(record, zul::string_t<char16_t>(u"#32770"), 0u,
+                                                                    uint8_t(0));
+        }
+        const live_handle_t<wnd_t> dialog = table.create<wnd_t>(0x400000u, live_handle_t<windows::thread_t>(),
+                                                               p().dialog_class.handle(), zul::string_t<char16_t>());
         *dialog->long_entry(windows::dwl_dlgproc) = procedure;
         auto data = std::make_unique<windows::dialog_data_t>();
-        data->owned_object = std::make_unique<windows::open_save_data_t>();
+        data->owned_object = std::make_unique<open_save_data_t>();
         dialog->extra = std::move(data);
         kept.push_back(dialog);
         return dialog.handle();
@@ -59,6 +70,36 @@ TEST_F(commdlg16_test, file_titles)
         if (c.title)
             EXPECT_EQ(bytes(0x100, std::strlen(c.title) + 2), std::string(c.title) + '\0' + '\x5A') << c.path;
     }
+}
+
+TEST(commdlg16, openfilename_widened)
+{
+    windows::openfilename16_t narrow{};
+    const struct {
+        size_t offset;
+        uint32_t value;
+    } fields[] = {{0, 72}, {8, 0}, {16, 7}, {20, 2}, {24, 0x80070010}, {28, 260}, {40, 0x800F0000}, {48, 0x1004},
+                  {52, 0x000E0008}, {60, 5}, {64, 0x80171234}, {68, 0x00000064}};
+    for (const auto& f : fields)
+        windows::set_field<uint32_t>(narrow, f.offset, f.value);
+    windows::set_field<uint16_t>(narrow, 4, 0xFFFE);
+    const windows::openfilename32_t wide =
+        windows::widen_openfilename(narrow, 0x400000, [](uint32_t far) { return 0x100000 + (far >> 16) + (far & 0xFFFF); });
+    const struct {
+        size_t offset;
+        uint32_t value;
+    } expected[] = {
+        {0, 88}, {4, 0xFFFE}, {8, 0x400000}, {12, 0},
+        // The counts and Flags copied, the pointers resolved.
+        {20, 7}, {24, 2}, {28, 0x108017}, {32, 260}, {44, 0x10800F}, {52, 0x1004},
+        // nFileOffset 8 and nFileExtension 14.
+        {56, 0x000E0008},
+        // lCustData below 80000000h and a resource number stay; the hook
+        // stays the program's 16:16 address.
+        {64, 5}, {68, 0x80171234}, {72, 0x64}, {76, 0}, {80, 0}, {84, 0},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(windows::field<uint32_t>(wide, e.offset), e.value) << e.offset;
 }
 
 TEST_F(commdlg16_test, list_view_sends_reach_the_open_save_procedure_directly)
