@@ -83,8 +83,9 @@ TEST(commdlg16, openfilename_widened)
     for (const auto& f : fields)
         windows::set_field<uint32_t>(narrow, f.offset, f.value);
     windows::set_field<uint16_t>(narrow, 4, 0xFFFE);
-    const windows::openfilename32_t wide =
-        windows::widen_openfilename(narrow, 0x400000, [](uint32_t far) { return 0x100000 + (far >> 16) + (far & 0xFFFF); });
+    // Selector:offset made linear as selector + offset above 1 MiB.
+    const windows::openfilename32_t wide = windows::widen_openfilename(
+        narrow, 0x400000, [](uint32_t far) { return 0x100000 + (far >> 16) + (far & 0xFFFF); });
     const struct {
         size_t offset;
         uint32_t value;
