@@ -68,7 +68,7 @@ static dword_t __stdcall answer_box(void* unused)
 {
     (void)unused;
     for (int tries = 0; tries < 200; ++tries) {
-        const dword_t box = FindWindowA("#32770", "Can't launch program");
+        const dword_t box = FindWindowA(0, "Can't launch program");
         if (box) {
             GetDlgItemTextA(box, 0xFFFF, box_text, sizeof box_text);
             PostMessageA(box, 0x111, 1, 0);
