@@ -274,7 +274,6 @@ static DWORD __stdcall answer(void* unused)
     HANDLE open = wait_for("Open File", 0);
     if (open) {
         click_row(GetDlgItem(open, 21), 1);
-        Sleep(50);
         click(GetDlgItem(open, 1), 20, 10);
     }
     wait_for("Open File", 1);
