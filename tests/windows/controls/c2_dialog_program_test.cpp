@@ -5,23 +5,17 @@
 // whole; C:\C2.RAW, the dialog's pixels, is written as a PNG for review
 // and checked at a few places.
 
+#include "tests/windows/controls/program_capture.h"
 #include "tests/windows/user/program_fixture.h"
 
-#include "lib/png_streamer.h"
-
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace windows_test {
 namespace {
 
-constexpr int width = 426, height = 345;
-
 struct c2_dialog_program_test : program_fixture_t {
     c2_dialog_program_test() : program_fixture_t(VELMOX_CONTROLS_PROGRAMS) {}
-    uint32_t rgb(int x, int y) const { return pixels[size_t(y * width + x)] & 0xFFFFFF; }
-    std::vector<uint32_t> pixels;
+    program_capture_t capture;
 };
 
 TEST_F(c2_dialog_program_test, the_controls_and_the_file_dialogs_answer_a_user)
@@ -68,17 +62,7 @@ TEST_F(c2_dialog_program_test, the_controls_and_the_file_dialogs_answer_a_user)
               " game1.SAV already exists. Do you want to replace it?\r\n"
               "remembered open=00000000 query=00000000 game1.SAV");
 
-    const std::string raw = fs_test::read_host_file(output / "C2.RAW");
-    ASSERT_EQ(raw.size(), size_t(4 * width * height));
-    pixels.resize(size_t(width * height));
-    std::memcpy(pixels.data(), raw.data(), raw.size());
-    zul::argb_bitmap_t sheet(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            sheet.row(uint32_t(y))[x] = 0xFF000000 | rgb(x, y);
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "c2_dialog.png";
-    zul::png_streamer_t png(path.c_str(), sheet);
-
+    ASSERT_TRUE(capture.load(output / "C2.RAW", 426, 345, "c2_dialog.png"));
     const struct {
         int x, y;
         uint32_t color;
@@ -95,7 +79,8 @@ TEST_F(c2_dialog_program_test, the_controls_and_the_file_dialogs_answer_a_user)
         {26, 238, 0x0A246A, "the fourth row's selection"},
     };
     for (const auto& place : places)
-        EXPECT_EQ(rgb(place.x, place.y), place.color) << place.what << std::hex << " " << rgb(place.x, place.y);
+        EXPECT_EQ(capture.rgb(place.x, place.y), place.color)
+            << place.what << std::hex << " " << capture.rgb(place.x, place.y);
 }
 
 } // namespace
