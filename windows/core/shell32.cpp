@@ -6,6 +6,7 @@
 #include "windows/core/shell_associations.h"
 #include "windows/core/windows_process.h"
 #include "windows/kernel/guest_stack_buffer.h"
+#include "windows/kernel/guest_stack_string.h"
 
 #include <array>
 #include <cstring>
@@ -15,7 +16,8 @@ namespace windows {
 namespace {
 
 constexpr uint32_t se_err_noassoc = 31, shell_success = 33;
-constexpr uint32_t see_mask_noclose_process = 0x40;
+constexpr uint32_t see_mask_noclose_process = 0x40, see_mask_flag_no_ui = 0x400;
+constexpr uint32_t mb_iconhand = 0x10;
 constexpr uint32_t max_path = 260;
 
 // SHELLEXECUTEINFO, read whole whatever cbSize says.
@@ -53,10 +55,18 @@ uint32_t windows_process_t::ShellExecuteExAW(uint32_t lpExecInfo)
     const zul::string_t<char16_t> file = get_ustring<W>(info.lpFile, -1);
     const zul::string_t<char16_t> parameters = get_ustring<W>(info.lpParameters, -1);
     log(log_api, "   fMask: %Xh\n", info.fMask);
-    // Any other verb would show "Can't launch program" unless the caller
-    // asked for no user interface; without message boxes it fails quietly.
-    if (verb != u"open")
+    // Only "open" has a program to start; any other verb fails, telling
+    // the user unless the caller asked for no user interface. The box has
+    // no owner and always takes the 8-bit texts, in both forms.
+    if (verb != u"open") {
+        if (info.fMask & see_mask_flag_no_ui)
+            return 0;
+        const zul::string_t<char16_t> text = u"Unable to " + verb + u" \"" + file + u"\".";
+        const guest_stack_string_t guest_text(*this, text, false);
+        const guest_stack_string_t caption(*this, u"Can't launch program", false);
+        MessageBoxAW<false>(0, guest_text.address(), caption.address(), mb_iconhand);
         return 0;
+    }
 
     zul::string_t<char16_t> program;
     {

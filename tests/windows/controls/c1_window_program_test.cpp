@@ -5,13 +5,12 @@
 // window's pixels, written as a PNG for review and checked at the logged
 // places.
 
+#include "tests/windows/controls/program_capture.h"
 #include "tests/windows/user/program_fixture.h"
-
-#include "lib/png_streamer.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 
 namespace windows_test {
 namespace {
@@ -20,8 +19,8 @@ constexpr int width = 400, height = 300;
 
 struct c1_window_program_test : program_fixture_t {
     c1_window_program_test() : program_fixture_t(VELMOX_CONTROLS_PROGRAMS) {}
-    uint32_t rgb(int x, int y) const { return pixels[size_t(y * width + x)] & 0xFFFFFF; }
-    std::vector<uint32_t> pixels;
+    uint32_t rgb(int x, int y) const { return capture.rgb(x, y); }
+    program_capture_t capture;
 };
 
 TEST_F(c1_window_program_test, every_control_answers_clicks_and_keys)
@@ -63,16 +62,7 @@ TEST_F(c1_window_program_test, every_control_answers_clicks_and_keys)
               "keys\r\n"
               "command code=00000005 id=00000009 text=00000005 last=00000021 from=00000004 to=00000005");
 
-    const std::string raw = fs_test::read_host_file(output / "C1.RAW");
-    ASSERT_EQ(raw.size(), size_t(4 * width * height));
-    pixels.resize(size_t(width * height));
-    std::memcpy(pixels.data(), raw.data(), raw.size());
-    zul::argb_bitmap_t sheet(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            sheet.row(uint32_t(y))[x] = 0xFF000000 | rgb(x, y);
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "c1_window.png";
-    zul::png_streamer_t png(path.c_str(), sheet);
+    ASSERT_TRUE(capture.load(output / "C1.RAW", width, height, "c1_window.png"));
 
     const struct {
         int x, y;

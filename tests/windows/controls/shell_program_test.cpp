@@ -30,13 +30,15 @@ TEST_F(shell_program, c2_shell_starts_only_an_emulated_child_and_reads_its_own_v
     const std::string child = result_file("CHILD.TXT");
     EXPECT_TRUE(child.ends_with(" alpha")) << child;
     // The document and the URL have no program on C:, so they start
-    // nothing and keep CreateProcess's error; the verb "print" asked for
-    // no user interface.
+    // nothing and keep CreateProcess's error; the verb "print" fails at
+    // once with NO_UI, else after its box, which the program's second
+    // thread answers.
     EXPECT_EQ(result_file("C2SHELL.TXT"),
               " child=00000021 error=00000000 process=00000001 wait=00000000"
               " readme=00000000 error=00000002 process=00000000"
               " url=00000000 error=00000002 process=00000000"
-              " print=00000000 error=00000000 process=ffffffff\r\n"
+              " print=00000000 error=00000000 process=ffffffff"
+              " printbox=00000000 error=00000000 process=ffffffff answered=00000000 Unable to print \"Readme.txt\".\r\n"
               " find=00000021 C:\\Windows\\notepad.exe versionsize=00000168 handle=00000000 versioninfo=00000001"
               " nofile=00000000 handle=0000eeee noversion=00000000 handle=00000000 cut=00000001 cutend=00006800"
               " root=00000001 size=00000034 inside=00000001 translation=00000001 size=00000004 inside=00000001"

@@ -110,7 +110,9 @@ TEST_F(shell_rows, shell_execute_starts_nothing_for_other_verbs_or_unlisted_file
     };
     for (const bool wide : {false, true}) {
         const char* name = wide ? "ShellExecuteExW" : "ShellExecuteExA";
+        // Without NO_UI the box is asked for, but there is no desktop here.
         for (const row_t& row : {row_t{"print", "readme.txt", 0x400}, row_t{"", "readme.txt", 0x400},
+                                 row_t{"Print", "readme.txt", 0}, row_t{"explore", "C:\\", 0x40},
                                  row_t{nullptr, "notes.xyz", 0}, row_t{"OPEN", "http://example.invalid/", 0x40}}) {
             SCOPED_TRACE(std::string(name) + " " + row.file);
             std::memset(host(at(0x200)), 0xA5, 60);

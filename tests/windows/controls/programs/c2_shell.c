@@ -1,6 +1,8 @@
 /* The shell services from a guest's side: ShellExecuteExA starting
    CHILD.EXE with a parameter and waiting for it, then a document, a URL
-   holding a shell command and a "print" that find no program; FindExecutableA;
+   holding a shell command and a "print" that find no program, the second
+   "print" showing its box, which another thread reads and answers;
+   FindExecutableA;
    its own version resource through the three version.dll calls, and the
    size of none;
    GetFileTitleA; CoCreateInstance of DirectPlay with three interfaces; the
@@ -44,6 +46,12 @@ __declspec(dllimport) dword_t __stdcall WaitForSingleObject(dword_t, dword_t);
 __declspec(dllimport) dword_t __stdcall GetLastError(void);
 __declspec(dllimport) void __stdcall SetLastError(dword_t);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
+__declspec(dllimport) dword_t __stdcall CreateThread(void*, dword_t, dword_t(__stdcall*)(void*), void*, dword_t,
+                                                     dword_t*);
+__declspec(dllimport) void __stdcall Sleep(dword_t);
+__declspec(dllimport) dword_t __stdcall FindWindowA(const char*, const char*);
+__declspec(dllimport) dword_t __stdcall GetDlgItemTextA(dword_t, int, char*, int);
+__declspec(dllimport) int __stdcall PostMessageA(dword_t, unsigned, dword_t, dword_t);
 
 static const guid_t clsid_directplay = {0xD1EB6D20, 0x8923, 0x11D0, {0x9D, 0x97, 0x00, 0xA0, 0xC9, 0x0A, 0x43, 0xCB}};
 static const guid_t iid_directplay3 = {0x133EFE40, 0x32DC, 0x11D0, {0x9C, 0xFB, 0x00, 0xA0, 0xC9, 0x0A, 0x43, 0xCB}};
@@ -51,6 +59,25 @@ static const guid_t iid_directplay3a = {0x133EFE41, 0x32DC, 0x11D0, {0x9C, 0xFB,
 static const guid_t iid_unknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 static unsigned char block[4096];
+
+/* The box's text as the answering thread read it; empty if no box came
+   within two seconds. */
+static char box_text[64];
+
+static dword_t __stdcall answer_box(void* unused)
+{
+    (void)unused;
+    for (int tries = 0; tries < 200; ++tries) {
+        const dword_t box = FindWindowA(0, "Can't launch program");
+        if (box) {
+            GetDlgItemTextA(box, 0xFFFF, box_text, sizeof box_text);
+            PostMessageA(box, 0x111, 1, 0);
+            return 0;
+        }
+        Sleep(10);
+    }
+    return 1;
+}
 
 /* ShellExecuteExA of the file: the result, then the last error and the
    process handle it left (FFFFFFFFh before the call). */
@@ -89,6 +116,12 @@ void entry(void)
     execute("readme", 0, "readme.txt", 0, 0);
     execute("url", "open", "http://example.invalid/$(touch x).htm", 0, 0);
     execute("print", "print", "readme.txt", 0, 0x400);
+    dword_t answerer_id;
+    const dword_t answerer = CreateThread(0, 0, answer_box, 0, 0, &answerer_id);
+    execute("printbox", "Print", "Readme.txt", 0, 0);
+    put_field("answered", WaitForSingleObject(answerer, 0xFFFFFFFF));
+    put(" ");
+    put(box_text);
     put("\r\n");
 
     char found[260];
