@@ -113,15 +113,14 @@ live_handle_t<wnd_t> windows_process_t::create_dialog(uint32_t instance, uint32_
         handles->close(font_handle);
         return {};
     }
-    if (modal && calling_thread)
-        calling_thread->modal_dialogs.push_back(dialog);
     if (uint32_t* entry = dialog->long_entry(dwl_dlgproc))
         *entry = dialog_procedure;
     if (!dialog->extra)
         dialog->extra = std::make_unique<dialog_data_t>();
-    if (dialog_data_t* data = dialog_data_of(dialog))
+    if (dialog_data_t* data = dialog_data_of(dialog)) {
         data->font = font_handle;
-    else
+        data->box_starting = modal;
+    } else
         handles->close(font_handle);
     send_message<false>(dialog.handle(), wm_setfont, font_handle, 0);
 
@@ -140,8 +139,6 @@ live_handle_t<wnd_t> windows_process_t::create_dialog(uint32_t instance, uint32_
         if (!control) {
             if (form.style & ds_nofailcreate)
                 continue;
-            if (modal && calling_thread)
-                thread_t::remove_window(calling_thread->modal_dialogs, dialog);
             DestroyWindow(dialog.handle());
             return {};
         }

@@ -17,6 +17,11 @@ struct dialog_data_t : wnd_t::extra_t {
     uint32_t font = 0;
     uint32_t default_id = 1;
     uint32_t focus_control = 0;
+    // Set from a dialog box's creation until its modal loop starts: an
+    // EndDialog from WM_INITDIALOG ends the box before the loop runs,
+    // instead of queueing the window for destruction under a loop that
+    // would then never end.
+    bool box_starting = false;
     // A further object that lives and dies with the data.
     std::unique_ptr<wnd_t::extra_t> owned_object;
 };

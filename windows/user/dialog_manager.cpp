@@ -45,9 +45,9 @@ uint32_t windows_process_t::dialog_modal_loop(const live_handle_t<wnd_t>& dialog
     uint8_t zeros[sizeof(message_t)] = {};
     const guest_stack_buffer_t block(*cpu, sizeof zeros, zeros, sizeof zeros, false);
     const uint32_t msg = block.address();
-    // A dialog box joined the list when its window was made.
-    if (self->modal_dialogs.empty() || self->modal_dialogs.back().base() != dialog.base())
-        self->modal_dialogs.push_back(dialog);
+    self->modal_dialogs.push_back(dialog);
+    if (dialog_data_t* data = dialog_data_of(dialog))
+        data->box_starting = false;
 
     uint32_t result = 0;
     bool quit = false;
@@ -97,6 +97,12 @@ uint32_t windows_process_t::EndDialog(uint32_t hDlg, uint32_t nResult)
                 post_to_thread(thread.handle(), 0, 0, wm_null, 0, 0, 0);
             return 1;
         }
+    }
+    const dialog_data_t* data = dialog_data_of(dialog);
+    if (thread && data && data->box_starting) {
+        thread->dialog_ended = 1;
+        thread->dialog_result = nResult;
+        return 1;
     }
     deferred_destroys.push_back(hDlg);
     return 1;
