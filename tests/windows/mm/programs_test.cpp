@@ -118,6 +118,7 @@ TEST_F(programs_test, mmsound_plays_and_walks_a_wav_file)
 struct mci_program_test : programs_test {
     void program_starting() override
     {
+        programs_test::program_starting();
         constexpr uint64_t period = 1024 * machine_test::fake_host_t::tps / audio_system_t::output_rate;
         const timers_t::id_t pull = machine->timers.add_timer("Test audio", [this](timers_t::id_t, uint64_t) {
             take_midi_words();
@@ -242,6 +243,27 @@ TEST_F(programs_test, mminput_enumerates_sets_the_standard_formats_and_reads_key
                         " data=00000000 events=00000000 keys=00000004 ofs=0000001e data=00000080 step=00000000"
                         " ofs=0000001e data=00000000 step=00000001 ofs=0000009d data=00000080 step=00000001"
                         " ofs=0000009d data=00000000 step=00000001\r");
+}
+
+TEST_F(mci_program_test, mmdx_plays_a_note_by_directmusic_finds_no_directplay_and_answers_the_setup_box)
+{
+    keys = {0x1C};
+    config.audiohw = system_config_t::audio_gmidi;
+    const std::string error = run_program("D:\\MMDX.EXE");
+    EXPECT_EQ(error, "");
+    // The setup box was up until Return was pressed, half a second in.
+    EXPECT_EQ(result_file("MMDX.TXT"),
+              " coinit=00000000 music=00000000 loader=00000000 collection=00000000 instrument=00000000 same=00000001"
+              " releasecollection=00000000 releaseloader=00000000 directsound=00000000 default=00000000"
+              " port=00000000 activate=00000000 buffer=00000000 pack=00000000 play=00000000 clock=00000000"
+              " time=00000000 rising=00000001 releasebuffer=00000000 releaseport=00000000 releasemusic=00000000\r\n"
+              " enumerate=00000000 providers=00000000 lobby=00000000 settings=8877042e size=0000aaaa"
+              " lobby2=00000000 releaselobby=00000000 releaselobby2=00000000 directplay=00000000"
+              " connections=00000000 providers=00000000 initialize=887700fa releaseplay=00000000\r\n"
+              " setup=00000000 held=00000001");
+    // The packed note on, as PlayBuffer sent it.
+    take_midi_words();
+    EXPECT_EQ(midi_words, (std::vector<uint64_t>{0x403C90}));
 }
 
 } // namespace
