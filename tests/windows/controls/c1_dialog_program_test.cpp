@@ -5,22 +5,10 @@
 
 #include "tests/windows/user/program_fixture.h"
 
-#include "windows/core/export_tables.h"
-
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace windows_test {
 namespace {
-
-bool bound(const char* name)
-{
-    for (const windows::api_table_entry_t* row = windows::api_table32; row->name; ++row)
-        if (row->ordinal != 0xFFFF && std::strcmp(row->name, name) == 0)
-            return row->handler != nullptr;
-    return false;
-}
 
 struct c1_dialog_program_test : program_fixture_t {
     c1_dialog_program_test() : program_fixture_t(VELMOX_CONTROLS_PROGRAMS) {}
@@ -28,12 +16,9 @@ struct c1_dialog_program_test : program_fixture_t {
 
 TEST_F(c1_dialog_program_test, tab_arrow_and_enter_walk_the_dialog)
 {
-    if (!bound("DialogBoxParamA"))
-        GTEST_SKIP() << "dialog boxes (issue 70)";
     ASSERT_EQ(run_program("D:\\C1_DIALOG.EXE"), "");
     const std::string report = fs_test::read_host_file(output / "C1D.TXT");
-    if (report == "nodesktop")
-        GTEST_SKIP() << "the desktop window";
+    ASSERT_NE(report, "nodesktop") << "the program found no desktop window (GetDesktopWindow gave 0)";
     // The focus starts on OK, the first tab stop. A radio button reached
     // by Tab or Down clicks itself, and its BN_CLICKED is posted behind the
     // step that reads the focus; Enter sends IDOK at once.

@@ -27,8 +27,7 @@ TEST_F(c1_window_program_test, every_control_answers_clicks_and_keys)
 {
     ASSERT_EQ(run_program("D:\\C1_WINDOW.EXE"), "");
     const std::string report = fs_test::read_host_file(output / "C1.TXT");
-    if (report == "nodesktop")
-        GTEST_SKIP() << "the desktop window";
+    ASSERT_NE(report, "nodesktop") << "the program found no desktop window (GetDesktopWindow gave 0)";
     // The rectangles as made: the icon static sized to 32 x 32, the bitmap
     // one to the bitmap's 4 x 2.
     EXPECT_EQ(report,

@@ -22,8 +22,7 @@ TEST_F(c2_dialog_program_test, the_controls_and_the_file_dialogs_answer_a_user)
 {
     ASSERT_EQ(run_program("D:\\C2_DIALOG.EXE"), "");
     const std::string report = fs_test::read_host_file(output / "C2.TXT");
-    if (report == "nodesktop")
-        GTEST_SKIP() << "the desktop window";
+    ASSERT_NE(report, "nodesktop") << "the program found no desktop window (GetDesktopWindow gave 0)";
     // The focus starts on the drop-down list. Opening it hands the focus
     // to the list; Down picks the first item and Enter takes it and gives
     // the focus back. A page of the trackbar is a fifth of its 0..10; the

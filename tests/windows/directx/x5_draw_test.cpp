@@ -267,8 +267,7 @@ struct x5_draw_test : program_fixture_t {
 TEST_F(x5_draw_test, draw_primitives_match_the_reference)
 {
     const std::string frame = run_road("dp");
-    if (frame == "Windows process creation is not built yet")
-        GTEST_SKIP() << frame;
+    ASSERT_NE(frame, "Windows process creation is not built yet");
     ASSERT_EQ(frame.size(), frame_bytes);
     EXPECT_TRUE(frame == draw_primitives_frame());
     EXPECT_GT(drawn(frame, rgb565(X5_DP_BACKGROUND)), 50000u);
@@ -279,16 +278,14 @@ TEST_F(x5_draw_test, three_workers_draw_the_same_bytes)
 {
     threads = 3;
     const std::string frame = run_road("dp");
-    if (frame == "Windows process creation is not built yet")
-        GTEST_SKIP() << frame;
+    ASSERT_NE(frame, "Windows process creation is not built yet");
     EXPECT_TRUE(frame == draw_primitives_frame());
 }
 
 TEST_F(x5_draw_test, an_execute_buffer_matches_the_reference)
 {
     const std::string frame = run_road("eb");
-    if (frame == "Windows process creation is not built yet")
-        GTEST_SKIP() << frame;
+    ASSERT_NE(frame, "Windows process creation is not built yet");
     ASSERT_EQ(frame.size(), frame_bytes);
     EXPECT_TRUE(frame == execute_buffer_frame());
     EXPECT_GT(drawn(frame, 0), 50000u);
@@ -298,8 +295,7 @@ TEST_F(x5_draw_test, an_execute_buffer_matches_the_reference)
 TEST_F(x5_draw_test, vertex_buffers_match_the_reference)
 {
     const std::string frame = run_road("vb");
-    if (frame == "Windows process creation is not built yet")
-        GTEST_SKIP() << frame;
+    ASSERT_NE(frame, "Windows process creation is not built yet");
     ASSERT_EQ(frame.size(), frame_bytes);
     EXPECT_TRUE(frame == vertex_buffers_frame());
     EXPECT_GT(drawn(frame, rgb565(X5_VB_BACKGROUND)), 50000u);

@@ -17,8 +17,7 @@ TEST_F(w5_dialogs_program_test, the_dialog_and_the_boxes_answer_their_keys)
 {
     ASSERT_EQ(run_program("D:\\W5.EXE"), "");
     const std::string report = fs_test::read_host_file(output / "W5.TXT");
-    if (report == "nodesktop")
-        GTEST_SKIP() << "the system start makes no desktop window";
+    ASSERT_NE(report, "nodesktop") << "the program found no desktop window (GetDesktopWindow gave 0)";
     // The owner is disabled while the dialog runs; "ab" typed, list item 1
     // kept, radio 2 checked by Down; EndDialog's 7; then No (7) and Escape
     // (2), the owner enabled again after each.

@@ -2,8 +2,7 @@
 // "&File" opens its popup under the title, the frame (kept as PNG) shows
 // the popup's frames and the hot band over "&Open...", and a click there
 // sends the command that calls DialogBoxParamA. C:\W5MENU.TXT holds what
-// the window heard. The dialog itself is the dialog manager's: until
-// DialogBoxParamA has a body the test checks the menu and skips the rest.
+// the window heard, the dialog's WM_INITDIALOG ending it with 7 included.
 
 #include "tests/machine/fake_host.h"
 #include "tests/windows/user/program_fixture.h"
@@ -108,10 +107,6 @@ TEST_F(w5_menu_program, the_class_menu_opens_from_the_bar_and_open_calls_the_dia
     const std::string menu_part = "initmenu bar=00000001\r\n"
                                   "popup file=00000001 index=00000000\r\n"
                                   "command id=00000065";
-    if (failure.find("Unimplemented call: DialogBoxParamA") != std::string::npos) {
-        EXPECT_EQ(report, menu_part);
-        GTEST_SKIP() << "DialogBoxParamA has no body yet (the dialog manager's half of the work)";
-    }
     ASSERT_EQ(failure, "");
     EXPECT_EQ(report, menu_part + "\r\ninit param=00001234\r\ndialog result=00000007");
 }

@@ -55,8 +55,7 @@ TEST_F(w6_hooks_program_test, hooks_move_the_box_and_image_lists_answer)
 {
     ASSERT_EQ(run_program("D:\\W6.EXE"), "");
     const std::string report = fs_test::read_host_file(output / "W6.TXT");
-    if (report == "nodesktop")
-        GTEST_SKIP() << "the system start makes no desktop window";
+    ASSERT_NE(report, "nodesktop") << "the program found no desktop window (GetDesktopWindow gave 0)";
     // HCBT_CREATEWND (3), HCBT_ACTIVATE (5) and HCBT_SETFOCUS (9) heard;
     // nothing while the second hook is in front; type 15 refused with 87.
     // The box closed by Enter (IDOK) at (20, 20), the filter called; the

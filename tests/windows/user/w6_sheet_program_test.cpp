@@ -96,8 +96,7 @@ TEST_F(w6_sheet_program_test, the_second_tab_shows_its_page_and_ok_closes_the_sh
     std::filesystem::current_path(before);
     ASSERT_EQ(failure, "");
     const std::string report = fs_test::read_host_file(output / "W6SHEET.TXT");
-    if (report == "nodesktop")
-        GTEST_SKIP() << "the system start makes no desktop window";
+    ASSERT_NE(report, "nodesktop") << "the program found no desktop window (GetDesktopWindow gave 0)";
     // The callbacks make both pages, the first is activated; the click
     // moves to the second; OK takes the second's PSN_KILLACTIVE, then
     // PSN_APPLY to both, then the callbacks let go; the sheet is gone
