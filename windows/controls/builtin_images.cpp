@@ -7,7 +7,8 @@ namespace windows {
 namespace {
 
 // Colour indexes of the pictures below.
-constexpr uint8_t black = 0, shadow = 1, face = 2, white = 3, dark_shadow = 4;
+constexpr uint8_t black = nibble_black, shadow = nibble_grey, face = nibble_face, white = nibble_white,
+                  dark_shadow = nibble_dark;
 
 constexpr uint8_t pixel_of(char c, uint8_t interior)
 {
@@ -62,14 +63,6 @@ constexpr mark_t radio_checked = {none, none, none,      none,      none,      n
 constexpr mark_t radio_indeterminate = {none,      none,      none,      none, none, none, run(6, 9), run(6, 9),
                                         run(6, 9), run(6, 9), none,      none, none, none, none, none};
 
-constexpr uint64_t pack_row(const uint8_t (&pixels)[16])
-{
-    uint64_t row = 0;
-    for (uint8_t p : pixels)
-        row = row << 4 | p;
-    return row;
-}
-
 // Image base + 3 * check: base 0 has a white interior, bases 1 (disabled)
 // and 2 (pushed) a face one; check 1 and 2 add their marks.
 constexpr std::array<uint64_t, 16 * button_image_count> button_family(const picture_t& picture, const mark_t& checked,
@@ -80,14 +73,14 @@ constexpr std::array<uint64_t, 16 * button_image_count> button_family(const pict
         const uint32_t base = image % 3, check = image / 3;
         const mark_t* mark = check == 1 ? &checked : check == 2 ? &indeterminate : nullptr;
         for (uint32_t r = 0; r < 16; ++r) {
-            uint8_t pixels[16]{};
+            std::array<uint8_t, 16> pixels{};
             for (uint32_t c = 0; c < 16; ++c)
                 pixels[c] = pixel_of(picture[r][c], base == 0 ? white : face);
             if (mark)
                 for (int k = 0; k < 2; ++k)
                     for (int c = (*mark)[r].first[k]; c >= 0 && c <= (*mark)[r].last[k]; ++c)
                         pixels[c] = black;
-            images[r * button_image_count + image] = pack_row(pixels);
+            images[r * button_image_count + image] = pack_nibble_row(pixels);
         }
     }
     return images;
@@ -102,14 +95,13 @@ constexpr arrow_block_t arrow_block(const arrow_shape_t& shape)
     for (uint32_t image = 0; image < arrow_image_count; ++image) {
         const int shift = image == 2 ? 1 : 0;
         for (int r = 0; r < 16; ++r) {
-            uint8_t pixels[16];
-            for (uint8_t& p : pixels)
-                p = image_transparent;
+            std::array<uint8_t, 16> pixels;
+            pixels.fill(image_transparent);
             const int source = r - shift;
             if (source >= 0)
                 for (int c = shape[source][0]; c >= 0 && c <= shape[source][1]; ++c)
                     pixels[c + shift] = image == 1 ? shadow : black;
-            images[r * arrow_image_count + image] = pack_row(pixels);
+            images[r * arrow_image_count + image] = pack_nibble_row(pixels);
         }
     }
     return images;

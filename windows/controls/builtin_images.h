@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/user/nibble_art.h"
+
 #include <array>
 #include <cstdint>
 
@@ -9,7 +11,7 @@ namespace windows {
 // u64 per row with the leftmost pixel in the top nibble, index 15
 // transparent. Images of one family stand side by side: image i's row r is
 // entry r * count + i, and the drawing takes the count as its row stride.
-constexpr uint8_t image_transparent = 15;
+constexpr uint8_t image_transparent = nibble_clear;
 
 // The colour table every built-in image is drawn with.
 extern const std::array<uint32_t, 16> builtin_image_colors;
