@@ -2,7 +2,7 @@
 
 #include "lib/string.h"
 #include "windows/controls/keyed_items.h"
-#include "windows/gdi/wintypes.h"
+#include "windows/core/wintypes.h"
 #include "windows/user/window.h"
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "windows/gdi/brush.h"
 #include "windows/gdi/dc.h"
 #include "windows/gdi/font.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/user/window.h"
 
 namespace windows {

@@ -4,7 +4,7 @@
 
 #include "windows/controls/listview_control.h"
 #include "windows/core/windows.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 
 namespace windows {
 

@@ -9,7 +9,7 @@
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/font.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/user/image_list.h"
 #include "windows/user/window.h"
 

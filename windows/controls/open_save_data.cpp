@@ -4,7 +4,7 @@
 
 #include "fs/filesystem_collection.h"
 #include "lib/utf.h"
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 #include <algorithm>
 #include <cstdio>

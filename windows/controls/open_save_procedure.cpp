@@ -5,8 +5,8 @@
 #include "windows/controls/open_save_data.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
-#include "windows/kernel/guest_stack_string.h"
+#include "windows/core/guest_stack_buffer.h"
+#include "windows/core/guest_stack_string.h"
 #include "windows/user/dialog_data.h"
 
 #include "fs/filesystem_collection.h"

@@ -3,7 +3,7 @@
 // message to the bar control.
 
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/user/window.h"
 
 namespace windows {

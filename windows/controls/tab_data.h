@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/string.h"
-#include "windows/gdi/wintypes.h"
+#include "windows/core/wintypes.h"
 #include "windows/user/window.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/gdi/wintypes.h"
+#include "windows/core/wintypes.h"
 #include "windows/user/window.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "windows/core/handle_base.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/host_worker_pool.h"
-#include "windows/gdi/wintypes.h"
+#include "windows/core/wintypes.h"
 #include "windows/kernel/registry.h"
 
 #include <array>

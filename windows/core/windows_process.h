@@ -8,7 +8,7 @@
 #include "windows/core/mm_timer.h"
 #include "windows/core/module.h"
 #include "windows/core/range_allocator.h"
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 #include "windows/core/trace_value.h"
 #include "windows/directx/d3d_draw_plan.h"
 #include "windows/directx/d3d_draw_scratch.h"
@@ -377,7 +377,7 @@ public:
 #include "windows/user/property_sheet_services.inc"
 #include "windows/thunks/dialogs16.inc"
 #include "windows/controls/open_save_services.inc"
-#include "windows/core/shell_services.inc"
+#include "windows/shell/shell_services.inc"
 #include "windows/thunks/commdlg16.inc"
 
     // The hook operands of the process's stubs and of its callback return

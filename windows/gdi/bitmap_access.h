@@ -1,7 +1,7 @@
 #pragma once
 
 #include "windows/gdi/bitmap.h"
-#include "windows/gdi/wintypes.h"
+#include "windows/core/wintypes.h"
 
 #include <cstddef>
 #include <cstdint>

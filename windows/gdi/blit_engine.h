@@ -14,7 +14,7 @@
 #include "windows/gdi/bitmap.h"
 #include "windows/gdi/dc.h"
 #include "windows/gdi/pixel_depth.h"
-#include "windows/gdi/wintypes.h"
+#include "windows/core/wintypes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "windows/gdi/blit_engine.h"
 #include "windows/gdi/dc.h"
 #include "windows/gdi/gdi_object.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 
 #include <cstdlib>
 

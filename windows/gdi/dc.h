@@ -7,7 +7,7 @@
 #include "windows/gdi/gdirgn.h"
 #include "windows/gdi/palette.h"
 #include "windows/gdi/pen.h"
-#include "windows/gdi/wintypes.h"
+#include "windows/core/wintypes.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "lib/bitmap.h"
 #include "windows/gdi/bitmap.h"
-#include "windows/gdi/wintypes.h"
+#include "windows/core/wintypes.h"
 
 #include <cstdint>
 #include <map>

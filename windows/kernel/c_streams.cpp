@@ -4,7 +4,7 @@
 // handle, and bytes pass unchanged in either mode.
 
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 
 #include "cpu/i386.h"
 

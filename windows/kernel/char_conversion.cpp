@@ -3,7 +3,7 @@
 
 #include "windows/core/cp1252.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 #include "machine/system.h"
 

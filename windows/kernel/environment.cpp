@@ -3,7 +3,7 @@
 
 #include "windows/core/heap.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include "windows/core/handle_table.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 
 #include "cpu/i386.h"
 #include "machine/system.h"

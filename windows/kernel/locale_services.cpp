@@ -5,7 +5,7 @@
 #include "windows/core/windows_process.h"
 #include "windows/kernel/identity.h"
 #include "windows/kernel/locale_table.h"
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 #include "machine/system.h"
 

@@ -3,7 +3,7 @@
 // 80h (the euro sign) sorts after FFh.
 
 #include "windows/core/windows_process.h"
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 #include "windows/kernel/windows_image.h"
 
 #include "cpu/i386.h"

@@ -9,7 +9,7 @@
 #include "windows/core/windows.h"
 #include "windows/kernel/registry.h"
 #include "windows/kernel/registry_jobs.h"
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 #include <algorithm>
 

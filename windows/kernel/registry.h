@@ -13,7 +13,7 @@
 #include "lib/dospath.h"
 #include "lib/parse_buffer.h"
 #include "lib/string.h"
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "windows/kernel/regkey.h"
 
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 namespace windows {
 

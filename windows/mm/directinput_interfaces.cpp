@@ -7,7 +7,7 @@
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/mm/com_object_as.h"
 #include "windows/mm/directinput.h"
 #include "windows/mm/joystick_reading.h"

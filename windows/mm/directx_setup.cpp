@@ -2,7 +2,7 @@
 // nothing to install and goes on as if it had installed it.
 
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_string.h"
+#include "windows/core/guest_stack_string.h"
 
 namespace windows {
 

@@ -5,7 +5,7 @@
 
 #include "windows/core/utf16_text.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 #include "windows/mm/mci_device.h"
 
 #include "audio/cdda_generator.h"

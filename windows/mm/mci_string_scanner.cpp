@@ -1,6 +1,6 @@
 #include "windows/mm/mci_string_scanner.h"
 
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 namespace windows {
 

@@ -5,7 +5,7 @@
 #include "windows/core/module.h"
 #include "windows/core/resource.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/mm/wav_reader.h"
 
 #include "audio/digital_generator.h"

@@ -3,7 +3,7 @@
 // Host input in the emulated screen's terms: the lParam of a key message
 // and the screen point under the host pointer.
 
-#include "windows/gdi/wintypes.h"
+#include "windows/core/wintypes.h"
 
 #include <cmath>
 #include <cstdint>

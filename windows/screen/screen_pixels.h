@@ -5,7 +5,7 @@
 // cropped frame shows, and the mouse cursor drawn over it.
 
 #include "lib/bitmap.h"
-#include "windows/gdi/wintypes.h"
+#include "windows/core/wintypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // zeroed block the body fills.
 
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 
 namespace windows {
 

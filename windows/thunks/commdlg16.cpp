@@ -1,7 +1,7 @@
 // COMMDLG.DLL over the built-in open/save dialog and the 32-bit file title.
 
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/thunks/commdlg16.h"
 #include "windows/thunks/structures16.h"
 

@@ -2,7 +2,7 @@
 // and the scroll-bar calls of USER.EXE over the 32-bit ones.
 
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/thunks/structures16.h"
 
 namespace windows {

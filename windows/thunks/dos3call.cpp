@@ -3,7 +3,7 @@
 // the machine's DOS.
 
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 
 #include "cpu/i386.h"
 #include "machine/system.h"

@@ -12,7 +12,7 @@
 #include "windows/gdi/gdi_object.h"
 #include "windows/gdi/palette.h"
 #include "windows/gdi/pen.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/thunks/blocks16.h"
 
 #include <cstring>

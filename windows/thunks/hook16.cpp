@@ -3,7 +3,7 @@
 // creation, widened back after the call.
 
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/thunks/temp_selectors.h"
 
 #include "cpu/i386.h"

@@ -1,7 +1,7 @@
 // The 16-bit multimedia bodies over the landed winmm ones.
 
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 
 #include <algorithm>
 #include <cstring>

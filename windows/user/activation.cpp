@@ -6,7 +6,7 @@
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/directx/directdraw.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/user/window.h"
 
 namespace windows {

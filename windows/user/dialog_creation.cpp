@@ -7,7 +7,7 @@
 #include "windows/core/windows_process.h"
 #include "windows/core/resource.h"
 #include "windows/gdi/font.h"
-#include "windows/kernel/guest_stack_string.h"
+#include "windows/core/guest_stack_string.h"
 #include "windows/user/dialog_data.h"
 #include "windows/user/dialog_template.h"
 

@@ -7,7 +7,7 @@
 #include "windows/core/thread_messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/user/menu.h"
 #include "windows/user/window.h"
 #include "windows/user/window_class.h"

@@ -3,7 +3,7 @@
 // it would on Windows.
 
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/user/window.h"
 
 namespace windows {

@@ -6,8 +6,8 @@
 #include "machine/system.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
-#include "windows/kernel/guest_stack_string.h"
+#include "windows/core/guest_stack_buffer.h"
+#include "windows/core/guest_stack_string.h"
 #include "windows/user/property_sheet_data.h"
 
 #include <algorithm>

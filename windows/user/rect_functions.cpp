@@ -2,7 +2,7 @@
 // checks its pointers.
 
 #include "windows/core/windows_process.h"
-#include "windows/gdi/wintypes.h"
+#include "windows/core/wintypes.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "machine/system.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/user/hook.h"
 #include "windows/user/message_names.h"
 #include "windows/user/window.h"

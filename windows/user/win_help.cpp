@@ -3,7 +3,7 @@
 
 #include "windows/core/thread.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_string.h"
+#include "windows/core/guest_stack_string.h"
 
 namespace windows {
 

@@ -2,9 +2,9 @@
 // strings, the suffix table of file associations and the command lines
 // ShellExecuteEx builds, and VerQueryValue's key paths.
 
-#include "windows/core/shell_associations.h"
-#include "windows/core/version_walk.h"
-#include "windows/kernel/ustring.h"
+#include "windows/shell/shell_associations.h"
+#include "windows/shell/version_walk.h"
+#include "windows/core/ustring.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // the length of the key path that follows it; the rest is the block.
 
 #include "lib/exception.h"
-#include "windows/core/version_walk.h"
+#include "windows/shell/version_walk.h"
 
 #include <cstddef>
 #include <cstdint>

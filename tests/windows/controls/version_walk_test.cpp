@@ -4,7 +4,7 @@
 
 #include "tests/windows/controls/version_blocks.h"
 
-#include "windows/core/version_walk.h"
+#include "windows/shell/version_walk.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // blit tests compare the bitmaps with.
 
 #include "windows/gdi/bitmap.h"
-#include "windows/gdi/wintypes.h"
+#include "windows/core/wintypes.h"
 
 #include <algorithm>
 #include <cstdint>

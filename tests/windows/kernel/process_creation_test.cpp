@@ -3,8 +3,8 @@
 
 #include "tests/windows/kernel/kernel_fixture.h"
 
-#include "windows/kernel/guest_stack_buffer.h"
-#include "windows/kernel/ustring.h"
+#include "windows/core/guest_stack_buffer.h"
+#include "windows/core/ustring.h"
 #include "windows/kernel/windows_image.h"
 
 #include "lib/exception.h"

@@ -1,6 +1,6 @@
 // The UTF-16 text helpers and the folded key order.
 
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "tests/windows/core/ne_fixture.h"
 
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 #include "windows/thunks/structures16.h"
 #include "windows/thunks/temp_selectors.h"
 

@@ -3,7 +3,7 @@
 
 #include "tests/windows/user/tree_fixture.h"
 
-#include "windows/kernel/guest_stack_string.h"
+#include "windows/core/guest_stack_string.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // stored, and searched in the caller's copy through a bounded view of it:
 // the copy is guest memory the game may have changed.
 
-#include "windows/core/version_walk.h"
+#include "windows/shell/version_walk.h"
 #include "windows/core/windows_process.h"
 
 #include <algorithm>

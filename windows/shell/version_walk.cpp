@@ -1,6 +1,6 @@
-#include "windows/core/version_walk.h"
+#include "windows/shell/version_walk.h"
 
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 namespace windows {
 

@@ -3,10 +3,10 @@
 // emulated process, which CreateProcess finds on the emulated drives or
 // does not find.
 
-#include "windows/core/shell_associations.h"
+#include "windows/shell/shell_associations.h"
 #include "windows/core/windows_process.h"
-#include "windows/kernel/guest_stack_buffer.h"
-#include "windows/kernel/guest_stack_string.h"
+#include "windows/core/guest_stack_buffer.h"
+#include "windows/core/guest_stack_string.h"
 
 #include <array>
 #include <cstring>

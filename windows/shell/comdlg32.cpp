@@ -2,7 +2,7 @@
 // path, which need not exist.
 
 #include "windows/core/windows_process.h"
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 #include <algorithm>
 

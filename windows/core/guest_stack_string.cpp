@@ -1,4 +1,4 @@
-#include "windows/kernel/guest_stack_string.h"
+#include "windows/core/guest_stack_string.h"
 
 #include "windows/core/windows_process.h"
 

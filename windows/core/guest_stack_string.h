@@ -4,7 +4,7 @@
 // ANSI copy on the emulated stack for the length of one call, or, for a
 // "#n" name, the number itself as the address (an atom or resource id).
 
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 
 #include "lib/string.h"
 

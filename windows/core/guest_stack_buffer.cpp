@@ -1,4 +1,4 @@
-#include "windows/kernel/guest_stack_buffer.h"
+#include "windows/core/guest_stack_buffer.h"
 
 #include "cpu/i386.h"
 

@@ -1,4 +1,4 @@
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 #include <algorithm>
 #include <cstring>

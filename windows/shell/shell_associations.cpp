@@ -1,6 +1,6 @@
-#include "windows/core/shell_associations.h"
+#include "windows/shell/shell_associations.h"
 
-#include "windows/kernel/ustring.h"
+#include "windows/core/ustring.h"
 
 #include <algorithm>
 #include <array>
