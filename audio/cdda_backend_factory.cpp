@@ -7,7 +7,7 @@
 #include "fs/filesystem_cdrom.h"
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_diskpath.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/exception.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "audio/midi_machine.h"
 #include "cpu/i386.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/exception.h"
 #include "machine/pic.h"
 #include "machine/system.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/midi_backends.h"
+#include "host_port/midi_backends.h"
 
 // The host MIDI back ends that the sound devices supply to the host layer:
 // a host MIDI output port through RtMidi, and the host software synthesiser

@@ -1,6 +1,6 @@
 #include "audio/midi_backend_host_synth.h"
 
-#include "host/midi_backends.h"
+#include "host_port/midi_backends.h"
 #include "lib/exception.h"
 
 midi_osi_macos_backend_t::midi_osi_macos_backend_t(system_t* machine, bool mt32, std::unique_ptr<synth_host_t> host)

@@ -7,7 +7,7 @@
 #include "game/game_folders.h"
 #include "game/system_config.h"
 #include "game/system_desc.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/config_file.h"
 #include "lib/exception.h"
 #include "machine/system.h"

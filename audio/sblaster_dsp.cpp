@@ -1,7 +1,7 @@
 #include "audio/sblaster.h"
 
 #include "cpu/i386.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/logger.h"
 #include "machine/pic.h"
 #include "machine/system.h"

@@ -7,7 +7,7 @@
 #include "dos/guest_registers.h"
 #include "dos/packed_time.h"
 #include "fs/filesystem_collection.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "fs/filesystem_cdrom.h"
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_diskpath.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 
 // Disc images are CD-ROMs; a host folder is one when the host says it lies
 // on one.

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/exception.h"
 
 namespace {

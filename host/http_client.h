@@ -5,7 +5,7 @@
 // library's defaults); the time-outs keep a dead server from holding the
 // caller, and the cancel flag ends a transfer within about a second.
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 
 #include <atomic>
 

@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "install/filesystem_copier.h"
 #include "lib/exception.h"
 #include "startup/command_line.h"

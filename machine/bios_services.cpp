@@ -4,7 +4,7 @@
 #include "dos/dos.h"
 #include "fs/filesystem_collection.h"
 #include "game/system_config.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/register_parts.h"
 #include "machine/pic.h"
 #include "machine/system.h"

@@ -3,7 +3,7 @@
 #include "audio/sblaster.h"
 #include "cpu/i386.h"
 #include "game/system_desc.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 
 #include <initializer_list>

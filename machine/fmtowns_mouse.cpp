@@ -1,7 +1,7 @@
 #include "machine/fmtowns_mouse.h"
 
 #include "cpu/i386.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/register_parts.h"
 #include "machine/fmtowns_screen_modes.h"
 #include "machine/system.h"

@@ -6,7 +6,7 @@
 #include "cpu/i386.h"
 #include "game/system_config.h"
 #include "game/system_desc.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 
 void system_t::joystick_write(uint32_t, uint8_t)
 {

@@ -6,7 +6,7 @@
 #include "cpu/i386.h"
 #include "dos/dos.h"
 #include "game/system_desc.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/bios.h"
 #include "machine/fmtowns.h"
 #include "machine/mouse.h"

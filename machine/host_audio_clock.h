@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/audio_clock.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "machine/keyboard.h"
 
 #include "cpu/i386.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/pic.h"
 #include "machine/ppi.h"
 #include "machine/system.h"

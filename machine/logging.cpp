@@ -4,7 +4,7 @@
 #include "machine/system.h"
 
 #include "cpu/i386.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 
 #include <algorithm>
 

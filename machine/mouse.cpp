@@ -3,7 +3,7 @@
 #include "cpu/i386.h"
 #include "dos/dos.h"
 #include "game/system_desc.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/exception.h"
 #include "lib/register_parts.h"
 #include "machine/pic.h"

@@ -7,7 +7,7 @@
 #include "cpu/i386.h"
 #include "game/system_config.h"
 #include "game/system_desc.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/file.h"
 #include "machine/keyboard.h"
 #include "machine/pic.h"

@@ -12,7 +12,7 @@
 #include "dos/dos.h"
 #include "game/system_config.h"
 #include "game/system_desc.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/exception.h"
 #include "machine/bios.h"
 #include "machine/dma.h"

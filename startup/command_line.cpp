@@ -7,7 +7,7 @@
 
 #include "fs/filesys_exception.h"
 #include "game/game_preparation.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "startup/start_up.h"
 #include "startup/version.h"
 

@@ -1,5 +1,5 @@
 #include "game/game_preparation.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/exception.h"
 #include "startup/launch.h"
 

@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "startup/command_line.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/safe_buffer.h"
 #include "startup/command_line.h"
 #include "startup/start_up.h"

@@ -3,7 +3,7 @@
 #include "cpu/handler.h"
 #include "cpu/i386.h"
 #include "game/system_config.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/config_file.h"
 #include "machine/system.h"
 

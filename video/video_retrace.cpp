@@ -1,6 +1,6 @@
 #include "video/video_system.h"
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 #include "video/video_device.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 
 namespace fs_test {
 

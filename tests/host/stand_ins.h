@@ -10,7 +10,7 @@
 #include "cpu/i386.h"
 #include "dos/cdrom.h"
 #include "game/system_config.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/exception.h"
 #include "machine/bios.h"
 #include "machine/keyboard.h"

@@ -5,7 +5,7 @@
 // host whose mouse pointer tests move.
 
 #include "cpu/interface.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/exception.h"
 #include "lib/string.h"
 #include "tests/cpu/test_machine.h"

@@ -11,7 +11,7 @@
 
 #include "fs/filesystem_collection.h"
 #include "game/system_config.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/utf.h"
 #include "machine/system.h"
 

@@ -18,7 +18,7 @@
 #include "windows/core/guest_stack_buffer.h"
 
 #include "cpu/i386.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 
 namespace windows {

@@ -27,7 +27,7 @@
 #include "cpu/i386.h"
 #include "fs/filesystem_collection.h"
 #include "game/filesystem_load_file.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 
 #include <cstring>

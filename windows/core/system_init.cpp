@@ -8,7 +8,7 @@
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/keyboard.h"
 #include "machine/system.h"
 

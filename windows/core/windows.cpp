@@ -2,7 +2,7 @@
 
 #include "cpu/i386.h"
 #include "game/system_config.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "lib/exception.h"
 #include "machine/keyboard.h"
 #include "machine/system.h"

@@ -2,7 +2,7 @@
 
 #include "windows/kernel/registry.h"
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 
 #include <algorithm>
 

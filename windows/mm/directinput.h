@@ -9,7 +9,7 @@
 #include "windows/core/comobj.h"
 #include "windows/core/handle_base.h"
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 
 #include <cstdint>
 #include <deque>

@@ -13,7 +13,7 @@
 #include "windows/mm/joystick_reading.h"
 #include "windows/user/window.h"
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 
 #include <algorithm>

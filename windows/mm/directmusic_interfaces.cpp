@@ -12,7 +12,7 @@
 #include "windows/user/window.h"
 
 #include "audio/midi.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 #include "windows/mm/directsound.h"
 
 #include "audio/digital_generator.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "windows/mm/joystick_reading.h"
 #include "windows/mm/mci_device.h"
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "audio/cdda_generator.h"
 #include "audio/midi.h"
 #include "dos/cdrom.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 
 namespace windows {

@@ -8,7 +8,7 @@
 #include "windows/core/windows_process.h"
 
 #include "cpu/i386.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 
 #include <algorithm>

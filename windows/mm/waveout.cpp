@@ -5,7 +5,7 @@
 #include "audio/audio_system.h"
 #include "audio/digital_generator.h"
 #include "cpu/i386.h"
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 
 #include <algorithm>

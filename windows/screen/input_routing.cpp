@@ -6,7 +6,7 @@
 // array and the keyboard's records, the mouse's buttons and, while it is
 // acquired exclusive and relative, relative motion with the cursor held.
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/keyboard.h"
 #include "machine/system.h"
 #include "windows/core/process.h"

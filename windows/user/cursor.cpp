@@ -2,7 +2,7 @@
 // in screen pixels of the display mode; the host pointer follows only when
 // a program sets an absolute position.
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 #include "machine/system.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"

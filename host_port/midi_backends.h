@@ -5,7 +5,7 @@
 // synthesiser. A factory throws `zul::string_exception_t` when its back end
 // cannot be built, and returns a new back end that the caller owns.
 
-#include "host/os_interface.h"
+#include "host_port/os_interface.h"
 
 #include <functional>
 #include <memory>
