@@ -1,6 +1,6 @@
 #include "frontend/frontend.h"
 
-#include "frontend/ui/ui_images.h"
+#include "ui/ui_images.h"
 #include "game/filesystem_load_file.h"
 #include "host/endpoints.h"
 #include "host/os_interface_sdl_base.h"

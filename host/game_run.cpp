@@ -1,5 +1,5 @@
 #include "cpu/i386.h"
-#include "frontend/ui/ui_images.h"
+#include "ui/ui_images.h"
 #include "game/game_preparation.h"
 #include "game/system_config.h"
 #include "host/os_interface_sdl_base.h"

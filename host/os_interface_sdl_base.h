@@ -1,9 +1,9 @@
 #pragma once
 
-#include "frontend/ui/ui_fill_element.h"
-#include "frontend/ui/ui_menu.h"
-#include "frontend/ui/ui_messagebox.h"
-#include "frontend/ui/user_interface.h"
+#include "ui/ui_fill_element.h"
+#include "ui/ui_menu.h"
+#include "ui/ui_messagebox.h"
+#include "ui/user_interface.h"
 #include "host/endpoints.h"
 #include "host/host_clock.h"
 #include "host_port/midi_backends.h"

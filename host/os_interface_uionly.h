@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frontend/ui/user_interface.h"
+#include "ui/user_interface.h"
 #include "lib/string.h"
 
 #include <SDL.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frontend/ui/ui_texture.h"
+#include "ui/ui_texture.h"
 #include "host/sdl_seam.h"
 
 // A UI element's pixels in a streaming SDL texture, alpha-blended when

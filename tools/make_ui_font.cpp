@@ -1,4 +1,4 @@
-// make_ui_font: renders the UI's built-in font into frontend/ui/ui_font_data.cpp.
+// make_ui_font: renders the UI's built-in font into ui/ui_font_data.cpp.
 //
 //   make_ui_font DejaVuSansCondensed.ttf ui_font.LICENSE ui_font_data.cpp
 //
@@ -257,7 +257,7 @@ int main(int argc, char** argv)
     std::istringstream notice(licence.str());
     for (std::string line; std::getline(notice, line);)
         out << (line.empty() ? "//" : "// " + line) << '\n';
-    out << "\n#include \"frontend/ui/ui_font.h\"\n\nnamespace {\n\nconst uint8_t coverage[] = {";
+    out << "\n#include \"ui/ui_font.h\"\n\nnamespace {\n\nconst uint8_t coverage[] = {";
     for (size_t i = 0; i < coverage.size(); ++i)
         out << (i % 24 ? " " : "\n    ") << unsigned(coverage[i]) << ',';
     out << "\n};\n\n} // namespace\n\n";

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "frontend/ui/ui_compositor.h"
-#include "frontend/ui/ui_fill_element.h"
-#include "frontend/ui/ui_text_element.h"
+#include "ui/ui_compositor.h"
+#include "ui/ui_fill_element.h"
+#include "ui/ui_text_element.h"
 #include "lib/exception.h"
 #include "lib/png_streamer.h"
 

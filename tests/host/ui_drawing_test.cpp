@@ -1,7 +1,7 @@
 #include "host_fixture.h"
 
-#include "frontend/ui/ui_bitmap_element.h"
-#include "frontend/ui/ui_fill_element.h"
+#include "ui/ui_bitmap_element.h"
+#include "ui/ui_fill_element.h"
 #include "host/ui_texture_sdl.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_sdl.h"
-#include "frontend/ui/ui_compositor.h"
-#include "frontend/ui/ui_fill_element.h"
+#include "ui/ui_compositor.h"
+#include "ui/ui_fill_element.h"
 
 namespace {
 
