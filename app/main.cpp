@@ -7,7 +7,7 @@
 #include "host/sdl_seam.h"
 #include "install/console_install.h"
 #include "lib/safe_buffer.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/windows.h"
 #include "startup/command_line.h"
 #include "startup/launch.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/audio_clock.h"
+#include "lib/audio_clock.h"
 
 #include <atomic>
 #include <cstdint>

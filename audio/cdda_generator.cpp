@@ -2,7 +2,7 @@
 
 #include "audio/audio_system.h"
 #include "game/system_config.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstdio>
 

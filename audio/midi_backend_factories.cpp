@@ -1,11 +1,11 @@
 #include "audio/midi_backend_factories.h"
 
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 #include "audio/midi_backend_host_port.h"
 #include "audio/midi_backend_host_synth.h"
 #include "audio/midi_machine.h"
 #include "audio/midi_synth_host_linux.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 midi_backend_factories_t midi_host_backend_factories()
 {

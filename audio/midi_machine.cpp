@@ -10,7 +10,7 @@
 #include "host_port/os_interface.h"
 #include "lib/config_file.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "dos/guest_registers.h"
 #include "fs/filesystem_collection.h"
 #include "game/system_config.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 

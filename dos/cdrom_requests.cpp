@@ -6,7 +6,7 @@
 #include "audio/cdda_generator.h"
 #include "cpu/i386.h"
 #include "dos/dos.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 
 #include "cpu/i386.h"
 #include "dos/guest_registers.h"
-#include "machine/bios.h"
-#include "machine/system.h"
+#include "board/bios.h"
+#include "board/system.h"
 #include "video/video_device.h"
 #include "video/video_system.h"
 

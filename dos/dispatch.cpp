@@ -5,7 +5,7 @@
 
 #include "cpu/i386.h"
 #include "dos/guest_registers.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <chrono>
 

@@ -5,7 +5,7 @@
 #include "game/system_config.h"
 #include "game/system_desc.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstring>
 

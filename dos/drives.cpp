@@ -6,7 +6,7 @@
 #include "dos/guest_registers.h"
 #include "dos/shift_jis.h"
 #include "fs/filesystem_collection.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <bit>

@@ -7,7 +7,7 @@
 #include "dos/shift_jis.h"
 #include "fs/filesystem_collection.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <chrono>

@@ -10,7 +10,7 @@
 #include "dos/guest_registers.h"
 #include "fs/filesystem_collection.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 using namespace dos_registers;
 

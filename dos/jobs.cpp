@@ -6,7 +6,7 @@
 #include "dos/dos.h"
 
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <chrono>
 

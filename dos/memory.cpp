@@ -7,7 +7,7 @@
 #include "cpu/i386.h"
 #include "dos/guest_registers.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "cpu/i386.h"
 #include "dos/cdrom.h"
 #include "dos/guest_registers.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 using namespace dos_registers;
 

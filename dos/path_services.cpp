@@ -8,7 +8,7 @@
 #include "dos/packed_time.h"
 #include "fs/filesystem_collection.h"
 #include "host_port/os_interface.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 #include "dos/guest_registers.h"
 #include "dos/packed_time.h"
 #include "fs/filesystem_collection.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <ctime>
 

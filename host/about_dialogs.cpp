@@ -5,7 +5,7 @@
 #include "host/os_interface_sdl_base.h"
 #include "host/report_text.h"
 #include "lib/config_file.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <ctime>
 

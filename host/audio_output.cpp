@@ -1,9 +1,9 @@
 #include "audio/audio_system.h"
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 #include "dos/cdrom.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/utf.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <bit>
 #include <cmath>

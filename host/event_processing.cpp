@@ -2,8 +2,8 @@
 #include "host/os_interface_sdl_base.h"
 #include "host/os_interface_uionly.h"
 #include "host/scancode_table.h"
-#include "machine/keyboard.h"
-#include "machine/system.h"
+#include "board/keyboard.h"
+#include "board/system.h"
 #include "windows/core/windows.h"
 
 #include <algorithm>

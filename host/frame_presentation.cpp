@@ -1,5 +1,5 @@
 #include "host/os_interface_sdl_base.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "video/video_system.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "game/game_preparation.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/config_file.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "video/hercules.h"
 
 #include <cctype>

@@ -5,8 +5,8 @@
 #include "host/os_interface_sdl_base.h"
 #include "host/os_interface_uionly.h"
 #include "lib/config_file.h"
-#include "machine/keyboard.h"
-#include "machine/system.h"
+#include "board/keyboard.h"
+#include "board/system.h"
 #include "video/hercules.h"
 #include "video/video_system.h"
 

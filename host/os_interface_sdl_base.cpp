@@ -6,7 +6,7 @@
 #include "host/scancode_table.h"
 #include "lib/config_file.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "game/system_config.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cctype>
 #include <system_error>

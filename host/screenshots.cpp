@@ -4,7 +4,7 @@
 #include "lib/bitmap.h"
 #include "lib/exception.h"
 #include "lib/png_streamer.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "video/video_system.h"
 
 #include <system_error>

@@ -3,7 +3,7 @@
 #include "cpu/i386.h"
 #include "game/system_config.h"
 #include "host/os_interface_sdl_base.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "video/vga.h"
 #include "video/video_system.h"
 #include "windows/core/windows.h"

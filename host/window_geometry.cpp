@@ -5,7 +5,7 @@
 #include "lib/exception.h"
 #include "lib/png_bitmap.h"
 #include "lib/safe_buffer.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "video/video_system.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "machine/bios.h"
+#include "board/bios.h"
 
 #include "cpu/i386.h"
 #include "dos/dos.h"
@@ -6,8 +6,8 @@
 #include "game/system_config.h"
 #include "host_port/os_interface.h"
 #include "lib/register_parts.h"
-#include "machine/pic.h"
-#include "machine/system.h"
+#include "board/pic.h"
+#include "board/system.h"
 
 #include <cmath>
 #include <vector>

@@ -3,8 +3,8 @@
 #include "cpu/i386.h"
 #include "lib/file.h"
 #include "lib/string.h"
-#include "machine/pic.h"
-#include "machine/system.h"
+#include "board/pic.h"
+#include "board/system.h"
 #include "video/video_system.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include "cpu/i386.h"
 #include "lib/register_parts.h"
-#include "machine/bios.h"
+#include "board/bios.h"
 #include "machine/fmtowns_font.h"
-#include "machine/pic.h"
-#include "machine/system.h"
+#include "board/pic.h"
+#include "board/system.h"
 
 #include <cstring>
 

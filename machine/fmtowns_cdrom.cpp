@@ -10,7 +10,7 @@
 #include "game/system_config.h"
 #include "lib/file.h"
 #include "lib/register_parts.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <vector>

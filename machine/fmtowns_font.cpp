@@ -2,7 +2,7 @@
 
 #include "cpu/i386.h"
 #include "lib/register_parts.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace fmtowns_font {
 

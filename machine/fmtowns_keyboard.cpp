@@ -2,9 +2,9 @@
 
 #include "cpu/i386.h"
 #include "lib/register_parts.h"
-#include "machine/keyboard.h"
-#include "machine/pic.h"
-#include "machine/system.h"
+#include "board/keyboard.h"
+#include "board/pic.h"
+#include "board/system.h"
 
 #include <mutex>
 

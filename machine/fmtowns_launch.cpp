@@ -6,7 +6,7 @@
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_diskpath.h"
 #include "game/system_config.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <memory>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "host_port/os_interface.h"
 #include "lib/register_parts.h"
 #include "machine/fmtowns_screen_modes.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <cmath>

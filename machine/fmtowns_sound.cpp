@@ -3,11 +3,11 @@
 #include "audio/audio_event.h"
 #include "audio/cdda_generator.h"
 #include "audio/fmtowns_generator.h"
-#include "audio/rf5c68.h"
+#include "audio/devices/rf5c68.h"
 #include "cpu/i386.h"
 #include "dos/cdrom.h"
-#include "machine/pic.h"
-#include "machine/system.h"
+#include "board/pic.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <cmath>

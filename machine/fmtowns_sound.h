@@ -1,6 +1,6 @@
 #pragma once
 
-#include "machine/timers.h"
+#include "board/timers.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "cpu/i386.h"
 #include "lib/register_parts.h"
 #include "machine/fmtowns_screen_modes.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "video/video_system.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Saving the video frame for diagnosis.
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include "game/system_desc.h"
 #include "lib/bitmap.h"

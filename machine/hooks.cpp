@@ -1,16 +1,16 @@
 // The hook instruction 0F 0B iw and the other interrupt-facing slots of the
 // CPU interface.
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include "cpu/i386.h"
 #include "dos/dos.h"
 #include "game/system_desc.h"
 #include "host_port/os_interface.h"
-#include "machine/bios.h"
+#include "board/bios.h"
 #include "machine/fmtowns.h"
 #include "machine/mouse.h"
-#include "machine/pic.h"
+#include "board/pic.h"
 #include "video/video_device.h"
 #include "video/video_system.h"
 #include "windows/core/windows.h"

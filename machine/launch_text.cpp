@@ -1,7 +1,7 @@
 // The launch text: built-in file commands and program starts, separated by
 // the word "&&".
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include "dos/dos.h"
 #include "fs/filesystem_collection.h"

@@ -6,8 +6,8 @@
 #include "host_port/os_interface.h"
 #include "lib/exception.h"
 #include "lib/register_parts.h"
-#include "machine/pic.h"
-#include "machine/system.h"
+#include "board/pic.h"
+#include "board/system.h"
 #include "video/video_system.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "machine/component.h"
-#include "machine/timers.h"
+#include "board/component.h"
+#include "board/timers.h"
 
 #include <cstdint>
 #include <string_view>

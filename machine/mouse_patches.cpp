@@ -5,7 +5,7 @@
 #include "game/system_desc_values.h"
 #include "lib/ascii.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "video/video_system.h"
 
 #include <cmath>

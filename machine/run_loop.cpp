@@ -2,15 +2,15 @@
 // in step with the host clock, with the timers fired between slices and the
 // guest's idle requests turned into host sleep.
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include "cpu/i386.h"
 #include "game/system_config.h"
 #include "game/system_desc.h"
 #include "host_port/os_interface.h"
 #include "lib/file.h"
-#include "machine/keyboard.h"
-#include "machine/pic.h"
+#include "board/keyboard.h"
+#include "board/pic.h"
 #include "windows/core/windows.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "cpu/handler.h"
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "video/cga_renderer.h"
 
 cga_t::cga_t(video_system_t& video_system, uint32_t)

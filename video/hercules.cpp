@@ -5,7 +5,7 @@
 #include "game/system_config.h"
 #include "host_port/os_interface.h"
 #include "lib/config_file.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstring>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "cpu/handler.h"
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "video/tandy_renderer.h"
 
 tandy_t::tandy_t(video_system_t& video_system, uint32_t)

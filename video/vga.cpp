@@ -1,7 +1,7 @@
 #include "video/vga.h"
 
-#include "machine/bios.h"
-#include "machine/system.h"
+#include "board/bios.h"
+#include "board/system.h"
 
 vga_t::vga_t(video_system_t& video_system, uint32_t type)
     : video_device_t(video_system), mode(type),

@@ -4,8 +4,8 @@
 #include "video/video_bios.h"
 
 #include "cpu/handler.h"
-#include "machine/bios.h"
-#include "machine/system.h"
+#include "board/bios.h"
+#include "board/system.h"
 #include "video/vga_hardware.h"
 #include "video/video_bios_access.h"
 #include "video/video_bios_dac.h"

@@ -4,8 +4,8 @@
 #include "video/video_bios.h"
 
 #include "game/system_config.h"
-#include "machine/bios.h"
-#include "machine/system.h"
+#include "board/bios.h"
+#include "board/system.h"
 #include "video/video_bios_access.h"
 
 using namespace video_bios_access;

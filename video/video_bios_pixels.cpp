@@ -2,7 +2,7 @@
 
 #include "video/video_bios.h"
 
-#include "machine/bios.h"
+#include "board/bios.h"
 #include "video/video_bios_access.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "video/video_bios.h"
 
-#include "machine/bios.h"
-#include "machine/system.h"
+#include "board/bios.h"
+#include "board/system.h"
 #include "video/video_bios_access.h"
 
 #include <algorithm>

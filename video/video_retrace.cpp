@@ -1,7 +1,7 @@
 #include "video/video_system.h"
 
 #include "host_port/os_interface.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "video/video_device.h"
 
 #include <mutex>

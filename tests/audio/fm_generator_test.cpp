@@ -1,4 +1,4 @@
-#include "audio/adlib.h"
+#include "audio/devices/adlib.h"
 #include "audio/fmtowns_generator.h"
 #include "cpu/handler.h"
 

@@ -2,7 +2,7 @@
 // mix, and the back end a launch gets from its settings and sound data.
 
 #include "audio/audio_system.h"
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 #include "audio/midi_backend_factories.h"
 #include "audio/midi_backend_host_synth.h"
 #include "audio/midi_mt32emu_service.h"

@@ -1,6 +1,6 @@
 // The MPU-401 through the CPU's port map of a started machine.
 
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 
 #include "tests/machine/devices_fixture.h"
 

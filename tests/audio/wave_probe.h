@@ -4,7 +4,7 @@
 // pull applies everything queued before it from its first frame, and the
 // pitch of a pulse wave from its rising edges.
 
-#include "audio/audio_clock.h"
+#include "lib/audio_clock.h"
 #include "audio/audio_system.h"
 
 #include <algorithm>

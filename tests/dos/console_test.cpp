@@ -2,7 +2,7 @@
 
 #include "tests/dos/dos_fixture.h"
 
-#include "machine/bios.h"
+#include "board/bios.h"
 
 #include <ctime>
 

@@ -7,7 +7,7 @@
 #include "tests/cpu/missing_families.h"
 #include "tests/machine/machine_fixture.h"
 
-#include "machine/keyboard.h"
+#include "board/keyboard.h"
 #include "programs/bios_end_to_end.h"
 
 #include <span>

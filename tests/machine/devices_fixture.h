@@ -5,13 +5,13 @@
 
 #include "tests/machine/machine_fixture.h"
 
-#include "machine/bios.h"
-#include "machine/dma.h"
-#include "machine/keyboard.h"
+#include "board/bios.h"
+#include "board/dma.h"
+#include "board/keyboard.h"
 #include "machine/mouse.h"
-#include "machine/pic.h"
-#include "machine/pit.h"
-#include "machine/ppi.h"
+#include "board/pic.h"
+#include "board/pit.h"
+#include "board/ppi.h"
 
 #include <string>
 

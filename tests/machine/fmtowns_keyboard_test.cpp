@@ -3,7 +3,7 @@
 
 #include "tests/machine/fmtowns_fixture.h"
 
-#include "machine/ppi.h"
+#include "board/ppi.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include "tests/machine/machine_fixture.h"
 
 #include "machine/fmtowns.h"
-#include "machine/keyboard.h"
+#include "board/keyboard.h"
 #include "programs/fmtowns_probe.h"
 
 #include <ctime>

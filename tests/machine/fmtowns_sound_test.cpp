@@ -5,7 +5,7 @@
 
 #include "audio/cdda_generator.h"
 #include "audio/fmtowns_generator.h"
-#include "audio/rf5c68.h"
+#include "audio/devices/rf5c68.h"
 #include "dos/cdrom.h"
 #include "machine/fmtowns.h"
 #include "tests/audio/wave_probe.h"

@@ -5,7 +5,7 @@
 
 #include "dos/dos.h"
 #include "machine/fmtowns.h"
-#include "machine/pic.h"
+#include "board/pic.h"
 #include "video/video_system.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 
 #include "tests/machine/fmtowns_fixture.h"
 
-#include "machine/pic.h"
+#include "board/pic.h"
 #include "video/video_system.h"
 
 namespace machine_test {

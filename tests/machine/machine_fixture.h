@@ -9,7 +9,7 @@
 #include "fs/filesystem_collection.h"
 #include "game/system_config.h"
 #include "game/system_desc.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 
 #include "tests/machine/machine_fixture.h"
 
-#include "audio/adlib.h"
-#include "audio/cms.h"
-#include "audio/midi.h"
-#include "audio/sblaster.h"
-#include "audio/speaker.h"
-#include "audio/tandy_sound.h"
+#include "audio/devices/adlib.h"
+#include "audio/devices/cms.h"
+#include "audio/devices/midi.h"
+#include "audio/devices/sblaster.h"
+#include "audio/devices/speaker.h"
+#include "audio/devices/tandy_sound.h"
 #include "dos/dos.h"
 #include "machine/fmtowns.h"
 #include "video/cga.h"

@@ -6,7 +6,7 @@
 
 #include "cpu/i386.h"
 #include "game/system_config.h"
-#include "machine/bios.h"
+#include "board/bios.h"
 #include "video/cga.h"
 #include "video/hercules.h"
 #include "video/tandy.h"

@@ -5,7 +5,7 @@
 
 #include "tests/machine/machine_fixture.h"
 
-#include "machine/bios.h"
+#include "board/bios.h"
 #include "video/vga.h"
 #include "video/video_bios.h"
 #include "video/video_device.h"

@@ -4,7 +4,7 @@
 #include "tests/machine/machine_fixture.h"
 #include "tests/video/video_bios_fixture.h"
 
-#include "machine/bios.h"
+#include "board/bios.h"
 #include "video/video_device.h"
 #include "video/video_system.h"
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "machine/timers.h"
+#include "board/timers.h"
 #include "tests/machine/machine_fixture.h"
 #include "video/video_device.h"
 #include "video/video_system.h"

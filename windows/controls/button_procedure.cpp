@@ -3,7 +3,7 @@
 // when a message comes in and written once when it is handled, so a change
 // a nested message made meanwhile is overwritten.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/controls/builtin_images.h"
 #include "windows/controls/button_state.h"
 #include "windows/controls/control_colors.h"

@@ -2,7 +2,7 @@
 // button, whose list drops down as a separate top-most "ComboLBox" window
 // made afresh from the items at each opening.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/controls/builtin_images.h"
 #include "windows/controls/combobox_data.h"
 #include "windows/controls/control_colors.h"

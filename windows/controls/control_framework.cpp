@@ -3,7 +3,7 @@
 
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_frame.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"

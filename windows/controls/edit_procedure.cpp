@@ -2,7 +2,7 @@
 // whole text out again after every change, sends its parent no EN_
 // notification and answers only a subset of the EM_ messages.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/edit_data.h"

@@ -2,7 +2,7 @@
 // selected, a vertical bar shown when they overflow, and the combo box's
 // drop-down mode.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/listbox_data.h"

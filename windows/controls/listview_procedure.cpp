@@ -1,7 +1,7 @@
 // The "SysListView32" class: a report view of items and columns, its LVM_
 // messages and what it tells its parent.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/keyed_items.h"

@@ -13,7 +13,7 @@
 #include "fs/filesystem_collection.h"
 #include "lib/utf.h"
 #include "game/system_config.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <cstring>

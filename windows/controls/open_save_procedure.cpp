@@ -13,7 +13,7 @@
 #include "game/system_config.h"
 #include "host_port/os_interface.h"
 #include "lib/utf.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cctype>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The "SysTabControl32" class: one row of text tabs over a raised page,
 // the selected one merged with the page; the parent may veto a change.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/tab_data.h"

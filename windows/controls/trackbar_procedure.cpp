@@ -1,7 +1,7 @@
 // The "msctls_trackbar32" class: a thumb dragged, paged or stepped by keys
 // along a channel with ticks, telling its parent of every move.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/controls/builtin_images.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"

@@ -6,7 +6,7 @@
 #include "windows/core/windows_process.h"
 
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace windows {
 

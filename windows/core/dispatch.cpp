@@ -15,7 +15,7 @@
 #include "cpu/guest_access.h"
 #include "cpu/i386.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <cstring>

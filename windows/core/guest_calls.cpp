@@ -10,7 +10,7 @@
 #include "windows/gdi/bitmap.h"
 
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cassert>
 #include <cstring>

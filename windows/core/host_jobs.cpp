@@ -14,7 +14,7 @@
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <chrono>
 #include <exception>

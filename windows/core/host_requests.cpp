@@ -1,5 +1,5 @@
 #include "game/system_config.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"

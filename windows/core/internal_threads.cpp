@@ -19,7 +19,7 @@
 
 #include "cpu/i386.h"
 #include "host_port/os_interface.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace windows {
 

@@ -1,6 +1,6 @@
 #include "windows/core/mm_timer.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace windows {
 

@@ -10,7 +10,7 @@
 #include "game/filesystem_load_file.h"
 #include "game/system_config.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <cstring>

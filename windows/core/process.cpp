@@ -1,7 +1,7 @@
 #include "windows/core/process.h"
 
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/windows_process.h"
 

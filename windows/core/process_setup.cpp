@@ -28,7 +28,7 @@
 #include "fs/filesystem_collection.h"
 #include "game/filesystem_load_file.h"
 #include "host_port/os_interface.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstring>
 

@@ -21,7 +21,7 @@
 #include "game/system_config.h"
 #include "lib/exception.h"
 #include "lib/utf.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 

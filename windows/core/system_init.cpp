@@ -9,8 +9,8 @@
 #include "windows/core/windows_process.h"
 
 #include "host_port/os_interface.h"
-#include "machine/keyboard.h"
-#include "machine/system.h"
+#include "board/keyboard.h"
+#include "board/system.h"
 
 #include <mutex>
 

@@ -3,7 +3,7 @@
 #include "audio/audio_generator.h"
 #include "cpu/i386.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/file.h"
 #include "windows/core/heap.h"
 #include "windows/core/ldt.h"

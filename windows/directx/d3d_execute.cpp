@@ -12,7 +12,7 @@
 #include "windows/directx/directdraw.h"
 #include "windows/directx/renderer.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstring>
 

@@ -13,7 +13,7 @@
 #include "windows/directx/interface_ids.h"
 
 #include "cpu/x87_rounding.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace windows {
 

@@ -11,7 +11,7 @@
 #include "windows/directx/directdraw.h"
 #include "windows/directx/renderer.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <cstdint>

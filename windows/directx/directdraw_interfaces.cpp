@@ -8,7 +8,7 @@
 #include "windows/directx/directdraw.h"
 #include "windows/directx/interface_ids.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <array>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "windows/directx/renderer.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/windows_process.h"
 #include "windows/directx/dd_surface.h"
 

@@ -1,4 +1,4 @@
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"

@@ -14,7 +14,7 @@
 #include "windows/directx/interface_ids.h"
 
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstring>
 #include <utility>

@@ -9,7 +9,7 @@
 #include "windows/directx/dd_surface.h"
 #include "windows/directx/directdraw.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <cstring>

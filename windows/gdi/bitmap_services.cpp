@@ -1,4 +1,4 @@
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/cp1252.h"
 #include "windows/core/windows.h"
 #include "windows/gdi/dc.h"

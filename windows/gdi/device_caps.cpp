@@ -1,4 +1,4 @@
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/windows.h"
 #include "windows/gdi/dc.h"
 #include "windows/gdi/gdi_object.h"

@@ -1,4 +1,4 @@
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/gdi/dc.h"
 #include "windows/gdi/gdi_object.h"
 #include "windows/gdi/pixel_depth.h"

@@ -5,7 +5,7 @@
 #include "windows/core/windows_process.h"
 #include "windows/core/ustring.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 
 #include "fs/filesystem_collection.h"
 #include "game/system_config.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <filesystem>
 #include <system_error>

@@ -9,7 +9,7 @@
 
 #include "cpu/guarded_access.h"
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <memory>

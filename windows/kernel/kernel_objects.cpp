@@ -10,7 +10,7 @@
 #include "windows/core/windows_process.h"
 
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include "windows/kernel/locale_table.h"
 #include "windows/core/ustring.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <array>
 #include <vector>

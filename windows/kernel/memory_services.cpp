@@ -10,7 +10,7 @@
 
 #include "cpu/guest_access.h"
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "windows/kernel/win32_error.h"
 
 #include "fs/filesystem_collection.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <vector>
 

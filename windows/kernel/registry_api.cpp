@@ -4,7 +4,7 @@
 
 #include "windows/core/windows_process.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/cp1252.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/time_conversion.h"

@@ -1,7 +1,7 @@
 #include "windows/kernel/registry_jobs.h"
 
 #include "game/system_config.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace windows {
 

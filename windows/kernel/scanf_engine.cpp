@@ -7,7 +7,7 @@
 #include "windows/core/windows_process.h"
 
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/cp1252.h"
 #include "windows/kernel/guest_bytes.h"
 

@@ -6,7 +6,7 @@
 #include "windows/core/standard_handle.h"
 #include "windows/core/windows_process.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace windows {
 

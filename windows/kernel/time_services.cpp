@@ -9,7 +9,7 @@
 
 #include "cpu/i386.h"
 #include "lib/dospath.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstring>
 #include <ctime>

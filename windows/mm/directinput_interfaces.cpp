@@ -14,7 +14,7 @@
 #include "windows/user/window.h"
 
 #include "host_port/os_interface.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <array>

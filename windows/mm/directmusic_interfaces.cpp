@@ -11,9 +11,9 @@
 #include "windows/mm/directsound.h"
 #include "windows/user/window.h"
 
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 #include "host_port/os_interface.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <array>
 #include <cstring>

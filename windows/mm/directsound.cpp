@@ -5,7 +5,7 @@
 
 #include "audio/audio_system.h"
 #include "audio/digital_generator.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "audio/digital_generator.h"
 #include "host_port/os_interface.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <cmath>

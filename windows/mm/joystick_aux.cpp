@@ -8,7 +8,7 @@
 #include "windows/mm/mci_device.h"
 
 #include "host_port/os_interface.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <array>

@@ -9,10 +9,10 @@
 #include "windows/mm/mci_device.h"
 
 #include "audio/cdda_generator.h"
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 #include "dos/cdrom.h"
 #include "host_port/os_interface.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace windows {
 

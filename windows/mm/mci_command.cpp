@@ -5,7 +5,7 @@
 #include "windows/core/windows_process.h"
 #include "windows/mm/mci_device.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <array>
 

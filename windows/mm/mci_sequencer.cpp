@@ -5,12 +5,12 @@
 #include "windows/core/windows_process.h"
 #include "windows/mm/mci_device.h"
 
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 #include "fs/filesystem_collection.h"
 #include "game/filesystem_load_file.h"
 #include "game/system_config.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace windows {
 

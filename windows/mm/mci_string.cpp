@@ -8,7 +8,7 @@
 #include "windows/mm/mci_device.h"
 #include "windows/mm/mci_string_scanner.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace windows {
 

@@ -7,7 +7,7 @@
 #include "windows/core/windows_process.h"
 #include "windows/core/guest_stack_buffer.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstring>
 

@@ -13,7 +13,7 @@
 #include "game/filesystem_load_file.h"
 #include "game/system_config.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 #include "audio/digital_generator.h"
 #include "cpu/i386.h"
 #include "host_port/os_interface.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 

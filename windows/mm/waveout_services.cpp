@@ -6,7 +6,7 @@
 #include "windows/mm/waveout.h"
 
 #include "audio/digital_generator.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <cstring>

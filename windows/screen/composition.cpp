@@ -5,7 +5,7 @@
 // retrace and asks for a frame when the screen changed.
 
 #include "game/system_config.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"

@@ -7,8 +7,8 @@
 // acquired exclusive and relative, relative motion with the cursor held.
 
 #include "host_port/os_interface.h"
-#include "machine/keyboard.h"
-#include "machine/system.h"
+#include "board/keyboard.h"
+#include "board/system.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"

@@ -6,7 +6,7 @@
 #include "windows/core/guest_stack_buffer.h"
 
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include "windows/user/window.h"
 
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <cstring>

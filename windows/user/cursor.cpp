@@ -3,7 +3,7 @@
 // a program sets an absolute position.
 
 #include "host_port/os_interface.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"

@@ -2,7 +2,7 @@
 // through the ANSI core but WM_WINDOWPOSCHANGED's WM_MOVE and WM_SIZE,
 // which keep the width of the form that was called.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"

@@ -5,7 +5,7 @@
 #include "windows/user/dialog_template.h"
 #include "windows/user/template_source.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <string>
 

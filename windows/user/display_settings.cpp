@@ -1,7 +1,7 @@
 // EnumDisplaySettings and ChangeDisplaySettings over the fixed list of
 // modes the screen offers; the switch itself is the screen's business.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/display_modes.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"

@@ -16,7 +16,7 @@
 #include "windows/user/system_colors.h"
 #include "windows/user/window.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The keyboard questions of user32: the two key tables, the keyboard type
 // and the fixed translations of the US layout.
 
-#include "machine/keyboard.h"
+#include "board/keyboard.h"
 #include "windows/core/windows_process.h"
 #include "windows/user/keyboard_tables.h"
 

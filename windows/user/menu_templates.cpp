@@ -11,7 +11,7 @@
 #include "windows/user/template_source.h"
 #include "windows/user/window.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 
 namespace windows {
 

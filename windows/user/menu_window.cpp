@@ -3,7 +3,7 @@
 // long, the selected item in the highlight colours, disabled items etched
 // and checked ones with the check mark.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"

@@ -2,8 +2,8 @@
 // its lazy work, in a fixed order: its mailbox, its posted queue, its input,
 // then a window to paint or else a due timer, and only then the take.
 
-#include "machine/keyboard.h"
-#include "machine/system.h"
+#include "board/keyboard.h"
+#include "board/system.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"

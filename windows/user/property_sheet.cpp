@@ -3,7 +3,7 @@
 // per page and the OK, Cancel, Apply (and Help) buttons. The sheet comes
 // back hidden; __PropertySheetDialogProc runs it from then on.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/guest_stack_buffer.h"

@@ -6,7 +6,7 @@
 // The sheet is held across every send: its data lives as long as the
 // window object, even when a page destroys the sheet meanwhile.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/guest_stack_buffer.h"

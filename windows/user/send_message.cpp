@@ -3,7 +3,7 @@
 // thread's mailbox until the owner next retrieves messages or waits for a
 // reply of its own.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/guest_stack_buffer.h"

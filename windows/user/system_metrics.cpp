@@ -1,7 +1,7 @@
 // GetSystemMetrics, SystemParametersInfo and the system colours: constants
 // of the classic look, with the screen's size from the current mode.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"

@@ -2,7 +2,7 @@
 // CreateWindowEx and DestroyWindow, the size exchanges creation makes
 // (WM_GETMINMAXINFO, WM_NCCALCSIZE) and the standard scroll bars.
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/cp1252.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"

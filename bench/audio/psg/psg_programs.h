@@ -6,8 +6,8 @@
 // on each device.
 
 #include "audio/saa1099.h"
-#include "audio/speaker.h"
-#include "audio/tandy_sound.h"
+#include "audio/devices/speaker.h"
+#include "audio/devices/tandy_sound.h"
 
 #include <cstdint>
 #include <initializer_list>

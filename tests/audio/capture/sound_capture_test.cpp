@@ -15,7 +15,7 @@
 #include "game/system_desc.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/config_file.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "tests/machine/machine_fixture.h"
 
 #include "cpu/i386.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/process.h"
 #include "windows/core/windows_process.h"
 

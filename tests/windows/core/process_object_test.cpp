@@ -4,7 +4,7 @@
 
 #include "tests/windows/core/process_fixture.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/ldt.h"
 #include "windows/core/mm_timer.h"
 

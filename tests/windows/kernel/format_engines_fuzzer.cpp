@@ -10,7 +10,7 @@
 #include "cpu/exception.h"
 #include "cpu/i386.h"
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 

@@ -6,7 +6,7 @@
 #include "tests/windows/mm/pitch.h"
 #include "tests/windows/mm/recording_port.h"
 
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 #include "windows/core/guid.h"
 #include "windows/mm/com_object_as.h"
 #include "windows/mm/directmusic.h"

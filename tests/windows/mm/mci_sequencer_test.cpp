@@ -7,7 +7,7 @@
 #include "tests/windows/mm/recording_port.h"
 #include "tests/windows/kernel/files_fixture.h"
 
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 #include "audio/audio_system.h"
 #include "audio/midi_backend.h"
 #include "windows/mm/mci_device.h"

@@ -6,7 +6,7 @@
 #include "tests/windows/kernel/files_fixture.h"
 
 #include "audio/cdda_generator.h"
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 #include "windows/mm/mci_device.h"
 #include "windows/mm/mci_string_scanner.h"
 

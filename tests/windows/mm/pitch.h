@@ -6,10 +6,10 @@
 // measure it on.
 
 #include "audio/audio_system.h"
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 #include "audio/midi_backend_soundfont.h"
 #include "fs/filesystem_collection.h"
-#include "machine/system.h"
+#include "board/system.h"
 #include "tests/audio/soundfont/sf2_writer.h"
 #include "tests/fs/fs_test_support.h"
 

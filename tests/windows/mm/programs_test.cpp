@@ -9,14 +9,14 @@
 
 #include "audio/audio_system.h"
 #include "audio/cdda_generator.h"
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 #include "dos/cdrom.h"
 #include "game/system_config.h"
-#include "machine/keyboard.h"
-#include "machine/system.h"
+#include "board/keyboard.h"
+#include "board/system.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/windows.h"
-#include "machine/timers.h"
+#include "board/timers.h"
 
 #include <chrono>
 #include <cmath>

@@ -4,9 +4,9 @@
 // checks of the sequencer and DirectMusic. The record outlives the back
 // end, which sends its notes off when the machine goes.
 
-#include "audio/midi.h"
+#include "audio/devices/midi.h"
 #include "audio/midi_backend_host_port.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "tests/machine/fake_host.h"
 #include "tests/windows/user/program_fixture.h"
 
-#include "machine/keyboard.h"
+#include "board/keyboard.h"
 #include "video/video_system.h"
 
 #include <gtest/gtest.h>

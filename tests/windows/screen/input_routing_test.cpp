@@ -4,7 +4,7 @@
 
 #include "tests/windows/screen/screen_fixture.h"
 
-#include "machine/keyboard.h"
+#include "board/keyboard.h"
 
 #include <gtest/gtest.h>
 

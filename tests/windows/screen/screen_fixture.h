@@ -5,7 +5,7 @@
 
 #include "tests/windows/user/tree_fixture.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "video/video_system.h"
 #include "windows/directx/dd_surface.h"
 #include "windows/directx/directdraw.h"

@@ -6,7 +6,7 @@
 #include "tests/windows/core/reserving_host.h"
 
 #include "cpu/i386.h"
-#include "machine/keyboard.h"
+#include "board/keyboard.h"
 #include "windows/core/event.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/mm_timer.h"

@@ -9,7 +9,7 @@
 #include "tests/machine/machine_fixture.h"
 
 #include "lib/exception.h"
-#include "machine/system.h"
+#include "board/system.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include "tests/windows/user/user_fixture.h"
 
-#include "machine/system.h"
+#include "board/system.h"
 #include "windows/core/thread_messages.h"
 
 #include <gtest/gtest.h>
