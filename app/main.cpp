@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "audio/midi_backend_factories.h"
+#include "audio/devices/midi_backend_factories.h"
 #include "frontend/frontend.h"
 #include "game/game_preparation.h"
 #include "host/os_interface_sdl_linuxmac.h"

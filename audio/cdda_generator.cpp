@@ -1,8 +1,6 @@
 #include "audio/cdda_generator.h"
 
 #include "audio/audio_system.h"
-#include "game/system_config.h"
-#include "board/system.h"
 
 #include <cstdio>
 
@@ -17,11 +15,6 @@ cdda_generator_t::cdda_generator_t(audio_system_t& owner, std::unique_ptr<cdda_b
 
 cdda_generator_t::cdda_generator_t(audio_system_t& owner, cdda_source_t source)
     : cdda_generator_t(owner, std::move(source.backend), source.name.c_str())
-{
-}
-
-cdda_generator_t::cdda_generator_t(system_t& machine, char drive)
-    : cdda_generator_t(*machine.audio, choose_cdda_backend(&machine, *machine.config->filesystems, *machine.host, drive))
 {
 }
 

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <memory>
 
-class system_t;
-
 // The Red Book audio of the emulated CD drive: hands each queued event word
 // to its source at the word's frame and lets the source mix. Callers read
 // the source's track list directly for table-of-contents queries.
@@ -18,9 +16,6 @@ public:
     // the source exists, so the audio thread never renders without one.
     cdda_generator_t(audio_system_t& owner, std::unique_ptr<cdda_backend_t> source, const char* source_name);
     cdda_generator_t(audio_system_t& owner, cdda_source_t source);
-    // The CD audio of the machine's drive `drive` (the CD-ROM extension
-    // passes 'D'), from the first source the drive offers.
-    cdda_generator_t(system_t& machine, char drive);
     ~cdda_generator_t() override;
 
     void generate_frames(float* out, uint32_t frames, float gain) override;

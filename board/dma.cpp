@@ -1,6 +1,5 @@
 #include "board/dma.h"
 
-#include "audio/devices/sblaster.h"
 #include "cpu/i386.h"
 #include "game/system_desc.h"
 #include "host_port/os_interface.h"
@@ -114,11 +113,10 @@ void dma_t::write_count(uint32_t port, uint8_t value)
 // its DMA timer, plus those not yet handed out.
 uint8_t dma_t::read_count(uint32_t port)
 {
-    sblaster_t* sblaster = system.sblaster;
-    if (!sblaster)
+    if (!block_end)
         return 0;
     const channel_t& channel = channels[channel_of_port(port)];
-    const uint64_t expiry = system.timers.expiry_of(sblaster->dma_timer);
+    const uint64_t expiry = block_end();
     const uint64_t now = system.host->now();
     const uint64_t in_block = expiry != timers_t::never && expiry > now ? (expiry - now) / channel.ticks_per_unit : 0;
     const uint64_t not_handed_out = channel.count == channel.base_count ? 0 : channel.count;
@@ -131,8 +129,8 @@ void dma_t::write_mask(uint32_t port, uint8_t value)
     channel_t& channel = channels[number];
     const uint8_t was_masked = channel.masked;
     channel.masked = (value >> 2) & 1;
-    if (number == 1 && was_masked && !channel.masked && system.sblaster)
-        system.sblaster->service_dma(system.host->now(), false);
+    if (number == 1 && was_masked && !channel.masked && channel_1_unmasked)
+        channel_1_unmasked(system.host->now());
 }
 
 void dma_t::write_mode(uint32_t port, uint8_t value) { channels[channel_of_value(port, value)].mode = value; }

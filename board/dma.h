@@ -3,6 +3,7 @@
 #include "board/component.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace i386 {
 class i386_t;
@@ -52,6 +53,12 @@ public:
     // 0: the low byte is next; one flag for both controllers.
     uint8_t flip_flop = 0;
     channel_t channels[8];
+    // The device that consumes DMA blocks (the Sound Blaster), connected by
+    // the machine when it has one: the host time its current block ends
+    // (`timers_t::never` when none runs), and its service when channel 1 is
+    // unmasked, with the host time.
+    std::function<uint64_t()> block_end;
+    std::function<void(uint64_t now)> channel_1_unmasked;
 
 private:
     uint8_t byte_of(uint16_t value);

@@ -1,6 +1,5 @@
 #include "board/pit.h"
 
-#include "audio/devices/speaker.h"
 #include "cpu/i386.h"
 #include "game/system_desc.h"
 #include "host_port/os_interface.h"
@@ -89,8 +88,8 @@ void pit_t::reload_channel(channel_t& channel, uint16_t value)
     channel.start = current_tick();
     if (channel.timer_id != timers_t::none && channel.gate)
         arm(channel, full(channel.count));
-    if (channel.index == 2 && system.speaker)
-        system.speaker->set_divisor(uint32_t(full(channel.reload)));
+    if (channel.index == 2 && channel_2_reloaded)
+        channel_2_reloaded(uint32_t(full(channel.reload)));
 }
 
 void pit_t::expire()

@@ -4,6 +4,7 @@
 #include "board/timers.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace i386 {
 class i386_t;
@@ -60,6 +61,9 @@ public:
     uint8_t pending_low = 0;
     // Channels 0-2 and the slot only the read-back command addresses.
     channel_t channels[4];
+    // Channel 2's output line: the full divisor of each reload, for the
+    // speaker. Connected by the machine when it has one.
+    std::function<void(uint32_t divisor)> channel_2_reloaded;
 
 private:
     void expire();

@@ -1,6 +1,5 @@
 #include "board/ppi.h"
 
-#include "audio/devices/speaker.h"
 #include "cpu/i386.h"
 #include "board/keyboard.h"
 #include "board/pit.h"
@@ -35,6 +34,6 @@ void ppi_t::write_b(uint32_t, uint8_t value)
         system.keyboard->reschedule(true);
     if ((changed & 1) && system.pit)
         system.pit->set_gate_2(value & 1);
-    if (system.speaker)
-        system.speaker->set_control(value & 3);
+    if (speaker_control)
+        speaker_control(value & 3);
 }

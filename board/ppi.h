@@ -3,6 +3,7 @@
 #include "board/component.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace i386 {
 class i386_t;
@@ -23,4 +24,7 @@ public:
     uint8_t port_a = 0xFF;
     // Bits 4 and 5 are not generated: they read back as written.
     uint8_t port_b = 0;
+    // Port B's bits 0-1 (timer gate, speaker data) at every write, for the
+    // speaker. Connected by the machine when it has one.
+    std::function<void(uint8_t bits)> speaker_control;
 };

@@ -4,6 +4,7 @@
 #include "lib/cothread.h"
 #include "lib/logger.h"
 #include "lib/string.h"
+#include "board/hook_table.h"
 #include "board/host_audio_clock.h"
 #include "board/idle_pattern.h"
 #include "board/timers.h"
@@ -143,6 +144,8 @@ public:
     pit_t* pit = nullptr;
     ppi_t* ppi = nullptr;
     timers_t timers;
+    // The services of hook operands below 100h, entered as components are made.
+    hook_table_t hooks;
     // The Windows environment's call stacks; they outlive the environment.
     zul::cothread_manager_t cothreads;
     dma_t* dma = nullptr;
@@ -198,6 +201,9 @@ public:
 
 private:
     void destroy_components();
+    // Connects the lines between the components made and enters their hook
+    // services; once, at the end of construction.
+    void wire_components();
     void install_port_handlers();
     // Takes what the host thread posted: the "Exit" deadline, the speed level.
     void apply_posted_requests();

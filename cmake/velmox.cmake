@@ -2,11 +2,10 @@
 
 # Every library is shared: the interpreter alone is hundreds of MB of code,
 # and each test program links only its own code against one copy of it.
-# The machine is the hub of the emulated PC: its devices, the DOS kernel,
-# the video cards and the Windows environment all call back into
-# `system_t` while it creates and drives them, so they are parts built
-# into the one library `machine` rather than libraries of their own.
-# Linking a part by name links the library it is built into.
+# Each library names only the libraries below it and links with
+# --no-undefined, so a call upward fails the link. The emulated Windows is
+# one library of parts, one per room. Linking a part by name links the
+# library it is built into.
 
 # velmox_library(<target> [PART_OF <library>] [SOURCES <files>...] [DEPS <targets>...])
 # A shared library of SOURCES, by default every .cpp file directly in the

@@ -48,7 +48,8 @@ cdda_generator_t* cdrom_t::get_cdda_generator(bool create)
     if (current || !create)
         return current;
     // Only the emulation thread creates, so nothing else builds one meanwhile.
-    auto made = std::make_unique<cdda_generator_t>(system, 'D');
+    auto made = std::make_unique<cdda_generator_t>(
+        *system.audio, choose_cdda_backend(&system, *system.config->filesystems, *system.host, 'D'));
     std::lock_guard guard(volume_lock);
     made->queue_event(audio_event_t::volume_word(volume));
     cdda_generator_t* created = made.get();

@@ -4,15 +4,10 @@
 #include "board/system.h"
 
 #include "cpu/i386.h"
-#include "dos/dos.h"
 #include "game/system_desc.h"
 #include "host_port/os_interface.h"
-#include "board/bios.h"
-#include "machine/fmtowns.h"
-#include "machine/mouse.h"
 #include "board/pic.h"
-#include "video/video_device.h"
-#include "video/video_system.h"
+#include "machine/fmtowns.h"
 #include "windows/core/windows.h"
 
 void system_t::custom_op(uint16_t operation)
@@ -32,91 +27,11 @@ void system_t::custom_op(uint16_t operation)
 
 void system_t::serve_hook(uint16_t operation)
 {
+    // Also the services of components this machine lacks.
     if (operation < 0x100) {
-        switch (operation) {
-        case 0x02:
-            // Park: the CPU stays on this hook while time goes on.
-            cpu->eip = (cpu->eip - 4) & cpu->eip_mask;
-            return;
-        case 0x08:
-            if (bios) {
-                bios->tick();
-                return;
-            }
-            break;
-        case 0x09:
-            if (bios) {
-                bios->int09();
-                return;
-            }
-            break;
-        case 0x11:
-            if (bios) {
-                bios->int11();
-                return;
-            }
-            break;
-        case 0x15:
-            if (bios) {
-                bios->int15();
-                return;
-            }
-            break;
-        case 0x16:
-            if (bios) {
-                bios->int16();
-                return;
-            }
-            break;
-        case 0x1A:
-            if (bios) {
-                bios->int1a();
-                return;
-            }
-            break;
-        case 0x25:
-            if (bios) {
-                bios->int25();
-                return;
-            }
-            break;
-        case 0x0A:
-            // Line 2 acknowledged with nothing usable on the slave.
-            pic->end_of_interrupt(2);
-            return;
-        case 0x0C:
-            mouse->irq();
-            return;
-        case 0x33:
-            mouse->int33();
-            return;
-        case 0x10:
-            if (video && video->current) {
-                video->current->int10(*cpu);
-                return;
-            }
-            break;
-        case 0x21:
-            if (dos) {
-                dos->int21();
-                return;
-            }
-            break;
-        case 0x2F:
-            if (dos) {
-                dos->int2f();
-                return;
-            }
-            break;
-        case 0x67:
-            if (dos) {
-                dos->int67();
-                return;
-            }
-            break;
-        }
-        // Also the services of components this machine lacks.
-        fatal_error("Unimplemented: custom %Xh", operation);
+        if (!hooks.serve(uint8_t(operation)))
+            fatal_error("Unimplemented: custom %Xh", operation);
+        return;
     }
     if (fmtowns && operation >= fmtowns_t::first_bios_operation && operation <= fmtowns_t::last_bios_operation) {
         fmtowns->bios_call(operation);

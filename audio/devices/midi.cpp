@@ -7,17 +7,17 @@
 #include "board/pic.h"
 #include "board/system.h"
 
-midi_t::midi_t(system_t& machine, bool mt32) : midi_t(machine, mt32, machine_midi_config(machine, mt32).c_str()) {}
+midi_t::midi_t(system_t& machine, bool mt32) : midi_t(machine, mt32, machine_midi_config(*machine.config, mt32).c_str()) {}
 
 midi_t::midi_t(system_t& machine, bool mt32, const std::string& configured) try
     : system(machine),
-      generator(machine.audio, mt32, configured, machine_midi_candidates(machine, mt32, configured)),
+      generator(machine.audio, mt32, configured, machine_midi_candidates({&machine, machine.host, machine.config, machine.audio}, mt32, configured)),
       logger(machine.logger("midi")),
       mt32(mt32)
 {
     if (!generator.warning.empty())
         machine.host->warning("%s", generator.warning.c_str());
-    store_machine_midi_config(machine, mt32, generator.backend->name.c_str());
+    store_machine_midi_config(*machine.config, mt32, generator.backend->name.c_str());
 } catch (const zul::string_exception_t& error) {
     // The generator found no back end at all: the game cannot run.
     machine.host->fatal_error("%s", error.what());

@@ -140,12 +140,15 @@ TEST_F(cdda_generator_machine, plays_the_drive_of_the_machine)
         return n;
     };
     const uint32_t devices = count();
+    const auto drive_source = [&](char drive) {
+        return choose_cdda_backend(&machine, *machine.config->filesystems, *machine.host, drive);
+    };
     {
-        cdda_generator_t cdda(machine, 'D');
+        cdda_generator_t cdda(*machine.audio, drive_source('D'));
         EXPECT_EQ(cdda.name, "CDDA/CDDA.SOU");
         EXPECT_EQ(cdda.backend->tracks.size(), 3u);
         EXPECT_EQ(machine.audio->generator_at(devices), &cdda);
-        cdda_generator_t other(machine, 'E');
+        cdda_generator_t other(*machine.audio, drive_source('E'));
         EXPECT_EQ(other.name, "CDDA/Fake");
     }
     EXPECT_EQ(count(), devices);

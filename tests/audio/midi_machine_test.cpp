@@ -3,7 +3,7 @@
 
 #include "audio/audio_system.h"
 #include "audio/devices/midi.h"
-#include "audio/midi_backend_factories.h"
+#include "audio/devices/midi_backend_factories.h"
 #include "audio/midi_backend_host_synth.h"
 #include "audio/midi_mt32emu_service.h"
 #include "audio/midi_synth_host_linux.h"

@@ -1,4 +1,4 @@
-#include "audio/midi_backend_factories.h"
+#include "audio/devices/midi_backend_factories.h"
 
 #include "audio/devices/midi.h"
 #include "audio/midi_backend_host_port.h"
@@ -14,7 +14,7 @@ midi_backend_factories_t midi_host_backend_factories()
         return new midi_osi_backend_t(&machine, mt32, port_name);
     };
     factories.synthesiser = [](system_t& machine, bool mt32) -> midi_backend_t* {
-        machine_sound_data_t sound_data(machine);
+        machine_sound_data_t sound_data(machine.host, *machine.config);
         auto host = std::make_unique<linux_synth_host_t>(
             linux_synth_host_t::find_font(linux_synth_host_t::system_font, sound_data.drive));
         return new midi_osi_macos_backend_t(&machine, mt32, std::move(host));
