@@ -1,4 +1,4 @@
-// Converted from the GENMIDI lump of Freedoom by scripts/midi_opl_bank.py;
+// Converted from the GENMIDI lump of Freedoom by tools/midi_opl_bank.py;
 // regenerate rather than edit.
 //
 // Copyright (c) 2001-2003 Contributors to the Freedoom project.

@@ -7,8 +7,8 @@
 #include <regex>
 
 #include "lib/config_file.h"
-#include "tests/app/program_runner.h"
-#include "tests/app/sample_game_files.h"
+#include "tests/startup/program_runner.h"
+#include "tests/game/sample_game_files.h"
 #include "tests/fs/fs_test_support.h"
 #include "tests/fs/tool_fixtures.h"
 

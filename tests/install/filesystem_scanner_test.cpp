@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "tests/app/sample_game_files.h"
+#include "tests/game/sample_game_files.h"
 #include "tests/fs/zip_builder.h"
 #include "tests/install/definition_builder.h"
 #include "tests/install/scan_fixtures.h"

@@ -7,7 +7,7 @@
 
 #include "install/console_install.h"
 #include "startup/command_line.h"
-#include "tests/app/sample_game_files.h"
+#include "tests/game/sample_game_files.h"
 #include "tests/fs/fake_host.h"
 #include "tests/fs/fs_test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/sample_game_files.h"
+#include "tests/game/sample_game_files.h"
 #include "tests/install/copier_test_support.h"
 #include "tests/install/definition_builder.h"
 

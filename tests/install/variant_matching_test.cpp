@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "tests/app/sample_game_files.h"
+#include "tests/game/sample_game_files.h"
 #include "tests/install/definition_builder.h"
 #include "tests/install/scan_fixtures.h"
 #include "tests/install/szdd_writer.h"

@@ -15,7 +15,7 @@
 #include "host/os_interface_sdl_base.h"
 #include "lib/png_streamer.h"
 #include "startup/command_line.h"
-#include "tests/app/sample_game_files.h"
+#include "tests/game/sample_game_files.h"
 #include "tests/fs/fs_test_support.h"
 #include "tests/host/fake_sdl.h"
 #include "tests/host/stand_ins.h"

@@ -23,7 +23,7 @@ struct shell_program : program_fixture_t {
     }
 };
 
-TEST_F(shell_program, c2_shell_starts_only_an_emulated_child_and_reads_its_own_version)
+TEST_F(shell_program, shell_calls_start_only_an_emulated_child_and_reads_its_own_version)
 {
     const std::string error = run_program("D:\\C2_SHELL.EXE");
     EXPECT_EQ(error, "");

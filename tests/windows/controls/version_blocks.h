@@ -1,7 +1,7 @@
 #pragma once
 
 // Version blocks for the walk's tests and fuzzer: the one windres compiled
-// from c2_shell.rc, taken out of its .res file, and nodes cut by hand.
+// from shell_calls.rc, taken out of its .res file, and nodes cut by hand.
 
 #include <cstdint>
 #include <cstring>

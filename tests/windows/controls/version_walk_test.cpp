@@ -1,4 +1,4 @@
-// The version walk over the block windres makes of c2_shell.rc and over
+// The version walk over the block windres makes of shell_calls.rc and over
 // nodes cut by hand: key paths, case, padding after odd strings, and the
 // bounds errors of damaged blocks.
 

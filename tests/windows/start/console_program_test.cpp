@@ -3,7 +3,7 @@
 // starts and waits for, the faults a program handles, and a window with its
 // message loop.
 
-#include "tests/app/program_runner.h"
+#include "tests/startup/program_runner.h"
 #include "tests/fs/fs_test_support.h"
 
 #include "lib/crc32.h"

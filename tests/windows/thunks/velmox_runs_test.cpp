@@ -2,7 +2,7 @@
 // launches a game (SDL's dummy drivers): each exits, nothing is printed,
 // and RESULT.TXT holds what it found.
 
-#include "tests/app/program_runner.h"
+#include "tests/startup/program_runner.h"
 #include "tests/fs/fs_test_support.h"
 #include "tests/windows/ne_kit/hello16.h"
 #include "tests/windows/ne_kit/window_programs.h"

@@ -1,0 +1,177 @@
+// A game folder named on the command line, or the program's own folder,
+// matched against the catalogue and launched on a fake machine: which
+// candidate wins, what a folder lacking files prints, and when the game
+// manager takes over.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "lib/crc32.h"
+#include "tests/startup/launch_test_support.h"
+#include "tests/startup/startup_test_support.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string crc_of(const std::string& data)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", zul::crc32(data.data(), data.size()));
+    return text;
+}
+
+// A variant of the definition "Game" whose files hold the given texts; an
+// empty text marks an optional file.
+std::string variant_json(const std::string& id, const std::string& anchor,
+                         const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::string json = R"({ "name": ")" + std::string(1, char(std::toupper(id[0]))) + id.substr(1) +
+                       R"(", "id": ")" + id + R"(", "anchorfiles": [ ")" + anchor + R"(" ], "files": [ )";
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto& [name, text] = files[i];
+        json += (i ? ", " : "") + std::string(R"({ "name": ")") + name + R"(", "size": 1, "crc": ")" +
+                crc_of(text.empty() ? "x" : text) + "\"" + (text.empty() ? R"(, "optional": true)" : "") + " }";
+    }
+    return json + " ] }";
+}
+
+struct outcome_t {
+    std::string launched;  // the key of the variant run, or ""
+    std::string error;
+    std::string out;
+    bool ended = false;    // what `execute` returned
+};
+
+class launch_path_test_t : public testing::Test {
+protected:
+    void SetUp() override { launch_test::use_fake_machines(calls); }
+    void TearDown() override { set_machine_factory({}); }
+
+    void define(const std::vector<std::string>& variants)
+    {
+        std::string json = R"({ "name": "Game", "configid": "g", "osenv": "bios", "launch": "RUN.COM", "variants": [ )";
+        for (size_t i = 0; i < variants.size(); ++i)
+            json += (i ? ", " : "") + variants[i];
+        fs_test::write_host_file(folder / "bin/ifs/json/g.json", json + " ] }");
+    }
+    // Runs the command line of `arguments` after the user folder.
+    outcome_t execute(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> line = {(folder / "bin/velmox").string(), "-userpath", (folder / "user").string()};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        calls.clear();
+        outcome_t outcome;
+        testing::internal::CaptureStdout();
+        try {
+            auto command_line = startup_test::make_command_line(line);
+            command_line->host = std::make_unique<launch_test::recording_host_t>(calls);
+            outcome.ended = command_line->execute();
+        } catch (const std::exception& error) {
+            outcome.error = error.what();
+        }
+        std::fflush(stdout);
+        outcome.out = testing::internal::GetCapturedStdout();
+        if (!calls.empty() && calls[0].rfind("variant ", 0) == 0)
+            outcome.launched = calls[0].substr(8);
+        return outcome;
+    }
+
+    fs_test::temp_folder_t folder;
+    const stdfs::path game = folder / "game";
+    std::vector<std::string> calls;
+};
+
+TEST_F(launch_path_test_t, the_content_of_a_differing_file_chooses_between_complete_candidates)
+{
+    const std::string one = variant_json("one", "GAME.EXE", {{"GAME.EXE", "game"}, {"DATA.DAT", "one"}});
+    const std::string two = variant_json("two", "GAME.EXE", {{"GAME.EXE", "game"}, {"DATA.DAT", "two"}});
+    struct row_t {
+        const char* name;
+        std::vector<std::string> variants;
+        const char* data;
+        const char* launched;
+    } rows[] = {
+        {"the second proven", {one, two}, "two", "g/two"},
+        {"the first proven", {two, one}, "one", "g/one"},
+        {"nothing proven: the first", {two, one}, "neither", "g/two"},
+    };
+    fs_test::write_host_file(game / "GAME.EXE", "game");
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        define(row.variants);
+        fs_test::write_host_file(game / "DATA.DAT", row.data);
+        outcome_t outcome = execute({game.string()});
+        EXPECT_EQ(outcome.error, "");
+        EXPECT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.launched, row.launched);
+        ASSERT_GE(calls.size(), 2u);
+        // The game runs from the folder.
+        EXPECT_EQ(calls[1].rfind("build " + game.string() + " ", 0), 0u) << calls[1];
+    }
+}
+
+TEST_F(launch_path_test_t, missing_files_anchors_and_the_blocks_of_the_nearest_candidates)
+{
+    const std::string missing = "Required files missing in path " + game.string();
+    const auto block = [this](const char* title, std::vector<const char*> files) {
+        std::string text = std::string("Potential match of Game; ") + title + ", but missing these files:\n";
+        for (const char* file : files)
+            text += "   " + (game / file).string() + "\n";
+        return text + "\n";
+    };
+    struct row_t {
+        const char* name;
+        std::vector<std::string> variants;
+        const char* launched;
+        const char* error;
+        std::string out;
+    } rows[] = {
+        {"only optional files missing",
+         {variant_json("one", "GAME.EXE", {{"GAME.EXE", "game"}, {"OPT.DAT", ""}})}, "g/one", "", ""},
+        {"an anchor found by its last component",
+         {variant_json("one", "DATA\\\\GAME.EXE", {{"GAME.EXE", "game"}})}, "g/one", "", ""},
+        {"a listed file is not",
+         {variant_json("one", "DATA\\\\GAME.EXE", {{"DATA\\\\GAME.EXE", "game"}})}, "", missing.c_str(),
+         block("One", {"DATA\\GAME.EXE"})},
+        {"only the fewest missing are shown",
+         {variant_json("three", "GAME.EXE", {{"GAME.EXE", "game"}, {"A.DAT", "a"}, {"B.DAT", "b"}}),
+          variant_json("one", "GAME.EXE", {{"GAME.EXE", "game"}, {"DATA\\\\C.DAT", "c"}}),
+          variant_json("two", "GAME.EXE", {{"D.DAT", "d"}, {"GAME.EXE", "game"}})},
+         "", missing.c_str(), block("One", {"DATA\\C.DAT"}) + block("Two", {"D.DAT"})},
+        {"no anchors present", {variant_json("one", "SETUP.EXE", {{"GAME.EXE", "game"}})}, "",
+         nullptr, ""},
+    };
+    fs_test::write_host_file(game / "GAME.EXE", "game");
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        define(row.variants);
+        outcome_t outcome = execute({game.string()});
+        EXPECT_EQ(outcome.launched, row.launched);
+        EXPECT_EQ(outcome.error, row.error ? row.error : "No matching games found in " + game.string());
+        EXPECT_EQ(outcome.out, row.out);
+    }
+}
+
+// Started without arguments from a folder that holds a game's anchors but
+// not all its files, the program prints what is missing and opens the game
+// manager instead.
+TEST_F(launch_path_test_t, the_program_folder_with_a_partial_game_falls_back_to_the_game_manager)
+{
+    define({variant_json("one", "GAME.EXE", {{"GAME.EXE", "game"}, {"DATA.DAT", "data"}})});
+    fs_test::write_host_file(folder / "bin/GAME.EXE", "game");
+    outcome_t outcome = execute({});
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_FALSE(outcome.ended);
+    EXPECT_EQ(outcome.launched, "");
+    EXPECT_EQ(outcome.out, "Potential match of Game; One, but missing these files:\n   " +
+                               (folder / "bin/DATA.DAT").string() + "\n\n");
+
+    fs_test::write_host_file(folder / "bin/DATA.DAT", "data");
+    outcome = execute({});
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.launched, "g/one");
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// Writes video/video_rom_font.cpp: the three ROM fonts rasterised from the
+// TrueType copies of the PC ROM fonts in Debian's fonts-pc package.
+//
+//   c++ -O2 $(pkg-config --cflags freetype2) make_video_rom_font.cpp \
+//       $(pkg-config --libs freetype2) -o make_video_rom_font
+//   ./make_video_rom_font /usr/share/fonts/pc > ../video/video_rom_font.cpp
+//
+// The fonts are pixel outlines on a whole-pixel grid, so a monochrome
+// rendering at the font's design size gives back the ROM bitmaps exactly.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Code page 437: 00h-1Fh and 7Fh are the graphics the ROM shows for them.
+const uint16_t code_page_437[256] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,};
+
+struct font_t {
+    const char* file;
+    const char* name;
+    unsigned em;      // pixel size of the em square
+    unsigned height;  // rows kept from the top of the em
+};
+
+const font_t fonts[] = {
+    {"Px_IBM_CGA.ttf", "video_rom_font_8x8", 8, 8},
+    {"Px_IBM_EGA8.ttf", "video_rom_font_8x14", 16, 14},
+    {"Px_IBM_VGA8.ttf", "video_rom_font_8x16", 16, 16},
+};
+
+bool rasterise(FT_Library library, const std::string& path, const font_t& font, std::vector<uint8_t>& out)
+{
+    FT_Face face;
+    if (FT_New_Face(library, path.c_str(), 0, &face) || FT_Set_Pixel_Sizes(face, 0, font.em))
+        return false;
+    const int ascender = int(face->size->metrics.ascender >> 6);
+    out.assign(256 * font.height, 0);
+    for (unsigned g = 0; g < 256; g++) {
+        if (g == 0)
+            continue;
+        if (FT_Load_Char(face, code_page_437[g], FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) {
+            std::fprintf(stderr, "%s: no glyph for %02Xh\n", font.file, g);
+            return false;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        for (unsigned r = 0; r < bitmap.rows; r++) {
+            const int y = ascender - slot->bitmap_top + int(r);
+            if (y < 0 || y >= int(font.height))
+                continue;
+            for (unsigned c = 0; c < bitmap.width; c++) {
+                const int x = slot->bitmap_left + int(c);
+                if (x < 0 || x >= 8)
+                    continue;
+                if (bitmap.buffer[r * bitmap.pitch + c / 8] & (0x80 >> (c % 8)))
+                    out[g * font.height + unsigned(y)] |= uint8_t(0x80 >> x);
+            }
+        }
+    }
+    FT_Done_Face(face);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FONT-FOLDER\n", argv[0]);
+        return 2;
+    }
+    FT_Library library;
+    if (FT_Init_FreeType(&library))
+        return 1;
+    std::printf("// Generated by tools/make_video_rom_font.cpp; do not edit.\n"
+                "//\n"
+                "// Glyph data from the TrueType PC ROM font copies of Debian's fonts-pc\n"
+                "// package (Px_IBM_CGA, Px_IBM_EGA8, Px_IBM_VGA8), copyright 2015-2016\n"
+                "// VileR, licensed under Creative Commons Attribution-ShareAlike 4.0\n"
+                "// International (https://creativecommons.org/licenses/by-sa/4.0/).\n"
+                "// This file is shared under the same licence.\n\n"
+                "#include \"video/video_rom_font.h\"\n");
+    for (const font_t& font : fonts) {
+        std::vector<uint8_t> glyphs;
+        if (!rasterise(library, std::string(argv[1]) + "/" + font.file, font, glyphs)) {
+            std::fprintf(stderr, "cannot rasterise %s\n", font.file);
+            return 1;
+        }
+        std::printf("\nconst uint8_t %s[256 * %u] = {\n", font.name, font.height);
+        for (unsigned g = 0; g < 256; g++) {
+            std::printf("   ");
+            for (unsigned r = 0; r < font.height; r++)
+                std::printf(" 0x%02X,", glyphs[g * font.height + r]);
+            std::printf("  // %02Xh\n", g);
+        }
+        std::printf("};\n");
+    }
+    FT_Done_FreeType(library);
+    return 0;
+}
