@@ -21,7 +21,7 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t last_handled = 0x30F;
+constexpr uint32_t last_handled = wm_querynewpalette;
 constexpr uint32_t sc_minimize = 0xF020, sc_maximize = 0xF030, sc_close = 0xF060, sc_mousemenu = 0xF090,
                    sc_restore = 0xF120;
 constexpr uint32_t swp_nosize = 0x1, swp_nomove = 0x2;
