@@ -44,8 +44,8 @@ CONSTANT_HEADERS = {
     "error_": "windows/core/errors.h",
     "vk_": "windows/core/virtual_keys.h",
 }
-# A name of a family given a number: `constexpr uint32_t wm_paint = 0x0F,
-# wm_size = 5;` or an enumerator. The families are the Windows SDK's, so only
+# A name of a family given a number: `constexpr uint32_t wm_size = 0x05,
+# wm_move = 3;` or an enumerator. The families are the Windows SDK's, so only
 # the Windows wing is checked (the CPU has an `error_code` of its own).
 CONSTANT_DEFINITION = re.compile(
     r"\b((?:wm|error|vk)_[a-z0-9_]+)\s*=\s*(?:0x[0-9a-fA-F]+|[0-9]+)\b")

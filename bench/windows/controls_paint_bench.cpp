@@ -8,19 +8,27 @@
 
 #include "windows/controls/listbox_data.h"
 #include "windows/controls/scroll_data.h"
+#include "windows/core/messages.h"
+#include "windows/core/virtual_keys.h"
 #include "windows/gdi/font.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
+using windows::lb_addstring;
+using windows::sbm_setrangeredraw;
+using windows::vk_back;
+using windows::wm_char;
+using windows::wm_paint;
+using windows::wm_setfocus;
+using windows::wm_setfont;
+using windows::wm_settext;
 using windows::ws_child;
 using windows::ws_popup;
 using windows::ws_visible;
 
-constexpr uint32_t wm_char = 0x102, wm_paint = 0x0F, wm_setfocus = 0x07, wm_settext = 0x0C, lb_addstring = 0x180,
-                   sbm_setrangeredraw = 0xE6, wm_setfont = 0x30;
-constexpr uint32_t es_multiline = 4, sbs_vert = 1, vk_back = 0x08;
+constexpr uint32_t es_multiline = 4, sbs_vert = 1;
 
 class bench_controls_t : public windows_test::controls_fixture_t {
 public:

@@ -7,6 +7,8 @@
 #include "windows/controls/builtin_images.h"
 #include "windows/controls/button_state.h"
 #include "windows/controls/control_colors.h"
+#include "windows/core/messages.h"
+#include "windows/core/virtual_keys.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
@@ -21,22 +23,11 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_setfocus = 0x07, wm_killfocus = 0x08, wm_enable = 0x0A, wm_paint = 0x0F,
-                   wm_erasebkgnd = 0x14, wm_cancelmode = 0x1F, wm_drawitem = 0x2B, wm_stylechanged = 0x7D,
-                   wm_nchittest = 0x84, wm_getdlgcode = 0x87, wm_keydown = 0x100, wm_keyup = 0x101,
-                   wm_command = 0x111, wm_updateuistate = 0x128, wm_ctlcolorbtn = 0x135, wm_mousemove = 0x200,
-                   wm_lbuttondown = 0x201, wm_lbuttonup = 0x202;
-constexpr uint32_t bm_getcheck = 0xF0, bm_setcheck = 0xF1, bm_getstate = 0xF2, bm_setstate = 0xF3,
-                   bm_setstyle = 0xF4, bm_click = 0xF5, bm_getimage = 0xF6, bm_setimage = 0xF7,
-                   bm_setdontclick = 0xF8;
 constexpr uint32_t bs_left = 0x100, bs_right = 0x200, bs_center = 0x300, bs_top = 0x400, bs_bottom = 0x800,
                    bs_vcenter = 0xC00, bs_multiline = 0x2000, bs_notify = 0x4000;
 constexpr uint32_t ws_group = 0x20000, ws_tabstop = 0x10000;
-constexpr uint32_t bn_clicked = 0, bn_paint = 1, bn_setfocus = 6, bn_killfocus = 7;
-constexpr uint32_t vk_space = 0x20;
 constexpr uint32_t ltgray_brush = 1;
 constexpr uint32_t ht_transparent = 0xFFFFFFFF;
-constexpr int32_t gwl_style_index = -16;
 
 using namespace draw_text_flags;
 using rect_t = wintypes::rect_t;
@@ -76,7 +67,7 @@ void windows_process_t::button_click(const live_handle_t<wnd_t>& window, uint32_
             send_message<false>(after.handle(), bm_setcheck, 0, 0);
     }
     state = button_clicked_state(kind, state);
-    PostMessageAW<false>(window->parent_handle(), wm_command, (window->get_long(-12) & 0xFFFF) | bn_clicked << 16,
+    PostMessageAW<false>(window->parent_handle(), wm_command, (window->get_long(gwl_id) & 0xFFFF) | bn_clicked << 16,
                          window.handle());
 }
 
@@ -90,7 +81,7 @@ uint32_t windows_process_t::__ButtonWndProc(uint32_t hWnd, uint32_t Msg, uint32_
     const uint32_t stored = window->get_long(0);
     uint32_t state = (stored & ~button_disabled) | ((style & ws_disabled) ? button_disabled : 0);
     const bool enabled = !(style & ws_disabled);
-    const uint32_t id = window->get_long(-12) & 0xFFFF;
+    const uint32_t id = window->get_long(gwl_id) & 0xFFFF;
     const auto has_capture = [&] { return owner->thread_capture_window().base() == window.base(); };
     const auto command = [&](uint32_t code) {
         send_message<false>(window->parent_handle(), wm_command, id | code << 16, hWnd);
@@ -134,7 +125,7 @@ uint32_t windows_process_t::__ButtonWndProc(uint32_t hWnd, uint32_t Msg, uint32_
                 shrink(f);
                 (dc.*ops.fill_rect)(f, control_face);
                 uint32_t flags = dt_center | dt_vcenter | dt_singleline;
-                if (window->long_entry(gwl_style_index)) {
+                if (window->long_entry(gwl_style)) {
                     const uint32_t h = style & bs_center, v = style & bs_vcenter;
                     flags = (h == bs_left ? 0 : h == bs_right ? dt_right : dt_center) |
                             (v == bs_top ? 0 : v == bs_bottom ? dt_bottom : dt_vcenter) | single;
@@ -168,7 +159,7 @@ uint32_t windows_process_t::__ButtonWndProc(uint32_t hWnd, uint32_t Msg, uint32_
                     t.top = t.bottom - height;
                 else
                     t.bottom = t.top + height;
-                if (window->long_entry(gwl_style_index)) {
+                if (window->long_entry(gwl_style)) {
                     const uint32_t h = style & bs_center;
                     // Centred in the column right of the image, never into it.
                     if (h == bs_center)
@@ -241,7 +232,7 @@ uint32_t windows_process_t::__ButtonWndProc(uint32_t hWnd, uint32_t Msg, uint32_
     case bm_setstate: state = wParam ? state | button_pushed : state & ~button_pushed; break;
     case bm_setstyle:
         if ((style & 0xFFFF) != (wParam & 0xFFFF)) {
-            SetWindowLongAW<false>(hWnd, uint32_t(gwl_style_index), (style & 0xFFFF0000) | (wParam & 0xFFFF));
+            SetWindowLongAW<false>(hWnd, uint32_t(gwl_style), (style & 0xFFFF0000) | (wParam & 0xFFFF));
             if (lParam)
                 force_repaint = true;
             style = window->style();

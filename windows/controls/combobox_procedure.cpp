@@ -7,6 +7,7 @@
 #include "windows/controls/combobox_data.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
@@ -19,15 +20,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_destroy = 0x02, wm_setfocus = 0x07, wm_killfocus = 0x08, wm_enable = 0x0A, wm_paint = 0x0F,
-                   wm_setfont = 0x30, wm_nccreate = 0x81, wm_nccalcsize = 0x83, wm_ncpaint = 0x85,
-                   wm_getdlgcode = 0x87, wm_keydown = 0x100, wm_syskeydown = 0x104, wm_command = 0x111,
-                   wm_updateuistate = 0x128, wm_ctlcoloredit = 0x133, wm_ctlcolorstatic = 0x138,
-                   wm_lbuttondown = 0x201;
-constexpr uint32_t cb_addstring = 0x143, cb_getcount = 0x146, cb_getcursel = 0x147, cb_resetcontent = 0x14B,
-                   cb_findstring = 0x14C, cb_setcursel = 0x14E, cb_showdropdown = 0x14F, cb_getitemdata = 0x150,
-                   cb_setitemdata = 0x151, cb_findstringexact = 0x158;
-constexpr uint32_t cbn_setfocus = 3, cbn_killfocus = 4, cbn_dropdown = 7, cbn_closeup = 8;
 constexpr uint32_t cb_err = 0xFFFFFFFF;
 constexpr uint32_t swp_nosize = 0x1, swp_nomove = 0x2, swp_nozorder = 0x4, swp_noactivate = 0x10,
                    swp_showwindow = 0x40;

@@ -4,6 +4,7 @@
 
 #include "windows/controls/combobox_data.h"
 #include "windows/controls/listbox_data.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/font.h"
@@ -14,11 +15,7 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_setfocus = 0x07, wm_setfont = 0x30, wm_nccreate = 0x81, wm_command = 0x111, wm_timer = 0x113;
-constexpr uint32_t lb_addstring = 0x180, lb_setcursel = 0x186, lb_getcursel = 0x188;
-constexpr uint32_t cb_setcursel = 0x14E, cb_showdropdown = 0x14F;
-constexpr uint32_t cbn_selchange = 1, cbn_selendok = 9, cbn_selendcancel = 10;
-constexpr uint32_t lbn_selchange = 1, lbn_selcancel = 3, lbn_killfocus = 5, combo_pick = 1000;
+constexpr uint32_t combo_pick = 1000;
 constexpr uint32_t lbs_notify_child = 0x50000001;
 constexpr uint32_t swp_nomove_nozorder_noactivate = 0x16;
 constexpr uint32_t roll_down_ms = 200;

@@ -4,6 +4,7 @@
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_frame.h"
 #include "board/system.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
@@ -103,7 +104,6 @@ void windows_process_t::control_non_client_paint(const live_handle_t<wnd_t>& win
 
 void windows_process_t::set_control_scroll_range(const wnd_t& window, uint32_t mask, int32_t maximum, int32_t page)
 {
-    constexpr uint32_t sbm_setscrollinfo = 0xE9;
     uint32_t info[7] = {28, mask, 0, uint32_t(maximum), uint32_t(page), 0, 0};
     send_scroll_info(window.vscroll.handle(), sbm_setscrollinfo, 1, info);
 }

@@ -1,13 +1,7 @@
 #include "windows/controls/edit_data.h"
+#include "windows/core/virtual_keys.h"
 
 namespace windows {
-
-namespace {
-
-constexpr uint32_t vk_back = 0x08, vk_end = 0x23, vk_home = 0x24, vk_left = 0x25, vk_right = 0x27,
-                   vk_delete = 0x2E;
-
-} // namespace
 
 void edit_data_t::clamp_to_text()
 {

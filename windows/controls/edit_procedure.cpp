@@ -6,6 +6,8 @@
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/edit_data.h"
+#include "windows/core/messages.h"
+#include "windows/core/virtual_keys.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
@@ -21,15 +23,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_size = 0x05, wm_setfocus = 0x07, wm_killfocus = 0x08, wm_enable = 0x0A,
-                   wm_settext = 0x0C, wm_paint = 0x0F, wm_cancelmode = 0x1F, wm_setfont = 0x30,
-                   wm_windowposchanged = 0x47, wm_nccreate = 0x81, wm_nccalcsize = 0x83, wm_ncpaint = 0x85,
-                   wm_getdlgcode = 0x87, wm_keydown = 0x100, wm_char = 0x102, wm_timer = 0x113, wm_vscroll = 0x115,
-                   wm_ctlcoloredit = 0x133, wm_ctlcolorstatic = 0x138, wm_mousemove = 0x200,
-                   wm_lbuttondown = 0x201, wm_lbuttonup = 0x202;
-constexpr uint32_t em_getsel = 0xB0, em_setsel = 0xB1, em_linescroll = 0xB6, em_scrollcaret = 0xB7,
-                   em_getlinecount = 0xBA, em_replacesel = 0xC2, em_limittext = 0xC5;
-constexpr uint32_t vk_shift = 0x10, vk_control = 0x11;
 constexpr uint32_t sb_vert = 1;
 constexpr uint32_t sif_range_page_disablenoscroll = 0x0B;
 constexpr uint32_t black_pen = 7;

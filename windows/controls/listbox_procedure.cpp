@@ -6,6 +6,8 @@
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/listbox_data.h"
+#include "windows/core/messages.h"
+#include "windows/core/virtual_keys.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
@@ -19,20 +21,9 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_size = 0x05, wm_setfocus = 0x07, wm_killfocus = 0x08, wm_enable = 0x0A, wm_paint = 0x0F,
-                   wm_cancelmode = 0x1F, wm_mouseactivate = 0x21, wm_nccreate = 0x81, wm_nccalcsize = 0x83,
-                   wm_ncpaint = 0x85, wm_getdlgcode = 0x87, wm_keydown = 0x100, wm_command = 0x111,
-                   wm_timer = 0x113, wm_vscroll = 0x115, wm_updateuistate = 0x128, wm_ctlcolorlistbox = 0x134,
-                   wm_mousemove = 0x200, wm_lbuttondown = 0x201, wm_lbuttonup = 0x202, wm_lbuttondblclk = 0x203;
-constexpr uint32_t lb_addstring = 0x180, lb_insertstring = 0x181, lb_deletestring = 0x182,
-                   lb_resetcontent = 0x184, lb_setcursel = 0x186, lb_getcursel = 0x188, lb_gettext = 0x189,
-                   lb_gettextlen = 0x18A, lb_getcount = 0x18B, lb_findstring = 0x18F, lb_getitemdata = 0x199,
-                   lb_setitemdata = 0x19A, lb_findstringexact = 0x1A2;
-constexpr uint32_t lbn_selchange = 1, lbn_dblclk = 2, lbn_selcancel = 3, lbn_setfocus = 4, lbn_killfocus = 5,
-                   combo_pick = 1000;
+constexpr uint32_t combo_pick = 1000;
 constexpr uint32_t sb_horz = 0, sb_vert = 1, sb_linedown = 1, sb_lineup = 0;
 constexpr uint32_t mk_lbutton = 1;
-constexpr uint32_t vk_return = 0x0D, vk_escape = 0x1B;
 constexpr uint32_t ma_noactivate = 3;
 constexpr uint32_t sif_range_page = 3;
 constexpr uint32_t lb_err = 0xFFFFFFFF;

@@ -1,6 +1,7 @@
 #include "windows/controls/listview_data.h"
 
 #include "windows/controls/listbox_data.h"
+#include "windows/core/virtual_keys.h"
 #include "windows/user/image_list.h"
 
 #include <algorithm>
@@ -213,8 +214,6 @@ int32_t listview_data_t::scrolled_top(uint32_t code, uint32_t thumb, int32_t pag
 
 std::optional<int32_t> listview_data_t::key_target(uint32_t key, int32_t sel, int32_t page) const
 {
-    constexpr uint32_t vk_prior = 0x21, vk_next = 0x22, vk_end = 0x23, vk_home = 0x24, vk_left = 0x25, vk_up = 0x26,
-                       vk_right = 0x27, vk_down = 0x28;
     const int64_t last = int64_t(count()) - 1;
     const auto unless = [](bool stay, int64_t target) -> std::optional<int32_t> {
         if (stay)

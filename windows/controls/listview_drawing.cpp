@@ -4,6 +4,7 @@
 #include "cpu/i386.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/listview_control.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/gdi/brush.h"
 #include "windows/gdi/dc.h"
@@ -22,7 +23,6 @@ using rect_t = wintypes::rect_t;
 
 namespace {
 
-constexpr uint32_t wm_ctlcolorlistbox = 0x134;
 constexpr uint32_t sb_horz = 0, sb_vert = 1, sif_range_page = 3;
 constexpr uint32_t header_line = 0xFF404040;
 constexpr uint32_t ps_solid = 0;

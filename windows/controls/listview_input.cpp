@@ -3,6 +3,8 @@
 // subclass sees it and the parent gets both state notifications.
 
 #include "windows/controls/listview_control.h"
+#include "windows/core/messages.h"
+#include "windows/core/virtual_keys.h"
 #include "windows/core/windows.h"
 #include "windows/core/guest_stack_buffer.h"
 
@@ -12,13 +14,8 @@ using namespace listview;
 
 namespace {
 
-constexpr uint32_t wm_cancelmode = 0x1F, wm_lbuttondown = 0x201, wm_lbuttonup = 0x202, wm_lbuttondblclk = 0x203,
-                   wm_rbuttondown = 0x204, wm_rbuttondblclk = 0x206;
-constexpr uint32_t lvm_setitemstate = 0x102B, lvm_subitemhittest = 0x1039;
-constexpr uint32_t nm_click = 0xFFFFFFFE, nm_dblclk = 0xFFFFFFFD, nm_return = 0xFFFFFFFC, nm_rclick = 0xFFFFFFFB,
-                   nm_rdblclk = 0xFFFFFFFA, nm_releasedcapture = 0xFFFFFFF0, lvn_keydown = 0xFFFFFF65;
 constexpr uint32_t nmitemactivate_size = 48, nmlvkeydown_size = 20;
-constexpr uint32_t lvif_state = 8, vk_return = 0x0D, sb_vert = 1;
+constexpr uint32_t lvif_state = 8, sb_vert = 1;
 
 } // namespace
 

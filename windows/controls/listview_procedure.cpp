@@ -6,6 +6,7 @@
 #include "windows/controls/control_state.h"
 #include "windows/controls/keyed_items.h"
 #include "windows/controls/listview_control.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/font.h"
@@ -21,24 +22,7 @@ using namespace listview;
 
 namespace {
 
-constexpr uint32_t wm_size = 0x05, wm_setfocus = 0x07, wm_killfocus = 0x08, wm_enable = 0x0A, wm_paint = 0x0F,
-                   wm_cancelmode = 0x1F, wm_notify = 0x4E, wm_nccreate = 0x81, wm_ncdestroy = 0x82,
-                   wm_nccalcsize = 0x83, wm_ncpaint = 0x85, wm_getdlgcode = 0x87, wm_keydown = 0x100,
-                   wm_vscroll = 0x115, wm_updateuistate = 0x128, wm_mousemove = 0x200, wm_lbuttondown = 0x201,
-                   wm_lbuttonup = 0x202, wm_lbuttondblclk = 0x203, wm_rbuttondown = 0x204, wm_rbuttondblclk = 0x206;
 constexpr uint32_t lvm_first = 0x1000, lvm_last = 0x10D3;
-constexpr uint32_t lvm_getbkcolor = 0x1000, lvm_setbkcolor = 0x1001, lvm_getimagelist = 0x1002,
-                   lvm_setimagelist = 0x1003, lvm_getitemcount = 0x1004, lvm_getitema = 0x1005, lvm_setitema = 0x1006,
-                   lvm_insertitema = 0x1007, lvm_deleteitem = 0x1008, lvm_deleteallitems = 0x1009,
-                   lvm_getnextitem = 0x100C, lvm_getstringwidtha = 0x1011, lvm_hittest = 0x1012,
-                   lvm_ensurevisible = 0x1013, lvm_insertcolumna = 0x101B, lvm_getcolumnwidth = 0x101D,
-                   lvm_setcolumnwidth = 0x101E, lvm_getcountperpage = 0x1028, lvm_setitemstate = 0x102B,
-                   lvm_getitemstate = 0x102C, lvm_getitemtexta = 0x102D, lvm_setitemtexta = 0x102E,
-                   lvm_getselectedcount = 0x1032, lvm_setextendedlistviewstyle = 0x1036,
-                   lvm_getextendedlistviewstyle = 0x1037, lvm_subitemhittest = 0x1039, lvm_getitemw = 0x104B,
-                   lvm_setitemw = 0x104C, lvm_insertitemw = 0x104D, lvm_getstringwidthw = 0x1057,
-                   lvm_insertcolumnw = 0x1061, lvm_getitemtextw = 0x1073, lvm_setitemtextw = 0x1074;
-constexpr uint32_t lvn_insertitem = 0xFFFFFF9A, lvn_deleteitem = 0xFFFFFF99, lvn_deleteallitems = 0xFFFFFF98;
 constexpr uint32_t lvif_text = 1, lvif_image = 2, lvif_param = 4, lvif_state = 8, lvif_indent = 0x10,
                    lvif_groupid = 0x100, lvif_columns = 0x200, lvif_colfmt = 0x10000;
 constexpr uint32_t lvcf_text = 4, lvcf_wider = 0x40 | 0x80 | 0x100;
@@ -374,7 +358,7 @@ void listview_control_t::repaint()
 
 void listview_control_t::set_item_state(int32_t index, uint32_t new_state, uint32_t mask)
 {
-    constexpr uint32_t lvn_itemchanging = 0xFFFFFF9C, lvn_itemchanged = 0xFFFFFF9B, lvif_state_changed = 8;
+    constexpr uint32_t lvif_state_changed = 8;
     listview_data_t* list = state();
     if (!list)
         return;

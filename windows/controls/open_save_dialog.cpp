@@ -3,6 +3,7 @@
 // remembered in the registry per default extension.
 
 #include "windows/controls/open_save_data.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/font.h"
@@ -23,7 +24,6 @@ namespace windows {
 namespace {
 
 constexpr uint32_t hkey_local_machine = 0x80000002;
-constexpr uint32_t wm_setfont = 0x30, wm_initdialog = 0x110;
 constexpr uint32_t dialog_style = 0x84C801C5, dialog_exstyle = 0x00010101;
 
 // The OPENFILENAME fields the dialog uses, by their byte offsets.

@@ -3,6 +3,8 @@
 // View Folder, the dialog's only reach out of the emulated drives.
 
 #include "windows/controls/open_save_data.h"
+#include "windows/core/messages.h"
+#include "windows/core/virtual_keys.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/guest_stack_buffer.h"
@@ -23,12 +25,7 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_initdialog = 0x110, wm_command = 0x111, wm_notify = 0x4E, wm_keydown = 0x100, vk_f5 = 0x74;
-constexpr uint32_t lvm_setimagelist = 0x1003, lvm_insertitema = 0x1007, lvm_deleteallitems = 0x1009,
-                   lvm_getnextitem = 0x100C, lvm_ensurevisible = 0x1013, lvm_insertcolumna = 0x101B,
-                   lvm_setitemtexta = 0x102E;
 constexpr uint32_t lvis_selected = 2;
-constexpr int32_t lvn_keydown = -155, lvn_itemchanged = -101, nm_dblclk = -3;
 constexpr uint32_t id_ok = 1, id_view_folder = 23;
 constexpr uint32_t mb_iconhand = 0x10, mb_overwrite_question = 0x134, id_no = 7;
 
@@ -127,7 +124,7 @@ uint32_t windows_process_t::__OpenSaveDialogProc(uint32_t hwnd, uint32_t msg, ui
     case wm_notify: {
         uint32_t header[3];
         read_guest(lParam, header, sizeof header);
-        const int32_t code = int32_t(header[2]);
+        const uint32_t code = header[2];
         if (code == lvn_keydown) {
             uint16_t key;
             read_guest(lParam + 12, &key, 2);

@@ -5,6 +5,7 @@
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/progress_data.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/dc.h"
 #include "windows/gdi/region.h"
@@ -14,10 +15,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_enable = 0x0A, wm_paint = 0x0F, wm_nccreate = 0x81, wm_getdlgcode = 0x87;
-constexpr uint32_t pbm_setrange = 0x401, pbm_setpos = 0x402, pbm_deltapos = 0x403, pbm_setstep = 0x404,
-                   pbm_stepit = 0x405, pbm_setrange32 = 0x406, pbm_getrange = 0x407, pbm_getpos = 0x408,
-                   pbm_setbarcolor = 0x409, pbm_setbkcolor = 0x2001;
 constexpr uint32_t clr_default = 0xFF000000;
 
 // A sunken one-pixel border around the interior colour.

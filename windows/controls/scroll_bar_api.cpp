@@ -2,6 +2,8 @@
 // standard bars are "ScrollBar" children, and every query or change is a
 // message to the bar control.
 
+#include "windows/core/errors.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/guest_stack_buffer.h"
 #include "windows/user/window.h"
@@ -11,9 +13,7 @@ namespace windows {
 namespace {
 
 constexpr uint32_t sb_horz = 0, sb_vert = 1, sb_ctl = 2, sb_both = 3;
-constexpr uint32_t sbm_enable_arrows = 0xE4, sbm_setscrollinfo = 0xE9, sbm_getscrollinfo = 0xEA;
 constexpr uint32_t sif_range = 1, sif_pos = 4;
-constexpr uint32_t error_invalid_window_handle = 1400;
 constexpr uint32_t sw_hide = 0, sw_show = 5;
 // SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED.
 constexpr uint32_t swp_relayout_frame = 0x37;

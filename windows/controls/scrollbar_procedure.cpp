@@ -5,6 +5,7 @@
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/scroll_data.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
@@ -15,14 +16,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_destroy = 0x02, wm_setfocus = 0x07, wm_killfocus = 0x08, wm_enable = 0x0A,
-                   wm_paint = 0x0F, wm_cancelmode = 0x1F, wm_windowposchanged = 0x47, wm_nccreate = 0x81,
-                   wm_getdlgcode = 0x87, wm_keydown = 0x100, wm_hscroll = 0x114, wm_vscroll = 0x115,
-                   wm_timer = 0x113, wm_updateuistate = 0x128, wm_ctlcolorscrollbar = 0x137, wm_mousemove = 0x200,
-                   wm_lbuttondown = 0x201, wm_lbuttonup = 0x202;
-constexpr uint32_t sbm_setpos = 0xE0, sbm_getpos = 0xE1, sbm_setrange = 0xE2, sbm_getrange = 0xE3,
-                   sbm_enable_arrows = 0xE4, sbm_setrangeredraw = 0xE6, sbm_setscrollinfo = 0xE9,
-                   sbm_getscrollinfo = 0xEA, sbm_getscrollbarinfo = 0xEB;
 constexpr uint32_t sif_range = 1, sif_page = 2, sif_pos = 4, sif_disablenoscroll = 8, sif_trackpos = 0x10;
 constexpr uint32_t mk_shift = 4;
 constexpr uint32_t dlgc_wantarrows = 1;

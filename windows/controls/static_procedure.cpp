@@ -6,6 +6,7 @@
 #include "windows/controls/control_frame.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/static_data.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
 #include "windows/gdi/dc.h"
@@ -16,10 +17,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_enable = 0x0A, wm_paint = 0x0F, wm_erasebkgnd = 0x14, wm_nccreate = 0x81,
-                   wm_nccalcsize = 0x83, wm_nchittest = 0x84, wm_ncpaint = 0x85, wm_getdlgcode = 0x87,
-                   wm_command = 0x111, wm_ctlcolordlg = 0x136, wm_ctlcolorstatic = 0x138, wm_lbuttondown = 0x201;
-constexpr uint32_t stm_seticon = 0x170, stm_geticon = 0x171;
 enum static_kind_t : uint32_t {
     ss_left = 0,
     ss_center = 1,
@@ -45,7 +42,6 @@ constexpr uint32_t swp_nomove_nozorder = 0x2 | 0x4;
 constexpr uint32_t ltgray_brush = 1;
 constexpr uint32_t ht_transparent = 0xFFFFFFFF;
 constexpr uint32_t srccopy = 0xCC0020;
-constexpr int32_t gwl_style_index = -16;
 
 using namespace draw_text_flags;
 using rect_t = wintypes::rect_t;
@@ -70,7 +66,7 @@ uint32_t windows_process_t::__StaticWndProc(uint32_t hWnd, uint32_t Msg, uint32_
     if (!picture)
         return control_default(hWnd, Msg, wParam, lParam);
     const uint32_t style = window->style();
-    const bool has_style = window->long_entry(gwl_style_index) != nullptr;
+    const bool has_style = window->long_entry(gwl_style) != nullptr;
     const uint32_t kind = style & 0x1F;
 
     switch (Msg) {
@@ -159,7 +155,7 @@ uint32_t windows_process_t::__StaticWndProc(uint32_t hWnd, uint32_t Msg, uint32_
     case stm_geticon: return picture->icon_value;
     case wm_lbuttondown:
         if (style & ss_notify)
-            send_message<false>(window->parent_handle(), wm_command, window->get_long(-12) & 0xFFFF, hWnd);
+            send_message<false>(window->parent_handle(), wm_command, window->get_long(gwl_id) & 0xFFFF, hWnd);
         return 0;
     case wm_erasebkgnd: {
         const live_handle_t<dc_t> dc = lookup_as<dc_t>(*handles, wParam);

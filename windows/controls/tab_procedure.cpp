@@ -5,6 +5,7 @@
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/tab_data.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/dc.h"
@@ -16,11 +17,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_setfocus = 0x07, wm_killfocus = 0x08, wm_enable = 0x0A, wm_paint = 0x0F, wm_nccreate = 0x81,
-                   wm_getdlgcode = 0x87, wm_keydown = 0x100, wm_updateuistate = 0x128, wm_lbuttondown = 0x201;
-constexpr uint32_t tcm_getitemcount = 0x1304, tcm_insertitema = 0x1307, tcm_getcursel = 0x130B,
-                   tcm_setcursel = 0x130C, tcm_setmintabwidth = 0x1331, tcm_insertitemw = 0x133E;
-constexpr uint32_t tcn_selchanging = 0xFFFFFDD8, tcn_selchange = 0xFFFFFDD9;
 constexpr uint32_t tcif_text = 1;
 constexpr uint32_t white_pen = 6;
 

@@ -7,6 +7,7 @@
 #include "windows/controls/control_state.h"
 #include "windows/controls/trackbar_data.h"
 #include "windows/controls/trackbar_images.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
@@ -19,18 +20,8 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_destroy = 0x02, wm_setfocus = 0x07, wm_killfocus = 0x08, wm_enable = 0x0A, wm_paint = 0x0F,
-                   wm_cancelmode = 0x1F, wm_windowposchanged = 0x47, wm_notify = 0x4E, wm_nccreate = 0x81,
-                   wm_getdlgcode = 0x87, wm_keydown = 0x100, wm_timer = 0x113, wm_hscroll = 0x114,
-                   wm_vscroll = 0x115, wm_updateuistate = 0x128, wm_ctlcolorstatic = 0x138, wm_mousemove = 0x200,
-                   wm_lbuttondown = 0x201, wm_lbuttonup = 0x202;
-constexpr uint32_t tbm_getpos = 0x400, tbm_getrangemin = 0x401, tbm_getrangemax = 0x402, tbm_setpos = 0x405,
-                   tbm_setrange = 0x406, tbm_setrangemin = 0x407, tbm_setrangemax = 0x408, tbm_setticfreq = 0x414,
-                   tbm_setpagesize = 0x415, tbm_getpagesize = 0x416, tbm_setlinesize = 0x417,
-                   tbm_getlinesize = 0x418;
 constexpr uint32_t tb_lineup = 0, tb_linedown = 1, tb_pageup = 2, tb_pagedown = 3, tb_thumbposition = 4,
                    tb_thumbtrack = 5, tb_top = 6, tb_bottom = 7;
-constexpr uint32_t trbn_thumbposchanging = 0xFFFFFA22;
 constexpr uint32_t black_pen = 7;
 
 constexpr named_stop_t stops[] = {

@@ -1,5 +1,6 @@
 // Text between guest memory and the host, for every API body.
 
+#include "windows/core/errors.h"
 #include "windows/core/windows_process.h"
 
 #include "cpu/guest_access.h"
@@ -14,7 +15,6 @@ namespace windows {
 namespace {
 
 constexpr uint32_t page_size = 0x1000;
-constexpr uint32_t error_insufficient_buffer = 122;
 // Texts are read in pieces of at most this size, never across a page: most
 // are short, and a piece past the terminator is copied for nothing.
 constexpr uint32_t read_piece = 0x200;

@@ -1,6 +1,7 @@
 #include "game/system_config.h"
 #include "board/system.h"
 #include "windows/core/handle_table.h"
+#include "windows/core/messages.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
@@ -11,7 +12,7 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_syscommand = 0x112, sc_close = 0xF060;
+constexpr uint32_t sc_close = 0xF060;
 
 } // namespace
 

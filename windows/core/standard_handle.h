@@ -16,7 +16,7 @@ class standard_handle_t : public zul::file_interface_t {
 public:
     static constexpr uint32_t input_number = 0xFFFFFFF6;
     static constexpr uint32_t output_number = 0xFFFFFFF5;
-    static constexpr uint32_t error_number = 0xFFFFFFF4;
+    static constexpr uint32_t standard_error_number = 0xFFFFFFF4;
 
     standard_handle_t(zul::logger_t* channel, uint32_t standard_number) : log(channel), number(standard_number) {}
 

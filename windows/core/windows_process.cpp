@@ -1,3 +1,4 @@
+#include "windows/core/errors.h"
 #include "windows/core/windows_process.h"
 
 #include "audio/audio_generator.h"
@@ -20,9 +21,6 @@
 namespace windows {
 
 namespace {
-
-constexpr uint32_t error_invalid_handle = 6;
-constexpr uint32_t error_invalid_parameter = 87;
 
 // The address space's granule follows the host's pages: 16 KiB pages take
 // 16 KiB granules, anything else 4 KiB.

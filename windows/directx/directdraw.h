@@ -6,6 +6,7 @@
 // extra word (1, 2, 4 or 7).
 
 #include "windows/core/comobj.h"
+#include "windows/core/errors.h"
 #include "windows/core/handle_base.h"
 
 #include <cstdint>
@@ -19,9 +20,6 @@ class dd_surface_t;
 // HRESULTs of the DirectDraw bodies.
 inline constexpr uint32_t dd_ok = 0;
 inline constexpr uint32_t dderr_invalidobject = 0x88760082;
-inline constexpr uint32_t e_outofmemory = 0x8007000E;
-inline constexpr uint32_t e_nointerface = 0x80004002;
-inline constexpr uint32_t e_invalidarg = 0x80070057;
 inline constexpr uint32_t dderr_invalidparams = e_invalidarg;
 inline constexpr uint32_t dderr_invalidpixelformat = 0x88760091;
 inline constexpr uint32_t dderr_invalidrect = 0x88760096;

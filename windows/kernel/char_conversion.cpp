@@ -2,6 +2,7 @@
 // Windows-1252; case maps fold A-Z and a-z only, as in the C locale.
 
 #include "windows/core/cp1252.h"
+#include "windows/core/errors.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/ustring.h"
 
@@ -13,8 +14,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_insufficient_buffer = 122;
-constexpr uint32_t error_invalid_parameter = 87;
 constexpr uint32_t lcmap_lowercase = 0x100;
 constexpr uint32_t lcmap_uppercase = 0x200;
 

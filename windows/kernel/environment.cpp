@@ -1,6 +1,7 @@
 // The process environment: one map from name to value, names matched
 // without regard to A-Z case, and the blocks made from it on each call.
 
+#include "windows/core/errors.h"
 #include "windows/core/heap.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/ustring.h"
@@ -8,13 +9,6 @@
 #include <vector>
 
 namespace windows {
-
-namespace {
-
-constexpr uint32_t error_invalid_parameter = 87;
-constexpr uint32_t error_envvar_not_found = 203;
-
-} // namespace
 
 // "name=value" and a NUL per variable in map order, then one more NUL. The
 // heap does not clear the block, so an empty environment's lone NUL is

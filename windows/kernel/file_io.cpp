@@ -5,7 +5,7 @@
 
 #include "windows/core/windows_process.h"
 #include "windows/kernel/file_handles.h"
-#include "windows/kernel/win32_error.h"
+#include "windows/core/errors.h"
 
 #include "cpu/guarded_access.h"
 #include "cpu/i386.h"

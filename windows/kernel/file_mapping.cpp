@@ -2,6 +2,7 @@
 // the range itself, from an offset; the process counts the views it handed
 // out, and a view outlives the mapping's handles.
 
+#include "windows/core/errors.h"
 #include "windows/kernel/mapping.h"
 
 #include "windows/core/handle_table.h"
@@ -13,14 +14,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_file_not_found = 2;
-constexpr uint32_t error_access_denied = 5;
-constexpr uint32_t error_invalid_handle = 6;
-constexpr uint32_t error_not_enough_memory = 8;
-constexpr uint32_t error_invalid_parameter = 87;
-constexpr uint32_t error_already_exists = 183;
-constexpr uint32_t error_invalid_address = 487;
-constexpr uint32_t error_mapped_alignment = 1132;
 constexpr uint32_t allocation_granularity = 0x1000;
 
 } // namespace

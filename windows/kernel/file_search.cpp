@@ -8,7 +8,7 @@
 #include "windows/core/windows_process.h"
 #include "windows/kernel/file_handles.h"
 #include "windows/kernel/filefind.h"
-#include "windows/kernel/win32_error.h"
+#include "windows/core/errors.h"
 
 #include "fs/filesystem_collection.h"
 

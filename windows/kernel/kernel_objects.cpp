@@ -1,6 +1,7 @@
 // Closing and duplicating handles, events, mutexes and the critical
 // sections over them, the waits and the interlocked counters.
 
+#include "windows/core/errors.h"
 #include "windows/core/event.h"
 #include "windows/core/file.h"
 #include "windows/core/handle_table.h"
@@ -18,10 +19,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_not_enough_memory = 8;
-constexpr uint32_t error_invalid_handle = 6;
-constexpr uint32_t error_invalid_parameter = 87;
-constexpr uint32_t error_already_exists = 183;
 constexpr uint32_t current_thread = 0xFFFFFFFE;
 constexpr uint32_t current_process = 0xFFFFFFFF;
 constexpr uint32_t infinite = 0xFFFFFFFF;

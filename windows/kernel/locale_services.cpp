@@ -2,6 +2,7 @@
 // computer name: the fixed answers of one US-English machine whose only code
 // page is Windows-1252.
 
+#include "windows/core/errors.h"
 #include "windows/core/windows_process.h"
 #include "windows/kernel/identity.h"
 #include "windows/kernel/locale_table.h"
@@ -16,8 +17,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_insufficient_buffer = 122;
-constexpr uint32_t error_buffer_overflow = 111;
 constexpr uint32_t locale_return_number = 0x20000000;
 constexpr uint32_t norm_ignorecase = 1;
 constexpr uint32_t ct_ctype1 = 1;

@@ -2,6 +2,7 @@
 // of the address space and the pointer probes. Sizes and ends are worked in
 // 64 bits: a request near 4 GiB must not wrap into a small one.
 
+#include "windows/core/errors.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/heap.h"
 #include "windows/core/process.h"
@@ -21,11 +22,6 @@
 namespace windows {
 
 namespace {
-
-constexpr uint32_t error_invalid_handle = 6;
-constexpr uint32_t error_not_enough_memory = 8;
-constexpr uint32_t error_invalid_access = 12;
-constexpr uint32_t error_invalid_parameter = 87;
 
 constexpr uint32_t mem_commit = 0x1000;
 constexpr uint32_t mem_reserve = 0x2000;

@@ -3,6 +3,7 @@
 // HRSRC is the offset of the resource's data entry, and a resource's data
 // handle the handle of its cached resource object.
 
+#include "windows/core/errors.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/module.h"
 #include "windows/core/resource.h"
@@ -18,10 +19,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_handle = 6;
-constexpr uint32_t error_insufficient_buffer = 122;
-constexpr uint32_t error_mod_not_found = 126;
-constexpr uint32_t error_proc_not_found = 127;
 constexpr uint32_t dll_process_detach = 0;
 constexpr uint32_t dll_process_attach = 1;
 constexpr uint32_t load_library_as_datafile = 2;

@@ -5,7 +5,7 @@
 #include "windows/core/utf16_text.h"
 #include "windows/core/windows_process.h"
 #include "windows/kernel/file_handles.h"
-#include "windows/kernel/win32_error.h"
+#include "windows/core/errors.h"
 
 #include "fs/filesystem_collection.h"
 #include "board/system.h"

@@ -3,6 +3,7 @@
 // names a Windows executable, so that an unquoted path with blanks is found.
 
 #include "windows/core/cp1252.h"
+#include "windows/core/errors.h"
 #include "windows/core/guest_peek.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"
@@ -25,8 +26,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_file_not_found = 2;
-constexpr uint32_t error_invalid_parameter = 87;
 // The bytes the image test reads at most.
 constexpr uint64_t image_head = 4096;
 // An environment block longer than this is taken for a runaway pointer.

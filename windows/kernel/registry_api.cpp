@@ -2,6 +2,7 @@
 // HKEY_LOCAL_MACHINE, values come from the machine's registry, and a key's
 // default value is the value named "@".
 
+#include "windows/core/errors.h"
 #include "windows/core/windows_process.h"
 
 #include "board/system.h"
@@ -24,13 +25,6 @@ constexpr uint32_t hkey_current_user = 0x80000001;
 constexpr uint32_t hkey_local_machine = 0x80000002;
 // A sub-key address that stands for none.
 constexpr uint32_t no_sub_key = 0xFFFFFFFF;
-
-constexpr uint32_t error_success = 0;
-constexpr uint32_t error_file_not_found = 2;
-constexpr uint32_t error_invalid_handle = 6;
-constexpr uint32_t error_dir_not_empty = 145;
-constexpr uint32_t error_more_data = 234;
-constexpr uint32_t error_no_more_items = 259;
 
 // Guest data is copied in pieces, so that the host buffer grows only as far
 // as the guest's memory really reaches.

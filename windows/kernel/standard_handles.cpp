@@ -16,7 +16,7 @@ void windows_process_t::create_standard_handles()
     std_output = handles->create<file_t>(
         std::make_unique<standard_out_handle_t>(machine->logger("stdout"), standard_handle_t::output_number));
     std_error = handles->create<file_t>(
-        std::make_unique<standard_out_handle_t>(machine->logger("stderr"), standard_handle_t::error_number));
+        std::make_unique<standard_out_handle_t>(machine->logger("stderr"), standard_handle_t::standard_error_number));
 }
 
 } // namespace windows

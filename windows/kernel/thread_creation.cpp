@@ -1,6 +1,7 @@
 // Thread creation and ending, the process's end, and the fixed answers
 // about the process, its threads and the one processor.
 
+#include "windows/core/errors.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/ldt.h"
 #include "windows/core/module.h"
@@ -19,9 +20,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_handle = 6;
-constexpr uint32_t error_not_enough_memory = 8;
-constexpr uint32_t error_invalid_parameter = 87;
 constexpr uint32_t create_suspended = 4;
 constexpr uint32_t default_stack = 0x10000;
 constexpr uint32_t smallest_stack = 0x1000;

@@ -1,6 +1,7 @@
 // Thread priorities, the process priority class, suspension and the
 // thread-local storage slots in each thread's information block.
 
+#include "windows/core/errors.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"
@@ -13,9 +14,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_handle = 6;
-constexpr uint32_t error_not_enough_memory = 8;
-constexpr uint32_t error_invalid_parameter = 87;
 constexpr uint32_t current_thread = 0xFFFFFFFE;
 constexpr uint32_t current_process = 0xFFFFFFFF;
 // The information block's 4,096 bytes hold slots 0-1005 after its header.

@@ -2,6 +2,7 @@
 // dates. The clock is the host's wall-clock second at the environment's
 // start, advanced by the host clock since.
 
+#include "windows/core/errors.h"
 #include "windows/core/time_conversion.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -18,7 +19,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_parameter = 87;
 constexpr uint64_t units_per_second = 10000000;
 // The fixed offset of the local FILETIME conversions.
 constexpr uint64_t local_offset = 288000000000;

@@ -1,6 +1,7 @@
 // The version and processor answers: Windows 5.0 build 1000 on the 9x
 // platform, with MMX and RDTSC.
 
+#include "windows/core/errors.h"
 #include "windows/core/windows_process.h"
 
 #include <cstring>
@@ -10,7 +11,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_parameter = 87;
 constexpr uint32_t pf_mmx_instructions_available = 3;
 constexpr uint32_t pf_rdtsc_instruction_available = 8;
 constexpr char csd_version[] = "Emulated";

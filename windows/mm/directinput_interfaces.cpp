@@ -2,6 +2,7 @@
 // IDirectInputDevice2 bodies: three fixed devices in the standard data
 // formats only, their state and buffered events in the guest's structures.
 
+#include "windows/core/errors.h"
 #include "windows/core/guid.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/thread.h"
@@ -25,10 +26,9 @@ namespace windows {
 namespace {
 
 constexpr uint32_t di_ok = 0;
-constexpr uint32_t e_invalidarg = 0x80070057;
-constexpr uint32_t e_nointerface = 0x80004002;
-constexpr uint32_t e_outofmemory = 0x8007000E;
-constexpr uint32_t e_fail = 0x80000000;
+// SetDataFormat's own failure code for an object size it does not take,
+// not E_FAIL.
+constexpr uint32_t set_data_format_failure = 0x80000000;
 
 constexpr uint32_t discl_exclusive = 1, discl_nonexclusive = 2;
 constexpr uint32_t digdd_peek = 1;
@@ -354,7 +354,7 @@ uint32_t windows_process_t::IDID_SetDataFormat(uint32_t self, uint32_t lpdf)
     log(log_api, "    size=%d objSize=%d flags=%Xh datasize=%d numobjs=%d\n", format[0], format[1], format[2],
         format[3], format[4]);
     if (format[1] != 16)
-        return e_fail;
+        return set_data_format_failure;
     const kind_info_t& info = info_of(device->kind);
     for (uint32_t index = 0; index < format[4] && index < info.objects; ++index) {
         std::array<uint32_t, 4> object;

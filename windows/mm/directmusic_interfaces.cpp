@@ -3,6 +3,7 @@
 // a loader that knows only the default General MIDI collection. Reference
 // times and channel groups play no part.
 
+#include "windows/core/errors.h"
 #include "windows/core/guid.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/windows_process.h"
@@ -21,12 +22,6 @@
 namespace windows {
 
 namespace {
-
-constexpr uint32_t s_ok = 0;
-constexpr uint32_t e_invalidarg = 0x80070057;
-constexpr uint32_t e_nointerface = 0x80004002;
-constexpr uint32_t e_outofmemory = 0x8007000E;
-constexpr uint32_t e_fail = 0x80004005;
 
 constexpr guid_t clsid_directmusic{0x636B9F10, 0x0C7D, 0x11D1, {0x95, 0xB2, 0x00, 0x20, 0xAF, 0xDC, 0x74, 0x21}};
 constexpr guid_t iid_idirectmusic{0x6536115A, 0x7B2D, 0x11D2, {0xBA, 0x18, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};

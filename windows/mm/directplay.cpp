@@ -1,6 +1,7 @@
 // dplayx.dll and the IDirectPlay2/3 and IDirectPlayLobby/2 bodies: no
 // provider or connection is ever reported, and connecting always fails.
 
+#include "windows/core/errors.h"
 #include "windows/mm/directplay.h"
 
 #include "windows/core/guid.h"
@@ -13,9 +14,6 @@ namespace windows {
 namespace {
 
 constexpr uint32_t dp_ok = 0;
-constexpr uint32_t e_invalidarg = 0x80070057;
-constexpr uint32_t e_nointerface = 0x80004002;
-constexpr uint32_t e_outofmemory = 0x8007000E;
 constexpr uint32_t dperr_unavailable = 0x887700FA;
 constexpr uint32_t dperr_notlobbied = 0x8877042E;
 

@@ -2,6 +2,7 @@
 // each call, as joystick 0, and the CD audio as auxiliary device 0. A
 // joystick is never reported unplugged: without one every axis is centred.
 
+#include "windows/core/errors.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/mm/joystick_reading.h"
@@ -17,8 +18,6 @@
 namespace windows {
 
 namespace {
-
-constexpr uint32_t mmsyserr_invalparam = 11;
 
 constexpr uint32_t joy_returnpov = 0x40, joy_returnbuttons = 0x80;
 

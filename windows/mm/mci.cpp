@@ -3,6 +3,7 @@
 // mciSendString drive them. Every command has completed (playback started)
 // when it returns; no device ever notifies.
 
+#include "windows/core/errors.h"
 #include "windows/core/utf16_text.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/ustring.h"
@@ -17,13 +18,6 @@
 namespace windows {
 
 namespace {
-
-constexpr uint32_t mcierr_invalid_device_name = 263;
-constexpr uint32_t mcierr_unsupported_function = 274;
-constexpr uint32_t mcierr_outofrange = 282;
-constexpr uint32_t mcierr_duplicate_alias = 289;
-constexpr uint32_t mcierr_new_requires_alias = 299;
-constexpr uint32_t mcierr_filename_required = 304;
 
 constexpr uint32_t mci_track = 0x10;
 constexpr uint32_t mode_stop = 525, mode_play = 526;

@@ -2,6 +2,7 @@
 // read from and written back to guest memory, on the MCI core. The A and W
 // forms differ only in how MCI_OPEN's strings are read.
 
+#include "windows/core/errors.h"
 #include "windows/core/windows_process.h"
 #include "windows/mm/mci_device.h"
 
@@ -12,8 +13,6 @@
 namespace windows {
 
 namespace {
-
-constexpr uint32_t mcierr_file_not_found = 275;
 
 constexpr uint32_t mci_open_message = 0x803, mci_close_message = 0x804, mci_play_message = 0x806,
                    mci_stop_message = 0x808, mci_set_message = 0x80D, mci_status_message = 0x814;

@@ -2,6 +2,7 @@
 // device opens, and the timer thread's pass that sends what has come due to
 // the machine's MIDI generator.
 
+#include "windows/core/errors.h"
 #include "windows/core/windows_process.h"
 #include "windows/mm/mci_device.h"
 
@@ -16,8 +17,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t mcierr_file_not_found = 275;
-constexpr uint32_t mcierr_invalid_file = 296;
 constexpr uint64_t midi_file_limit = 104857600;
 
 } // namespace

@@ -2,6 +2,7 @@
 // options, on the MCI core. No result text is written and no notification
 // posted; an option outside the set ends the run.
 
+#include "windows/core/errors.h"
 #include "windows/core/utf16_text.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/ustring.h"
@@ -13,11 +14,6 @@
 namespace windows {
 
 namespace {
-
-constexpr uint32_t mcierr_unrecognized_command = 261;
-constexpr uint32_t mcierr_invalid_device_name = 263;
-constexpr uint32_t mcierr_missing_command_string = 267;
-constexpr uint32_t mcierr_file_not_found = 275;
 
 // An optional "-", an optional "+", then digits of base 16 after "0x" or
 // else 10, as far as they are valid; no digit gives 0.

@@ -2,6 +2,7 @@
 // a RIFF chunk, ascend out of it, close. Nothing is buffered and nothing is
 // written; the guest's MMCKINFO carries what a chunk is.
 
+#include "windows/core/errors.h"
 #include "windows/core/file.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/windows_process.h"
@@ -27,7 +28,6 @@ constexpr uint32_t generic_read = 0x80000000;
 constexpr uint32_t open_existing = 3;
 constexpr uint32_t file_begin = 0;
 constexpr uint32_t file_current = 1;
-constexpr uint32_t error_invalid_handle = 6;
 constexpr uint32_t invalid_handle_value = 0xFFFFFFFF;
 
 struct chunk_info_t {

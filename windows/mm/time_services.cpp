@@ -2,6 +2,7 @@
 // counts its expiries and wakes the process's timer thread, which calls the
 // TimeProc or sets the event on an emulated thread of its own.
 
+#include "windows/core/errors.h"
 #include "windows/core/mm_timer.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
@@ -18,7 +19,6 @@ namespace windows {
 namespace {
 
 constexpr uint32_t timerr_nocando = 97;
-constexpr uint32_t mmsyserr_invalparam = 11;
 constexpr int32_t time_critical_level = 15;
 constexpr uint32_t polling_charge = 1000;
 

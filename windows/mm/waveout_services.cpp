@@ -1,5 +1,6 @@
 // The waveOut bodies of winmm.dll, and the WOM_ callbacks.
 
+#include "windows/core/errors.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -15,10 +16,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t mmsyserr_noerror = 0;
-constexpr uint32_t mmsyserr_baddeviceid = 2;
-constexpr uint32_t mmsyserr_invalhandle = 5;
-constexpr uint32_t mmsyserr_nomem = 7;
 constexpr uint32_t waverr_badformat = 32;
 constexpr uint32_t wave_mapper = 0xFFFFFFFF;
 constexpr uint32_t wave_format_query = 1;

@@ -9,8 +9,10 @@
 #include "host_port/os_interface.h"
 #include "board/keyboard.h"
 #include "board/system.h"
+#include "windows/core/messages.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"
+#include "windows/core/virtual_keys.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/screen/input_mapping.h"
@@ -22,9 +24,7 @@ namespace {
 
 constexpr uint16_t key_down_bit = 0x100;
 constexpr uint32_t map_scan_to_sided_key = 3;
-constexpr uint32_t vk_lshift = 0xA0, vk_rmenu = 0xA5, vk_shift = 0x10, vk_lmenu = 0xA4;
 constexpr uint8_t alt_bits = 0x30;
-constexpr uint32_t wm_keydown = 0x100, wm_keyup = 0x101, wm_syskeydown = 0x104, wm_syskeyup = 0x105;
 constexpr uint32_t input_queue = 1;
 constexpr int32_t key_boost = 2;
 

@@ -2,6 +2,7 @@
 // makers live with their objects; there is no registry of classes, no
 // apartment and no aggregation.
 
+#include "windows/core/errors.h"
 #include "windows/core/guid.h"
 #include "windows/core/windows_process.h"
 
@@ -10,9 +11,6 @@
 namespace windows {
 
 namespace {
-
-constexpr uint32_t s_ok = 0;
-constexpr uint32_t e_nointerface = 0x80004002;
 
 // Each maker knows its own class and interface pairs, matched exactly, and
 // answers E_NOINTERFACE for any other: a game asking for IDirectPlay3A or

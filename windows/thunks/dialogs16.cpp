@@ -1,17 +1,12 @@
 // USER.EXE's dialogs, message boxes, help and the menu window over the
 // 32-bit dialog manager and menu loop.
 
+#include "windows/core/messages.h"
 #include "windows/core/windows_process.h"
 #include "windows/user/dialog_data.h"
 #include "windows/thunks/structures16.h"
 
 namespace windows {
-
-namespace {
-
-constexpr uint32_t wm_initdialog = 0x110;
-
-} // namespace
 
 uint32_t windows_process_t::CREATEDIALOG(uint16_t instance, uint16_t name_selector, uint16_t name_offset,
                                          uint16_t parent, uint16_t procedure_selector, uint16_t procedure_offset)

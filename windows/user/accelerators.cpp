@@ -1,7 +1,9 @@
 // Accelerator tables: loaded from RT_ACCELERATOR resources, matched against
 // the keyboard messages of the message loop with the modifier keys held.
 
+#include "windows/core/errors.h"
 #include "windows/core/handle_table.h"
+#include "windows/core/messages.h"
 #include "windows/core/module.h"
 #include "windows/core/resource.h"
 #include "windows/core/thread.h"
@@ -15,9 +17,6 @@ namespace {
 
 constexpr uint32_t rt_accelerator = 9;
 constexpr uint8_t accel_end = 0x80, fshift = 4, fcontrol = 8, falt = 0x10;
-constexpr uint32_t wm_keydown = 0x100, wm_keyup = 0x101, wm_syskeydown = 0x104, wm_syskeyup = 0x105,
-                   wm_command = 0x111, wm_syscommand = 0x112;
-constexpr uint32_t error_invalid_window_handle = 1400, error_invalid_parameter = 87;
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // Activation, focus, capture and enabling. The setters store into the
 // calling thread's fields; the queries read the foreground thread's.
 
+#include "windows/core/errors.h"
+#include "windows/core/messages.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
@@ -13,21 +15,9 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_window_handle = 1400;
-constexpr uint32_t error_window_of_other_thread = 1408;
 constexpr int32_t wh_cbt = 5;
 constexpr uint32_t hcbt_activate = 5;
 constexpr uint32_t hcbt_setfocus = 9;
-constexpr uint32_t wm_activate = 0x06;
-constexpr uint32_t wm_setfocus = 0x07;
-constexpr uint32_t wm_killfocus = 0x08;
-constexpr uint32_t wm_enable = 0x0A;
-constexpr uint32_t wm_activateapp = 0x1C;
-constexpr uint32_t wm_cancelmode = 0x1F;
-constexpr uint32_t wm_windowposchanging = 0x46;
-constexpr uint32_t wm_ncactivate = 0x86;
-constexpr uint32_t wm_capturechanged = 0x215;
-constexpr uint32_t wm_querynewpalette = 0x30F;
 constexpr uint32_t no_wait = 0;
 
 bool same_base(const live_reference_t& a, const live_reference_t& b) { return a.base() == b.base(); }

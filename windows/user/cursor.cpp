@@ -4,6 +4,8 @@
 
 #include "host_port/os_interface.h"
 #include "board/system.h"
+#include "windows/core/errors.h"
+#include "windows/core/messages.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
@@ -18,9 +20,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_window_handle = 1400;
-constexpr uint32_t error_window_of_other_thread = 1408;
-constexpr uint32_t wm_capturechanged = 0x215;
 constexpr uint32_t mouseeventf_move = 0x1;
 constexpr uint32_t mouseeventf_absolute = 0x8000;
 

@@ -1,17 +1,12 @@
 // Deferred window positioning: moves collected in a list and carried out
 // through SetWindowPos one by one.
 
+#include "windows/core/errors.h"
 #include "windows/core/windows_process.h"
 #include "windows/user/window.h"
 #include "windows/user/window_pos_list.h"
 
 namespace windows {
-
-namespace {
-
-constexpr uint32_t error_invalid_parameter = 87;
-
-} // namespace
 
 uint32_t windows_process_t::BeginDeferWindowPos(uint32_t) { return handles->create<windowposlist_t>().handle(); }
 

@@ -3,7 +3,10 @@
 // which keep the width of the form that was called.
 
 #include "board/system.h"
+#include "windows/core/errors.h"
 #include "windows/core/handle_table.h"
+#include "windows/core/messages.h"
+#include "windows/core/virtual_keys.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
@@ -18,23 +21,12 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_move = 0x03, wm_size = 0x05, wm_setredraw = 0x0B, wm_settext = 0x0C, wm_gettext = 0x0D,
-                   wm_gettextlength = 0x0E, wm_paint = 0x0F, wm_close = 0x10, wm_erasebkgnd = 0x14,
-                   wm_cancelmode = 0x1F, wm_setcursor = 0x20, wm_mouseactivate = 0x21, wm_setfont = 0x30,
-                   wm_getfont = 0x31, wm_windowposchanging = 0x46, wm_windowposchanged = 0x47, wm_seticon = 0x80,
-                   wm_nccreate = 0x81, wm_nccalcsize = 0x83, wm_nchittest = 0x84, wm_ncpaint = 0x85,
-                   wm_ncactivate = 0x86, wm_syncpaint = 0x88, wm_nclbuttondown = 0xA1, wm_nclbuttondblclk = 0xA3,
-                   wm_syskeydown = 0x104, wm_syscommand = 0x112, wm_changeuistate = 0x127,
-                   wm_updateuistate = 0x128, wm_ctlcolormsgbox = 0x132, 
-                   wm_ctlcolorstatic = 0x138, wm_mousemove = 0x200, wm_lbuttonup = 0x202, last_handled = 0x30F;
-constexpr uint32_t wm_ncmousemove = 0xA0;
+constexpr uint32_t last_handled = wm_querynewpalette;
 constexpr uint32_t sc_minimize = 0xF020, sc_maximize = 0xF030, sc_close = 0xF060, sc_mousemenu = 0xF090,
                    sc_restore = 0xF120;
 constexpr uint32_t swp_nosize = 0x1, swp_nomove = 0x2;
-constexpr uint32_t vk_menu = 0x12, vk_lmenu = 0xA4, vk_rmenu = 0xA5;
 constexpr uint32_t uis_set = 1, uis_clear = 2, uis_initialize = 3;
 constexpr uint32_t ma_noactivate = 3, ma_noactivateandeat = 4;
-constexpr uint32_t error_insufficient_buffer = 122;
 constexpr uint32_t sw_maximize = 3;
 constexpr uint32_t white_brush = 0, ltgray_brush = 1, system_font = 13;
 constexpr uint32_t black = 0xFF000000, white = 0xFFFFFFFF, face = 0xFFD4D0C8;

@@ -2,6 +2,7 @@
 // window's procedure, which paints the desktop colour.
 
 #include "windows/core/handle_table.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/bitmap.h"
@@ -13,7 +14,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_erasebkgnd = 0x14;
 constexpr uint32_t desktop_style = ws_popup | ws_visible | ws_clipsiblings | ws_clipchildren;
 // Read as the class name "#32769", as a resource number would be.
 constexpr uint32_t desktop_class_atom = 0x8001;

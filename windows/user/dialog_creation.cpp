@@ -3,6 +3,7 @@
 // button and the first focus; and the CreateDialog and DialogBox bodies
 // that find the template and run the dialog.
 
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/resource.h"
@@ -19,7 +20,6 @@ constexpr uint32_t rt_dialog = 5;
 constexpr uint32_t ds_absalign = 0x1, ds_fixedsys = 0x8, ds_nofailcreate = 0x10, ds_modalframe = 0x80,
                    ds_control = 0x400, ds_center = 0x800, ds_centermouse = 0x1000, ds_contexthelp = 0x2000;
 constexpr uint32_t ws_tabstop = 0x10000;
-constexpr uint32_t wm_setfont = 0x30, wm_getdlgcode = 0x87, wm_initdialog = 0x110, wm_changeuistate = 0x127;
 constexpr uint32_t dlgc_defpushbutton = 0x10, dlgc_undefpushbutton = 0x20, dlgc_radiobutton = 0x40;
 constexpr uint32_t system_font = 13, system_fixed_font = 16;
 

@@ -2,6 +2,8 @@
 // message. No text is converted: WM_GETTEXT and WM_SETTEXT carry the
 // guest buffer as it is.
 
+#include "windows/core/errors.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows_process.h"
 #include "windows/user/window.h"
 
@@ -10,13 +12,6 @@
 #include <vector>
 
 namespace windows {
-
-namespace {
-
-constexpr uint32_t error_invalid_window_handle = 1400, error_not_found = 1168;
-constexpr uint32_t wm_settext = 0x0C, wm_gettext = 0x0D, bm_getcheck = 0xF0, bm_setcheck = 0xF1;
-
-} // namespace
 
 template <bool wide>
 uint32_t windows_process_t::GetDlgItemTextAW(uint32_t hDlg, uint32_t nIDDlgItem, uint32_t lpString, uint32_t cchMax)

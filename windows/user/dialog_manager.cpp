@@ -1,6 +1,8 @@
 // Running a dialog: the modal loop and EndDialog, the focus inside a
 // dialog with the default push button's look, the tab walk and GetDlgItem.
 
+#include "windows/core/errors.h"
+#include "windows/core/messages.h"
 #include "windows/core/thread.h"
 #include "windows/core/thread_messages.h"
 #include "windows/core/windows.h"
@@ -12,10 +14,8 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_window_handle = 1400, error_not_found = 1168;
 constexpr int32_t wh_msgfilter = -1;
 constexpr uint32_t msgf_dialogbox = 0;
-constexpr uint32_t wm_null = 0, wm_quit = 0x12, wm_getdlgcode = 0x87, wm_enteridle = 0x121, bm_setstyle = 0xF4;
 constexpr uint32_t ws_tabstop = 0x10000, ws_ex_controlparent = 0x10000;
 
 bool is_push_code(uint32_t code) { return code == 0x10 || code == 0x20; }

@@ -1,8 +1,11 @@
 // The keyboard and mouse interface of dialogs: IsDialogMessage with Tab,
 // Enter, Escape and the arrows, and the group walk of the arrow keys.
 
+#include "windows/core/errors.h"
+#include "windows/core/messages.h"
 #include "windows/core/thread.h"
 #include "windows/core/thread_messages.h"
+#include "windows/core/virtual_keys.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/user/window.h"
@@ -11,13 +14,8 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_window_handle = 1400;
-constexpr uint32_t wm_keydown = 0x100, wm_keyup = 0x101, wm_char = 0x102, wm_syschar = 0x106, wm_nextdlgctl = 0x28,
-                   wm_getdlgcode = 0x87, wm_command = 0x111, wm_changeuistate = 0x127, dm_getdefid = 0x400;
 constexpr uint32_t dlgc_wantarrows = 0x1, dlgc_wanttab = 0x2, dlgc_wantallkeys = 0x4, dlgc_radiobutton = 0x40,
                    dlgc_wantchars = 0x80, dlgc_static = 0x100;
-constexpr uint32_t vk_tab = 0x09, vk_return = 0x0D, vk_escape = 0x1B, vk_space = 0x20, vk_left = 0x25, vk_up = 0x26,
-                   vk_right = 0x27, vk_down = 0x28, vk_shift = 0x10;
 constexpr uint32_t ws_group = 0x20000;
 constexpr uint32_t idcancel = 2;
 

@@ -3,6 +3,7 @@
 // from DWL_DLGPROC, applies the DWL_MSGRESULT convention and gives a
 // dialog's default answers.
 
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/brush.h"
@@ -14,12 +15,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_setfocus = 0x07, wm_close = 0x10, wm_erasebkgnd = 0x14, wm_showwindow = 0x18,
-                   wm_nextdlgctl = 0x28, wm_vkeytoitem = 0x2E, wm_chartoitem = 0x2F, wm_getfont = 0x31,
-                   wm_querydragicon = 0x37, wm_compareitem = 0x39, wm_nccreate = 0x81, wm_ncdestroy = 0x82,
-                   wm_initdialog = 0x110, wm_command = 0x111, wm_syscommand = 0x112, wm_ctlcoloredit = 0x133,
-                   wm_ctlcolordlg = 0x136, wm_ctlcolorstatic = 0x138;
-constexpr uint32_t dm_getdefid = 0x400, dm_setdefid = 0x401, dm_reposition = 0x402;
 constexpr uint32_t dc_hasdefid = 0x534B0000;
 constexpr uint32_t sc_minimize = 0xF020;
 constexpr uint32_t idcancel = 2;

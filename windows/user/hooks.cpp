@@ -1,6 +1,7 @@
 // SetWindowsHookEx, UnhookWindowsHookEx and CallNextHookEx. Only the front
 // hook of a thread's chain is ever called, so there is nothing to chain to.
 
+#include "windows/core/errors.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows_process.h"
 #include "windows/user/hook.h"
@@ -10,7 +11,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_parameter = 87;
 constexpr int32_t lowest_hook_type = -1;
 constexpr int32_t highest_hook_type = 14;
 

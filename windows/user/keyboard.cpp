@@ -2,17 +2,11 @@
 // and the fixed translations of the US layout.
 
 #include "board/keyboard.h"
+#include "windows/core/virtual_keys.h"
 #include "windows/core/windows_process.h"
 #include "windows/user/keyboard_tables.h"
 
 namespace windows {
-
-namespace {
-
-constexpr uint32_t vk_shift = 0x10, vk_control = 0x11, vk_lshift = 0xA0, vk_rshift = 0xA1, vk_lcontrol = 0xA2,
-                   vk_rcontrol = 0xA3;
-
-} // namespace
 
 // The toggle bit is the synchronous table's alone.
 uint32_t windows_process_t::GetAsyncKeyState(uint32_t vKey)

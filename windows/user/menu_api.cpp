@@ -1,6 +1,7 @@
 // The user32 menu calls over the menu objects: appending, checking and
 // enabling items, walking a menu's items and destroying menu trees.
 
+#include "windows/core/errors.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/windows_process.h"
 #include "windows/user/menu.h"
@@ -9,12 +10,6 @@
 #include <set>
 
 namespace windows {
-
-namespace {
-
-constexpr uint32_t error_invalid_parameter = 87, error_invalid_window_handle = 1400;
-
-} // namespace
 
 template <bool wide>
 uint32_t windows_process_t::AppendMenuAW(uint32_t hMenu, uint32_t uFlags, uint32_t uIDNewItem, uint32_t lpNewItem)

@@ -3,6 +3,7 @@
 // the bar is pressed), and which item that is.
 
 #include "windows/core/handle_table.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/dc.h"
 #include "windows/gdi/font.h"
@@ -15,7 +16,6 @@ namespace {
 
 using wintypes::rect_t;
 
-constexpr uint32_t wm_ncpaint = 0x85;
 using draw_text_flags::dt_hideprefix;
 constexpr uint32_t dt_singleline = 0x20, transparent = 1;
 constexpr uint32_t pressed = 8;

@@ -4,6 +4,7 @@
 // ends. Keys are translated and dispatched as usual while it runs.
 
 #include "windows/core/handle_table.h"
+#include "windows/core/messages.h"
 #include "windows/core/thread_messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -20,14 +21,6 @@ namespace {
 
 using wintypes::rect_t;
 
-constexpr uint32_t wm_cancelmode = 0x1F, wm_setcursor = 0x20, wm_ncpaint = 0x85, wm_ncmousemove = 0xA0,
-                   wm_nclbuttondown = 0xA1, wm_nclbuttonup = 0xA2,
-                   wm_ncrbuttondown = 0xA4, wm_ncrbuttonup = 0xA5,
-                   wm_ncmbuttondown = 0xA7, wm_ncmbuttonup = 0xA8, wm_command = 0x111, wm_initmenu = 0x116,
-                   wm_initmenupopup = 0x117, wm_menuselect = 0x11F, wm_enteridle = 0x121,
-                   wm_uninitmenupopup = 0x125, wm_mousemove = 0x200, wm_lbuttondown = 0x201, wm_lbuttonup = 0x202,
-                   wm_rbuttondown = 0x204, wm_rbuttonup = 0x205,
-                   wm_mbuttondown = 0x207, wm_mbuttonup = 0x208, wm_entermenuloop = 0x211, wm_exitmenuloop = 0x212;
 constexpr int32_t wh_msgfilter = -1;
 constexpr uint32_t msgf_menu = 2;
 constexpr uint32_t pm_noremove = 0;

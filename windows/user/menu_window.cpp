@@ -5,6 +5,7 @@
 
 #include "board/system.h"
 #include "windows/core/handle_table.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/dc.h"
@@ -23,8 +24,6 @@ namespace {
 
 using wintypes::rect_t;
 
-constexpr uint32_t wm_paint = 0x0F, wm_erasebkgnd = 0x14, wm_mouseactivate = 0x21, wm_nccreate = 0x81,
-                   wm_nccalcsize = 0x83, wm_ncpaint = 0x85;
 constexpr uint32_t ma_noactivate = 3;
 constexpr uint32_t dcx_window = 0x1, dcx_cache = 0x2, dcx_intersectrgn = 0x80, dcx_nodeletergn = 0x40000;
 using draw_text_flags::dt_hideprefix;

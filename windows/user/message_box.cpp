@@ -2,6 +2,7 @@
 // the text laid out in the menu font and one to three push buttons, run
 // modally until a button, Escape or WM_CLOSE ends it.
 
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/font.h"
@@ -15,7 +16,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_setfont = 0x30, wm_command = 0x111, wm_changeuistate = 0x127;
 constexpr int32_t line_height = 13;
 constexpr int32_t text_width_limit = 520;
 

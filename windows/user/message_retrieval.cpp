@@ -4,6 +4,7 @@
 
 #include "board/keyboard.h"
 #include "board/system.h"
+#include "windows/core/messages.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -17,9 +18,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_paint = 0x0F;
-constexpr uint32_t wm_quit = 0x12;
-constexpr uint32_t wm_timer = 0x113;
 constexpr uint32_t pm_remove = 1;
 
 // The left or right entry of Shift, Ctrl and Alt, by scan code with the

@@ -3,6 +3,7 @@
 // the cursor message at the first retrieval that reaches it, and is
 // rewritten in place as a client or non-client message.
 
+#include "windows/core/messages.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -14,11 +15,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_ncpaint = 0x85;
-constexpr uint32_t wm_nchittest = 0x84;
-constexpr uint32_t wm_setcursor = 0x20;
-constexpr uint32_t wm_mouseactivate = 0x21;
-constexpr uint32_t wm_mousemove = 0x200;
 constexpr uint32_t ht_transparent = 0xFFFFFFFF;
 constexpr uint32_t ht_client = 1;
 constexpr uint32_t ma_activate = 1;

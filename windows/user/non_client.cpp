@@ -5,6 +5,7 @@
 // Also the etched text of disabled controls.
 
 #include "windows/core/handle_table.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/directx/directdraw.h"
@@ -22,7 +23,6 @@ namespace {
 
 using wintypes::rect_t;
 
-constexpr uint32_t wm_lbuttondown = 0x201, wm_lbuttonup = 0x202, wm_ncpaint = 0x85, wm_syscommand = 0x112;
 constexpr uint32_t sc_mousemenu = 0xF090;
 constexpr uint32_t ws_sysmenu = 0x80000, ws_minimizebox = 0x20000, ws_maximizebox = 0x10000;
 constexpr uint32_t dcx_window = 0x1, dcx_cache = 0x2, dcx_intersectrgn = 0x80, dcx_nodeletergn = 0x40000;

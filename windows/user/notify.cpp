@@ -2,6 +2,7 @@
 // so a receiver that keeps its address past the call reads stale data, as
 // it would on Windows.
 
+#include "windows/core/messages.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/guest_stack_buffer.h"
 #include "windows/user/window.h"
@@ -10,7 +11,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_notify = 0x4E;
 constexpr int64_t dwl_msgresult = 0;
 
 } // namespace

@@ -2,6 +2,8 @@
 // backgrounds are painted at once when windows are shown, moved or
 // uncovered, and BeginPaint hands the region to the program in a DC.
 
+#include "windows/core/errors.h"
+#include "windows/core/messages.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -14,12 +16,6 @@
 namespace windows {
 
 namespace {
-
-constexpr uint32_t error_invalid_window_handle = 1400;
-constexpr uint32_t wm_paint = 0x0F;
-constexpr uint32_t wm_erasebkgnd = 0x14;
-constexpr uint32_t wm_ncpaint = 0x85;
-constexpr uint32_t wm_syncpaint = 0x88;
 
 struct paint_struct_t {
     uint32_t hdc, erase;

@@ -1,6 +1,8 @@
 // The painting requests of user32: RedrawWindow and UpdateWindow over it,
 // InvalidateRgn and GetUpdateRect.
 
+#include "windows/core/errors.h"
+#include "windows/core/messages.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows_process.h"
 #include "windows/gdi/gdirgn.h"
@@ -12,12 +14,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_parameter = 87;
-constexpr uint32_t error_invalid_window_handle = 1400;
-constexpr uint32_t wm_paint = 0x0F;
-constexpr uint32_t wm_erasebkgnd = 0x14;
-constexpr uint32_t wm_ncpaint = 0x85;
-constexpr uint32_t wm_syncpaint = 0x88;
 constexpr uint32_t rdw_invalidate = 0x1;
 constexpr uint32_t rdw_internalpaint = 0x2;
 constexpr uint32_t rdw_erase = 0x4;

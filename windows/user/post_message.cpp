@@ -2,6 +2,7 @@
 // bodies over the send core, and the questions about the last message a
 // thread took.
 
+#include "windows/core/errors.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -9,13 +10,6 @@
 #include "windows/user/window.h"
 
 namespace windows {
-
-namespace {
-
-constexpr uint32_t error_invalid_window_handle = 1400;
-constexpr uint32_t error_invalid_thread_id = 1444;
-
-} // namespace
 
 void windows_process_t::post_to_thread(uint32_t thread_handle, uint32_t queue, uint32_t hwnd, uint32_t msg,
                                        uint32_t wparam, uint32_t lparam, uint32_t time)

@@ -2,6 +2,7 @@
 // atom name being "#" and its decimal value. Keys compare exactly, case
 // included.
 
+#include "windows/core/errors.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/user/window.h"
@@ -9,8 +10,6 @@
 namespace windows {
 
 namespace {
-
-constexpr uint32_t error_invalid_window_handle = 1400;
 
 // GetProp's key: any value up to FFFFh is an atom, 0 included.
 zul::string_t<char16_t> atom_key(uint32_t atom)

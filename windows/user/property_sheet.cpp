@@ -4,6 +4,7 @@
 // back hidden; __PropertySheetDialogProc runs it from then on.
 
 #include "board/system.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/guest_stack_buffer.h"
@@ -17,8 +18,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_setfont = 0x30, wm_changeuistate = 0x127;
-constexpr uint32_t tcm_setcursel = 0x130C, tcm_insertitemw = 0x133E, psm_setcursel = 0x465;
 constexpr uint32_t psh_hashelp = 0x200, psh_accepted = 0x408, psp_hashelp = 0x20, psp_accepted = 0x81;
 constexpr uint32_t pspcb_create = 2;
 constexpr uint32_t tcif_text_param = 9;

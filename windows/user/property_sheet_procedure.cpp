@@ -7,6 +7,7 @@
 // window object, even when a page destroys the sheet meanwhile.
 
 #include "board/system.h"
+#include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/guest_stack_buffer.h"
@@ -16,13 +17,9 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t wm_notify = 0x4E, wm_command = 0x111, wm_syscommand = 0x112;
-constexpr uint32_t psm_setcursel = 0x465, psm_apply = 0x46E, psm_getcurrentpagehwnd = 0x476, psm_first = 0x465,
-                   psm_last = 0x48C;
+constexpr uint32_t psm_first = 0x465, psm_last = 0x48C;
 constexpr uint32_t psn_setactive = uint32_t(-200), psn_killactive = uint32_t(-201), psn_apply = uint32_t(-202),
                    psn_help = uint32_t(-205), psn_querycancel = uint32_t(-209), psn_queryinitialfocus = uint32_t(-213);
-constexpr uint32_t tcn_selchange = uint32_t(-551);
-constexpr uint32_t tcm_getcursel = 0x130B, tcm_setcursel = 0x130C;
 constexpr uint32_t idok = 1, idcancel = 2, idhelp = 9, id_apply = 0x3021, sc_close = 0xF060;
 constexpr uint32_t pspcb_release = 1;
 constexpr uint32_t psnret_invalid = 1;

@@ -4,6 +4,7 @@
 // reply of its own.
 
 #include "board/system.h"
+#include "windows/core/messages.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/guest_stack_buffer.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr uint32_t callback_request = 0x1FE;
 constexpr uint32_t callback_reply = 0x1FF;
 constexpr uint32_t wait_for_result = 0xFFFFFFFF;
-constexpr uint32_t wm_destroy = 0x02;
 constexpr int32_t wh_callwndproc = 4;
 
 std::vector<pending_reply_t>::iterator pending_reply(thread_t& thread, uint32_t serial)

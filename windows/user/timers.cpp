@@ -1,6 +1,7 @@
 // SetTimer and KillTimer: a timer is a record of its thread with a due
 // time; the thread's own peek turns it into WM_TIMER.
 
+#include "windows/core/errors.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -12,8 +13,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_window_handle = 1400;
-constexpr uint32_t error_window_of_other_thread = 1408;
 constexpr uint32_t shortest_period = 10;
 constexpr uint32_t longest_period = 0x7FFFFFFF;
 

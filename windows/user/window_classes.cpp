@@ -2,6 +2,7 @@
 // handle value is its atom. Names match with A-Z folded; the lower slot
 // wins when a name was registered twice.
 
+#include "windows/core/errors.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/windows_process.h"
 #include "windows/user/window.h"
@@ -11,9 +12,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_parameter = 87;
-constexpr uint32_t error_invalid_window_handle = 1400;
-constexpr uint32_t error_cannot_find_wnd_class = 1407;
 // More extra bytes than this would size every window's longs from one
 // guest value.
 constexpr int32_t most_window_extra = 65536;

@@ -4,6 +4,8 @@
 
 #include "board/system.h"
 #include "windows/core/cp1252.h"
+#include "windows/core/errors.h"
+#include "windows/core/messages.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -18,23 +20,10 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_window_handle = 1400;
-constexpr uint32_t error_window_of_other_thread = 1408;
-constexpr uint32_t error_tlw_with_wschild = 1406;
-constexpr uint32_t error_cannot_find_wnd_class = 1407;
 constexpr uint32_t cw_usedefault = 0x80000000;
 constexpr int32_t wh_cbt = 5;
 constexpr uint32_t hcbt_createwnd = 3;
 constexpr uint32_t hcbt_destroywnd = 4;
-constexpr uint32_t wm_create = 0x01;
-constexpr uint32_t wm_destroy = 0x02;
-constexpr uint32_t wm_move = 0x03;
-constexpr uint32_t wm_size = 0x05;
-constexpr uint32_t wm_getminmaxinfo = 0x24;
-constexpr uint32_t wm_windowposchanged = 0x47;
-constexpr uint32_t wm_nccreate = 0x81;
-constexpr uint32_t wm_ncdestroy = 0x82;
-constexpr uint32_t wm_nccalcsize = 0x83;
 constexpr uint32_t sbs_vert = 1;
 constexpr uint32_t bar_thickness = 16;
 

@@ -2,6 +2,8 @@
 // the window text, the owner thread, and the enabled and visible tests up
 // the parent chain.
 
+#include "windows/core/errors.h"
+#include "windows/core/messages.h"
 #include "windows/core/process.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows_process.h"
@@ -14,12 +16,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_window_handle = 1400;
-constexpr uint32_t wm_settext = 0x0C;
-constexpr uint32_t wm_gettext = 0x0D;
-constexpr uint32_t wm_gettextlength = 0x0E;
-constexpr uint32_t wm_stylechanging = 0x7C;
-constexpr uint32_t wm_stylechanged = 0x7D;
 // WM_GETTEXT asks for 510 characters and keeps at most 509.
 constexpr uint32_t text_request = 510;
 constexpr uint32_t longest_text = 509;

@@ -2,6 +2,8 @@
 // the re-linking of a window among its siblings, each announced to guest
 // code with WM_WINDOWPOSCHANGING/CHANGED in the order Windows sends them.
 
+#include "windows/core/errors.h"
+#include "windows/core/messages.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -12,17 +14,9 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t error_invalid_showwin_command = 1449;
 constexpr int32_t wh_cbt = 5;
 constexpr uint32_t hcbt_movesize = 0;
 constexpr uint32_t hcbt_minmax = 1;
-constexpr uint32_t wm_move = 0x03;
-constexpr uint32_t wm_size = 0x05;
-constexpr uint32_t wm_erasebkgnd = 0x14;
-constexpr uint32_t wm_showwindow = 0x18;
-constexpr uint32_t wm_childactivate = 0x22;
-constexpr uint32_t wm_windowposchanging = 0x46;
-constexpr uint32_t wm_windowposchanged = 0x47;
 constexpr uint32_t swp_nosize = 0x1;
 constexpr uint32_t swp_nomove = 0x2;
 constexpr uint32_t swp_nozorder = 0x4;

@@ -2,6 +2,7 @@
 // GetWindow and its kin, EnumChildWindows, FindWindow(Ex), the coordinate
 // conversions, the window rectangles and WindowFromPoint.
 
+#include "windows/core/errors.h"
 #include "windows/core/thread.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -13,9 +14,6 @@
 namespace windows {
 
 namespace {
-
-constexpr uint32_t error_invalid_window_handle = 1400;
-constexpr uint32_t error_invalid_gw_command = 1443;
 
 bool same_window(uint32_t a, uint32_t b) { return (a & 0xFFFF) == (b & 0xFFFF); }
 

@@ -108,7 +108,7 @@ TEST_F(counts_test, a_close_that_releases_its_own_holders_does_not_free_the_obje
 TEST(console_streams, writes_are_taken_whole_and_reads_give_nothing)
 {
     windows::standard_out_handle_t out(nullptr, windows::standard_handle_t::output_number);
-    windows::standard_out_handle_t error(nullptr, windows::standard_handle_t::error_number);
+    windows::standard_out_handle_t error(nullptr, windows::standard_handle_t::standard_error_number);
     windows::standard_in_handle_t in(nullptr);
     uint8_t bytes[5] = {1, 2, 3, 4, 5};
     EXPECT_EQ(out.write(bytes, 5), 5u);
