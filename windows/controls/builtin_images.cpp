@@ -7,37 +7,22 @@ namespace windows {
 namespace {
 
 // Colour indexes of the pictures below.
-constexpr uint8_t black = nibble_black, shadow = nibble_grey, face = nibble_face, white = nibble_white,
-                  dark_shadow = nibble_dark;
-
-constexpr uint8_t pixel_of(char c, uint8_t interior)
-{
-    switch (c) {
-    case 'K': return black;
-    case 'S': return shadow;
-    case 'F': return face;
-    case 'L': return white;
-    case 'D': return dark_shadow;
-    case 'I': return interior;
-    default: return image_transparent;
-    }
-}
+constexpr uint8_t black = nibble_black, shadow = nibble_grey, face = nibble_face, white = nibble_white;
 
 using picture_t = std::array<const char*, 16>;
 
-// One character per pixel: S shadow, K black, F face, L white, I interior,
-// . transparent.
+// Text art; I is the interior, white or face by the image.
 constexpr picture_t check_box_picture = {
-    "................", "................", ".SSSSSSSSSSSSL..", ".SKKKKKKKKKKFL..",
-    ".SKIIIIIIIIIFL..", ".SKIIIIIIIIIFL..", ".SKIIIIIIIIIFL..", ".SKIIIIIIIIIFL..",
-    ".SKIIIIIIIIIFL..", ".SKIIIIIIIIIFL..", ".SKIIIIIIIIIFL..", ".SKIIIIIIIIIFL..",
-    ".SKIIIIIIIIIFL..", ".SFFFFFFFFFFFL..", ".LLLLLLLLLLLLL..", "................",
+    "................", "................", ".GGGGGGGGGGGGW..", ".GKKKKKKKKKKFW..",
+    ".GKIIIIIIIIIFW..", ".GKIIIIIIIIIFW..", ".GKIIIIIIIIIFW..", ".GKIIIIIIIIIFW..",
+    ".GKIIIIIIIIIFW..", ".GKIIIIIIIIIFW..", ".GKIIIIIIIIIFW..", ".GKIIIIIIIIIFW..",
+    ".GKIIIIIIIIIFW..", ".GFFFFFFFFFFFW..", ".WWWWWWWWWWWWW..", "................",
 };
 constexpr picture_t radio_button_picture = {
-    "................", "................", "......SSSS......", "....SSKKKKSS....",
-    "...SKKIIIIKKL...", "...SKIIIIIIFL...", "..SKIIIIIIIIFL..", "..SKIIIIIIIIFL..",
-    "..SKIIIIIIIIFL..", "..SKIIIIIIIIFL..", "...SKIIIIIIFL...", "...SFFIIIIFFL...",
-    "....LLFFFFLL....", "......LLLL......", "................", "................",
+    "................", "................", "......GGGG......", "....GGKKKKGG....",
+    "...GKKIIIIKKW...", "...GKIIIIIIFW...", "..GKIIIIIIIIFW..", "..GKIIIIIIIIFW..",
+    "..GKIIIIIIIIFW..", "..GKIIIIIIIIFW..", "...GKIIIIIIFW...", "...GFFIIIIFFW...",
+    "....WWFFFFWW....", "......WWWW......", "................", "................",
 };
 
 // A mark in black over the interior: per row, the first and last column of
@@ -75,7 +60,7 @@ constexpr std::array<uint64_t, 16 * button_image_count> button_family(const pict
         for (uint32_t r = 0; r < 16; ++r) {
             std::array<uint8_t, 16> pixels{};
             for (uint32_t c = 0; c < 16; ++c)
-                pixels[c] = pixel_of(picture[r][c], base == 0 ? white : face);
+                pixels[c] = nibble_of(picture[r][c], base == 0 ? white : face);
             if (mark)
                 for (int k = 0; k < 2; ++k)
                     for (int c = (*mark)[r].first[k]; c >= 0 && c <= (*mark)[r].last[k]; ++c)

@@ -3,10 +3,10 @@
 // when a message comes in and written once when it is handled, so a change
 // a nested message made meanwhile is overwritten.
 
-#include "board/system.h"
 #include "windows/controls/builtin_images.h"
 #include "windows/controls/button_state.h"
 #include "windows/controls/control_colors.h"
+#include "windows/controls/control_state.h"
 #include "windows/core/messages.h"
 #include "windows/core/virtual_keys.h"
 #include "windows/core/windows.h"
@@ -47,6 +47,13 @@ bool inside_client(const wnd_t& window, uint32_t lparam)
     return 0 <= x && x < area.right && 0 <= y && y < area.bottom;
 }
 
+constexpr named_stop_t stops[] = {
+    {bm_click, "bm_CLICK"},
+    {bm_getimage, "bm_GETIMAGE"},
+    {bm_setimage, "bm_SETIMAGE"},
+    {bm_setdontclick, "bm_SETDONTCLICK"},
+};
+
 } // namespace
 
 void windows_process_t::button_click(const live_handle_t<wnd_t>& window, uint32_t kind, uint32_t& state)
@@ -73,9 +80,12 @@ void windows_process_t::button_click(const live_handle_t<wnd_t>& window, uint32_
 
 uint32_t windows_process_t::__ButtonWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    if (!window)
+    // The button keeps its state in its window longs.
+    const control_call_t<wnd_t> call =
+        open_control<wnd_t>(*this, hWnd, Msg, wParam, lParam, stops, [](wnd_t& window) { return &window; });
+    if (!call)
         return control_default(hWnd, Msg, wParam, lParam);
+    const live_handle_t<wnd_t>& window = call.window;
     uint32_t style = window->style();
     uint32_t kind = style & 0xF;
     const uint32_t stored = window->get_long(0);
@@ -239,10 +249,6 @@ uint32_t windows_process_t::__ButtonWndProc(uint32_t hWnd, uint32_t Msg, uint32_
             kind = style & 0xF;
         }
         break;
-    case bm_click: machine->fatal_error("bm_CLICK");
-    case bm_getimage: machine->fatal_error("bm_GETIMAGE");
-    case bm_setimage: machine->fatal_error("bm_SETIMAGE");
-    case bm_setdontclick: machine->fatal_error("bm_SETDONTCLICK");
     case wm_keydown:
         if (wParam == vk_space && enabled)
             state |= button_pushed;

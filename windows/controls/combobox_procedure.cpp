@@ -68,12 +68,11 @@ void draw_button(dc_t& dc, const rect_t& button, bool pressed)
 
 uint32_t windows_process_t::__ComboboxWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    combobox_data_t* const combo = window ? control_state<combobox_data_t>(*window.object(), Msg) : nullptr;
-    if (!combo)
+    const control_call_t<combobox_data_t> call = open_control<combobox_data_t>(*this, hWnd, Msg, wParam, lParam, stops);
+    if (!call)
         return control_default(hWnd, Msg, wParam, lParam);
-    if (const char* stop = named_stop(stops, Msg))
-        machine->fatal_error(stop, wParam, lParam);
+    const live_handle_t<wnd_t>& window = call.window;
+    combobox_data_t* const combo = call.state;
 
     const uint32_t style = window->style();
     const auto notify = [&](uint32_t code) {

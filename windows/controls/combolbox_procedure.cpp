@@ -3,6 +3,7 @@
 // the list box's notifications into the combo box's pick and closing.
 
 #include "windows/controls/combobox_data.h"
+#include "windows/controls/control_state.h"
 #include "windows/controls/listbox_data.h"
 #include "windows/core/messages.h"
 #include "windows/core/windows.h"
@@ -31,20 +32,27 @@ listbox_data_t* list_state(const wnd_t& frame, const handle_table_t& table)
 
 uint32_t windows_process_t::__ComboLboxWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    uint32_t* const owner_long = window ? window->long_entry(0) : nullptr;
-    if (!owner_long)
-        return DefWindowProcAW<false>(hWnd, Msg, wParam, lParam);
-    // CREATESTRUCT: the parameter first, then cy, cx, y and x from dword 4.
+    // The state is the combo box's, whose handle the window's first long
+    // keeps from WM_NCCREATE's CREATESTRUCT: the parameter first, then cy,
+    // cx, y and x from dword 4.
     int32_t create[12] = {};
-    if (Msg == wm_nccreate) {
-        read_guest(lParam, create, sizeof create);
-        *owner_long = uint32_t(create[0]);
-    }
-    const live_handle_t<wnd_t> combo_window = lookup_as<wnd_t>(*handles, *owner_long);
-    combobox_data_t* const combo = combo_window ? dynamic_cast<combobox_data_t*>(combo_window->extra.get()) : nullptr;
-    if (!combo)
-        return DefWindowProcAW<false>(hWnd, Msg, wParam, lParam);
+    live_handle_t<wnd_t> combo_window;
+    const control_call_t<combobox_data_t> call =
+        open_control<combobox_data_t>(*this, hWnd, Msg, wParam, lParam, {}, [&](wnd_t& frame) -> combobox_data_t* {
+            uint32_t* const owner_long = frame.long_entry(0);
+            if (!owner_long)
+                return nullptr;
+            if (Msg == wm_nccreate) {
+                read_guest(lParam, create, sizeof create);
+                *owner_long = uint32_t(create[0]);
+            }
+            combo_window = lookup_as<wnd_t>(*handles, *owner_long);
+            return combo_window ? dynamic_cast<combobox_data_t*>(combo_window->extra.get()) : nullptr;
+        });
+    if (!call)
+        return control_default(hWnd, Msg, wParam, lParam);
+    const live_handle_t<wnd_t>& window = call.window;
+    combobox_data_t* const combo = call.state;
 
     const uint32_t combo_handle = combo_window.handle();
     const auto notify_combo_parent = [&](uint32_t code) {

@@ -4,6 +4,7 @@
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_frame.h"
 #include "board/system.h"
+#include "windows/controls/control_state.h"
 #include "windows/core/messages.h"
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
@@ -22,6 +23,14 @@ constexpr uint32_t dcx_window = 0x1, dcx_cache = 0x2, dcx_intersectrgn = 0x80, d
 constexpr uint32_t system_font = 13;
 
 } // namespace
+
+void stop_if_named(windows_process_t& process, std::span<const named_stop_t> stops, uint32_t msg, uint32_t wparam,
+                   uint32_t lparam)
+{
+    for (const named_stop_t& stop : stops)
+        if (stop.msg == msg)
+            process.machine->fatal_error(stop.text, wparam, lparam);
+}
 
 uint32_t windows_process_t::control_default(uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam)
 {

@@ -2,7 +2,6 @@
 // whole text out again after every change, sends its parent no EN_
 // notification and answers only a subset of the EM_ messages.
 
-#include "board/system.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/edit_data.h"
@@ -47,12 +46,11 @@ using rect_t = wintypes::rect_t;
 
 uint32_t windows_process_t::__EditWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    edit_data_t* const edit = window ? control_state<edit_data_t>(*window.object(), Msg) : nullptr;
-    if (!edit || Msg < wm_size || Msg > wm_lbuttonup)
+    const control_call_t<edit_data_t> call = open_control<edit_data_t>(*this, hWnd, Msg, wParam, lParam, stops);
+    if (!call || Msg < wm_size || Msg > wm_lbuttonup)
         return control_default(hWnd, Msg, wParam, lParam);
-    if (const char* stop = named_stop(stops, Msg))
-        machine->fatal_error("%s", stop);
+    const live_handle_t<wnd_t>& window = call.window;
+    edit_data_t* const edit = call.state;
 
     const uint32_t style = window->style();
     const bool multiline = style & es_multiline, read_only = style & es_readonly;

@@ -2,7 +2,6 @@
 // selected, a vertical bar shown when they overflow, and the combo box's
 // drop-down mode.
 
-#include "board/system.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/listbox_data.h"
@@ -46,14 +45,11 @@ using rect_t = wintypes::rect_t;
 
 uint32_t windows_process_t::__ListboxWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    listbox_data_t* const list = window ? control_state<listbox_data_t>(*window.object(), Msg) : nullptr;
-    if (!list)
+    const control_call_t<listbox_data_t> call = open_control<listbox_data_t>(*this, hWnd, Msg, wParam, lParam, stops);
+    if (!call || Msg < wm_size || Msg > wm_lbuttondblclk)
         return control_default(hWnd, Msg, wParam, lParam);
-    if (Msg < wm_size || Msg > wm_lbuttondblclk)
-        return control_default(hWnd, Msg, wParam, lParam);
-    if (const char* stop = named_stop(stops, Msg))
-        machine->fatal_error("%s", stop);
+    const live_handle_t<wnd_t>& window = call.window;
+    listbox_data_t* const list = call.state;
 
     const uint32_t style = window->style();
     const rect_t area = window->client_area();

@@ -1,7 +1,6 @@
 // The "SysListView32" class: a report view of items and columns, its LVM_
 // messages and what it tells its parent.
 
-#include "board/system.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/keyed_items.h"
@@ -22,7 +21,6 @@ using namespace listview;
 
 namespace {
 
-constexpr uint32_t lvm_first = 0x1000, lvm_last = 0x10D3;
 constexpr uint32_t lvif_text = 1, lvif_image = 2, lvif_param = 4, lvif_state = 8, lvif_indent = 0x10,
                    lvif_groupid = 0x100, lvif_columns = 0x200, lvif_colfmt = 0x10000;
 constexpr uint32_t lvcf_text = 4, lvcf_wider = 0x40 | 0x80 | 0x100;
@@ -31,41 +29,58 @@ constexpr uint32_t nmlistview_size = 44;
 // The LVM_ numbers the published headers name that this control does not
 // build; each stops the machine.
 constexpr named_stop_t stops[] = {
-    {0x100A, "GETCALLBACKMASK"},      {0x100B, "SETCALLBACKMASK"},     {0x100D, "FINDITEMA"},
-    {0x100E, "GETITEMRECT"},          {0x100F, "SETITEMPOSITION"},     {0x1010, "GETITEMPOSITION"},
-    {0x1014, "SCROLL"},               {0x1015, "REDRAWITEMS"},         {0x1016, "ARRANGE"},
-    {0x1017, "EDITLABELA"},           {0x1018, "GETEDITCONTROL"},      {0x1019, "GETCOLUMNA"},
-    {0x101A, "SETCOLUMNA"},           {0x101C, "DELETECOLUMN"},        {0x101F, "GETHEADER"},
-    {0x1021, "CREATEDRAGIMAGE"},      {0x1022, "GETVIEWRECT"},         {0x1023, "GETTEXTCOLOR"},
-    {0x1024, "SETTEXTCOLOR"},         {0x1025, "GETTEXTBKCOLOR"},      {0x1026, "SETTEXTBKCOLOR"},
-    {0x1027, "GETTOPINDEX"},          {0x1029, "GETORIGIN"},           {0x102A, "UPDATE"},
-    {0x102F, "SETITEMCOUNT"},         {0x1030, "SORTITEMS"},           {0x1031, "SETITEMPOSITION32"},
-    {0x1033, "GETITEMSPACING"},       {0x1034, "GETISEARCHSTRINGA"},   {0x1035, "SETICONSPACING"},
-    {0x1038, "GETSUBITEMRECT"},       {0x103A, "SETCOLUMNORDERARRAY"}, {0x103B, "GETCOLUMNORDERARRAY"},
-    {0x103C, "SETHOTITEM"},           {0x103D, "GETHOTITEM"},          {0x103E, "SETHOTCURSOR"},
-    {0x103F, "GETHOTCURSOR"},         {0x1040, "APPROXIMATEVIEWRECT"}, {0x1041, "SETWORKAREAS"},
-    {0x1042, "GETSELECTIONMARK"},     {0x1043, "SETSELECTIONMARK"},    {0x1044, "SETBKIMAGEA"},
-    {0x1045, "GETBKIMAGEA"},          {0x1046, "GETWORKAREAS"},        {0x1047, "SETHOVERTIME"},
-    {0x1048, "GETHOVERTIME"},         {0x1049, "GETNUMBEROFWORKAREAS"}, {0x104A, "SETTOOLTIPS"},
-    {0x104E, "GETTOOLTIPS"},          {0x1051, "SORTITEMSEX"},         {0x1053, "FINDITEMW"},
-    {0x105C, "GETGROUPSTATE"},        {0x105D, "GETFOCUSEDGROUP"},     {0x105F, "GETCOLUMNW"},
-    {0x1060, "SETCOLUMNW"},           {0x1062, "GETGROUPRECT"},        {0x1075, "GETISEARCHSTRINGW"},
-    {0x1076, "EDITLABELW"},           {0x108A, "SETBKIMAGEW"},         {0x108B, "GETBKIMAGEW"},
-    {0x108E, "SETVIEW"},              {0x108F, "GETVIEW"},             {0x1091, "INSERTGROUP"},
-    {0x1093, "SETGROUPINFO"},         {0x1095, "GETGROUPINFO"},        {0x1096, "REMOVEGROUP"},
-    {0x1097, "MOVEGROUP"},            {0x1098, "GETGROUPCOUNT"},       {0x1099, "GETGROUPINFOBYINDEX"},
-    {0x109A, "MOVEITEMTOGROUP"},      {0x109B, "SETGROUPMETRICS"},     {0x109C, "GETGROUPMETRICS"},
-    {0x109D, "ENABLEGROUPVIEW"},      {0x109E, "SORTGROUPS"},          {0x109F, "INSERTGROUPSORTED"},
-    {0x10A0, "REMOVEALLGROUPS"},      {0x10A1, "HASGROUP"},            {0x10A2, "SETTILEVIEWINFO"},
-    {0x10A3, "GETTILEVIEWINFO"},      {0x10A4, "SETTILEINFO"},         {0x10A5, "GETTILEINFO"},
-    {0x10A6, "SETINSERTMARK"},        {0x10A7, "GETINSERTMARK"},       {0x10A8, "INSERTMARKHITTEST"},
-    {0x10A9, "GETINSERTMARKRECT"},    {0x10AA, "SETINSERTMARKCOLOR"},  {0x10AB, "GETINSERTMARKCOLOR"},
-    {0x10AD, "SETINFOTIP"},           {0x10AE, "GETSELECTEDCOLUMN"},   {0x10AF, "ISGROUPVIEWENABLED"},
-    {0x10B0, "GETOUTLINECOLOR"},      {0x10B1, "SETOUTLINECOLOR"},     {0x10B3, "CANCELEDITLABEL"},
-    {0x10B4, "MAPINDEXTOID"},         {0x10B5, "MAPIDTOINDEX"},        {0x10B6, "ISITEMVISIBLE"},
-    {0x10CC, "GETEMPTYTEXT"},         {0x10CD, "GETFOOTERRECT"},       {0x10CE, "GETFOOTERINFO"},
-    {0x10CF, "GETFOOTERITEMRECT"},    {0x10D0, "GETFOOTERITEM"},       {0x10D1, "GETITEMINDEXRECT"},
-    {0x10D2, "SETITEMINDEXSTATE"},    {0x10D3, "GETNEXTITEMINDEX"},
+    {0x100A, "lvm_GETCALLBACKMASK %Xh, %Xh"}, {0x100B, "lvm_SETCALLBACKMASK %Xh, %Xh"},
+    {0x100D, "lvm_FINDITEMA %Xh, %Xh"}, {0x100E, "lvm_GETITEMRECT %Xh, %Xh"},
+    {0x100F, "lvm_SETITEMPOSITION %Xh, %Xh"}, {0x1010, "lvm_GETITEMPOSITION %Xh, %Xh"},
+    {0x1014, "lvm_SCROLL %Xh, %Xh"}, {0x1015, "lvm_REDRAWITEMS %Xh, %Xh"},
+    {0x1016, "lvm_ARRANGE %Xh, %Xh"}, {0x1017, "lvm_EDITLABELA %Xh, %Xh"},
+    {0x1018, "lvm_GETEDITCONTROL %Xh, %Xh"}, {0x1019, "lvm_GETCOLUMNA %Xh, %Xh"},
+    {0x101A, "lvm_SETCOLUMNA %Xh, %Xh"}, {0x101C, "lvm_DELETECOLUMN %Xh, %Xh"},
+    {0x101F, "lvm_GETHEADER %Xh, %Xh"}, {0x1021, "lvm_CREATEDRAGIMAGE %Xh, %Xh"},
+    {0x1022, "lvm_GETVIEWRECT %Xh, %Xh"}, {0x1023, "lvm_GETTEXTCOLOR %Xh, %Xh"},
+    {0x1024, "lvm_SETTEXTCOLOR %Xh, %Xh"}, {0x1025, "lvm_GETTEXTBKCOLOR %Xh, %Xh"},
+    {0x1026, "lvm_SETTEXTBKCOLOR %Xh, %Xh"}, {0x1027, "lvm_GETTOPINDEX %Xh, %Xh"},
+    {0x1029, "lvm_GETORIGIN %Xh, %Xh"}, {0x102A, "lvm_UPDATE %Xh, %Xh"},
+    {0x102F, "lvm_SETITEMCOUNT %Xh, %Xh"}, {0x1030, "lvm_SORTITEMS %Xh, %Xh"},
+    {0x1031, "lvm_SETITEMPOSITION32 %Xh, %Xh"}, {0x1033, "lvm_GETITEMSPACING %Xh, %Xh"},
+    {0x1034, "lvm_GETISEARCHSTRINGA %Xh, %Xh"}, {0x1035, "lvm_SETICONSPACING %Xh, %Xh"},
+    {0x1038, "lvm_GETSUBITEMRECT %Xh, %Xh"}, {0x103A, "lvm_SETCOLUMNORDERARRAY %Xh, %Xh"},
+    {0x103B, "lvm_GETCOLUMNORDERARRAY %Xh, %Xh"}, {0x103C, "lvm_SETHOTITEM %Xh, %Xh"},
+    {0x103D, "lvm_GETHOTITEM %Xh, %Xh"}, {0x103E, "lvm_SETHOTCURSOR %Xh, %Xh"},
+    {0x103F, "lvm_GETHOTCURSOR %Xh, %Xh"}, {0x1040, "lvm_APPROXIMATEVIEWRECT %Xh, %Xh"},
+    {0x1041, "lvm_SETWORKAREAS %Xh, %Xh"}, {0x1042, "lvm_GETSELECTIONMARK %Xh, %Xh"},
+    {0x1043, "lvm_SETSELECTIONMARK %Xh, %Xh"}, {0x1044, "lvm_SETBKIMAGEA %Xh, %Xh"},
+    {0x1045, "lvm_GETBKIMAGEA %Xh, %Xh"}, {0x1046, "lvm_GETWORKAREAS %Xh, %Xh"},
+    {0x1047, "lvm_SETHOVERTIME %Xh, %Xh"}, {0x1048, "lvm_GETHOVERTIME %Xh, %Xh"},
+    {0x1049, "lvm_GETNUMBEROFWORKAREAS %Xh, %Xh"}, {0x104A, "lvm_SETTOOLTIPS %Xh, %Xh"},
+    {0x104E, "lvm_GETTOOLTIPS %Xh, %Xh"}, {0x1051, "lvm_SORTITEMSEX %Xh, %Xh"},
+    {0x1053, "lvm_FINDITEMW %Xh, %Xh"}, {0x105C, "lvm_GETGROUPSTATE %Xh, %Xh"},
+    {0x105D, "lvm_GETFOCUSEDGROUP %Xh, %Xh"}, {0x105F, "lvm_GETCOLUMNW %Xh, %Xh"},
+    {0x1060, "lvm_SETCOLUMNW %Xh, %Xh"}, {0x1062, "lvm_GETGROUPRECT %Xh, %Xh"},
+    {0x1075, "lvm_GETISEARCHSTRINGW %Xh, %Xh"}, {0x1076, "lvm_EDITLABELW %Xh, %Xh"},
+    {0x108A, "lvm_SETBKIMAGEW %Xh, %Xh"}, {0x108B, "lvm_GETBKIMAGEW %Xh, %Xh"},
+    {0x108E, "lvm_SETVIEW %Xh, %Xh"}, {0x108F, "lvm_GETVIEW %Xh, %Xh"},
+    {0x1091, "lvm_INSERTGROUP %Xh, %Xh"}, {0x1093, "lvm_SETGROUPINFO %Xh, %Xh"},
+    {0x1095, "lvm_GETGROUPINFO %Xh, %Xh"}, {0x1096, "lvm_REMOVEGROUP %Xh, %Xh"},
+    {0x1097, "lvm_MOVEGROUP %Xh, %Xh"}, {0x1098, "lvm_GETGROUPCOUNT %Xh, %Xh"},
+    {0x1099, "lvm_GETGROUPINFOBYINDEX %Xh, %Xh"}, {0x109A, "lvm_MOVEITEMTOGROUP %Xh, %Xh"},
+    {0x109B, "lvm_SETGROUPMETRICS %Xh, %Xh"}, {0x109C, "lvm_GETGROUPMETRICS %Xh, %Xh"},
+    {0x109D, "lvm_ENABLEGROUPVIEW %Xh, %Xh"}, {0x109E, "lvm_SORTGROUPS %Xh, %Xh"},
+    {0x109F, "lvm_INSERTGROUPSORTED %Xh, %Xh"}, {0x10A0, "lvm_REMOVEALLGROUPS %Xh, %Xh"},
+    {0x10A1, "lvm_HASGROUP %Xh, %Xh"}, {0x10A2, "lvm_SETTILEVIEWINFO %Xh, %Xh"},
+    {0x10A3, "lvm_GETTILEVIEWINFO %Xh, %Xh"}, {0x10A4, "lvm_SETTILEINFO %Xh, %Xh"},
+    {0x10A5, "lvm_GETTILEINFO %Xh, %Xh"}, {0x10A6, "lvm_SETINSERTMARK %Xh, %Xh"},
+    {0x10A7, "lvm_GETINSERTMARK %Xh, %Xh"}, {0x10A8, "lvm_INSERTMARKHITTEST %Xh, %Xh"},
+    {0x10A9, "lvm_GETINSERTMARKRECT %Xh, %Xh"}, {0x10AA, "lvm_SETINSERTMARKCOLOR %Xh, %Xh"},
+    {0x10AB, "lvm_GETINSERTMARKCOLOR %Xh, %Xh"}, {0x10AD, "lvm_SETINFOTIP %Xh, %Xh"},
+    {0x10AE, "lvm_GETSELECTEDCOLUMN %Xh, %Xh"}, {0x10AF, "lvm_ISGROUPVIEWENABLED %Xh, %Xh"},
+    {0x10B0, "lvm_GETOUTLINECOLOR %Xh, %Xh"}, {0x10B1, "lvm_SETOUTLINECOLOR %Xh, %Xh"},
+    {0x10B3, "lvm_CANCELEDITLABEL %Xh, %Xh"}, {0x10B4, "lvm_MAPINDEXTOID %Xh, %Xh"},
+    {0x10B5, "lvm_MAPIDTOINDEX %Xh, %Xh"}, {0x10B6, "lvm_ISITEMVISIBLE %Xh, %Xh"},
+    {0x10CC, "lvm_GETEMPTYTEXT %Xh, %Xh"}, {0x10CD, "lvm_GETFOOTERRECT %Xh, %Xh"},
+    {0x10CE, "lvm_GETFOOTERINFO %Xh, %Xh"}, {0x10CF, "lvm_GETFOOTERITEMRECT %Xh, %Xh"},
+    {0x10D0, "lvm_GETFOOTERITEM %Xh, %Xh"}, {0x10D1, "lvm_GETITEMINDEXRECT %Xh, %Xh"},
+    {0x10D2, "lvm_SETITEMINDEXSTATE %Xh, %Xh"}, {0x10D3, "lvm_GETNEXTITEMINDEX %Xh, %Xh"},
 };
 static_assert(std::size(stops) == 104);
 
@@ -94,13 +109,11 @@ uint32_t windows_process_t::listview_send(uint32_t hwnd, uint32_t msg, uint32_t 
 
 uint32_t windows_process_t::__ListviewWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    listview_data_t* list = window ? control_state<listview_data_t>(*window.object(), Msg) : nullptr;
-    if (!list)
+    const control_call_t<listview_data_t> call = open_control<listview_data_t>(*this, hWnd, Msg, wParam, lParam, stops);
+    if (!call)
         return control_default(hWnd, Msg, wParam, lParam);
-    if (Msg >= lvm_first && Msg <= lvm_last)
-        if (const char* stop = named_stop(stops, Msg))
-            machine->fatal_error("lvm_%s %Xh, %Xh", stop, wParam, lParam);
+    const live_handle_t<wnd_t>& window = call.window;
+    listview_data_t* const list = call.state;
 
     listview_control_t control(*this, window);
     const uint32_t style = window->style();

@@ -37,10 +37,11 @@ uint32_t set_color(uint32_t& color, uint32_t fallback, uint32_t lparam)
 
 uint32_t windows_process_t::__ProgressWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    progress_data_t* const bar = window ? control_state<progress_data_t>(*window.object(), Msg) : nullptr;
-    if (!bar)
+    const control_call_t<progress_data_t> call = open_control<progress_data_t>(*this, hWnd, Msg, wParam, lParam);
+    if (!call)
         return control_default(hWnd, Msg, wParam, lParam);
+    const live_handle_t<wnd_t>& window = call.window;
+    progress_data_t* const bar = call.state;
     // Only the inside changes with the position.
     const auto repaint_bar = [&] {
         const wintypes::rect_t area = window->client_area();
@@ -102,10 +103,11 @@ uint32_t windows_process_t::__ProgressWndProc(uint32_t hWnd, uint32_t Msg, uint3
 
 uint32_t windows_process_t::__AnimateWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    animate_data_t* const panel = window ? control_state<animate_data_t>(*window.object(), Msg) : nullptr;
-    if (!panel)
+    const control_call_t<animate_data_t> call = open_control<animate_data_t>(*this, hWnd, Msg, wParam, lParam);
+    if (!call)
         return control_default(hWnd, Msg, wParam, lParam);
+    const live_handle_t<wnd_t>& window = call.window;
+    animate_data_t* const panel = call.state;
     switch (Msg) {
     case wm_nccreate: return 1;
     case wm_paint:

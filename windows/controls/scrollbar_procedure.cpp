@@ -87,12 +87,11 @@ void draw_part(dc_t& dc, const scroll_data_t& bar, uint32_t part, bool focus_sho
 
 uint32_t windows_process_t::__ScrollbarWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    if (!window)
+    const control_call_t<scroll_data_t> call = open_control<scroll_data_t>(*this, hWnd, Msg, wParam, lParam);
+    if (!call)
         return control_default(hWnd, Msg, wParam, lParam);
-    scroll_data_t* const bar = control_state<scroll_data_t>(*window.object(), Msg);
-    if (!bar)
-        return control_default(hWnd, Msg, wParam, lParam);
+    const live_handle_t<wnd_t>& window = call.window;
+    scroll_data_t* const bar = call.state;
     const uint32_t style = window->style();
     const bool vertical = style & 1;
     const auto layout = [&] {

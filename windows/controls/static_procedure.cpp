@@ -61,10 +61,11 @@ bool sunken(uint32_t style) { return (style & (ws_thickframe | ws_dlgframe | ws_
 
 uint32_t windows_process_t::__StaticWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    static_data_t* const picture = window ? control_state<static_data_t>(*window.object(), Msg) : nullptr;
-    if (!picture)
+    const control_call_t<static_data_t> call = open_control<static_data_t>(*this, hWnd, Msg, wParam, lParam);
+    if (!call)
         return control_default(hWnd, Msg, wParam, lParam);
+    const live_handle_t<wnd_t>& window = call.window;
+    static_data_t* const picture = call.state;
     const uint32_t style = window->style();
     const bool has_style = window->long_entry(gwl_style) != nullptr;
     const uint32_t kind = style & 0x1F;

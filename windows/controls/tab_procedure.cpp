@@ -1,7 +1,6 @@
 // The "SysTabControl32" class: one row of text tabs over a raised page,
 // the selected one merged with the page; the parent may veto a change.
 
-#include "board/system.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/tab_data.h"
@@ -70,12 +69,11 @@ void draw_tab(dc_t& dc, const tab_data_t& tabs, size_t i, const tab_pens_t& pens
 
 uint32_t windows_process_t::__TabWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    tab_data_t* const tabs = window ? control_state<tab_data_t>(*window.object(), Msg) : nullptr;
-    if (!tabs)
+    const control_call_t<tab_data_t> call = open_control<tab_data_t>(*this, hWnd, Msg, wParam, lParam, stops);
+    if (!call)
         return control_default(hWnd, Msg, wParam, lParam);
-    if (const char* stop = named_stop(stops, Msg))
-        machine->fatal_error("%s", stop);
+    const live_handle_t<wnd_t>& window = call.window;
+    tab_data_t* const tabs = call.state;
 
     const live_handle_t<font_t> font = control_font(*window.object());
     const int32_t hf = font ? font->height() : 0;

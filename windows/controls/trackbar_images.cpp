@@ -6,19 +6,7 @@ namespace windows {
 
 namespace {
 
-// One character a pixel: w white, f face, g shadow, d dark shadow, anything
-// else transparent; the rows are cut at the slashes.
-constexpr uint8_t tip_pixel(char c)
-{
-    switch (c) {
-    case 'w': return 3;
-    case 'f': return 2;
-    case 'g': return 1;
-    case 'd': return 4;
-    default: return image_transparent;
-    }
-}
-
+// Text art with the rows cut at the slashes.
 constexpr tip_images_t tip_family(std::string_view normal, std::string_view pressed)
 {
     tip_images_t images{};
@@ -38,7 +26,7 @@ constexpr tip_images_t tip_family(std::string_view normal, std::string_view pres
                 continue;
             }
             const int shift = 60 - 4 * int(c++);
-            row = (row & ~(uint64_t{0xF} << shift)) | uint64_t(tip_pixel(ch)) << shift;
+            row = (row & ~(uint64_t{0xF} << shift)) | uint64_t(nibble_of(ch)) << shift;
         }
         images[r * tip_image_count + image] = row;
     }
@@ -48,14 +36,14 @@ constexpr tip_images_t tip_family(std::string_view normal, std::string_view pres
 } // namespace
 
 constinit const std::array<tip_images_t, 4> trackbar_tip_images = {
-    tip_family("wffffffffgd/wffffffffgd/.wffffffgd/..wffffgd/...wffgd/....wgd/.....d",
-               "wffwfwfwfgd/wfwfwfwfwgd/.wfwfwfwgd/..wfwfwgd/...wfwgd/....wgd/.....d"),
-    tip_family(".....d/....wgd/...wffgd/..wffffgd/.wffffffgd/wffffffffgd/wffffffffgd",
-               ".....d/....wgd/...wfwgd/..wfwfwgd/.wfwfwfwgd/wfwfwfwfwgd/wffwfwfwfgd"),
-    tip_family("ww/ffw/fffw/ffffw/fffffw/fffffgd/ffffgd/fffgd/ffgd/ggd/dd",
-               "ww/wfw/fwfw/wfwfw/fwfwfw/wfwfwgd/fwfwgd/wfwgd/fwgd/ggd/dd"),
-    tip_family(".....ww/....wff/...wfff/..wffff/.wfffff/dgfffff/.dgffff/..dgfff/...dgff/....dgg/.....dd",
-               ".....ww/....wfw/...wfwf/..wfwfw/.wfwfwf/dgwfwfw/.dgwfwf/..dgwfw/...dgwf/....dgg/.....dd"),
+    tip_family("WFFFFFFFFGD/WFFFFFFFFGD/.WFFFFFFGD/..WFFFFGD/...WFFGD/....WGD/.....D",
+               "WFFWFWFWFGD/WFWFWFWFWGD/.WFWFWFWGD/..WFWFWGD/...WFWGD/....WGD/.....D"),
+    tip_family(".....D/....WGD/...WFFGD/..WFFFFGD/.WFFFFFFGD/WFFFFFFFFGD/WFFFFFFFFGD",
+               ".....D/....WGD/...WFWGD/..WFWFWGD/.WFWFWFWGD/WFWFWFWFWGD/WFFWFWFWFGD"),
+    tip_family("WW/FFW/FFFW/FFFFW/FFFFFW/FFFFFGD/FFFFGD/FFFGD/FFGD/GGD/DD",
+               "WW/WFW/FWFW/WFWFW/FWFWFW/WFWFWGD/FWFWGD/WFWGD/FWGD/GGD/DD"),
+    tip_family(".....WW/....WFF/...WFFF/..WFFFF/.WFFFFF/DGFFFFF/.DGFFFF/..DGFFF/...DGFF/....DGG/.....DD",
+               ".....WW/....WFW/...WFWF/..WFWFW/.WFWFWF/DGWFWFW/.DGWFWF/..DGWFW/...DGWF/....DGG/.....DD"),
 };
 
 } // namespace windows

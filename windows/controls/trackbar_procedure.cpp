@@ -1,7 +1,6 @@
 // The "msctls_trackbar32" class: a thumb dragged, paged or stepped by keys
 // along a channel with ticks, telling its parent of every move.
 
-#include "board/system.h"
 #include "windows/controls/builtin_images.h"
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
@@ -97,12 +96,11 @@ void draw_ticks(dc_t& dc, const track_data_t& bar, uint32_t style, const tick_si
 
 uint32_t windows_process_t::__TrackbarWndProc(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    track_data_t* const bar = window ? control_state<track_data_t>(*window.object(), Msg) : nullptr;
-    if (!bar)
+    const control_call_t<track_data_t> call = open_control<track_data_t>(*this, hWnd, Msg, wParam, lParam, stops);
+    if (!call)
         return control_default(hWnd, Msg, wParam, lParam);
-    if (const char* stop = named_stop(stops, Msg))
-        machine->fatal_error(stop, wParam, lParam);
+    const live_handle_t<wnd_t>& window = call.window;
+    track_data_t* const bar = call.state;
 
     const uint32_t style = window->style();
     const bool vertical = style & tbs_vert;

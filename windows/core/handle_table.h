@@ -90,6 +90,14 @@ public:
     uint32_t find_next_category(uint8_t mask, uint32_t after, bool any_process) const;
     // The lowest slot of the current process holding the object, or 0.
     uint32_t handle_of(const handle_base_t* object) const;
+    // The value of a handle's slot under the process that made it: the low
+    // bits and process bits of the value given dropped. The value must lie
+    // in the table's range.
+    uint32_t slot_value(uint32_t handle_value) const
+    {
+        const int32_t index = index_of(handle_value);
+        return value_of(slots[index].base, uint32_t(index));
+    }
 
     live_handle_t<gdiobj_t> stock_object(uint32_t index) const;
     template <class T>
@@ -200,5 +208,28 @@ private:
     // first; true when it changed something and the walk must start again.
     bool free_one_unheld(uint32_t process_id);
 };
+
+// The handle value a typed holder carries.
+enum class held_as_t : uint8_t {
+    given, // the value looked up
+    own,   // the object's first handle, whatever duplicate was looked up
+    slot,  // `handle_table_t::slot_value` of the value looked up
+};
+
+// The holder of the object behind a handle value when it has T's handle
+// type, else empty; with `open_only`, empty too for a closed object (open
+// count 0) that holders still keep.
+template <class T>
+live_handle_t<T> lookup_as(const handle_table_t& table, uint32_t handle_value, held_as_t held_as = held_as_t::given,
+                           bool open_only = false)
+{
+    handle_base_t* const object = table.lookup(handle_value);
+    if (!object || object->type != T::handle_type || (open_only && object->ref_count == 0))
+        return {};
+    const uint32_t held = held_as == held_as_t::own    ? object->handle
+                          : held_as == held_as_t::slot ? table.slot_value(handle_value)
+                                                       : handle_value;
+    return {held, static_cast<T*>(object)};
+}
 
 } // namespace windows

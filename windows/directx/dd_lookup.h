@@ -3,7 +3,6 @@
 // The DirectX object of one handle type behind a handle, held by its own
 // handle value (interfaces after the first carry duplicates of it).
 
-#include "windows/core/handle_base.h"
 #include "windows/core/handle_table.h"
 
 namespace windows {
@@ -11,10 +10,7 @@ namespace windows {
 template <class T>
 live_handle_t<T> held_object(const handle_table_t& table, uint32_t handle)
 {
-    handle_base_t* const object = table.lookup(handle);
-    if (!object || object->type != T::handle_type)
-        return {};
-    return live_handle_t<T>(object->handle, static_cast<T*>(object));
+    return lookup_as<T>(table, handle, held_as_t::own);
 }
 
 } // namespace windows

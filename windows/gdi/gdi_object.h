@@ -8,15 +8,12 @@
 
 namespace windows {
 
+// Closed objects that holders keep are refused, and the holder carries the
+// slot's own value, whatever low and process bits the guest passed.
 template <class T>
 live_handle_t<T> windows_process_t::gdi_object(uint32_t handle) const
 {
-    const int32_t index = handle_table_t::index_of(handle);
-    handle_base_t* object = handles->lookup(handle);
-    if (!object || object->type != T::handle_type || object->ref_count == 0)
-        return {};
-    const uint32_t value = handles->slots[index].base + handle_table_t::first_value + 4 * uint32_t(index);
-    return live_handle_t<T>(value, static_cast<T*>(object));
+    return lookup_as<T>(*handles, handle, held_as_t::slot, /*open_only=*/true);
 }
 
 // A COLORREF (0x00BBGGRR) as a DC or brush colour 0xFFRRGGBB; its high

@@ -12,11 +12,7 @@ namespace windows {
 template <class T>
 live_handle_t<T> windows_process_t::com_object_as(uint32_t self)
 {
-    const uint32_t handle = com_object_handle(self);
-    handle_base_t* const object = handles->lookup(handle);
-    if (!object || object->type != T::handle_type)
-        return {};
-    return live_handle_t<T>(handle, static_cast<T*>(object));
+    return lookup_as<T>(*handles, com_object_handle(self));
 }
 
 inline uint32_t windows_process_t::give_com_object(uint32_t out, const char* interface_name, uint32_t handle,

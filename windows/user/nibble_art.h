@@ -2,7 +2,8 @@
 
 // Built-in 16 x 16 images written as text art, one letter a pixel, for
 // dc_t::draw_nibble_image: K black (index 0), G grey (1), F face (2),
-// W white (3), D dark grey (4), anything else not drawn (15).
+// W white (3), D dark grey (4), I the interior colour the picture is drawn
+// with, anything else not drawn (15).
 
 #include <array>
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace windows {
 constexpr uint8_t nibble_black = 0, nibble_grey = 1, nibble_face = 2, nibble_white = 3, nibble_dark = 4,
                   nibble_clear = 15;
 
-constexpr uint8_t nibble_of(char letter)
+constexpr uint8_t nibble_of(char letter, uint8_t interior = nibble_clear)
 {
     switch (letter) {
     case 'K': return nibble_black;
@@ -21,6 +22,7 @@ constexpr uint8_t nibble_of(char letter)
     case 'F': return nibble_face;
     case 'W': return nibble_white;
     case 'D': return nibble_dark;
+    case 'I': return interior;
     default: return nibble_clear;
     }
 }

@@ -50,17 +50,6 @@ constexpr int32_t gwl_wndproc = -4;
 // reused by a later window can close the chain into a cycle.
 constexpr uint32_t most_tree_steps = 4096;
 
-// The holder of a handle value when it names a live object of T's type,
-// else empty.
-template <class T>
-live_handle_t<T> lookup_as(const handle_table_t& table, uint32_t handle_value)
-{
-    handle_base_t* const object = table.lookup(handle_value);
-    if (!object || object->type != T::handle_type)
-        return {};
-    return {handle_value, static_cast<T*>(object)};
-}
-
 // The frame thickness of a style: 0 without border bits, 1 for WS_BORDER
 // alone; a 16-bit window without WS_THICKFRAME keeps only WS_BORDER's
 // pixel, every other gets 4 for a thick frame paired with exactly one of

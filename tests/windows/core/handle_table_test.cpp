@@ -238,6 +238,34 @@ TEST_F(handle_table_test, a_holder_still_out_when_its_process_ends_frees_the_obj
     EXPECT_EQ(table.free_indices.size(), 2u);
 }
 
+TEST_F(handle_table_test, a_typed_lookup_holds_the_value_its_caller_asks_for)
+{
+    using windows::held_as_t;
+    using windows::lookup_as;
+    table.base = 1 << 20;
+    recording_handle_t* object = nullptr;
+    const uint32_t original = add("a", &object);
+    const uint32_t copy = table.duplicate(original);
+    // The duplicate with bits 0-1 set and another process's bits.
+    const uint32_t asked = (copy & 0xFFFF) | 3 | 5 << 20;
+    EXPECT_EQ(lookup_as<recording_handle_t>(table, asked).handle(), asked);
+    EXPECT_EQ(lookup_as<recording_handle_t>(table, asked, held_as_t::own).handle(), original);
+    EXPECT_EQ(lookup_as<recording_handle_t>(table, asked, held_as_t::slot).handle(), copy);
+    EXPECT_EQ(lookup_as<recording_handle_t>(table, asked).object(), object);
+    // Another type, or a value outside the table, gives nothing.
+    EXPECT_FALSE(lookup_as<windows::brush_t>(table, original));
+    EXPECT_FALSE(lookup_as<recording_handle_t>(table, 0x0BFC));
+
+    // Closed but still held: found, unless only open objects are asked for.
+    live_handle_t<recording_handle_t> holder(original, object);
+    table.close(copy);
+    table.close(original);
+    ASSERT_EQ(object->ref_count, 0);
+    EXPECT_TRUE(lookup_as<recording_handle_t>(table, original));
+    EXPECT_FALSE(lookup_as<recording_handle_t>(table, original, held_as_t::slot, /*open_only=*/true));
+    EXPECT_TRUE(log == std::vector<std::string>{"close a"});
+}
+
 // Objects whose holders point at each other are never freed by their
 // counts; the table's destruction deletes them without the holders touching
 // what is already gone.

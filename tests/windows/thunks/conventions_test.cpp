@@ -60,6 +60,32 @@ TEST(structures16, rectangles_and_points_sign_extend)
     EXPECT_EQ(windows::narrow_point(bytes_of<8>({70000, 0xFFFFFFFF}, {4, 4})), bytes_of<4>({4464, 0xFFFF}, {2, 2}));
 }
 
+TEST(structures16, window_positions_sizes_and_draw_items)
+{
+    // hwnd, hwndInsertAfter and flags widen with zeros, x, y, cx, cy with their sign.
+    const windows::windowpos16_t position =
+        bytes_of<14>({0x0C10, 0xFFFF, 0xFFFF, 0x8000, 640, 480, 0x8001}, {2, 2, 2, 2, 2, 2, 2});
+    const windows::windowpos32_t wide_position =
+        bytes_of<28>({0x0C10, 0xFFFF, 0xFFFFFFFF, 0xFFFF8000, 640, 480, 0x8001}, {4, 4, 4, 4, 4, 4, 4});
+    EXPECT_EQ(windows::widen_windowpos(position), wide_position);
+    EXPECT_EQ(windows::narrow_windowpos(wide_position), position);
+    // Five points, each coordinate sign-extended.
+    const windows::minmaxinfo16_t info =
+        bytes_of<20>({0, 0, 0xFFFC, 0xFFFC, 648, 488, 0xFFFF, 0x8000, 0x7FFF, 1}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2});
+    const windows::minmaxinfo32_t wide_info = bytes_of<40>(
+        {0, 0, 0xFFFFFFFC, 0xFFFFFFFC, 648, 488, 0xFFFFFFFF, 0xFFFF8000, 0x7FFF, 1}, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4});
+    EXPECT_EQ(windows::widen_minmaxinfo(info), wide_info);
+    EXPECT_EQ(windows::narrow_minmaxinfo(wide_info), info);
+    // CtlType, CtlID, itemID, itemAction, itemState, hwndItem, hDC, the
+    // RECT, then itemData whole.
+    const windows::drawitem32_t item =
+        bytes_of<48>({4, 0x10005, 0xFFFFFFFF, 1, 0x10, 0x0C14, 0x0C18, 0, 0xFFFFFFFE, 100, 20, 0xCAFEBABE},
+                     {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4});
+    EXPECT_EQ(windows::narrow_drawitem(item),
+              bytes_of<26>({4, 5, 0xFFFF, 1, 0x10, 0x0C14, 0x0C18, 0, 0xFFFE, 100, 20, 0xCAFEBABE},
+                           {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 4}));
+}
+
 struct call_resources_test : ne_fixture_t {};
 
 TEST_F(call_resources_test, temporary_selectors_go_when_an_exception_passes)
