@@ -93,7 +93,8 @@ def resolve(root, including, name, known):
 
 
 def read_door(root):
-    """The door list: `//   <folder>/<file>: <reason>` lines after DOOR_BEGIN."""
+    """The door list: every windows/ header named in the comment block that
+    starts with DOOR_BEGIN at the head of DOOR_FILE."""
     door = set()
     path = os.path.join(root, DOOR_FILE)
     if not os.path.isfile(path):
@@ -103,14 +104,10 @@ def read_door(root):
         for line in f:
             if line.startswith(DOOR_BEGIN):
                 inside = True
-                continue
+            elif inside and not line.startswith("//"):
+                break
             if inside:
-                match = re.match(r"//\s+(windows/\S+?):", line)
-                if not match:
-                    if line.startswith("//"):
-                        continue
-                    break
-                door.add(match.group(1))
+                door.update(re.findall(r"windows/[\w/]+\.(?:h|inc)\b", line))
     return door
 
 

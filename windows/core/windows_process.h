@@ -1,5 +1,42 @@
 #pragma once
 
+// The door: the only headers of the upper Windows rooms that windows/core
+// includes. `windows_process_t` is the hub of the wing: every API body is
+// one of its member functions, so it takes each room's declarations, and a
+// few of core's own files reach a room's type. Nothing else of core looks up.
+//   windows/directx/d3d_draw_plan.h windows/directx/d3d_draw_scratch.h
+//     windows/thunks/structures16.h: members of the process (the draw plan
+//     and scratch of Direct3D, the 16-bit structure buffers), held by value
+//   every room's *_services.inc: the declarations of its API bodies, which
+//     are members of the process:
+//   windows/kernel/c_runtime.inc windows/kernel/registry_api.inc windows/kernel/kernel_services.inc
+//   windows/kernel/file_services.inc windows/kernel/system_services.inc windows/thunks/memory16.inc
+//   windows/thunks/task16.inc windows/thunks/kernel16.inc windows/thunks/user16.inc
+//   windows/thunks/message16.inc windows/thunks/gdi16.inc windows/thunks/wing16.inc
+//   windows/thunks/mmsystem16.inc windows/thunks/window16.inc windows/thunks/paint16.inc
+//   windows/user/user_services.inc windows/user/keyboard_services.inc windows/user/metrics_services.inc
+//   windows/user/resource_services.inc windows/user/defproc_services.inc windows/user/menu_services.inc
+//   windows/user/dialog_services.inc windows/gdi/gdi_services.inc windows/directx/directdraw_services.inc
+//   windows/directx/renderer_services.inc windows/directx/d3d_services.inc
+//   windows/directx/d3d_draw_services.inc windows/mm/mm_services.inc windows/screen/screen_services.inc
+//   windows/user/hook_services.inc windows/user/image_list_services.inc windows/user/notify_services.inc
+//   windows/controls/control_services.inc windows/controls/listview_services.inc
+//   windows/thunks/controls16.inc windows/user/property_sheet_services.inc windows/thunks/dialogs16.inc
+//   windows/controls/open_save_services.inc windows/shell/shell_services.inc windows/thunks/commdlg16.inc
+//   windows/thunks/call16.h windows/thunks/call32.h: export_tables.cpp binds
+//     each export row to its thunk
+//   windows/gdi/bitmap.h windows/gdi/icon.h windows/user/stock_cursors.h:
+//     system16.cpp builds SYSTEM16.DLL's bitmaps, icons and cursors;
+//     guest_calls.cpp passes a bitmap to the guest
+//   windows/user/window.h: threads (thread.cpp, thread_cleanup.cpp) own and
+//     close their windows; host_requests.cpp finds the window a host close
+//     request goes to
+//   windows/kernel/windows_image.h: process_start.cpp maps the program image
+//   windows/kernel/registry.h: the environment (windows.h) owns the registry
+//   windows/directx/renderer.h windows/mm/mci_device.h
+//     windows/thunks/global16.h: the process (windows_process.cpp) owns its
+//     renderer, MCI devices and 16-bit global heap
+
 #include "windows/core/environment_map.h"
 #include "windows/core/export_tables.h"
 #include "windows/core/guid.h"
