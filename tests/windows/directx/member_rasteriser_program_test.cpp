@@ -1,0 +1,192 @@
+// X6.EXE, a mingw-built IDirect3DDevice7 program, draws scenes on a
+// 640 x 480 flipping primary with a z buffer, at 16 and at 32 bits, each
+// with a state whose key has a specialised rasteriser. After each scene the
+// test reads the key the workers chose and whether the registry held a
+// function of its own for it; then it reduces every worker's registry to
+// the generic functions, the program draws the scenes again, and each
+// frame must equal, byte for byte, its generic drawing.
+
+#include "tests/windows/directx/raster_harness.h"
+#include "tests/windows/user/program_fixture.h"
+
+#include "windows/core/process.h"
+#include "windows/core/windows.h"
+#include "windows/core/windows_process.h"
+#include "windows/directx/renderer.h"
+#include "windows/directx/renderer_thread.h"
+
+extern "C" {
+#include "tests/windows/directx/programs/member_rasteriser_scenes.h"
+}
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace windows_test {
+namespace {
+
+using windows::win3d::d3_renderer_t;
+using windows::win3d::d3_renderer_thread_t;
+
+// The key each scene's primitives must be drawn with, in the program's order.
+constexpr uint64_t keys16[MEMBER_SCENES16] = {0x1C4005530E7, 0x1C4655430E7, 0x1C4655431E7,
+                                              0x1C4655430FF, 0x1C400077000, 0x1C465043085};
+constexpr uint64_t keys32[MEMBER_SCENES32] = {0x1C400073005, 0x1C400573067, 0x1C465543067, 0x1C465543167,
+                                              0x1C465043005};
+
+// What the workers had chosen after a scene.
+struct chosen_t {
+    uint64_t key = 0;
+    // The registry held a function of the key's own, not the generic one,
+    // and no key of the scene fell back to it.
+    bool member = false;
+};
+
+struct member_rasteriser_program_test : program_fixture_t {
+    member_rasteriser_program_test() : program_fixture_t(VELMOX_PE_FIXTURES) {}
+
+    void program_starting() override
+    {
+        machine->windows->render_threads = threads;
+        const timers_t::id_t id =
+            machine->timers.add_timer("X6 handshake", [this](timers_t::id_t timer, uint64_t) { poll(timer); });
+        machine->timers.set_timer(id, config.host->now(), 0);
+    }
+    d3_renderer_t* renderer() const
+    {
+        for (const auto& process : machine->windows->processes)
+            if (process->process && process->process->renderer)
+                return process->process->renderer.get();
+        return nullptr;
+    }
+    // Polled every millisecond on the machine's timers, answering the program's " Sn" and
+    // " GENERIC".
+    void poll(timers_t::id_t id)
+    {
+        // The fake host's clock runs on while the emulation thread waits
+        // for the workers, so that scenes of the slow generic functions
+        // would outlast the limit: the machine waits here instead.
+        if (d3_renderer_t* const busy = renderer()) {
+            busy->publish_behind();
+            while (!busy->all_idle())
+                std::this_thread::yield();
+        }
+        const std::string said = file("X6.TXT");
+        const size_t last = said.rfind(' ');
+        const std::string word = last == std::string::npos ? "" : said.substr(last + 1);
+        d3_renderer_t* const r = renderer();
+        if (r && word.size() == 2 && word[0] == 'S' && size_t(word[1] - '0') == chosen.size()) {
+            chosen.push_back(choice(*r, lines[chosen.size()]));
+            fs_test::write_host_file(output / ("K" + word.substr(1) + ".TXT"), "");
+        } else if (r && word == "GENERIC" && !reduced) {
+            reduced = true;
+            raster_harness_t::reduce_to_generic(*r);
+            fs_test::write_host_file(output / "G.TXT", "");
+        }
+        machine->timers.set_timer(id, config.host->now() + machine_test::fake_host_t::tps / 1000, 0);
+    }
+    // The key of the scene's kind every worker last chose; the workers are
+    // idle, the program having read the frame back.
+    chosen_t choice(d3_renderer_t& r, bool line) const
+    {
+        chosen_t found;
+        found.member = true;
+        for (const auto& worker : r.workers) {
+            const uint64_t key = line ? worker->line_key : worker->triangle_key;
+            if (found.key != 0 && key != found.key)
+                found.member = false;
+            found.key = key;
+            const auto& registry = worker->registry;
+            const bool wide = depth == 32;
+            if (line) {
+                const auto& map = wide ? registry.line_map32 : registry.line_map16;
+                found.member = found.member && map.count(key) && map.at(key) != map.at(0);
+            } else {
+                const auto& map = wide ? registry.triangle_map32 : registry.triangle_map16;
+                found.member = found.member && map.count(key) && map.at(key) != map.at(0);
+            }
+            found.member = found.member && worker->missing.empty();
+        }
+        return found;
+    }
+    std::string file(const std::string& name) const
+    {
+        const auto path = output / name;
+        return std::filesystem::exists(path) ? fs_test::read_host_file(path) : "";
+    }
+    // Runs the program at a depth, every call of the report giving 0.
+    void run_depth(uint32_t bits, const member_scene_t* scenes, uint32_t count)
+    {
+        depth = bits;
+        for (uint32_t n = 0; n < count; ++n)
+            lines.push_back(scenes[n].lines != 0);
+        const std::string error = run_program(("D:\\X6.EXE " + std::to_string(bits)).c_str());
+        ASSERT_EQ(error, "") << file("X6.TXT");
+        const std::string report = file("X6.TXT");
+        ASSERT_NE(report.find(" READY"), std::string::npos) << report;
+        for (size_t at = report.find('='); at != std::string::npos; at = report.find('=', at + 1))
+            EXPECT_EQ(report.substr(at + 1, 8), "00000000") << report;
+    }
+    // Each scene: its key, a member, and its frame equal to the generic
+    // drawing, with enough drawn over the clear.
+    void check_scenes(const uint64_t* keys, uint32_t count)
+    {
+        ASSERT_EQ(chosen.size(), count);
+        const uint32_t frame_bytes = 640 * 480 * depth / 8;
+        for (uint32_t n = 0; n < count; ++n) {
+            EXPECT_EQ(chosen[n].key, keys[n]) << std::hex << "scene " << n << ": " << chosen[n].key;
+            EXPECT_TRUE(chosen[n].member) << "scene " << n;
+            const std::string frame = file("FRAME" + std::to_string(n) + ".RAW");
+            const std::string generic = file("GEN" + std::to_string(n) + ".RAW");
+            ASSERT_EQ(frame.size(), frame_bytes) << "scene " << n;
+            EXPECT_TRUE(frame == generic) << "scene " << n;
+            EXPECT_GT(drawn(frame), 640u * 480 / 50) << "scene " << n;
+        }
+    }
+    // Pixels that differ from the clear colour.
+    size_t drawn(const std::string& frame) const
+    {
+        const uint32_t clear = depth == 16 ? (MEMBER_BACKGROUND >> 8 & 0xF800) | (MEMBER_BACKGROUND >> 5 & 0x7E0) |
+                                                 (MEMBER_BACKGROUND >> 3 & 0x1F)
+                                           : MEMBER_BACKGROUND;
+        const uint32_t size = depth / 8;
+        size_t count = 0;
+        for (size_t i = 0; i + size <= frame.size(); i += size) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, frame.data() + i, size);
+            count += (depth == 16 ? pixel : pixel & 0xFFFFFF) != clear;
+        }
+        return count;
+    }
+
+    int32_t threads = 1;
+    uint32_t depth = 16;
+    std::vector<bool> lines;
+    std::vector<chosen_t> chosen;
+    bool reduced = false;
+};
+
+TEST_F(member_rasteriser_program_test, sixteen_bit_scenes_match_the_generic_functions)
+{
+    run_depth(16, member_scenes16, MEMBER_SCENES16);
+    check_scenes(keys16, MEMBER_SCENES16);
+}
+
+TEST_F(member_rasteriser_program_test, thirty_two_bit_scenes_match_the_generic_functions)
+{
+    run_depth(32, member_scenes32, MEMBER_SCENES32);
+    check_scenes(keys32, MEMBER_SCENES32);
+}
+
+TEST_F(member_rasteriser_program_test, three_workers_draw_the_same_bytes)
+{
+    threads = 3;
+    run_depth(16, member_scenes16, MEMBER_SCENES16);
+    check_scenes(keys16, MEMBER_SCENES16);
+}
+
+} // namespace
+} // namespace windows_test
