@@ -168,7 +168,7 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
         }
     }
     if (!wait_task(copier, "Copying", false)) {
-        remove_path(dest, "Cleaning up");
+        remove_copy(dest);
         return;
     }
     if (installer)
@@ -179,8 +179,12 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
         return;
     install_verifier_t verifier(host, folders, command_line.log);
     verifier.begin_verify(dest, command_line.catalogue, false, {});
-    if (!wait_task(verifier, "Verifying", true))
+    if (!wait_task(verifier, "Verifying", true)) {
+        // What an installer or an upgrader wrote to is not this copy.
+        if (!installer && !updater)
+            remove_copy(dest);
         return;
+    }
     ++installed;
     for (const install_verifier_t::found_t& copy : verifier.found)
         move_found(copy);
@@ -212,7 +216,7 @@ stdfs::path console_install_t::run_installer(const filesystem_scanner_t::possibi
                       "when finished.");
     std::fflush(err);
     const bool ran = guarded_launch([&] { launch_direct(command_line, nullptr, &temp, nullptr, result.variant); });
-    remove_path(game_install_path(folders, result.variant), "Cleaning up");
+    remove_copy(game_install_path(folders, result.variant));
     return ran ? temp : stdfs::path();
 }
 
@@ -223,7 +227,7 @@ stdfs::path console_install_t::run_upgrader(const filesystem_scanner_t::possibil
     std::fprintf(err, "Follow instructions in the upgrader to apply to the game's default location.");
     std::fflush(err);
     const bool ran = guarded_launch([&] { launch_direct(command_line, nullptr, nullptr, &target, result.variant); });
-    remove_path(game_install_path(folders, result.variant), "Cleaning up");
+    remove_copy(game_install_path(folders, result.variant));
     remove_path(game_data_path(folders, *result.variant.desc), "Cleaning up");
     return ran ? target : stdfs::path();
 }
@@ -298,6 +302,17 @@ bool console_install_t::remove_path(const stdfs::path& path, const char* label)
         return true;
     report_error("Error removing directory %s: %s\n", path.c_str(), code.message().c_str());
     return false;
+}
+
+void console_install_t::remove_copy(const stdfs::path& copy)
+{
+    if (!remove_path(copy, "Cleaning up"))
+        return;
+    // The game's folder goes too once it holds no other copy.
+    const stdfs::path game = copy.parent_path();
+    std::error_code error;
+    if (strictly_inside(game, install_folder(folders)) && stdfs::is_empty(game, error) && !error)
+        stdfs::remove(game, error);
 }
 
 bool run_console_install(command_line_t& command_line)

@@ -30,6 +30,9 @@ public:
     // Removes a tree inside the install or game-data folder; true when the
     // path is gone or never was.
     bool remove_path(const std::filesystem::path& path, const char* label);
+    // Removes one copy's install folder, then its game's folder when that
+    // is left empty.
+    void remove_copy(const std::filesystem::path& copy);
     void install_possibility(filesystem_scanner_t::possibility_t& result);
     std::filesystem::path run_installer(const filesystem_scanner_t::possibility_t& result);
     std::filesystem::path run_upgrader(const filesystem_scanner_t::possibility_t& result);

@@ -11,6 +11,7 @@
 #include "tests/game/sample_game_files.h"
 #include "tests/fs/fs_test_support.h"
 #include "tests/fs/tool_fixtures.h"
+#include "tests/install/definition_builder.h"
 
 namespace {
 
@@ -185,6 +186,37 @@ TEST_F(console_install_t, failed_copies_leave_no_install_folder)
     EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Error creating file " +
                                (folder / "plain/games/sampleboot/disk/BOOT.IMG").string() + "\n");
     EXPECT_EQ(outcome.code, 1);
+}
+
+// A file listed as empty is part of the copy once it is there. A copy
+// that fails its verification (its data file empty where the definition
+// wants five bytes) goes, and so does its game's folder, left empty.
+TEST_F(console_install_t, empty_listed_files_verify_and_a_failed_verification_leaves_no_folder)
+{
+    using install_test::file_json;
+    const auto definition = [](const std::string& configid, const std::vector<std::string>& files) {
+        return "{ \"name\": \"" + configid + "\", \"configid\": \"" + configid +
+               "\", \"osenv\": \"bios\", \"variants\": [ { \"name\": \"Disk\", \"id\": \"disk\", "
+               "\"anchorfiles\": [ \"GO.EXE\" ], \"files\": [ " + files[0] + ", " + files[1] + " ] } ] }";
+    };
+    write_host_file(folder / "bin/ifs/json/zero.json",
+                    definition("zero", {file_json("GO.EXE", "MZ zero"), file_json("EMPTY.IMG", "")}));
+    write_host_file(folder / "bin/ifs/json/short.json",
+                    definition("short", {file_json("GO.EXE", "MZ short"), file_json("DATA.BIN", "hello")}));
+    write_host_file(folder / "zero/GO.EXE", "MZ zero");
+    write_host_file(folder / "zero/EMPTY.IMG", "");
+    outcome_t outcome = run("-install zero", "y\n");
+    EXPECT_EQ(outcome.out, banner("zero; Disk") + exact + "Adding zero; Disk\nOperation complete\n");
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(fs_test::tree_of(installed), (std::set<std::string>{"zero", "zero/disk", "zero/disk/EMPTY.IMG",
+                                                                  "zero/disk/GO.EXE"}));
+
+    write_host_file(folder / "short/GO.EXE", "MZ short");
+    write_host_file(folder / "short/DATA.BIN", "");
+    outcome = run("-install short", "y\n");
+    EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Unable to locate any known games in target directory.\n");
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_FALSE(stdfs::exists(installed / "short"));
 }
 
 // Whatever prints an error ends the process with exit code 1.

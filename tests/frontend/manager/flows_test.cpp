@@ -215,6 +215,26 @@ TEST_F(flows_test_t, a_cancelled_copy_leaves_nothing)
     EXPECT_EQ(m.copier, nullptr);
 }
 
+// A copy that fails its verification (its data file empty where the
+// definition wants five bytes) goes, with its game's folder left empty.
+TEST_F(flows_test_t, a_copy_that_fails_its_verification_leaves_nothing)
+{
+    fs_test::write_host_file(t / "bin/ifs/json/short.json",
+                             R"({ "name": "Short", "configid": "short", "osenv": "bios", "variants": [ { "name": "Disk",
+        "id": "disk", "anchorfiles": [ "GO.EXE" ], "files": [ { "name": "GO.EXE", "size": 2, "crc": "b6689356" },
+        { "name": "DATA.BIN", "size": 5, "crc": "3610a686" } ] } ] })");
+    load_catalogue("*");
+    fs_test::write_host_file(t / "drop/GO.EXE", "go");
+    fs_test::write_host_file(t / "drop/DATA.BIN", "");
+    frontend_t& m = started();
+    drop(t / "drop");
+    m.handle_command(fe::cmd_install);
+    settle();
+    ASSERT_EQ(m.state, fe::state_verify_result);
+    EXPECT_EQ(text(), "Unable to locate any known games in target directory.");
+    EXPECT_FALSE(stdfs::exists(install_root() / "short"));
+}
+
 TEST_F(flows_test_t, an_unfamiliar_set_goes_to_a_tagged_folder)
 {
     put_floppy_disks(t / "drop");

@@ -129,6 +129,13 @@ struct environment_t {
         return *manager;
     }
 
+    // The catalogue read again from the definitions matching `pattern`.
+    void load_catalogue(const std::string& pattern)
+    {
+        command_line->catalogue = system_desc_collection_t();
+        command_line->catalogue.load(command_line->resources, dospath_t(("json\\" + pattern + ".json").c_str()));
+    }
+
     // The sample files of `configid` named, in `to`.
     void put(const std::string& configid, const std::vector<std::string>& names, const stdfs::path& to)
     {
