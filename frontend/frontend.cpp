@@ -408,10 +408,15 @@ void frontend_t::tick()
 
 // The game list.
 
+std::vector<zul::string_t<char>> frontend_t::folders_in_view() const
+{
+    return install_folders_in_view(folders, cmdline->catalogue, !cmdline->filter.empty());
+}
+
 void frontend_t::build_game_list(bool initial)
 {
     game_list_t list{std::move(games), std::move(unrecognized)};
-    ::build_game_list(list, folders, cmdline->catalogue, initial);
+    ::build_game_list(list, folders, cmdline->catalogue, initial, !cmdline->filter.empty());
     games = std::move(list.games);
     unrecognized = std::move(list.unrecognized);
 }

@@ -159,6 +159,9 @@ public:
     // The game list.
     void refresh_game_list(bool initial);
     void build_game_list(bool initial);
+    // The install folders of the games the catalogue holds under -filter,
+    // all of them without one.
+    std::vector<zul::string_t<char>> folders_in_view() const;
     zul::argb_bitmap_t* get_icon(const char* name, bool badged) { return icons.get_icon(name, badged); }
     variant_ref_t selected_variant_ref() const;
     void launch(const std::string& command, const std::string& status, const variant_ref_t& ref);

@@ -373,6 +373,26 @@ TEST_F(flows_test_t, reverify_renames_offers_and_confirms)
     EXPECT_EQ(m.state, fe::state_details);
 }
 
+// "Re-Verify Games" under -filter takes only the folders of the games the
+// filter keeps: the others are never offered for deletion.
+TEST_F(flows_test_t, reverify_under_a_filter_leaves_other_games_alone)
+{
+    filter_catalogue("samplequest");
+    put_floppy(install_root() / "samplequest/floppy");
+    put("sampleboot", {"BOOT.IMG"}, install_root() / "sampleboot/other");
+    fs_test::write_host_file(install_root() / "junk/folder/FILE.TXT", "x");
+    frontend_t& m = started();
+    ASSERT_FALSE(command_line->catalogue.find("sampleboot").desc);
+    EXPECT_TRUE(m.unrecognized.empty());
+    m.set_screen(fe::state_options, true);
+    m.handle_command(fe::cmd_reverify);
+    ASSERT_EQ(m.verify_folders.size(), 1u);
+    EXPECT_EQ(m.verify_folders[0].filename(), "floppy");
+    settle();
+    EXPECT_TRUE(stdfs::exists(install_root() / "sampleboot/other/BOOT.IMG"));
+    EXPECT_TRUE(stdfs::exists(install_root() / "junk/folder/FILE.TXT"));
+}
+
 TEST_F(flows_test_t, a_game_defined_twice_is_found_and_identified_once)
 {
     // The definitions read a second time: the later files take over every key.
