@@ -9,11 +9,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "game/game_folders.h"
 #include "install/filesystem_scanner.h"
 #include "install/install_verifier.h"
+
+#include "startup/console_stop.h"
 
 class command_line_t;
 
@@ -25,7 +28,7 @@ public:
     bool execute();
 
     // Shows the task's progress until it ends, then its messages; true
-    // when there were none.
+    // when there were none. A stop request cancels the task and gives false.
     bool wait_task(asynchronous_task_t& task, const char* label, bool indeterminate);
     // Removes a tree inside the install or game-data folder; true when the
     // path is gone or never was.
@@ -53,6 +56,8 @@ private:
     std::FILE* out;
     std::FILE* err;
     bool failed = false;
+    // SIGINT and SIGTERM as stop requests, while `execute` runs.
+    std::optional<console_stop_t> stop;
     // Results copied and verified.
     uint32_t installed = 0;
 };
