@@ -240,6 +240,14 @@ removal_roots_t frontend_t::removal_roots() const
 
 void frontend_t::safe_remove_folder(const stdfs::path& folder) { remove_guarded_folder(folder, removal_roots()); }
 
+void frontend_t::remove_failed_copy(const stdfs::path& copy)
+{
+    safe_remove_folder(copy);
+    std::error_code error;
+    if (stdfs::is_empty(copy.parent_path(), error) && !error)
+        safe_remove_folder(copy.parent_path());
+}
+
 ui_messagebox_t* frontend_t::message_box(const char* title, const char* text, const char* button1, uint32_t hotkey1,
                                          const char* button2, uint32_t hotkey2, std::function<void(int)> answer)
 {
@@ -400,10 +408,15 @@ void frontend_t::tick()
 
 // The game list.
 
+std::vector<zul::string_t<char>> frontend_t::folders_in_view() const
+{
+    return install_folders_in_view(folders, cmdline->catalogue, !cmdline->filter.empty());
+}
+
 void frontend_t::build_game_list(bool initial)
 {
     game_list_t list{std::move(games), std::move(unrecognized)};
-    ::build_game_list(list, folders, cmdline->catalogue, initial);
+    ::build_game_list(list, folders, cmdline->catalogue, initial, !cmdline->filter.empty());
     games = std::move(list.games);
     unrecognized = std::move(list.unrecognized);
 }

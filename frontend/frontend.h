@@ -159,6 +159,9 @@ public:
     // The game list.
     void refresh_game_list(bool initial);
     void build_game_list(bool initial);
+    // The install folders of the games the catalogue holds under -filter,
+    // all of them without one.
+    std::vector<zul::string_t<char>> folders_in_view() const;
     zul::argb_bitmap_t* get_icon(const char* name, bool badged) { return icons.get_icon(name, badged); }
     variant_ref_t selected_variant_ref() const;
     void launch(const std::string& command, const std::string& status, const variant_ref_t& ref);
@@ -203,6 +206,8 @@ public:
 
     // Shared helpers.
     void safe_remove_folder(const std::filesystem::path& folder);
+    // A copy that failed goes, and its game's folder when left empty.
+    void remove_failed_copy(const std::filesystem::path& copy);
     ui_messagebox_t* message_box(const char* title, const char* text, const char* button1, uint32_t hotkey1,
                                  const char* button2, uint32_t hotkey2, std::function<void(int)> answer);
     void show_message(uint32_t new_state, const std::string& text);
@@ -239,6 +244,9 @@ public:
     std::unique_ptr<filesystem_scanner_t> scanner;
     std::unique_ptr<filesystem_copier_t> copier;
     std::unique_ptr<install_verifier_t> verifier;
+    // The copy being verified; empty when the verifier looks at what a
+    // game's installer or updater wrote.
+    std::filesystem::path verified_copy;
     uint64_t scan_index = 0;
     variant_ref_t last_identified;
     uint32_t rename_index = 0;

@@ -111,7 +111,7 @@ void frontend_t::handle_command(uint32_t id)
     case cmd_reverify:
         if (!main_screen)
             break;
-        if (const std::vector<std::string> names = as_strings(list_install_folders(folders)); names.empty()) {
+        if (const std::vector<std::string> names = as_strings(folders_in_view()); names.empty()) {
             message_box("NO GAMES INSTALLED", "No games were found in the installation directory.", "*_O_*K", 'o',
                         nullptr, 0, {});
         } else if (unrecognized.empty()) {
@@ -125,7 +125,7 @@ void frontend_t::handle_command(uint32_t id)
             message_box("RE-VERIFY WHICH GAMES?", text.c_str(), "*_U_*nrecognized Only", 'u', "*_A_*ll Games", 'a',
                         [this](int answer) {
                             reverify_begin(answer == 0 ? std::vector<std::string>(unrecognized)
-                                                       : as_strings(list_install_folders(folders)));
+                                                       : as_strings(folders_in_view()));
                         });
         }
         break;

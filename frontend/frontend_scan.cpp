@@ -212,12 +212,13 @@ void frontend_t::copy_finished()
     if (copier->has_messages()) {
         if (show_task_message(*copier, state_copy_done))
             return;
-        safe_remove_folder(copier->target);
+        remove_failed_copy(copier->target);
         copier.reset();
         return;
     }
     const stdfs::path target = copier->target;
     copier.reset();
+    verified_copy = target;
     new_task(verifier).begin_verify(target, cmdline->catalogue, true, {});
     rename_index = 0;
     set_screen(state_verifying);

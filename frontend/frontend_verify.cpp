@@ -36,6 +36,7 @@ void frontend_t::installer_verify_begin(const stdfs::path& folder, const stdfs::
         next_scan_result();
         return;
     }
+    verified_copy.clear();
     verifier->begin_verify(folder, cmdline->catalogue, false, installer_folder.parent_path());
     rename_index = 0;
     set_screen(state_verifying);
@@ -53,8 +54,11 @@ void frontend_t::add_verify_next()
         return;
     }
     if (verifier->has_messages()) {
-        if (!show_task_message(*verifier, state_verify_result))
+        if (!show_task_message(*verifier, state_verify_result)) {
+            if (!verified_copy.empty())
+                remove_failed_copy(verified_copy);
             verifier.reset();
+        }
         return;
     }
     for (; rename_index < verifier->found.size(); ++rename_index)
@@ -94,6 +98,7 @@ bool frontend_t::add_verify_rename_path(install_verifier_t::found_t& record)
 
 void frontend_t::add_verify_done()
 {
+    verified_copy.clear();
     for (const std::string& folder : verifier->cleanup)
         safe_remove_folder(folder);
     const size_t count = verifier->found.size();

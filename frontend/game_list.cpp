@@ -47,8 +47,20 @@ bool is_demo(const std::string& label) { return label.find("Demo") != std::strin
 
 } // namespace
 
+std::vector<zul::string_t<char>> install_folders_in_view(const user_folders_t& folders,
+                                                         const system_desc_collection_t& catalogue, bool filtered)
+{
+    std::vector<zul::string_t<char>> names = list_install_folders(folders);
+    if (filtered)
+        std::erase_if(names, [&](const zul::string_t<char>& name) {
+            const std::string_view key(name.c_str(), name.length());
+            return !catalogue.find(key.substr(0, key.find('/'))).desc;
+        });
+    return names;
+}
+
 void build_game_list(game_list_t& list, const user_folders_t& folders, const system_desc_collection_t& catalogue,
-                     bool first_load)
+                     bool first_load, bool filtered)
 {
     std::map<std::string, bool> previous;
     for (const game_group_t& group : list.games)
@@ -57,7 +69,7 @@ void build_game_list(game_list_t& list, const user_folders_t& folders, const sys
     list.games.clear();
     list.unrecognized.clear();
     const stdfs::path install = install_folder(folders);
-    for (const zul::string_t<char>& folder : list_install_folders(folders)) {
+    for (const zul::string_t<char>& folder : install_folders_in_view(folders, catalogue, filtered)) {
         const variant_ref_t ref = catalogue.find(folder);
         if (!ref.desc || !ref.variant) {
             list.unrecognized.push_back(folder);

@@ -31,12 +31,19 @@ struct game_list_t {
     std::vector<std::string> unrecognized;
 };
 
-// Rebuilds the list from the install folder. Copies that were not in the
-// old list, or were new in it, are new unless `first_load`; a folder under
-// another name than its copy's key is renamed to the key when that is free.
-// Installer and updater folders are left out.
+// The install folders ("configid/variant") the game manager sees. With
+// `filtered` the catalogue holds only some games, and the folders of the
+// others are out of view: neither listed nor unrecognized, so never
+// re-verified nor offered for deletion.
+std::vector<zul::string_t<char>> install_folders_in_view(const user_folders_t& folders,
+                                                         const system_desc_collection_t& catalogue, bool filtered);
+
+// Rebuilds the list from the install folders in view. Copies that were not
+// in the old list, or were new in it, are new unless `first_load`; a folder
+// under another name than its copy's key is renamed to the key when that is
+// free. Installer and updater folders are left out.
 void build_game_list(game_list_t& list, const user_folders_t& folders, const system_desc_collection_t& catalogue,
-                     bool first_load);
+                     bool first_load, bool filtered);
 
 // The group's title from its copies' expanded titles, and each copy's label.
 void set_group_titles(game_group_t& group);

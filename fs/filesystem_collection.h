@@ -117,6 +117,10 @@ public:
     // (an image's host path). Empty when no mount holds the path.
     std::filesystem::path host_path(const dospath_t& path, bool with_image_name);
     place_t place_of(const dospath_t& path);
+    // For messages: the path inside the file system that holds it and that
+    // file system's name, "DATA\GAME.DAT in '/discs/game.iso'"; the path as
+    // given when no mount holds it.
+    zul::string_t<char> describe(const dospath_t& path);
     // Bit n for every drive n (A: = 0) that a visible mount lies on.
     uint32_t drive_mask();
     void set_current_directory(const dospath_t& path);

@@ -113,6 +113,15 @@ filesystem_collection_t::place_t filesystem_collection_t::place_of(const dospath
     return place;
 }
 
+zul::string_t<char> filesystem_collection_t::describe(const dospath_t& path) {
+    const place_t place = place_of(path);
+    if (!place.filesystem)
+        return path.text();
+    zul::string_t<char> text = place.local.text();
+    text.append_format(" in '%s'", place.filesystem->name().c_str());
+    return text;
+}
+
 bool filesystem_collection_t::exists(const dospath_t& path) {
     lock_t hold(lock);
     return walk(prepare(path), layers_t::all, match_t::exact, [](filesystem_base_t& filesystem, const dospath_t& local) {

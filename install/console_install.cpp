@@ -4,12 +4,14 @@
 #include <cstdarg>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "host_port/os_interface.h"
 #include "install/filesystem_copier.h"
 #include "lib/exception.h"
 #include "startup/command_line.h"
+#include "startup/console_stop.h"
 #include "startup/launch.h"
 #include "startup/start_up.h"
 
@@ -51,6 +53,7 @@ bool console_install_t::execute()
     for (const auto& path : command_line.input_paths)
         paths.emplace_back(path.c_str());
     init_host(command_line);
+    stop.emplace();
     // The user folder is known once the configuration is loaded.
     folders.user = command_line.user_folder;
     folders.program = command_line.program_folder;
@@ -96,6 +99,8 @@ bool console_install_t::execute()
         std::fflush(out);
         if (offer)
             install_possibility(result);
+        if (console_stop_signal())
+            return false;
     }
     std::fprintf(out, installed ? "Operation complete\n" : "Operation complete: nothing was installed\n");
     return !failed;
@@ -112,6 +117,8 @@ void console_install_t::report_error(const char* format, ...)
 
 bool console_install_t::ask(const char* question, bool default_yes)
 {
+    std::fflush(out);
+    const console_stop_t::question_t stop_ends_it;
     for (;;) {
         std::fputs(question, err);
         std::fflush(err);
@@ -168,7 +175,7 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
         }
     }
     if (!wait_task(copier, "Copying", false)) {
-        remove_path(dest, "Cleaning up");
+        remove_copy(dest);
         return;
     }
     if (installer)
@@ -179,8 +186,12 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
         return;
     install_verifier_t verifier(host, folders, command_line.log);
     verifier.begin_verify(dest, command_line.catalogue, false, {});
-    if (!wait_task(verifier, "Verifying", true))
+    if (!wait_task(verifier, "Verifying", true)) {
+        // What an installer or an upgrader wrote to is not this copy.
+        if (!installer && !updater)
+            remove_copy(dest);
         return;
+    }
     ++installed;
     for (const install_verifier_t::found_t& copy : verifier.found)
         move_found(copy);
@@ -192,6 +203,10 @@ template <typename F>
 bool console_install_t::guarded_launch(F launch)
 {
     try {
+        // The game's window asks before it quits.
+        std::optional<console_stop_t::pause_t> window_quits;
+        if (stop)
+            window_quits.emplace(*stop);
         launch();
         return true;
     } catch (const std::exception& error) {
@@ -212,7 +227,7 @@ stdfs::path console_install_t::run_installer(const filesystem_scanner_t::possibi
                       "when finished.");
     std::fflush(err);
     const bool ran = guarded_launch([&] { launch_direct(command_line, nullptr, &temp, nullptr, result.variant); });
-    remove_path(game_install_path(folders, result.variant), "Cleaning up");
+    remove_copy(game_install_path(folders, result.variant));
     return ran ? temp : stdfs::path();
 }
 
@@ -223,7 +238,7 @@ stdfs::path console_install_t::run_upgrader(const filesystem_scanner_t::possibil
     std::fprintf(err, "Follow instructions in the upgrader to apply to the game's default location.");
     std::fflush(err);
     const bool ran = guarded_launch([&] { launch_direct(command_line, nullptr, nullptr, &target, result.variant); });
-    remove_path(game_install_path(folders, result.variant), "Cleaning up");
+    remove_copy(game_install_path(folders, result.variant));
     remove_path(game_data_path(folders, *result.variant.desc), "Cleaning up");
     return ran ? target : stdfs::path();
 }
@@ -251,6 +266,8 @@ void console_install_t::move_found(const install_verifier_t::found_t& copy)
 bool console_install_t::wait_task(asynchronous_task_t& task, const char* label, bool indeterminate)
 {
     for (uint32_t line = 0; task.state == asynchronous_task_t::running; ++line) {
+        if (console_stop_signal())
+            task.cancel();
         std::string title, detail;
         const float progress = task.get_status(title, detail);
         if (indeterminate)
@@ -267,6 +284,11 @@ bool console_install_t::wait_task(asynchronous_task_t& task, const char* label, 
     bool clean = true;
     while (task.has_messages()) {
         report_error("Error: %s\n", task.pop_message().c_str());
+        clean = false;
+    }
+    // A stop that came as the task ended cancels what it did all the same.
+    if (clean && console_stop_signal()) {
+        report_error("Error: Operation cancelled.\n");
         clean = false;
     }
     std::fflush(err);
@@ -300,7 +322,21 @@ bool console_install_t::remove_path(const stdfs::path& path, const char* label)
     return false;
 }
 
+void console_install_t::remove_copy(const stdfs::path& copy)
+{
+    if (!remove_path(copy, "Cleaning up"))
+        return;
+    // The game's folder goes too once it holds no other copy.
+    const stdfs::path game = copy.parent_path();
+    std::error_code error;
+    if (strictly_inside(game, install_folder(folders)) && stdfs::is_empty(game, error) && !error)
+        stdfs::remove(game, error);
+}
+
 bool run_console_install(command_line_t& command_line)
 {
-    return console_install_t(command_line, stdin, stdout, stderr).execute();
+    const bool done = console_install_t(command_line, stdin, stdout, stderr).execute();
+    // A stop ends the process once its clean-up is done.
+    end_if_console_stop();
+    return done;
 }

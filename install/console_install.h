@@ -9,11 +9,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "game/game_folders.h"
 #include "install/filesystem_scanner.h"
 #include "install/install_verifier.h"
+
+#include "startup/console_stop.h"
 
 class command_line_t;
 
@@ -25,11 +28,14 @@ public:
     bool execute();
 
     // Shows the task's progress until it ends, then its messages; true
-    // when there were none.
+    // when there were none. A stop request cancels the task and gives false.
     bool wait_task(asynchronous_task_t& task, const char* label, bool indeterminate);
     // Removes a tree inside the install or game-data folder; true when the
     // path is gone or never was.
     bool remove_path(const std::filesystem::path& path, const char* label);
+    // Removes one copy's install folder, then its game's folder when that
+    // is left empty.
+    void remove_copy(const std::filesystem::path& copy);
     void install_possibility(filesystem_scanner_t::possibility_t& result);
     std::filesystem::path run_installer(const filesystem_scanner_t::possibility_t& result);
     std::filesystem::path run_upgrader(const filesystem_scanner_t::possibility_t& result);
@@ -50,6 +56,8 @@ private:
     std::FILE* out;
     std::FILE* err;
     bool failed = false;
+    // SIGINT and SIGTERM as stop requests, while `execute` runs.
+    std::optional<console_stop_t> stop;
     // Results copied and verified.
     uint32_t installed = 0;
 };

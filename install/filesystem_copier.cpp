@@ -183,7 +183,7 @@ void filesystem_copier_t::copy_file(const std::filesystem::path& target_path, co
         const dospath_t compressed = compressed_name(path);
         if (source->exists(compressed))
             return expand_compressed_file(target_path, compressed);
-        throw zul::string_exception_t("Error opening file %s", path.c_str());
+        throw zul::string_exception_t("Error opening file %s", source->describe(path).c_str());
     }
     checked_output_t output(target_path);
     if (!output.is_open())
@@ -196,7 +196,7 @@ void filesystem_copier_t::copy_file(const std::filesystem::path& target_path, co
         const uint32_t n = input->read(buffer.data(), uint32_t(std::min<uint64_t>(remaining, buffer.size())));
         // A source that ends before the size it gave would otherwise spin.
         if (n == 0)
-            throw zul::string_exception_t("Error reading file %s", path.c_str());
+            throw zul::string_exception_t("Error reading file %s", source->describe(path).c_str());
         const size_t w = output.write(buffer.data(), n);
         check_cancel();
         if (w != n)
@@ -212,11 +212,11 @@ void filesystem_copier_t::expand_compressed_file(const std::filesystem::path& ta
 {
     const std::vector<uint8_t> packed = filesystem_load_file(*source, path, max_compressed);
     if (packed.empty())
-        throw zul::string_exception_t("Error reading file %s", path.c_str());
+        throw zul::string_exception_t("Error reading file %s", source->describe(path).c_str());
     check_cancel();
     const std::optional<szdd_header_t> header = read_szdd_header(packed.data(), packed.size());
     if (header && header->expanded_size > max_expansion * packed.size())
-        throw zul::string_exception_t("Error reading file %s", path.c_str());
+        throw zul::string_exception_t("Error reading file %s", source->describe(path).c_str());
     const std::vector<uint8_t> bytes =
         szdd_expand(packed.data(), packed.size(), header ? header->expanded_size : 0);
     if (!write_file(target_path, bytes))

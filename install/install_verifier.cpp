@@ -127,7 +127,8 @@ install_verifier_t::location_t install_verifier_t::search(const stdfs::path& fol
         const std::string name = file.name.c_str();
         const bool passed = !leaves_folder(name) &&
                             check_file(folder / dospath_t(name.c_str()).host_path().c_str(), file, info);
-        if (info.size == 0) {
+        // A file listed as empty is here once it opens; any other needs bytes.
+        if (!info.present || (info.size == 0 && file.size != 0)) {
             // Not here: the first subfolder, depth first, that holds it. A
             // folder already on the walk (a link back up) is not entered again.
             std::error_code error;
@@ -186,6 +187,7 @@ bool install_verifier_t::check_file(const stdfs::path& path, const file_desc_t& 
                     break;
                 done += got;
             }
+            info.present = true;
             info.size = uint32_t(length);
             if (dospath_t(path.filename().c_str()).ends_with("CDDA.SOU")) {
                 try {

@@ -2,10 +2,10 @@
 
 // The background task that tells which known game copies a host folder
 // tree holds and where each belongs. For every variant it walks the tree
-// depth first to the first folder that holds every required file (with a
-// size other than 0, whatever their contents), counts the files whose size,
-// CRC or CD-audio signature differ, and compares that folder with the
-// copy's install folder. It moves and deletes nothing: the owner acts on
+// depth first to the first folder that holds every required file (one that
+// opens, with a size other than 0 unless it is listed empty, whatever its
+// contents), counts the files whose size, CRC or CD-audio signature differ,
+// and compares that folder with the copy's install folder. It moves and deletes nothing: the owner acts on
 // `found` and `cleanup` once the task has ended without messages.
 
 #include <cstdint>
@@ -32,7 +32,8 @@ public:
         uint32_t bad = 0;
     };
     struct file_info_t {
-        uint32_t size = 0;  // 0: missing, empty or unreadable
+        bool present = false;  // opened
+        uint32_t size = 0;
         uint32_t crc = 0;
     };
 

@@ -10,6 +10,7 @@
 #include "fs/filesystem_cdrom.h"
 #include "game/file_crc.h"
 #include "startup/command_line.h"
+#include "startup/console_stop.h"
 #include "startup/start_up.h"
 
 namespace {
@@ -216,9 +217,15 @@ void command_line_t::execute_cmd_id()
     gathered_t gathered;
     std::future<void> walk = std::async(std::launch::async, [&] { gather_files(*collection, gathered); });
     static constexpr char spinner[] = "-\\|/";
-    for (uint32_t i = 0; walk.wait_until(std::chrono::steady_clock::now()) != std::future_status::ready; ++i) {
-        std::fprintf(stderr, "Scanning... %c\r", spinner[i % 4]);
-        std::this_thread::sleep_for(std::chrono::nanoseconds(100000000));
+    {
+        // The walk only reads: a stop ends the process without waiting for it.
+        const console_stop_t stop_requests;
+        for (uint32_t i = 0; walk.wait_until(std::chrono::steady_clock::now()) != std::future_status::ready; ++i) {
+            end_if_console_stop();
+            std::fprintf(stderr, "Scanning... %c\r", spinner[i % 4]);
+            std::this_thread::sleep_for(std::chrono::nanoseconds(100000000));
+        }
+        end_if_console_stop();
     }
     // The blanks cover the spinner line.
     std::fprintf(stderr, "%-30s\n", "Scan Complete");

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -59,20 +60,36 @@ zul::string_t<char> double_backslashes(const zul::string_t<char>& text)
 }
 
 // Copies the whole file in pieces; false when the output falls short.
-// The input failing to deliver its size throws "Unable to open file".
-bool copy_to_host(zul::file_interface_t& input, std::FILE* output, const char* input_name)
+// The input failing to deliver its size throws, naming the file inside the
+// image or folder that holds it.
+bool copy_to_host(zul::file_interface_t& input, std::FILE* output, filesystem_collection_t& collection,
+                  const dospath_t& source)
 {
     std::vector<uint8_t> piece(copy_piece);
     uint64_t remaining = input.size();
     while (remaining > 0) {
         uint32_t count = uint32_t(std::min<uint64_t>(remaining, copy_piece));
         if (input.read(piece.data(), count) != count)
-            throw command_line_t::error_t("Unable to open file '%s'", input_name);
+            throw command_line_t::error_t("Error reading file %s", collection.describe(source).c_str());
         if (std::fwrite(piece.data(), 1, count, output) != count)
             return false;
         remaining -= count;
     }
     return true;
+}
+
+// The copy into `target`; a read that fails leaves no partial file.
+bool extract_to_host(zul::file_interface_t& input, std::FILE* output, const std::filesystem::path& target,
+                     filesystem_collection_t& collection, const dospath_t& source)
+{
+    try {
+        return copy_to_host(input, output, collection, source);
+    } catch (...) {
+        std::fclose(output);
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);
+        throw;
+    }
 }
 
 void create_folders(const std::filesystem::path& folder)
@@ -158,13 +175,7 @@ void command_line_t::execute_cmd_extract()
     std::FILE* output = std::fopen(output_name.c_str(), "wb");
     if (!output)
         throw error_t("Error opening output file");
-    bool written = false;
-    try {
-        written = copy_to_host(*input, output, file_argument.c_str());
-    } catch (...) {
-        std::fclose(output);
-        throw;
-    }
+    const bool written = extract_to_host(*input, output, output_name.c_str(), *collection, file_argument.c_str());
     if (std::fclose(output) != 0 || !written)
         throw error_t("Error writing output file %s\n", output_name.c_str());
 }
@@ -191,13 +202,7 @@ void command_line_t::execute_cmd_extractall()
             std::FILE* output = std::fopen(target.c_str(), "wb");
             if (!output)
                 throw error_t("Error writing output file %s\n", target.c_str());
-            bool written = false;
-            try {
-                written = copy_to_host(*input, output, source.c_str());
-            } catch (...) {
-                std::fclose(output);
-                throw;
-            }
+            const bool written = extract_to_host(*input, output, target, *collection, source);
             if (std::fclose(output) != 0 || !written)
                 throw error_t("Error writing output file %s\n", target.c_str());
         }

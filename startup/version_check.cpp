@@ -9,6 +9,7 @@
 #include "host_port/os_interface.h"
 #include "lib/safe_buffer.h"
 #include "startup/command_line.h"
+#include "startup/console_stop.h"
 #include "startup/start_up.h"
 #include "startup/version.h"
 
@@ -117,9 +118,14 @@ void command_line_t::execute_cmd_version()
 
     static constexpr char spinner[] = "-\\|/";
     const version_check_t* result;
-    for (uint32_t i = 0; !(result = check_version()); ++i) {
-        std::fprintf(stderr, "Checking for new versions %c...\r", spinner[i % 4]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        const console_stop_t stop_requests;
+        for (uint32_t i = 0; !(result = check_version()); ++i) {
+            end_if_console_stop();
+            std::fprintf(stderr, "Checking for new versions %c...\r", spinner[i % 4]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        end_if_console_stop();
     }
     std::fprintf(stderr, "%-79s\r", "Done");
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "frontend/game_list.h"
 #include "tests/install/install_test_support.h"
 
@@ -32,7 +34,10 @@ protected:
     }
 
     void install(const std::string& key) { stdfs::create_directories(install_folder(env.folders) / key); }
-    void build(bool first_load) { build_game_list(list, env.folders, env.catalogue, first_load); }
+    void build(bool first_load, bool filtered = false)
+    {
+        build_game_list(list, env.folders, env.catalogue, first_load, filtered);
+    }
     const game_group_t* group(const std::string& icon) const
     {
         for (const game_group_t& g : list.games)
@@ -79,6 +84,24 @@ TEST_F(game_list_test_t, unknown_and_tagged_folders_are_unrecognized)
     EXPECT_EQ(list.unrecognized, (std::vector<std::string>{"foocd/en(0000abcd)", "foocd/xx", "nothing/here"}));
     ASSERT_EQ(list.games.size(), 1u);
     EXPECT_EQ(list.games[0].entries[0].ref.copy_tag, 0xabcdu);
+}
+
+// Under -filter the catalogue holds only the chosen games: the folders of
+// the others are out of view, not unrecognized, and stay where they are.
+TEST_F(game_list_test_t, a_filter_leaves_the_folders_of_other_games_out_of_view)
+{
+    install("nothing/here");
+    install("foocd/xx");
+    install("bar/full");
+    build(true, true);
+    EXPECT_EQ(list.unrecognized, std::vector<std::string>{"foocd/xx"});
+    ASSERT_EQ(list.games.size(), 1u);
+    std::set<std::string> in_view;
+    for (const zul::string_t<char>& name : install_folders_in_view(env.folders, env.catalogue, true))
+        in_view.insert(name.c_str());
+    EXPECT_EQ(in_view, (std::set<std::string>{"bar/full", "foocd/xx"}));
+    EXPECT_EQ(install_folders_in_view(env.folders, env.catalogue, false).size(), 3u);
+    EXPECT_TRUE(stdfs::is_directory(install_folder(env.folders) / "nothing/here"));
 }
 
 TEST_F(game_list_test_t, new_marks_last_the_run)

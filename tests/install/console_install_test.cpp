@@ -4,13 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <future>
 #include <regex>
+#include <thread>
 
+#include "install/console_install.h"
+#include "install/filesystem_copier.h"
 #include "lib/config_file.h"
+#include "lib/logger.h"
+#include "startup/command_line.h"
 #include "tests/startup/program_runner.h"
 #include "tests/game/sample_game_files.h"
+#include "tests/fs/fake_host.h"
 #include "tests/fs/fs_test_support.h"
 #include "tests/fs/tool_fixtures.h"
+#include "tests/install/definition_builder.h"
 
 namespace {
 
@@ -185,6 +194,82 @@ TEST_F(console_install_t, failed_copies_leave_no_install_folder)
     EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Error creating file " +
                                (folder / "plain/games/sampleboot/disk/BOOT.IMG").string() + "\n");
     EXPECT_EQ(outcome.code, 1);
+}
+
+// A file listed as empty is part of the copy once it is there. A copy
+// that fails its verification (its data file empty where the definition
+// wants five bytes) goes, and so does its game's folder, left empty.
+TEST_F(console_install_t, empty_listed_files_verify_and_a_failed_verification_leaves_no_folder)
+{
+    using install_test::file_json;
+    const auto definition = [](const std::string& configid, const std::vector<std::string>& files) {
+        return "{ \"name\": \"" + configid + "\", \"configid\": \"" + configid +
+               "\", \"osenv\": \"bios\", \"variants\": [ { \"name\": \"Disk\", \"id\": \"disk\", "
+               "\"anchorfiles\": [ \"GO.EXE\" ], \"files\": [ " + files[0] + ", " + files[1] + " ] } ] }";
+    };
+    write_host_file(folder / "bin/ifs/json/zero.json",
+                    definition("zero", {file_json("GO.EXE", "MZ zero"), file_json("EMPTY.IMG", "")}));
+    write_host_file(folder / "bin/ifs/json/short.json",
+                    definition("short", {file_json("GO.EXE", "MZ short"), file_json("DATA.BIN", "hello")}));
+    write_host_file(folder / "zero/GO.EXE", "MZ zero");
+    write_host_file(folder / "zero/EMPTY.IMG", "");
+    outcome_t outcome = run("-install zero", "y\n");
+    EXPECT_EQ(outcome.out, banner("zero; Disk") + exact + "Adding zero; Disk\nOperation complete\n");
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(fs_test::tree_of(installed), (std::set<std::string>{"zero", "zero/disk", "zero/disk/EMPTY.IMG",
+                                                                  "zero/disk/GO.EXE"}));
+
+    write_host_file(folder / "short/GO.EXE", "MZ short");
+    write_host_file(folder / "short/DATA.BIN", "");
+    outcome = run("-install short", "y\n");
+    EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Unable to locate any known games in target directory.\n");
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_FALSE(stdfs::exists(installed / "short"));
+}
+
+// SIGINT while a copy runs: the copy stops after the chunk it is writing,
+// the command says so, removes the half copy and its emptied game folder,
+// and the process ends by the signal. The copy's body starts only once the
+// wait has cancelled it, so exactly one chunk is written.
+[[noreturn]] void copy_stopped_by_sigint(const stdfs::path& root)
+{
+    const std::string user = (root / "user").string();
+    const char* argv[] = {"velmox", "-userpath", user.c_str()};
+    command_line_t command_line(3, argv);
+    ::console_install_t install(command_line, stdin, stdout, stderr);
+    const console_stop_t stop_requests;
+    std::raise(SIGINT);
+    filesystem_collection_t drives;
+    drives.mount("C:\\", root / "in", "", filesystem_collection_t::MOUNT_READ_ONLY, true);
+    fs_test::fake_host_t host;
+    zul::logger_t log;
+    const user_folders_t folders{root / "user", root / "bin", command_line.settings, command_line.resources};
+    filesystem_copier_t copier(host, folders, log);
+    copier.launcher = [&copier](std::function<bool()> runner) {
+        return std::async(std::launch::async, [&copier, runner] {
+            while (!copier.cancel_requested)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return runner();
+        });
+    };
+    const stdfs::path copy = root / "user/install/big/disk";
+    copier.begin_copy(copy, drives, filesystem_copier_t::file_pairs_t{{"C:\\BIG.DAT", "BIG.DAT"}});
+    if (install.wait_task(copier, "Copying", false) ||
+        stdfs::file_size(copy / "BIG.DAT") != filesystem_copier_t::buffer_size)
+        std::exit(1);
+    install.remove_copy(copy);
+    end_if_console_stop();
+    std::exit(0);
+}
+
+TEST(console_install_stop, a_stop_ends_the_copy_after_its_chunk_and_the_process_by_the_signal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fs_test::temp_folder_t folder;
+    fs_test::write_host_file(folder / "in/BIG.DAT", std::string(3 << 20, 'b'));
+    EXPECT_EXIT(copy_stopped_by_sigint(folder.root), testing::KilledBySignal(SIGINT),
+                "Error: Operation cancelled\\.\n");
+    EXPECT_FALSE(stdfs::exists(folder / "user/install/big"));
 }
 
 // Whatever prints an error ends the process with exit code 1.

@@ -109,7 +109,8 @@ TEST_F(copier_test_t, compressed_sources_expand_and_count_their_compressed_size)
     EXPECT_EQ(read_host_file(out / "BAD.DAT"), "");
     EXPECT_EQ(copier.bytes_total, packed.size() + 14);
     EXPECT_EQ(copier.bytes_done, copier.bytes_total);
-    EXPECT_EQ(copy_pairs({{"C:\\HUGE.DAT", "HUGE.DAT"}}), strings_t{"Error reading file C:\\HUGE.DA_"});
+    EXPECT_EQ(copy_pairs({{"C:\\HUGE.DAT", "HUGE.DAT"}}),
+              strings_t{"Error reading file HUGE.DA_ in '" + in.string() + "'"});
 }
 
 TEST_F(copier_test_t, a_file_compressed_by_the_dos_tool_expands_as_its_expander_does)
@@ -154,6 +155,21 @@ TEST_F(copier_test_t, failures_name_the_file)
         EXPECT_EQ(copy_pairs(c.pairs), strings_t{c.message});
     }
     EXPECT_FALSE(stdfs::exists(env.folder / "X"));
+}
+
+// A disc image cut short: the error names the file inside the image and the
+// image itself, not the drive the copier reads it through.
+TEST_F(copier_test_t, a_short_image_names_its_file_and_itself)
+{
+    REQUIRE_TOOL("genisoimage");
+    write_host_file(env.folder / "disc/DATA/BIG.DAT", std::string(2 << 20, 'b'));
+    const stdfs::path iso = env.folder / "trunc.iso";
+    ASSERT_TRUE(fs_test::run_tool("genisoimage -quiet -o " + fs_test::quoted(iso) + " " +
+                                  fs_test::quoted(env.folder / "disc")));
+    stdfs::resize_file(iso, stdfs::file_size(iso) - (1 << 20));
+    source_of(iso);
+    EXPECT_EQ(copy_pairs({{"C:\\DATA\\BIG.DAT", "BIG.DAT"}}),
+              strings_t{"Error reading file DATA\\BIG.DAT in '" + iso.string() + "'"});
 }
 
 TEST_F(copier_test_t, an_unwritable_target_cannot_be_created)

@@ -108,6 +108,20 @@ TEST_F(verifier_test_t, sizes_crcs_and_containers)
     }
 }
 
+// A file listed as empty is present once it opens; absent, the folder does
+// not hold the copy.
+TEST_F(verifier_test_t, a_file_listed_empty_counts_when_present)
+{
+    env.add_definition("g.json", definition_json("g", {{.id = "v", .anchors = {"ANY"},
+                                                        .files = {file_json("OKEXIT.EXE", a),
+                                                                  "{ \"name\": \"EMPTY.IMG\", \"size\": 0, "
+                                                                  "\"crc\": \"00000000\" }"}}}));
+    write_host_file(env.folder / "t/OKEXIT.EXE", a);
+    EXPECT_EQ(verify(env.folder / "t"), strings_t{"message Unable to locate any known games in target directory."});
+    write_host_file(env.folder / "t/EMPTY.IMG", "");
+    EXPECT_EQ(verify(env.folder / "t"), (strings_t{"g/v t -> user/install/g/v", "cleanup t"}));
+}
+
 TEST_F(verifier_test_t, nested_copies_go_with_their_folder_compared_by_components)
 {
     env.add_definition("g.json", definition_json("g", {{.id = "a", .anchors = {"ANY"}, .files = {file_json("A.DAT", a)}},

@@ -10,6 +10,7 @@
 #include "startup/output_folder.h"
 #include "tests/startup/startup_test_support.h"
 #include "tests/fs/fat_builder.h"
+#include "tests/fs/tool_fixtures.h"
 
 namespace {
 
@@ -154,6 +155,23 @@ TEST_F(console_listing_t, extractall_copies_large_files_whole)
     stdfs::resize_file(folder / "s/SPARSE.BIN", size);
     run({"-extractall", (folder / "out").string(), (folder / "s").string()});
     EXPECT_EQ(stdfs::file_size(folder / "out/SPARSE.BIN"), size);
+}
+
+// A disc image cut short: the error names the file inside the image and the
+// image, and the part written is removed.
+TEST_F(console_listing_t, extractall_of_a_short_image_names_the_file_and_keeps_no_part)
+{
+    REQUIRE_TOOL("genisoimage");
+    write_host_file(folder / "disc/DATA/BIG.DAT", std::string(2 << 20, 'b'));
+    const stdfs::path iso = folder / "trunc.iso";
+    ASSERT_TRUE(fs_test::run_tool("genisoimage -quiet -o " + fs_test::quoted(iso) + " " +
+                                  fs_test::quoted(folder / "disc")));
+    stdfs::resize_file(iso, stdfs::file_size(iso) - (1 << 20));
+    std::string error;
+    run({"-extractall", (folder / "out").string(), iso.string()}, &error);
+    EXPECT_EQ(error, "Error reading file DATA\\BIG.DAT in '" + iso.string() + "'");
+    EXPECT_TRUE(stdfs::is_directory(folder / "out/DATA"));
+    EXPECT_FALSE(stdfs::exists(folder / "out/DATA/BIG.DAT"));
 }
 
 TEST(output_folder, refuses_names_that_leave_it)

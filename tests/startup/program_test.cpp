@@ -2,10 +2,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -299,6 +304,64 @@ TEST_F(program_t, id_compares_the_inputs_with_the_catalogue)
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err.rfind("Error processing 'broken.zip': ", 0), 0u) << outcome.err;
     EXPECT_EQ(outcome.code, 1);
+}
+
+// SIGINT or SIGTERM at the question of -install, its standard input a pipe
+// that never answers: no answer, nothing installed, nothing more asked, and
+// the process ends by the signal.
+TEST_F(program_t, a_signal_at_the_install_question_ends_the_process_by_it)
+{
+    fs_test::write_host_file(folder / "bin/ifs/json/game.json",
+                             R"json({ "name": "Game", "configid": "game", "osenv": "bios",
+        "variants": [ { "name": "Disk", "id": "disk", "anchorfiles": [ "GAME.EXE" ], "files": [
+            { "name": "GAME.EXE", "size": 4, "crc": ")json" + crc_text("game") + R"json(" } ] } ] })json");
+    fs_test::write_host_file(folder / "in/GAME.EXE", "game");
+    for (const int number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(number);
+        int answers[2];
+        ASSERT_EQ(pipe(answers), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(folder.root.c_str()) != 0)
+                _exit(127);
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME"})
+                unsetenv(name);
+            setenv("HOME", (folder / "home").c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            dup2(answers[0], 0);
+            close(answers[1]);
+            dup2(open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            dup2(open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            execl("bin/velmox", "bin/velmox", "-userpath", "user", "-install", "in", nullptr);
+            _exit(127);
+        }
+        close(answers[0]);
+        const auto asked = [&] {
+            return fs_test::read_host_file(folder / "err.txt").find("Install? [Y/n] ") != std::string::npos;
+        };
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!asked() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(asked());
+        kill(child, number);
+        int status = 0;
+        pid_t ended = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the signal did not end the process";
+        }
+        close(answers[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+        const std::string err = fs_test::read_host_file(folder / "err.txt");
+        EXPECT_EQ(err.substr(err.size() - std::strlen("Install? [Y/n] ")), "Install? [Y/n] ");
+        EXPECT_FALSE(stdfs::exists(folder / "user/install/game"));
+    }
 }
 
 TEST_F(program_t, a_dos_game_runs_to_its_end)

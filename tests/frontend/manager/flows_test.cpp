@@ -215,6 +215,26 @@ TEST_F(flows_test_t, a_cancelled_copy_leaves_nothing)
     EXPECT_EQ(m.copier, nullptr);
 }
 
+// A copy that fails its verification (its data file empty where the
+// definition wants five bytes) goes, with its game's folder left empty.
+TEST_F(flows_test_t, a_copy_that_fails_its_verification_leaves_nothing)
+{
+    fs_test::write_host_file(t / "bin/ifs/json/short.json",
+                             R"({ "name": "Short", "configid": "short", "osenv": "bios", "variants": [ { "name": "Disk",
+        "id": "disk", "anchorfiles": [ "GO.EXE" ], "files": [ { "name": "GO.EXE", "size": 2, "crc": "b6689356" },
+        { "name": "DATA.BIN", "size": 5, "crc": "3610a686" } ] } ] })");
+    load_catalogue("*");
+    fs_test::write_host_file(t / "drop/GO.EXE", "go");
+    fs_test::write_host_file(t / "drop/DATA.BIN", "");
+    frontend_t& m = started();
+    drop(t / "drop");
+    m.handle_command(fe::cmd_install);
+    settle();
+    ASSERT_EQ(m.state, fe::state_verify_result);
+    EXPECT_EQ(text(), "Unable to locate any known games in target directory.");
+    EXPECT_FALSE(stdfs::exists(install_root() / "short"));
+}
+
 TEST_F(flows_test_t, an_unfamiliar_set_goes_to_a_tagged_folder)
 {
     put_floppy_disks(t / "drop");
@@ -351,6 +371,26 @@ TEST_F(flows_test_t, reverify_renames_offers_and_confirms)
     EXPECT_EQ(text(), "This game has been verified successfully.");
     m.handle_command(fe::cmd_skip_folder);
     EXPECT_EQ(m.state, fe::state_details);
+}
+
+// "Re-Verify Games" under -filter takes only the folders of the games the
+// filter keeps: the others are never offered for deletion.
+TEST_F(flows_test_t, reverify_under_a_filter_leaves_other_games_alone)
+{
+    filter_catalogue("samplequest");
+    put_floppy(install_root() / "samplequest/floppy");
+    put("sampleboot", {"BOOT.IMG"}, install_root() / "sampleboot/other");
+    fs_test::write_host_file(install_root() / "junk/folder/FILE.TXT", "x");
+    frontend_t& m = started();
+    ASSERT_FALSE(command_line->catalogue.find("sampleboot").desc);
+    EXPECT_TRUE(m.unrecognized.empty());
+    m.set_screen(fe::state_options, true);
+    m.handle_command(fe::cmd_reverify);
+    ASSERT_EQ(m.verify_folders.size(), 1u);
+    EXPECT_EQ(m.verify_folders[0].filename(), "floppy");
+    settle();
+    EXPECT_TRUE(stdfs::exists(install_root() / "sampleboot/other/BOOT.IMG"));
+    EXPECT_TRUE(stdfs::exists(install_root() / "junk/folder/FILE.TXT"));
 }
 
 TEST_F(flows_test_t, a_game_defined_twice_is_found_and_identified_once)

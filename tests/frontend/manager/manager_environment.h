@@ -129,6 +129,19 @@ struct environment_t {
         return *manager;
     }
 
+    // The catalogue read again from the definitions matching `pattern`.
+    void load_catalogue(const std::string& pattern)
+    {
+        command_line->catalogue = system_desc_collection_t();
+        command_line->catalogue.load(command_line->resources, dospath_t(("json\\" + pattern + ".json").c_str()));
+    }
+    // As after -filter with `configid`: the catalogue holds that game alone.
+    void filter_catalogue(const std::string& configid)
+    {
+        command_line->filter = configid.c_str();
+        load_catalogue(configid);
+    }
+
     // The sample files of `configid` named, in `to`.
     void put(const std::string& configid, const std::vector<std::string>& names, const stdfs::path& to)
     {

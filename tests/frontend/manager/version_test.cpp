@@ -121,4 +121,22 @@ TEST_F(version_test_t, a_new_version_offers_to_reverify_unrecognized_folders_onc
     }
 }
 
+// Under -filter the folders of the games left out are out of view: a new
+// version offers no re-verification of them, and they stay.
+TEST_F(version_test_t, a_filter_offers_no_reverification_of_the_games_it_leaves_out)
+{
+    filter_catalogue("samplequest");
+    stdfs::create_directories(install_root() / "sampleboot/disk");
+    stdfs::create_directories(install_root() / "unknown/one");
+    command_line->settings.set_string("global", "reverifyversion", "2.0.9");
+    frontend_t& m = make_manager();
+    ASSERT_FALSE(command_line->catalogue.find("sampleboot").desc);
+    m.activate();
+    m.tick();
+    EXPECT_TRUE(host->dialog_stack.empty());
+    EXPECT_TRUE(m.unrecognized.empty());
+    EXPECT_TRUE(stdfs::is_directory(install_root() / "sampleboot/disk"));
+    EXPECT_TRUE(stdfs::is_directory(install_root() / "unknown/one"));
+}
+
 } // namespace
