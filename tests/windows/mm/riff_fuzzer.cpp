@@ -24,8 +24,15 @@ constexpr uint32_t walk_bytes = 8;
 uint32_t fourcc(const char (&id)[5]) { return uint32_t(id[0]) | id[1] << 8 | id[2] << 16 | uint32_t(id[3]) << 24; }
 
 struct world_t : windows_test::files_fixture_t {
-    world_t() { SetUp(); }
+    world_t()
+    {
+        SetUp();
+        // The CPU lives in memory the leak checker does not scan.
+        memory_interface = machine->cpu->mem_iface;
+    }
     void TestBody() override {}
+
+    i386::i386_memory_interface_t* memory_interface = nullptr;
 
     // MMCKINFO blocks of the open chunks, the outermost first.
     uint32_t chunk_info(unsigned depth) { return at(0x1000 + 0x20 * depth); }
