@@ -127,17 +127,21 @@ function(velmox_add_child_folders)
 endfunction()
 
 # velmox_fuzzer(<test> SOURCES <files>... [DEPS <targets>...] [SEEDS <folders>...]
-#               [SEED_WRITER <target>] [SECONDS <n>])
+#               [SEED_WRITER <target>] [SECONDS <n>] [MAX_LEN <bytes>]
+#               [MALLOC_LIMIT_MB <n>] [DICT <file>] [ENVIRONMENT <VAR=value>...])
 # In the sanitizer tree only: a libFuzzer program of SOURCES (the fuzz entry
 # and the library sources it should instrument for coverage) and the ctest
-# test <test>, which fuzzes for SECONDS (60 by default) from a corpus in the
-# build tree. The corpus grows from the SEEDS folders and from the files the
-# SEED_WRITER program writes into it (run first, as the test <test>_seeds).
+# test <test>, labelled fuzz, which fuzzes for SECONDS (60 by default) from a
+# corpus in the build tree. The corpus grows from the SEEDS folders and from
+# the files the SEED_WRITER program writes into it (run first, as the test
+# <test>_seeds). MAX_LEN, MALLOC_LIMIT_MB and DICT become libFuzzer's
+# -max_len, -malloc_limit_mb and -dict; ENVIRONMENT is the test's.
 function(velmox_fuzzer test)
     if(NOT VELMOX_SANITIZE)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SEED_WRITER;SECONDS" "SOURCES;DEPS;SEEDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SEED_WRITER;SECONDS;MAX_LEN;MALLOC_LIMIT_MB;DICT" "SOURCES;DEPS;SEEDS;ENVIRONMENT"
+                          ${ARGN})
     if(NOT ARG_SECONDS)
         set(ARG_SECONDS 60)
     endif()
@@ -149,11 +153,25 @@ function(velmox_fuzzer test)
     velmox_resolve_deps(deps ${ARG_DEPS})
     target_link_libraries(${target} PRIVATE ${deps})
 
+    set(options)
+    if(ARG_MAX_LEN)
+        list(APPEND options -max_len=${ARG_MAX_LEN})
+    endif()
+    if(ARG_MALLOC_LIMIT_MB)
+        list(APPEND options -malloc_limit_mb=${ARG_MALLOC_LIMIT_MB})
+    endif()
+    if(ARG_DICT)
+        get_filename_component(dict ${ARG_DICT} ABSOLUTE)
+        list(APPEND options -dict=${dict})
+    endif()
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${target}_corpus)
     file(MAKE_DIRECTORY ${corpus})
     add_test(NAME ${test} COMMAND ${target} -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=4096
-                                  ${corpus} ${ARG_SEEDS})
-    set_tests_properties(${test} PROPERTIES TIMEOUT 300)
+                                  ${options} ${corpus} ${ARG_SEEDS})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 300 LABELS fuzz)
+    if(ARG_ENVIRONMENT)
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
     if(ARG_SEED_WRITER)
         add_test(NAME ${test}_seeds COMMAND ${ARG_SEED_WRITER} ${corpus})
         set_tests_properties(${test}_seeds PROPERTIES FIXTURES_SETUP ${target}_corpus)

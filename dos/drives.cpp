@@ -30,6 +30,13 @@ bool dos_t::read_path(uint32_t far_pointer, dospath_t& path)
     // for separators or "..", so a trail byte 5Ch or the pair 815Fh cannot
     // turn into a separator after the path has been checked.
     path = fmtowns() ? shift_jis_to_utf8(text).c_str() : text.c_str();
+    // "1:" or "::" names no drive: such a name is no path at all, rather
+    // than one of a drive past the table of current directories.
+    if (has_drive(path)) {
+        const char letter = path.text()[0];
+        if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')))
+            return false;
+    }
     return true;
 }
 

@@ -123,7 +123,8 @@ bool dos_t::int21_5a_file_create_temporary(i386::i386_t& cpu)
     if (!read_guest_string(text_segment, text_offset, 0, given))
         return fail(cpu, 3);
     dospath_t directory;
-    read_path(far_pointer(cpu, i386::DS, i386::EDX), directory);
+    if (!read_path(far_pointer(cpu, i386::DS, i386::EDX), directory))
+        return fail(cpu, 3);
     resolve_path(directory);
     const uint32_t start = uint32_t(system.host->now());
     auto digits = std::make_shared<zul::string_t<char>>();

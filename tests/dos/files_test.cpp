@@ -314,6 +314,21 @@ TEST_F(files_test, names_are_completed_against_their_drive)
     EXPECT_EQ(byte(0x21000 + 64), '#');
 }
 
+TEST_F(files_test, a_drive_that_is_no_letter_is_no_path)
+{
+    for (osenv_t osenv : {osenv_t::dos, osenv_t::fmtowns}) {
+        machine.reset();
+        boot_dos(osenv);
+        for (const char* text : {"::", "1:X.TXT", "[:X", "@:\\X"}) {
+            for (uint16_t service : {0x3C00, 0x3D00, 0x3B00, 0x5A00, 0x4300}) {
+                name(text);
+                reg(ECX) = 0;
+                EXPECT_EQ(failure_code(service), 3u) << text << " " << std::hex << service;
+            }
+        }
+    }
+}
+
 TEST_F(files_test, fm_towns_names_are_shift_jis)
 {
     boot_dos(osenv_t::fmtowns);

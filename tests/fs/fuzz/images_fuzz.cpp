@@ -2,8 +2,10 @@
 // reads every file whole. The documented errors of damaged images are fine;
 // any other exception, a crash or a hang is a fault.
 //
-// The first byte picks the format; the rest is the image (ZIP, FAT, ISO) or
-// the descriptor (CUE, MDS, CCD) beside a fixed small ISO as data file.
+// The first byte picks the format; the rest is the image (ZIP, FAT, ISO), the
+// descriptor (CUE, MDS, CCD) beside a fixed small ISO as data file, or a
+// program SETUP.EXE that the collection mounts when it is a self-extracting
+// archive.
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include "fs/filesystem_ccdimg.h"
+#include "fs/filesystem_collection.h"
 #include "fs/filesystem_cuebin.h"
 #include "fs/filesystem_img.h"
 #include "fs/filesystem_iso.h"
@@ -66,6 +69,8 @@ void walk(filesystem_base_t& filesystem, const dospath_t& folder, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Deflate expands at most about 1,030 times, so a member's cache stays
+    // near 1 GiB, under the RSS limit.
     if (size < 1 || size > (1 << 20))
         return 0;
     const uint8_t* image = data + 1;
@@ -73,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<zul::ram_file_t> stream;
     std::unique_ptr<filesystem_base_t> filesystem;
     try {
-        switch (data[0] % 6) {
+        switch (data[0] % 7) {
         case 0:
             stream = std::make_unique<zul::ram_file_t>(image, length);
             filesystem = std::make_unique<filesystem_zip_t>(*stream, "", "fuzz.zip");
@@ -93,6 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5:
             filesystem = std::make_unique<filesystem_ccdimg_t>(write_input("disc.ccd", image, length), "");
             break;
+        case 6: {
+            filesystem_collection_t drives;
+            if (drives.mount("C:\\", write_input("SETUP.EXE", image, length), "", 0, true) >= 0)
+                walk(drives, dospath_t("C:"), 0);
+            return 0;
+        }
         }
         walk(*filesystem, dospath_t(), 0);
     } catch (const zul::string_exception_t&) {
