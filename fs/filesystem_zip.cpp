@@ -184,9 +184,14 @@ void filesystem_zip_t::build_index(const dospath_t& subpath) {
         if (index.try_emplace(name, member_t{&entry, stored_folder, nullptr}).second)
             folders.push_back(name.directory());
     }
+    // A folder that is its own parent ("C:\") ends the walk as the empty one does.
     for (dospath_t folder : folders)
-        for (; !folder.empty(); folder = folder.directory())
+        for (dospath_t parent; !folder.empty(); folder = parent) {
             index.try_emplace(folder, member_t{nullptr, true, nullptr});
+            parent = folder.directory();
+            if (parent.text() == folder.text())
+                break;
+        }
 }
 
 zul::string_t<char> filesystem_zip_t::name() { return archive_name; }

@@ -115,6 +115,30 @@ TEST(filesystem_zip, the_first_of_a_name_wins_and_unsafe_names_are_dropped) {
         EXPECT_NE(entry.name.text(), "..");
 }
 
+TEST(filesystem_zip, names_with_a_drive_are_dropped) {
+    std::vector<zip_member_t> members = {
+        {.name = "OK.TXT", .data = "hello\n"},  {.name = "C:\\a", .data = "a"},
+        {.name = "D:/b", .data = "b"},          {.name = "SUB\\C:\\c", .data = "c"},
+        {.name = "C:d", .data = "d"},           {.name = "/abs/e", .data = "e"},
+    };
+    // Plain, and after the stub of a self-extracting program.
+    for (const std::string& stub : {std::string(), "MZ" + std::string(46, '\0')}) {
+        SCOPED_TRACE(stub.size());
+        archive_t archive(build_zip(members, {.stub = stub}));
+        filesystem_zip_t& zip = archive.zip;
+        std::vector<dirent_t> entries;
+        zip.list("*", entries, false);
+        std::vector<std::string> names;
+        for (const dirent_t& entry : entries)
+            names.push_back(entry.name.c_str());
+        EXPECT_EQ(names, (std::vector<std::string>{"abs", "OK.TXT"}));
+        EXPECT_EQ(read_path(zip, "OK.TXT"), "hello\n");
+        EXPECT_EQ(read_path(zip, "ABS\\E"), "e");
+        for (const char* path : {"C:", "C:\\", "C:\\a", "D:", "D:\\b", "SUB", "SUB\\C:", "C:d"})
+            EXPECT_FALSE(zip.exists(path)) << path;
+    }
+}
+
 TEST(filesystem_zip, streamed_members_take_their_sizes_from_the_directory) {
     archive_t archive(build_zip({{.name = "S.DAT", .data = std::string(3000, 's'), .flags = 0x08}}));
     EXPECT_EQ(read_path(archive.zip, "S.DAT"), std::string(3000, 's'));

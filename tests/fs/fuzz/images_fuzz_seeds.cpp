@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
     write_seed(folder, "seed-zip", 0,
                fs_test::build_zip({{.name = "GAME/README.TXT", .data = "hello", .method = 0},
                                    {.name = "GAME/DATA.BIN", .data = std::string(3000, 'x')}}));
+    write_seed(folder, "seed-zip-drive", 0,
+               fs_test::build_zip({{.name = "OK.TXT", .data = "hello\n"}, {.name = "C:\\evil4.txt", .data = "evil\n"}}));
 
     fs_test::fat_builder_t fat({.total_sectors = 720, .sectors_per_cluster = 2, .root_entries = 112, .fat_sectors = 2});
     fat.add_folder("", "GAMES");
