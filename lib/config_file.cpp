@@ -337,8 +337,8 @@ void config_file_t::to_json(text_t& output) const
         for (; open.size() > shared; open.pop_back())
             writer.end_object();
         for (; open.size() < directory.size(); open.push_back(directory[open.size()]))
-            writer.begin_object(text_t(directory[open.size()]).c_str());
-        writer.write_item(text_t(leaf).c_str(), entry->second.c_str());
+            writer.begin_object(directory[open.size()]);
+        writer.write_item(leaf, std::string_view(entry->second));
     }
     for (; !open.empty(); open.pop_back())
         writer.end_object();
