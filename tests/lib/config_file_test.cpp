@@ -490,6 +490,41 @@ TEST_F(config_file_folder, damaged_file_without_backup_is_kept_aside)
     EXPECT_EQ(config.kept_damaged_copy(), "");
 }
 
+TEST_F(config_file_folder, an_unreadable_file_is_kept_aside_or_nothing_is_saved)
+{
+    // A folder where the file should be cannot be read: it goes aside and
+    // the backup is read as for a missing file.
+    const fs::path kept = file.string() + ".bad";
+    fs::create_directory(file);
+    write_file(file / "inside.txt", "the user's");
+    write_file(backup, R"({"global": {"version": "4", "installpath": "/games"}})");
+    {
+        config_file_t config;
+        EXPECT_TRUE(config.load(file.c_str()));
+        EXPECT_EQ(config.kept_damaged_copy(), kept.string());
+        EXPECT_EQ(config.unsaved_file(), "");
+        EXPECT_EQ(read_file(kept / "inside.txt"), "the user's");
+        ASSERT_TRUE(config.save());
+    }
+    EXPECT_EQ(reloaded("installpath"), "/games");
+
+    // When it cannot go aside, the run saves nothing.
+    fs::remove(file);
+    fs::create_directory(file);
+    write_file(file / "inside.txt", "again");
+    {
+        config_file_t config;
+        EXPECT_FALSE(config.load(file.c_str()));
+        EXPECT_EQ(config.kept_damaged_copy(), "");
+        EXPECT_EQ(config.unsaved_file(), file.string());
+        config_section_t(config).set_string("x", "2");
+        EXPECT_FALSE(config.save());
+    }
+    EXPECT_EQ(read_file(file / "inside.txt"), "again");
+    EXPECT_EQ(read_file(kept / "inside.txt"), "the user's");
+    EXPECT_FALSE(fs::exists(backup));
+}
+
 TEST_F(config_file_folder, backup_is_read_when_the_file_is_missing_or_damaged)
 {
     const std::string saved = R"({"global": {"version": "4", "installpath": "/games"}})";
