@@ -45,6 +45,9 @@ public:
     virtual bool exists(const dospath_t& path) = 0;
     // Mode 0 reads, 1 reads and writes, 2 creates for writing.
     virtual std::unique_ptr<zul::file_interface_t> open(const dospath_t& path, int mode) = 0;
+    // For one look at a file's first bytes (identification): a file system
+    // that decodes decodes only what is read and keeps nothing for later.
+    virtual std::unique_ptr<zul::file_interface_t> open_once(const dospath_t& path) { return open(path, 0); }
     virtual bool remove(const dospath_t& path) = 0;
     // The new path comes first.
     virtual bool rename(const dospath_t& new_path, const dospath_t& existing_path) = 0;

@@ -113,8 +113,13 @@ void filesystem_collection_t::rebuild_placeholders() {
             continue;
         dospath_t root = point.root();
         auto tree = std::make_unique<filesystem_ramfiles_t>(root.text());
-        for (dospath_t folder(point.c_str() + 3); !folder.empty(); folder = folder.directory())
+        // A component ending in ':' makes a folder that is its own parent.
+        for (dospath_t folder(point.c_str() + 3), parent; !folder.empty(); folder = parent) {
             tree->add_file(folder, ATTRIB_DIRECTORY, now);
+            parent = folder.directory();
+            if (parent.text() == folder.text())
+                break;
+        }
         mounts.push_back({MOUNT_PLACEHOLDER | MOUNT_READ_ONLY, std::move(root), std::move(tree)});
     }
 }

@@ -129,6 +129,7 @@ public:
     zul::string_t<char> name() override;
     bool exists(const dospath_t& path) override;
     std::unique_ptr<zul::file_interface_t> open(const dospath_t& path, int mode) override;
+    std::unique_ptr<zul::file_interface_t> open_once(const dospath_t& path) override;
     // Removes the file from the first writable layer that has it; a copy on a
     // layer behind may show again.
     bool remove(const dospath_t& path) override;

@@ -169,6 +169,16 @@ std::unique_ptr<zul::file_interface_t> filesystem_collection_t::open_first(const
     return file;
 }
 
+std::unique_ptr<zul::file_interface_t> filesystem_collection_t::open_once(const dospath_t& path) {
+    lock_t hold(lock);
+    std::unique_ptr<zul::file_interface_t> file;
+    walk(prepare(path), layers_t::all, match_t::below, [&](filesystem_base_t& filesystem, const dospath_t& local) {
+        file = filesystem.open_once(local);
+        return file != nullptr;
+    });
+    return file;
+}
+
 std::unique_ptr<zul::file_interface_t> filesystem_collection_t::open(const dospath_t& path, int mode) {
     auto file = open_first(path, mode == 0 ? layers_t::all : layers_t::writable, mode);
     if (file || mode != 1)

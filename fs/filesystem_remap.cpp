@@ -27,6 +27,10 @@ bool filesystem_remap_t::exists(const dospath_t& path) {
     return forward<bool>([&] { return target.exists(below_base(path)); });
 }
 
+std::unique_ptr<zul::file_interface_t> filesystem_remap_t::open_once(const dospath_t& path) {
+    return forward<std::unique_ptr<zul::file_interface_t>>([&] { return target.open_once(below_base(path)); });
+}
+
 std::unique_ptr<zul::file_interface_t> filesystem_remap_t::open(const dospath_t& path, int mode) {
     return forward<std::unique_ptr<zul::file_interface_t>>([&] { return target.open(below_base(path), mode); });
 }

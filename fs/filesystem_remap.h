@@ -20,6 +20,7 @@ public:
     zul::string_t<char> name() override;
     bool exists(const dospath_t& path) override;
     std::unique_ptr<zul::file_interface_t> open(const dospath_t& path, int mode) override;
+    std::unique_ptr<zul::file_interface_t> open_once(const dospath_t& path) override;
     bool remove(const dospath_t& path) override;
     bool rename(const dospath_t& new_path, const dospath_t& existing_path) override;
     void list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) override;

@@ -7,6 +7,7 @@
 
 #include "fs/image_path.h"
 #include "fs/implode_decoder.h"
+#include "fs/zip_member_file.h"
 #include "lib/crc32.h"
 #include "lib/safe_buffer.h"
 
@@ -92,7 +93,7 @@ bool filesystem_zip_t::folded_less::operator()(const dospath_t& a, const dospath
 }
 
 filesystem_zip_t::filesystem_zip_t(const std::filesystem::path& path, const dospath_t& subpath)
-    : own_stream(std::make_unique<zul::input_file_t>(path.string())), stream(*own_stream),
+    : own_stream(std::make_unique<zul::input_file_t>(path.string())), stream(*own_stream), host_path(path),
       archive_name(path.string()) {
     if (!own_stream->is_open())
         throw zul::file_error_t("File '%s' not found", path.c_str());
@@ -184,9 +185,14 @@ void filesystem_zip_t::build_index(const dospath_t& subpath) {
         if (index.try_emplace(name, member_t{&entry, stored_folder, nullptr}).second)
             folders.push_back(name.directory());
     }
+    // A folder that is its own parent ("C:\") ends the walk as the empty one does.
     for (dospath_t folder : folders)
-        for (; !folder.empty(); folder = folder.directory())
+        for (dospath_t parent; !folder.empty(); folder = parent) {
             index.try_emplace(folder, member_t{nullptr, true, nullptr});
+            parent = folder.directory();
+            if (parent.text() == folder.text())
+                break;
+        }
 }
 
 zul::string_t<char> filesystem_zip_t::name() { return archive_name; }
@@ -217,9 +223,27 @@ std::unique_ptr<zul::file_interface_t> filesystem_zip_t::open(const dospath_t& p
     if (it == index.end() || it->second.folder)
         return nullptr;
     member_t& member = it->second;
-    if (!member.cache)
-        member.cache = std::make_shared<std::vector<uint8_t>>(read_member(stream, *member.entry));
+    if (!member.cache) {
+        zip_member_file_t::layout_t layout = read_layout(stream, *member.entry);
+        if (layout.uncompressed_size > cached_member_limit)
+            return open_streamed(*member.entry, layout);
+        member.cache = std::make_shared<std::vector<uint8_t>>(decode_member(stream, layout));
+    }
     return std::make_unique<zul::ram_file_t>(member.cache, true);
+}
+
+std::unique_ptr<zul::file_interface_t> filesystem_zip_t::open_once(const dospath_t& path) {
+    auto it = index.find(path);
+    if (it == index.end() || it->second.folder)
+        return nullptr;
+    const member_t& member = it->second;
+    if (member.cache)
+        return std::make_unique<zul::ram_file_t>(member.cache, true);
+    zip_member_file_t::layout_t layout = read_layout(stream, *member.entry);
+    if (layout.method == method_imploded && layout.uncompressed_size <= cached_member_limit)
+        return std::make_unique<zul::ram_file_t>(std::make_shared<std::vector<uint8_t>>(decode_member(stream, layout)),
+                                                 true);
+    return open_streamed(*member.entry, layout);
 }
 
 bool filesystem_zip_t::remove(const dospath_t&) { return false; }
@@ -266,9 +290,40 @@ bool filesystem_zip_t::is_zip_archive(const std::filesystem::path& path) {
     return false;
 }
 
-std::vector<uint8_t> filesystem_zip_t::read_member(zul::file_interface_t& stream, const cd_entry_t& entry) {
+std::unique_ptr<zul::file_interface_t> filesystem_zip_t::open_streamed(const cd_entry_t& entry,
+                                                                       const zip_member_file_t::layout_t& layout) {
     uint64_t archive_size = stream.size();
-    if (!inside(entry.local_header_offset, local_header_size, archive_size))
+    switch (layout.method) {
+    case method_deflated:
+        if (!inside(layout.data_offset, layout.compressed_size, archive_size))
+            throw zul::string_exception_t("Error reading compressed data");
+        break;
+    case method_stored:
+        if (!inside(layout.data_offset, layout.uncompressed_size, archive_size))
+            throw zul::string_exception_t("Error reading uncompressed data");
+        break;
+    case method_imploded:
+        // Implode decodes a member whole, in memory.
+        throw zul::string_exception_t("Member '%s' is too large to decode: %u bytes imploded, at most %u",
+                                      entry.name.c_str(), unsigned(layout.uncompressed_size),
+                                      unsigned(cached_member_limit));
+    default:
+        throw zul::string_exception_t("Unsupported compression algorithm %d", int(layout.method));
+    }
+    // A host archive is opened again, so that the file reads on its own,
+    // on any thread and after the file system is gone.
+    std::unique_ptr<zul::input_file_t> own;
+    if (!host_path.empty()) {
+        own = std::make_unique<zul::input_file_t>(host_path.string());
+        if (!own->is_open())
+            throw zul::file_error_t("File '%s' not found", host_path.c_str());
+    }
+    zul::file_interface_t& source = own ? *own : stream;
+    return std::make_unique<zip_member_file_t>(std::move(own), source, layout);
+}
+
+zip_member_file_t::layout_t filesystem_zip_t::read_layout(zul::file_interface_t& stream, const cd_entry_t& entry) {
+    if (!inside(entry.local_header_offset, local_header_size, stream.size()))
         throw zul::string_exception_t("Error reading file header");
     std::vector<uint8_t> header_bytes =
         read_at(stream, entry.local_header_offset, local_header_size, "Error reading file header");
@@ -276,19 +331,34 @@ std::vector<uint8_t> filesystem_zip_t::read_member(zul::file_interface_t& stream
     if (header.get<uint32_t>(0) != local_header_signature)
         throw zul::string_exception_t("Invalid local file header");
 
-    uint16_t flags = header.get<uint16_t>(6);
-    uint16_t method = header.get<uint16_t>(8);
-    bool from_directory = flags & flag_sizes_after_data;
-    uint32_t crc = from_directory ? entry.crc32 : header.get<uint32_t>(14);
-    uint32_t compressed = from_directory ? entry.compressed_size : header.get<uint32_t>(18);
-    uint32_t uncompressed = from_directory ? entry.uncompressed_size : header.get<uint32_t>(22);
+    zip_member_file_t::layout_t layout;
+    layout.flags = header.get<uint16_t>(6);
+    layout.method = header.get<uint16_t>(8);
+    bool from_directory = layout.flags & flag_sizes_after_data;
+    layout.crc32 = from_directory ? entry.crc32 : header.get<uint32_t>(14);
+    layout.compressed_size = from_directory ? entry.compressed_size : header.get<uint32_t>(18);
+    layout.uncompressed_size = from_directory ? entry.uncompressed_size : header.get<uint32_t>(22);
+    layout.data_offset =
+        entry.local_header_offset + local_header_size + header.get<uint16_t>(26) + header.get<uint16_t>(28);
+    return layout;
+}
+
+std::vector<uint8_t> filesystem_zip_t::read_member(zul::file_interface_t& stream, const cd_entry_t& entry) {
+    return decode_member(stream, read_layout(stream, entry));
+}
+
+std::vector<uint8_t> filesystem_zip_t::decode_member(zul::file_interface_t& stream,
+                                                     const zip_member_file_t::layout_t& layout) {
+    uint64_t archive_size = stream.size();
+    uint32_t crc = layout.crc32;
+    uint32_t compressed = layout.compressed_size;
+    uint32_t uncompressed = layout.uncompressed_size;
+    uint64_t data_offset = layout.data_offset;
     if (uncompressed == 0)
         return {};
-    uint64_t data_offset =
-        entry.local_header_offset + local_header_size + header.get<uint16_t>(26) + header.get<uint16_t>(28);
 
     std::vector<uint8_t> output;
-    switch (method) {
+    switch (layout.method) {
     case method_deflated:
         if (!inside(data_offset, compressed, archive_size))
             throw zul::string_exception_t("Error reading compressed data");
@@ -300,7 +370,8 @@ std::vector<uint8_t> filesystem_zip_t::read_member(zul::file_interface_t& stream
             throw zul::string_exception_t("Error reading compressed data");
         std::vector<uint8_t> packed = read_at(stream, data_offset, compressed, "Error reading compressed data");
         zul::safe_buffer_t buffer(packed.data(), packed.size());
-        implode_decoder_t(flags & flag_large_dictionary, flags & flag_literal_tree).decode(buffer, output, uncompressed);
+        implode_decoder_t(layout.flags & flag_large_dictionary, layout.flags & flag_literal_tree)
+            .decode(buffer, output, uncompressed);
         break;
     }
     case method_stored:
@@ -309,7 +380,7 @@ std::vector<uint8_t> filesystem_zip_t::read_member(zul::file_interface_t& stream
         output = read_at(stream, data_offset, uncompressed, "Error reading uncompressed data");
         break;
     default:
-        throw zul::string_exception_t("Unsupported compression algorithm %d", int(method));
+        throw zul::string_exception_t("Unsupported compression algorithm %d", int(layout.method));
     }
     if (zul::crc32(output.data(), output.size()) != crc)
         throw zul::string_exception_t("CRC mismatch on decompressed data");

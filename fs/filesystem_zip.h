@@ -6,9 +6,12 @@
 //
 // The central directory is read once and indexed without regard to case;
 // the first entry of a name wins, and the folders the names pass through
-// exist too. A member is read, decompressed (stored, deflate, implode) and
-// checked against its CRC-32 when first opened, then stays cached; its
-// files share the cached bytes.
+// exist too. A member of up to 32 MiB is read, decompressed (stored,
+// deflate, implode) and checked against its CRC-32 when first opened, then
+// stays cached; its files share the cached bytes. A larger stored or
+// deflated member is decoded as it is read (zip_member_file_t), so that a
+// small archive of a huge member costs no more memory than a small one; a
+// larger imploded member is refused.
 //
 // Nothing of ZIP64, encryption or split archives is interpreted. Sizes
 // declared by the archive are checked against the bytes actually there
@@ -19,6 +22,7 @@
 
 #include "fs/filesystem_base.h"
 #include "fs/ram_file.h"
+#include "fs/zip_member_file.h"
 
 class filesystem_zip_t : public filesystem_base_t {
 public:
@@ -40,6 +44,9 @@ public:
         uint64_t local_header_offset = 0;
     };
 
+    // Members above this many bytes are streamed rather than cached.
+    static constexpr uint32_t cached_member_limit = 32u << 20;
+
     struct member_t {
         const cd_entry_t* entry = nullptr;  // null for a folder that only the names imply
         bool folder = false;                // implied, or stored as a folder entry
@@ -55,6 +62,9 @@ public:
     bool exists(const dospath_t& path) override;
     // Read-only files in modes 0 and 1; damaged members throw.
     std::unique_ptr<zul::file_interface_t> open(const dospath_t& path, int mode) override;
+    // A member not yet cached is decoded as it is read (imploded ones whole)
+    // and left uncached.
+    std::unique_ptr<zul::file_interface_t> open_once(const dospath_t& path) override;
     bool remove(const dospath_t& path) override;
     bool rename(const dospath_t& new_path, const dospath_t& existing_path) override;
     // Sorted without regard to case, not in archive order.
@@ -71,6 +81,7 @@ public:
     // tail cannot be read.
     static bool is_zip_archive(const std::filesystem::path& path);
 
+    // The whole member, decoded and checked, whatever its size.
     static std::vector<uint8_t> read_member(zul::file_interface_t& stream, const cd_entry_t& entry);
 
 private:
@@ -80,9 +91,15 @@ private:
 
     void read_central_directory();
     void build_index(const dospath_t& subpath);
+    std::unique_ptr<zul::file_interface_t> open_streamed(const cd_entry_t& entry,
+                                                         const zip_member_file_t::layout_t& layout);
+    // The local header's account of the member.
+    static zip_member_file_t::layout_t read_layout(zul::file_interface_t& stream, const cd_entry_t& entry);
+    static std::vector<uint8_t> decode_member(zul::file_interface_t& stream, const zip_member_file_t::layout_t& layout);
 
     std::unique_ptr<zul::input_file_t> own_stream;
     zul::file_interface_t& stream;
+    std::filesystem::path host_path;  // empty over a caller's stream
     std::vector<cd_entry_t> central_directory;
     zul::string_t<char> archive_name;
     uint32_t index_time = 0;

@@ -9,7 +9,7 @@ bool clean_image_path(dospath_t& path) {
         size_t end = text.find('\\');
         std::string_view component = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (component == "..")
+        if (component == ".." || component.find(':') != std::string_view::npos)
             return false;
         if (component.empty() || component == ".")
             continue;

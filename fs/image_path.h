@@ -1,8 +1,9 @@
 #pragma once
 
 // Names read from images and archives, made safe to index: empty and "."
-// components go, and a name with a ".." component is refused, so no image
-// can make a folder that climbs out of its own tree.
+// components go, and a name with a ".." component or a ':' in any component
+// is refused, so no image can make a folder that climbs out of its own tree
+// or names a drive. A leading separator goes with the empty components.
 
 #include "lib/dospath.h"
 

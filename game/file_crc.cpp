@@ -8,7 +8,8 @@
 uint32_t game_file_crc(filesystem_base_t& filesystem, const dospath_t& path)
 {
     constexpr uint64_t counted = 2 * 1024 * 1024;
-    std::unique_ptr<zul::file_interface_t> file = filesystem.open(path, 0);
+    // An archive member is decoded only as far as it is counted.
+    std::unique_ptr<zul::file_interface_t> file = filesystem.open_once(path);
     if (!file)
         return 0;
     const uint32_t size = uint32_t(std::min(file->size(), counted));

@@ -202,6 +202,7 @@ bool config_file_t::load(const char* path)
     std::lock_guard guard(lock);
     file_path.assign(path);
     damaged_copy.clear();
+    unsaved_path.clear();
 
     zul::safe_buffer_t bytes;
     bool damaged = false;
@@ -211,7 +212,15 @@ bool config_file_t::load(const char* path)
             return true;
         damaged = true;
     } catch (const zul::file_error_t&) {
-        // No file yet: the backup may still hold the settings.
+        // No file yet: the backup may still hold the settings. Something
+        // that is there but cannot be read (a folder of that name, say) would
+        // be moved away by the next save, so it goes aside now; where it
+        // cannot, nothing is saved at all.
+        if (file_exists(std::filesystem::path(path)) && !move_aside()) {
+            unsaved_path = std::move(file_path);
+            file_path.clear();
+            return false;
+        }
     }
 
     // A save that was cut short between moving the file to its backup and
@@ -233,16 +242,22 @@ bool config_file_t::load(const char* path)
 
 bool config_file_t::keep_damaged(bool damaged)
 {
-    if (!damaged)
-        return false;
     // The next save would write over the user's only copy of the settings.
+    if (damaged)
+        move_aside();
+    return false;
+}
+
+bool config_file_t::move_aside()
+{
     const std::filesystem::path path(std::string_view{file_path});
     const std::filesystem::path kept = path.string() + ".bad";
     std::error_code error;
     std::filesystem::rename(path, kept, error);
-    if (!error)
-        damaged_copy = kept.string();
-    return false;
+    if (error)
+        return false;
+    damaged_copy = kept.string();
+    return true;
 }
 
 void config_file_t::flatten(const zul::safe_buffer_t& bytes, values_t& into)
@@ -337,8 +352,8 @@ void config_file_t::to_json(text_t& output) const
         for (; open.size() > shared; open.pop_back())
             writer.end_object();
         for (; open.size() < directory.size(); open.push_back(directory[open.size()]))
-            writer.begin_object(text_t(directory[open.size()]).c_str());
-        writer.write_item(text_t(leaf).c_str(), entry->second.c_str());
+            writer.begin_object(directory[open.size()]);
+        writer.write_item(leaf, std::string_view(entry->second));
     }
     for (; !open.empty(); open.pop_back())
         writer.end_object();

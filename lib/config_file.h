@@ -53,9 +53,13 @@ public:
     // file is missing or damaged, the backup that `save` keeps beside it is
     // read instead. False when neither gives a document; a damaged file is
     // then moved to its name + ".bad" (replacing an older one), named by
-    // `kept_damaged_copy` until the next load.
+    // `kept_damaged_copy` until the next load. A file that is there but
+    // cannot be read is moved aside the same way before the backup is
+    // tried; when it cannot be moved, the document remembers no path, so
+    // nothing is saved, and `unsaved_file` names it until the next load.
     bool load(const char* path);
     const zul::string_t<char>& kept_damaged_copy() const { return damaged_copy; }
+    const zul::string_t<char>& unsaved_file() const { return unsaved_path; }
     // Replaces all values with those of a settings text; a damaged text gives
     // the fresh document and false, leaving the changed flag alone. A text of
     // another version, or of none, gives the fresh document and true, marked
@@ -87,11 +91,14 @@ private:
     void reset_to_fresh();
     // Moves a damaged file aside after its backup failed too; false.
     bool keep_damaged(bool damaged);
+    // Renames the file to its name + ".bad"; false when that fails.
+    bool move_aside();
     void mark_changed() { changed_.store(true, std::memory_order_release); }
 
     std::atomic<bool> changed_{false};
     zul::string_t<char> file_path;
     zul::string_t<char> damaged_copy;
+    zul::string_t<char> unsaved_path;
     mutable std::recursive_mutex lock;
     // Serialises the renames and writes of concurrent saves; setters do not
     // wait for it.

@@ -1,33 +1,24 @@
 #include "lib/crc32.h"
 
-#include <array>
+#include <algorithm>
+
+#include <zlib.h>
 
 namespace zul {
 
-namespace {
-
-constexpr std::array<uint32_t, 256> make_table()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; n++) {
-        uint32_t c = n;
-        for (int bit = 0; bit < 8; bit++)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> table = make_table();
-
-} // namespace
-
 uint32_t crc32_update(uint32_t running, const void* data, size_t size)
 {
-    auto bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; i++)
-        running = table[(running ^ bytes[i]) & 0xFF] ^ (running >> 8);
-    return running;
+    // zlib's CRC-32 is this one, several bytes a step; it takes and returns
+    // the complemented value.
+    auto bytes = static_cast<const Bytef*>(data);
+    uLong crc = ~running;
+    for (size_t left = size; left > 0;) {
+        const uInt piece = uInt(std::min<size_t>(left, 1u << 30));
+        crc = ::crc32(crc, bytes, piece);
+        bytes += piece;
+        left -= piece;
+    }
+    return ~uint32_t(crc);
 }
 
 } // namespace zul

@@ -37,22 +37,23 @@ void append_code_point(zul::string_t<char>& out, uint32_t c)
 
 bool is_plain(unsigned char c) { return c >= 0x20 && c <= 0x7F && c != '"' && c != '\\'; }
 
-void append_escaped(zul::string_t<char>& out, const char* text)
+void append_escaped(zul::string_t<char>& out, std::string_view text)
 {
     out.push_back('"');
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    for (;;) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p != end) {
         const unsigned char* run = p;
-        while (is_plain(*p))
+        while (p != end && is_plain(*p))
             ++p;
         out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+        if (p == end)
+            break;
 
         uint32_t c = *p++;
-        if (c == 0)
-            break;
         int continuations = 0;
         if (c >= 0x80) {
-            if ((c & 0xE0) == 0xC0) {
+            if (c >= 0xC2 && c <= 0xDF) {
                 continuations = 1;
                 c &= 0x1F;
             } else if ((c & 0xF0) == 0xE0) {
@@ -62,15 +63,12 @@ void append_escaped(zul::string_t<char>& out, const char* text)
                 continuations = 3;
                 c &= 0x07;
             } else {
-                continue; // a continuation byte without a lead, or F8h-FFh
+                continue; // a continuation byte without a lead, C0h, C1h or F8h-FFh
             }
         }
         bool malformed = false;
-        for (; continuations > 0; --continuations) {
-            const uint32_t next = *p;
-            if (next == 0)
-                break;
-            ++p;
+        for (; continuations > 0 && p != end; --continuations) {
+            const uint32_t next = *p++;
             if ((next & 0xC0) != 0x80) {
                 malformed = true;
                 break;
@@ -87,7 +85,7 @@ void append_escaped(zul::string_t<char>& out, const char* text)
 
 } // namespace
 
-zul::string_t<char> json_escape(const char* text)
+zul::string_t<char> json_escape(std::string_view text)
 {
     zul::string_t<char> out;
     append_escaped(out, text);
@@ -96,11 +94,17 @@ zul::string_t<char> json_escape(const char* text)
 
 void json_writer_t::begin_item(const char* name)
 {
+    if (name)
+        begin_item(std::string_view(name));
+    else
+        append_indent();
+}
+
+void json_writer_t::begin_item(std::string_view name)
+{
     append_indent();
-    if (name) {
-        append_escaped(text, name);
-        text.append(": ", 2);
-    }
+    append_escaped(text, name);
+    text.append(": ", 2);
 }
 
 void json_writer_t::begin_object(const char* name)
@@ -110,7 +114,14 @@ void json_writer_t::begin_object(const char* name)
     indent += 2;
 }
 
-void json_writer_t::write_item(const char* name, const char* value)
+void json_writer_t::begin_object(std::string_view name)
+{
+    begin_item(name);
+    text.append("{\n", 2);
+    indent += 2;
+}
+
+void json_writer_t::write_item(std::string_view name, std::string_view value)
 {
     begin_item(name);
     append_escaped(text, value);

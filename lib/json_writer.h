@@ -3,11 +3,15 @@
 #include "lib/string.h"
 
 #include <cstdint>
+#include <string_view>
 
-// The text as a quoted JSON string. The input is read as UTF-8 and the result
-// is pure ASCII: everything outside 20h-7Fh is escaped, code points beyond the
-// basic plane as surrogate pairs; malformed sequences are dropped.
-zul::string_t<char> json_escape(const char* text);
+// The text as a quoted JSON string. The input is read as UTF-8, all of it: a
+// NUL byte is the character U+0000, so a name or value holding one reads back
+// whole. The result is pure ASCII: everything outside 20h-7Fh is escaped,
+// code points beyond the basic plane as surrogate pairs; malformed sequences
+// are dropped, C0h and C1h among them, whose only two-byte forms are
+// overlong spellings of ASCII.
+zul::string_t<char> json_escape(std::string_view text);
 
 // Builds indented JSON text in memory: nested objects whose members are
 // strings, two blanks per level, one member per line, no trailing commas.
@@ -15,9 +19,12 @@ zul::string_t<char> json_escape(const char* text);
 // opened, then finish(); the text then ends with "}" and no line end.
 class json_writer_t {
 public:
+    // A null name writes no name (the top-level object).
     void begin_item(const char* name);
+    void begin_item(std::string_view name);
     void begin_object(const char* name);
-    void write_item(const char* name, const char* value);
+    void begin_object(std::string_view name);
+    void write_item(std::string_view name, std::string_view value);
     void end_object();
     void finish();
 

@@ -59,6 +59,11 @@ void load_user_config(command_line_t& command_line)
         const zul::string_t<char>& kept = command_line.settings.kept_damaged_copy();
         if (!kept.empty())
             std::fprintf(stderr, "Warning: The settings file could not be read; it was kept as %s\n", kept.c_str());
+        const zul::string_t<char>& unsaved = command_line.settings.unsaved_file();
+        if (!unsaved.empty())
+            std::fprintf(stderr,
+                         "Warning: The settings file %s could not be read or moved aside; no settings will be saved\n",
+                         unsaved.c_str());
     }
     mount_resource_drive(command_line);
     zul::string_t<char> pattern = "json\\";

@@ -77,6 +77,14 @@ TEST(filesystem_collection, folder_mounts_get_placeholder_folders) {
     EXPECT_EQ(names_in(drives, "E:\\*.*"), std::vector<std::string>{"MOVED"});
 }
 
+TEST(filesystem_collection, a_mount_point_naming_a_second_drive_mounts) {
+    // "D:" inside the point is a folder that is its own parent.
+    collection_t drives;
+    drives.add_mount("C:\\D:\\X", tree_with("A.DAT", "a"), 0, true);
+    EXPECT_EQ(read_path(drives, "C:\\D:\\X\\A.DAT"), "a");
+    EXPECT_TRUE(drives.is_directory("C:\\D:\\X"));
+}
+
 TEST(filesystem_collection, mount_points_are_stored_in_root_form) {
     struct row_t {
         const char* given;

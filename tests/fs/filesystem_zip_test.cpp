@@ -115,6 +115,30 @@ TEST(filesystem_zip, the_first_of_a_name_wins_and_unsafe_names_are_dropped) {
         EXPECT_NE(entry.name.text(), "..");
 }
 
+TEST(filesystem_zip, names_with_a_drive_are_dropped) {
+    std::vector<zip_member_t> members = {
+        {.name = "OK.TXT", .data = "hello\n"},  {.name = "C:\\a", .data = "a"},
+        {.name = "D:/b", .data = "b"},          {.name = "SUB\\C:\\c", .data = "c"},
+        {.name = "C:d", .data = "d"},           {.name = "/abs/e", .data = "e"},
+    };
+    // Plain, and after the stub of a self-extracting program.
+    for (const std::string& stub : {std::string(), "MZ" + std::string(46, '\0')}) {
+        SCOPED_TRACE(stub.size());
+        archive_t archive(build_zip(members, {.stub = stub}));
+        filesystem_zip_t& zip = archive.zip;
+        std::vector<dirent_t> entries;
+        zip.list("*", entries, false);
+        std::vector<std::string> names;
+        for (const dirent_t& entry : entries)
+            names.push_back(entry.name.c_str());
+        EXPECT_EQ(names, (std::vector<std::string>{"abs", "OK.TXT"}));
+        EXPECT_EQ(read_path(zip, "OK.TXT"), "hello\n");
+        EXPECT_EQ(read_path(zip, "ABS\\E"), "e");
+        for (const char* path : {"C:", "C:\\", "C:\\a", "D:", "D:\\b", "SUB", "SUB\\C:", "C:d"})
+            EXPECT_FALSE(zip.exists(path)) << path;
+    }
+}
+
 TEST(filesystem_zip, streamed_members_take_their_sizes_from_the_directory) {
     archive_t archive(build_zip({{.name = "S.DAT", .data = std::string(3000, 's'), .flags = 0x08}}));
     EXPECT_EQ(read_path(archive.zip, "S.DAT"), std::string(3000, 's'));
@@ -167,7 +191,10 @@ TEST(filesystem_zip, damaged_members_fail_every_time_they_are_opened) {
          "Error decompressing data"},
         {"deflate gives more bytes", {.name = "F", .data = std::string(1000, 'd'), .declared_size = 10},
          "Error decompressing data"},
-        {"declared ZIP64 size", {.name = "F", .data = "data", .declared_size = 0xFFFFFFFF}, "Error decompressing data"},
+        {"imploded member too large to cache", {.name = "F", .method = 6, .packed = {1, 2, 3}, .declared_size = 40u << 20},
+         "Member 'F' is too large to decode: 41943040 bytes imploded, at most 33554432"},
+        {"large stored member beyond the data", {.name = "F", .data = "data", .method = 0, .declared_size = 40u << 20},
+         "Error reading uncompressed data"},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.name);
@@ -175,6 +202,145 @@ TEST(filesystem_zip, damaged_members_fail_every_time_they_are_opened) {
         for (int attempt = 0; attempt < 2; ++attempt)
             EXPECT_EQ(error_text([&] { archive.zip.open("F", 0); }), row.error);
     }
+}
+
+// Bytes that show where they came from: a wrong offset reads other values.
+std::string numbered_bytes(uint32_t size) {
+    std::string data(size, '\0');
+    for (uint32_t i = 0; i < size; ++i)
+        data[i] = char(uint8_t(i % 251) ^ uint8_t(i >> 16));
+    return data;
+}
+
+std::string read_at(zul::file_interface_t& file, uint64_t offset, uint32_t count) {
+    std::string bytes(count, '\0');
+    EXPECT_EQ(file.seek(offset), offset);
+    EXPECT_EQ(file.read(reinterpret_cast<uint8_t*>(bytes.data()), count), count);
+    return bytes;
+}
+
+// Reads from the position to the end in 64 KiB pieces; the count delivered.
+uint64_t read_to_end(zul::file_interface_t& file, std::string* into = nullptr) {
+    std::vector<uint8_t> piece(65536);
+    uint64_t total = 0;
+    for (uint32_t got; (got = file.read(piece.data(), uint32_t(piece.size()))) != 0; total += got)
+        if (into)
+            into->append(piece.begin(), piece.begin() + got);
+    return total;
+}
+
+TEST(filesystem_zip, members_above_the_cache_bound_stream) {
+    constexpr uint32_t zero_size = 64u << 20;
+    uint32_t zero_crc = 0;
+    zip_member_t zeros{.name = "ZEROS.BIN", .packed = deflate_zeros(zero_size, zero_crc), .crc = zero_crc,
+                       .declared_size = zero_size};
+    const std::string numbered = numbered_bytes((32u << 20) + 300000);
+    archive_t archive(build_zip({zeros, {.name = "STORED.BIN", .data = numbered, .method = 0},
+                                 {.name = "DEFLATE.BIN", .data = numbered}}));
+    filesystem_zip_t& zip = archive.zip;
+
+    auto file = zip.open("ZEROS.BIN", 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size(), zero_size);
+    std::string bytes;
+    EXPECT_EQ(read_to_end(*file, &bytes), zero_size);
+    EXPECT_EQ(bytes, std::string(zero_size, '\0'));
+    EXPECT_EQ(file->tell(), zero_size);
+    EXPECT_EQ(zip.member_size("ZEROS.BIN"), zero_size);
+
+    for (const char* name : {"STORED.BIN", "DEFLATE.BIN"}) {
+        SCOPED_TRACE(name);
+        auto member = zip.open(name, 0);
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(member->write(reinterpret_cast<const uint8_t*>("x"), 1), 0u);
+        // Ahead, a little back (inside the window), far back (from the start),
+        // and the last bytes.
+        for (uint64_t offset : {uint64_t(30u << 20), uint64_t((30u << 20) - 300000), uint64_t(1000),
+                                uint64_t((32u << 20) + 100000), uint64_t(numbered.size() - 10)}) {
+            SCOPED_TRACE(offset);
+            EXPECT_EQ(read_at(*member, offset, 10), numbered.substr(offset, 10));
+        }
+        EXPECT_EQ(member->read(reinterpret_cast<uint8_t*>(bytes.data()), 1), 0u);
+        EXPECT_EQ(member->seek(uint64_t(1) << 40), numbered.size());
+        std::string all;
+        member->seek(0);
+        EXPECT_EQ(read_to_end(*member, &all), numbered.size());
+        EXPECT_TRUE(all == numbered);
+    }
+}
+
+TEST(filesystem_zip, a_streamed_member_fails_at_the_read_that_reaches_a_fault) {
+    constexpr uint32_t size = 40u << 20;
+    uint32_t crc = 0;
+    std::vector<uint8_t> packed = deflate_zeros(size, crc);
+    std::vector<uint8_t> cut(packed.begin(), packed.begin() + packed.size() / 2);
+    struct row_t {
+        const char* name;
+        zip_member_t member;
+    } rows[] = {
+        {"wrong CRC", {.name = "F", .packed = packed, .crc = crc ^ 1, .declared_size = size}},
+        {"stored, wrong CRC", {.name = "F", .data = std::string(size, '\0'), .method = 0, .wrong_crc = true}},
+        {"data cut short", {.name = "F", .packed = cut, .crc = crc, .declared_size = size}},
+        {"declared ZIP64 size", {.name = "F", .data = "data", .declared_size = 0xFFFFFFFF}},
+        {"deflate gives more bytes", {.name = "F", .packed = packed, .crc = crc, .declared_size = size - 1}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        archive_t archive(build_zip({row.member}));
+        auto file = archive.zip.open("F", 0);
+        ASSERT_NE(file, nullptr);
+        uint64_t delivered = read_to_end(*file);
+        EXPECT_LT(delivered, file->size());
+        // It stays failed, from the start too.
+        file->seek(0);
+        uint8_t byte;
+        EXPECT_EQ(file->read(&byte, 1), 0u);
+    }
+    // What identification reads of a large member decodes without reaching
+    // the fault at its end.
+    archive_t archive(build_zip({rows[0].member}));
+    auto file = archive.zip.open("F", 0);
+    std::string head(2 << 20, 'x');
+    EXPECT_EQ(file->read(reinterpret_cast<uint8_t*>(head.data()), uint32_t(head.size())), head.size());
+    EXPECT_EQ(head, std::string(2 << 20, '\0'));
+}
+
+TEST(filesystem_zip, a_look_at_a_member_caches_nothing) {
+    std::string data = numbered_bytes(100000);
+    implode_encoder_t encoder(true, true);
+    archive_t archive(build_zip({{.name = "D.BIN", .data = data},
+                                 {.name = "S.BIN", .data = data, .method = 0},
+                                 {.name = "I.BIN", .data = data, .method = 6, .flags = 6, .packed = encoder.encode(data)},
+                                 {.name = "BAD.BIN", .data = data, .wrong_crc = true}}));
+    filesystem_zip_t& zip = archive.zip;
+    for (const char* name : {"D.BIN", "S.BIN", "I.BIN"}) {
+        SCOPED_TRACE(name);
+        auto file = zip.open_once(name);
+        ASSERT_NE(file, nullptr);
+        std::string bytes;
+        EXPECT_EQ(read_to_end(*file, &bytes), data.size());
+        EXPECT_TRUE(bytes == data);
+        EXPECT_EQ(zip.find_member(name)->cache, nullptr);
+    }
+    // A member read to its end is checked as when it is cached.
+    auto bad = zip.open_once("BAD.BIN");
+    EXPECT_EQ(read_to_end(*bad), 0u);
+    EXPECT_EQ(zip.open_once("NONE"), nullptr);
+    // A cached member is looked at in its cache.
+    zip.open("D.BIN", 0);
+    EXPECT_EQ(read_path(zip, "D.BIN"), data);
+    EXPECT_EQ(read_to_end(*zip.open_once("D.BIN")), data.size());
+}
+
+TEST(filesystem_zip, a_streamed_host_member_outlives_its_archive) {
+    temp_folder_t folder;
+    uint32_t crc = 0;
+    write_host_file(folder / "big.zip", build_zip({{.name = "BIG.BIN", .packed = deflate_zeros(33u << 20, crc),
+                                                    .crc = crc, .declared_size = 33u << 20}}));
+    auto zip = std::make_unique<filesystem_zip_t>(folder / "big.zip", "");
+    auto file = zip->open("BIG.BIN", 0);
+    zip.reset();
+    EXPECT_EQ(read_to_end(*file), 33u << 20);
 }
 
 TEST(filesystem_zip, a_missing_archive_is_an_error) {

@@ -2,6 +2,7 @@
 
 // Writes small ZIP archives for the tests, sound or damaged on purpose.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +21,9 @@ struct zip_member_t {
     uint16_t flags = 0;            // 08h: sizes and CRC only in the central directory
     uint32_t external = 0x20;      // low byte: DOS attributes
     uint32_t modified = 0x50210000;  // 1 January 2020, midnight
-    std::vector<uint8_t> packed;   // the compressed bytes for methods other than 0 and 8
+    std::vector<uint8_t> packed;   // the compressed bytes for methods other than 0 and 8; when given
+                                   // for method 8, they stand for `data`, which may then stay empty
+    std::optional<uint32_t> crc;   // the CRC-32 of the member's bytes, when `data` does not hold them
     bool wrong_crc = false;
     std::optional<uint32_t> declared_size;     // uncompressed size written in both headers
     std::optional<uint32_t> compressed_size;   // compressed size written in both headers
@@ -33,6 +36,36 @@ struct zip_options_t {
     std::optional<uint16_t> entry_count;
     std::optional<uint32_t> directory_offset;
 };
+
+// Deflates `count` zero bytes a piece at a time, so that a member of
+// gigabytes costs only its compressed size; `crc` receives their CRC-32.
+inline std::vector<uint8_t> deflate_zeros(uint64_t count, uint32_t& crc) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    const std::vector<uint8_t> zeros(1 << 20);
+    std::vector<uint8_t> out, piece(1 << 16);
+    uint32_t running = zul::crc32_initial;
+    for (uint64_t left = count;;) {
+        uInt take = uInt(std::min<uint64_t>(left, zeros.size()));
+        running = zul::crc32_update(running, zeros.data(), take);
+        left -= take;
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = take;
+        int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int result;
+        do {
+            z.next_out = piece.data();
+            z.avail_out = uInt(piece.size());
+            result = deflate(&z, flush);
+            out.insert(out.end(), piece.data(), piece.data() + (piece.size() - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+        if (left == 0)
+            break;
+    }
+    deflateEnd(&z);
+    crc = zul::crc32_final(running);
+    return out;
+}
 
 inline std::vector<uint8_t> deflate_raw(const std::string& data) {
     z_stream z{};
@@ -66,10 +99,10 @@ inline std::string build_zip(const std::vector<zip_member_t>& members, const zip
     };
     std::vector<written_t> written;
     for (const zip_member_t& member : members) {
-        std::vector<uint8_t> data = member.method == 8   ? deflate_raw(member.data)
+        std::vector<uint8_t> data = member.method == 8 && member.packed.empty() ? deflate_raw(member.data)
                                     : member.method == 0 ? std::vector<uint8_t>(member.data.begin(), member.data.end())
                                                          : member.packed;
-        uint32_t crc = zul::crc32(member.data.data(), member.data.size()) ^ (member.wrong_crc ? 1 : 0);
+        uint32_t crc = member.crc.value_or(zul::crc32(member.data.data(), member.data.size())) ^ (member.wrong_crc ? 1 : 0);
         written_t w{uint32_t(out.bytes.size()) - base, crc, member.compressed_size.value_or(uint32_t(data.size())),
                     member.declared_size.value_or(uint32_t(member.data.size()))};
         bool after = member.flags & 0x08;

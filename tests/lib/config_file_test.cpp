@@ -336,6 +336,46 @@ TEST(config_file, unusual_keys_survive_a_round_trip)
     EXPECT_STREQ(view.get_string("\xc3\xa9t\xc3\xa9/\"q\"", nullptr), "\xf0\x9f\x98\x80\t\x01");
 }
 
+TEST(config_file, nul_characters_and_overlong_leads_survive_saving)
+{
+    // A file text and the text it saves as; that text must save as itself.
+    struct row_t {
+        const char* name;
+        std::string text;
+        std::string saved;
+    } rows[] = {
+        {"a NUL in a key beside its twin", R"({"global":{"version":"4"},"a\u0000x":{"k":"1"},"a":{"k":"2"}})",
+         "{\n  \"a\\u0000x\": {\n    \"k\": \"1\"\n  },\n  \"a\": {\n    \"k\": \"2\"\n  },\n"
+         "  \"global\": {\n    \"version\": \"4\"\n  }\n}"},
+        {"a NUL in a value", R"({"global":{"version":"4","v":"v\u0000w"}})",
+         "{\n  \"global\": {\n    \"v\": \"v\\u0000w\",\n    \"version\": \"4\"\n  }\n}"},
+        {"C0h 80h is dropped", "{\"global\":{\"version\":\"4\",\"w\xC0\x80\":\"x\xC1\xBFy\"}}",
+         "{\n  \"global\": {\n    \"version\": \"4\",\n    \"w\": \"xy\"\n  }\n}"},
+        {"sections that C0h 80h makes one", "{\"w\":{\"\":{\"\":{\"\":\"\"}}},\"global\":{\"version\":\"4\"},"
+                                            "\"w\300\200\":{\"\":\"\"}}",
+         ""},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        config_file_t config;
+        ASSERT_TRUE(parse_text(config, row.text));
+        const std::string saved = json_of(config);
+        if (!row.saved.empty())
+            EXPECT_EQ(saved, row.saved);
+        config_file_t copy;
+        ASSERT_TRUE(parse_text(copy, saved));
+        const std::string again = json_of(copy);
+        config_file_t third;
+        ASSERT_TRUE(parse_text(third, again));
+        EXPECT_EQ(json_of(third), again);
+    }
+    config_file_t config;
+    ASSERT_TRUE(parse_text(config, rows[1].text));
+    const auto values = config.enumerate("global", "v");
+    ASSERT_EQ(values.size(), 2u);  // v and version
+    EXPECT_EQ(std::string_view(values[0].second), std::string_view("v\0w", 3));
+}
+
 TEST(config_file, enumerate_and_configuration_ids)
 {
     config_file_t config;
@@ -448,6 +488,41 @@ TEST_F(config_file_folder, damaged_file_without_backup_is_kept_aside)
     fs::remove(file);
     EXPECT_FALSE(config.load(file.c_str()));
     EXPECT_EQ(config.kept_damaged_copy(), "");
+}
+
+TEST_F(config_file_folder, an_unreadable_file_is_kept_aside_or_nothing_is_saved)
+{
+    // A folder where the file should be cannot be read: it goes aside and
+    // the backup is read as for a missing file.
+    const fs::path kept = file.string() + ".bad";
+    fs::create_directory(file);
+    write_file(file / "inside.txt", "the user's");
+    write_file(backup, R"({"global": {"version": "4", "installpath": "/games"}})");
+    {
+        config_file_t config;
+        EXPECT_TRUE(config.load(file.c_str()));
+        EXPECT_EQ(config.kept_damaged_copy(), kept.string());
+        EXPECT_EQ(config.unsaved_file(), "");
+        EXPECT_EQ(read_file(kept / "inside.txt"), "the user's");
+        ASSERT_TRUE(config.save());
+    }
+    EXPECT_EQ(reloaded("installpath"), "/games");
+
+    // When it cannot go aside, the run saves nothing.
+    fs::remove(file);
+    fs::create_directory(file);
+    write_file(file / "inside.txt", "again");
+    {
+        config_file_t config;
+        EXPECT_FALSE(config.load(file.c_str()));
+        EXPECT_EQ(config.kept_damaged_copy(), "");
+        EXPECT_EQ(config.unsaved_file(), file.string());
+        config_section_t(config).set_string("x", "2");
+        EXPECT_FALSE(config.save());
+    }
+    EXPECT_EQ(read_file(file / "inside.txt"), "again");
+    EXPECT_EQ(read_file(kept / "inside.txt"), "the user's");
+    EXPECT_FALSE(fs::exists(backup));
 }
 
 TEST_F(config_file_folder, backup_is_read_when_the_file_is_missing_or_damaged)

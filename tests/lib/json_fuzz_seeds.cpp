@@ -27,5 +27,11 @@ int main(int argc, char** argv)
     zul::string_t<char> text;
     settings.to_json(text);
 
-    return fuzz_seed::write(argv[1], "config.json", text.data(), text.size()) ? 0 : 1;
+    // Keys whose only difference, C0h 80h, is an overlong NUL that saving drops.
+    static const char overlong_nul[] =
+        "{\"w\":{\"\":{\"\":{\"\":\"\"}}},\"global\":{\"version\":\"4\"},\"w\300\200\":{\"\":\"\"}}";
+    return fuzz_seed::write(argv[1], "config.json", text.data(), text.size()) &&
+                   fuzz_seed::write(argv[1], "overlong-nul.json", overlong_nul, sizeof(overlong_nul) - 1)
+               ? 0
+               : 1;
 }

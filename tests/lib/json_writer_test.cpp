@@ -66,12 +66,15 @@ TEST(json_writer, escapes_to_ascii)
         {"\xc3" "A" "b", "\"b\""},                         // A cannot continue: both dropped
         {"a\x80" "b\xf8" "c\xff" "d", "\"abcd\""},         // stray continuation, F8h-FFh
         {"\xe2\x82", "\"\""},                              // the text ends inside a sequence
-        {"\xc1\x81", "\"A\""},                             // overlong forms decode as they stand
+        {"\xc1\x81" "\xc0\x80", "\"\""},                   // C0h, C1h lead only overlong forms: dropped
+        {"\xe0\x81\x81", "\"A\""},                         // longer overlong forms decode as they stand
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.input);
         EXPECT_EQ(json_escape(row.input), row.expected);
     }
+    // A NUL is a character like any other; the text goes on after it.
+    EXPECT_EQ(json_escape(std::string_view("a\0b\xc3\0", 5)), "\"a\\u0000b\"");
 }
 
 TEST(json_writer, escapes_names_too)

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     write_seed(folder, "seed-zip", 0,
                fs_test::build_zip({{.name = "GAME/README.TXT", .data = "hello", .method = 0},
                                    {.name = "GAME/DATA.BIN", .data = std::string(3000, 'x')}}));
+    write_seed(folder, "seed-zip-drive", 0,
+               fs_test::build_zip({{.name = "OK.TXT", .data = "hello\n"}, {.name = "C:\\evil4.txt", .data = "evil\n"}}));
 
     std::string text;
     for (int i = 0; i < 300; ++i)
