@@ -339,8 +339,11 @@ uint16_t bios_t::key_read(bool remove)
 // The standard functions hand out what an 84-key AT keyboard could have
 // sent: a grey duplicate key comes back as its keypad twin, AL = 00h in
 // place of E0h, so a program's test for an extended key (AL = 0) sees it;
-// F11 and F12, in every shift state, are taken from the buffer and skipped.
-// A key word 00E0h is the character E0h typed on the keypad and stays.
+// keypad Enter and keypad "/", stored with scan code E0h, come back with
+// the scan codes of Enter (1Ch) and "/" (35h), so a program testing for
+// scan 1Ch sees Enter; F11 and F12, in every shift state, are taken from
+// the buffer and skipped. A key word 00E0h is the character E0h typed on
+// the keypad and stays.
 std::optional<uint16_t> bios_t::standard_key_read(bool remove)
 {
     while (key_available()) {
@@ -352,6 +355,10 @@ std::optional<uint16_t> bios_t::standard_key_read(bool remove)
         }
         if ((key & 0xFF) == 0xE0 && scan != 0)
             key &= 0xFF00;
+        else if (scan == 0xE0) {
+            const uint8_t character = uint8_t(key);
+            key = uint16_t((character == 0x0D || character == 0x0A ? 0x1C : 0x35) << 8 | character);
+        }
         if (remove)
             key_read(true);
         return key;

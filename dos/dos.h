@@ -83,8 +83,12 @@ public:
     // Loader.
     uint16_t build_environment(const environment_t& variables, const dospath_t& program);
     uint16_t copy_environment(uint16_t segment, const dospath_t& program);
-    uint16_t load_exe(const std::vector<uint8_t>& image, const dospath_t& directory, const zul::string_t<char>& tail,
-                      uint16_t environment, uint32_t first_fcb, uint32_t second_fcb);
+    // Loads `image`, the program at `path`; a damaged image's error names it.
+    uint16_t load_exe(const dospath_t& path, const std::vector<uint8_t>& image, const dospath_t& directory,
+                      const zul::string_t<char>& tail, uint16_t environment, uint32_t first_fcb,
+                      uint32_t second_fcb);
+    uint16_t load_image(const std::vector<uint8_t>& image, const dospath_t& directory, const zul::string_t<char>& tail,
+                        uint16_t environment, uint32_t first_fcb, uint32_t second_fcb);
     void place_image(const zul::safe_buffer_t& header, const zul::safe_buffer_t& module, uint16_t load_segment,
                      uint16_t relocation_segment);
 

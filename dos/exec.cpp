@@ -67,7 +67,7 @@ bool dos_t::int21_4b_exec(i386::i386_t& cpu)
     const dospath_t directory = drive < 4 ? current_directories[drive] : dospath_t(root);
     const uint32_t first_fcb = parameter(4) | uint32_t(parameter(3)) << 16;
     const uint32_t second_fcb = parameter(6) | uint32_t(parameter(5)) << 16;
-    load_exe(bytes, directory, tail, child_environment, first_fcb, second_fcb);
+    load_exe(path, bytes, directory, tail, child_environment, first_fcb, second_fcb);
     // The live SS:SP are the child's now, and SS:SP + 4 lies in its memory:
     // the parent's frame gets its carry when the child exits.
     carry_skipped = true;

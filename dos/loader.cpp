@@ -28,7 +28,7 @@ uint16_t dos_t::launch(const dospath_t& program, const zul::string_t<char>& argu
     if (image.empty())
         throw zul::file_error_t("Failed to open EXE file %s", program.c_str());
     const uint16_t env = build_environment(environment, program);
-    return load_exe(image, directory, arguments, env, 0, 0);
+    return load_exe(path, image, directory, arguments, env, 0, 0);
 }
 
 uint16_t dos_t::build_environment(const environment_t& variables, const dospath_t& program)
@@ -90,9 +90,23 @@ void dos_t::split_image(const zul::safe_buffer_t& image, zul::safe_buffer_t& hea
         module = image.subset(header.size(), uint32_t(end - uint32_t(header.size())));
 }
 
-uint16_t dos_t::load_exe(const std::vector<uint8_t>& bytes, const dospath_t& directory,
+uint16_t dos_t::load_exe(const dospath_t& path, const std::vector<uint8_t>& image, const dospath_t& directory,
                          const zul::string_t<char>& tail, uint16_t environment, uint32_t first_fcb,
                          uint32_t second_fcb)
+{
+    // The loader's own texts name no file: a damaged program is named first.
+    try {
+        return load_image(image, directory, tail, environment, first_fcb, second_fcb);
+    } catch (const zul::safe_buffer_error_t& error) {
+        throw zul::safe_buffer_error_t("Cannot load %s: %s", path.c_str(), error.what());
+    } catch (const zul::file_error_t& error) {
+        throw zul::file_error_t("Cannot load %s: %s", path.c_str(), error.what());
+    }
+}
+
+uint16_t dos_t::load_image(const std::vector<uint8_t>& bytes, const dospath_t& directory,
+                           const zul::string_t<char>& tail, uint16_t environment, uint32_t first_fcb,
+                           uint32_t second_fcb)
 {
     const uint32_t drive = change_directory(directory);
     if (drive == 0xFFFFFFFF)

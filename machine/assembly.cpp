@@ -31,6 +31,8 @@
 
 namespace {
 
+constexpr uint32_t max_ram_kb = 0xFFFFFFFFu / 1024;
+
 template <class T>
 void destroy(T*& component)
 {
@@ -58,7 +60,13 @@ system_t::system_t(system_config_t& configuration)
     const uint32_t audio_set = config->audiohw;
     const bool wants_midi = audio_set & (system_config_t::audio_mt32 | system_config_t::audio_gmidi);
     const bool mt32 = audio_set & system_config_t::audio_mt32;
-    const uint32_t ram_size = (config->ramkb ? config->ramkb : desc->ramkb) * 1024u;
+    // RAM is a 32-bit byte count: a larger size, from the definition or the
+    // settings, would wrap to some other size.
+    const uint32_t ram_kb = config->ramkb ? config->ramkb : desc->ramkb;
+    if (ram_kb > max_ram_kb)
+        throw zul::string_exception_t("Cannot launch '%s': a RAM size of %u KiB is above %u KiB",
+                                      config->definition.name.c_str(), ram_kb, max_ram_kb);
+    const uint32_t ram_size = ram_kb * 1024u;
     try {
         const bool flat = osenv == osenv_t::win32;
         cpu = i386::i386_t::create(this, flat ? 0 : ram_size, flat);

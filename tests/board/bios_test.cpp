@@ -185,8 +185,9 @@ TEST_F(bios_test, Int16ReadsWaitsAndStores)
 }
 
 // AH=00h and 01h give what an 84-key AT keyboard could have sent: a grey
-// key reads as its keypad twin (AL = 00h, not E0h) and F11 and F12 are
-// skipped; the character E0h typed on the keypad stays.
+// key reads as its keypad twin (AL = 00h, not E0h), keypad Enter and "/"
+// with the main keys' scan codes, and F11 and F12 are skipped; the
+// character E0h typed on the keypad stays.
 TEST_F(bios_test, Int16StandardReadsGiveAtKeyWords)
 {
     const struct {
@@ -198,6 +199,9 @@ TEST_F(bios_test, Int16StandardReadsGiveAtKeyWords)
         {"grey Home", {0xE0, 0x47}, 0x4700},
         {"Ctrl grey End", {0x1D, 0xE0, 0x4F, 0x9D}, 0x7500},
         {"keypad Home", {0x47}, 0x4700},
+        {"keypad Enter", {0xE0, 0x1C, 0xE0, 0x9C}, 0x1C0D},
+        {"keypad /", {0xE0, 0x35, 0xE0, 0xB5}, 0x352F},
+        {"Ctrl keypad Enter", {0x1D, 0xE0, 0x1C, 0xE0, 0x9C, 0x9D}, 0x1C0A},
         {"Alt 224 on the keypad", {0x38, 0x50, 0x50, 0x4B, 0xB8}, 0x00E0},
         {"F11 before a", {0x57, 0x1E}, 0x1E61},
         {"Shift F12", {0x2A, 0x58, 0xAA}, std::nullopt},

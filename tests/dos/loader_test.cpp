@@ -76,14 +76,14 @@ TEST_F(loader_test, header_checks_and_their_texts)
     mz_image_t greedy;
     greedy.min_alloc = 0xA000;
     const std::pair<std::vector<uint8_t>, const char*> rows[] = {
-        {{0xB4, 0x4C, 0xCD, 0x21}, "Invalid file"},
-        {{'M'}, "Out of bounds reading size 2 from offset 0/1"},
-        {{'M', 'Z', 0, 0, 0, 0, 0, 0}, "Out of bounds reading size 2 from offset 8/8"},
-        {huge_header, "Out of bounds subsetting size 1024 from offset 0/34"},
-        {no_header, "Out of bounds reading size 2 from offset 4/0"},
-        {short_image, "Corrupt file"},
-        {zero_pages, "Corrupt file"},
-        {greedy.bytes(), "Out of memory attempting to allocate 0xA0110 bytes"},
+        {{0xB4, 0x4C, 0xCD, 0x21}, "Cannot load C:\\GAME.EXE: Invalid file"},
+        {{'M'}, "Cannot load C:\\GAME.EXE: Out of bounds reading size 2 from offset 0/1"},
+        {{'M', 'Z', 0, 0, 0, 0, 0, 0}, "Cannot load C:\\GAME.EXE: Out of bounds reading size 2 from offset 8/8"},
+        {huge_header, "Cannot load C:\\GAME.EXE: Out of bounds subsetting size 1024 from offset 0/34"},
+        {no_header, "Cannot load C:\\GAME.EXE: Out of bounds reading size 2 from offset 4/0"},
+        {short_image, "Cannot load C:\\GAME.EXE: Corrupt file"},
+        {zero_pages, "Cannot load C:\\GAME.EXE: Corrupt file"},
+        {greedy.bytes(), "Cannot load C:\\GAME.EXE: Out of memory attempting to allocate 0xA0110 bytes"},
         {{}, "Failed to open EXE file GAME.EXE"},
     };
     for (const auto& [bytes, text] : rows) {
@@ -110,12 +110,26 @@ TEST_F(loader_test, header_checks_and_their_texts)
         EXPECT_STREQ(refused.what(), "Image too big (0x200) to fit in memory at 0x9FF0:0000");
     }
 
+    // A damaged child of EXEC is named too.
+    boot_dos();
+    ASSERT_EQ(launch(tiny_mz()), "");
+    push_interrupt_frame();
+    put("RELOCEND.EXE", no_header);
+    name("RELOCEND.EXE");
+    exec_block(0, "");
+    try {
+        call21(0x4B00);
+        ADD_FAILURE() << "loaded a damaged child";
+    } catch (const zul::safe_buffer_error_t& refused) {
+        EXPECT_STREQ(refused.what(), "Cannot load C:\\RELOCEND.EXE: Out of bounds reading size 2 from offset 4/0");
+    }
+
     boot_dos();
     try {
-        dos().load_exe(tiny_mz(), "C:\\NOWHERE", "", 0, 0, 0);
+        dos().load_exe("C:\\GAME.EXE", tiny_mz(), "C:\\NOWHERE", "", 0, 0, 0);
         ADD_FAILURE() << "loaded into a missing directory";
     } catch (const zul::file_error_t& refused) {
-        EXPECT_STREQ(refused.what(), "Invalid current directory");
+        EXPECT_STREQ(refused.what(), "Cannot load C:\\GAME.EXE: Invalid current directory");
     }
 }
 

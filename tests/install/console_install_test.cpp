@@ -93,7 +93,7 @@ TEST_F(console_install_t, one_result_installs_verified_and_launches_by_its_kind)
     after.insert({"gamedata", "gamedata/samplequest"});
     outcome = run("user/install/samplequest/floppy");
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "Error: Invalid file\n");
+    EXPECT_EQ(outcome.err, "Error: Cannot load C:\\QUEST\\QUEST.EXE: Invalid file\n");
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(fs_test::tree_of(folder / "user"), after);
 

@@ -37,6 +37,7 @@ public:
     std::vector<std::string> reports;
     std::string fatal;
     input_state_t stick;
+    uint32_t memory_interfaces_made = 0;
     std::filesystem::path program_folder;
     // The folders and URLs the machine asked the host to open.
     std::vector<std::string> opened;
@@ -85,6 +86,7 @@ public:
     void report_error(const char* text, std::function<void(bool)>) override { reports.push_back(text); }
     i386::i386_memory_interface_t* create_memory_interface(uint64_t size) override
     {
+        ++memory_interfaces_made;
         return new committed_space_t(size);
     }
     void joystick_read(input_state_t* state) override { *state = stick; }

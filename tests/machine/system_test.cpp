@@ -97,6 +97,32 @@ TEST_F(system_test, ram_size_comes_from_the_options_else_the_definition)
     EXPECT_EQ(make(osenv_t::win32).cpu->ram_size, 0u);
 }
 
+// RAM is a 32-bit byte count: a size of 4 GiB or more, from the options or
+// the definition (where 99999999999 reads as 1215752191), is refused before
+// the CPU and its RAM are made.
+TEST_F(system_test, a_ram_size_of_four_gib_or_more_refuses_the_launch)
+{
+    config.definition.name = "Big";
+    const struct {
+        uint32_t options, definition;
+        const char* text;
+    } rows[] = {
+        {4194304, 640, "Cannot launch 'Big': a RAM size of 4194304 KiB is above 4194303 KiB"},
+        {0, 1215752191, "Cannot launch 'Big': a RAM size of 1215752191 KiB is above 4194303 KiB"},
+    };
+    for (const auto& row : rows) {
+        config.ramkb = row.options;
+        desc.ramkb = row.definition;
+        try {
+            make();
+            ADD_FAILURE() << row.text;
+        } catch (const zul::string_exception_t& error) {
+            EXPECT_STREQ(error.what(), row.text);
+        }
+        EXPECT_EQ(host.memory_interfaces_made, 0u);
+    }
+}
+
 TEST_F(system_test, start_installs_ports_exit_timer_and_idle_records)
 {
     config.videohw = cfg::video_vga;
