@@ -41,18 +41,6 @@ live_handle_t<thread_t> remove_thread_entry(std::vector<live_handle_t<thread_t>>
 live_handle_t<process_t> remove_process_entry(std::vector<live_handle_t<process_t>>& list,
                                               const live_handle_t<process_t>& process);
 
-// The Windows environment of a machine that runs a Windows game: what every
-// emulated process shares (the handle table, the process list) and, while
-// the game runs, the machine's display adapter.
-//
-// Emulated threads are register contexts that take turns on the one
-// emulation thread: a strict-priority scheduler over 16 ready lists, with
-// quanta charged by a periodic tick and a decaying boost. A switch within
-// the running process swaps register blocks at once; a switch to another
-// process waits for the machine's event processing, since each process has
-// a CPU of its own.
-//
-// Not built yet: the host's close request (false) and the stock fonts.
 // A display mode: its size, the depth it reports to programs and its
 // refresh rate; the screen bitmap stays at 32 bits whatever the depth.
 struct display_mode_t {
@@ -64,6 +52,16 @@ struct display_mode_t {
     friend bool operator==(const display_mode_t&, const display_mode_t&) = default;
 };
 
+// The Windows environment of a machine that runs a Windows game: what every
+// emulated process shares (the handle table, the process list) and, while
+// the game runs, the machine's display adapter.
+//
+// Emulated threads are register contexts that take turns on the one
+// emulation thread: a strict-priority scheduler over 16 ready lists, with
+// quanta charged by a periodic tick and a decaying boost. A switch within
+// the running process swaps register blocks at once; a switch to another
+// process waits for the machine's event processing, since each process has
+// a CPU of its own.
 class windows_t : public video_device_t {
 public:
     using environment_t = environment_map_t;
