@@ -129,7 +129,10 @@ bool windows_t::render(video_frame_t& frame)
 void windows_t::vsync(int on)
 {
     in_vertical_blank = on ? 1 : 0;
-    if (!on || !handle_table->desktop_bitmap)
+    if (!on)
+        return;
+    serve_close_request();
+    if (!handle_table->desktop_bitmap)
         return;
     poll_mouse();
     {
