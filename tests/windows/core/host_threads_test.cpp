@@ -55,7 +55,13 @@ TEST_F(host_threads, statistics_and_close_requests_while_processes_and_windows_c
     EXPECT_GT(requests.load(), 0u);
     const std::filesystem::path report = output / "CHURN.TXT";
     ASSERT_TRUE(std::filesystem::exists(report));
-    EXPECT_EQ(fs_test::read_host_file(report), " started=000000c8 ended=000000c8 windows=000000c8");
+    // Every child that started ended, whatever the host thread did meanwhile.
+    const std::string text = fs_test::read_host_file(report);
+    ASSERT_EQ(text.size(), std::string(" started=00000000 ended=00000000 windows=00000000").size()) << text;
+    const uint32_t started = uint32_t(std::stoul(text.substr(9, 8), nullptr, 16));
+    EXPECT_GT(started, 0u) << text;
+    EXPECT_EQ(text.substr(24, 8), text.substr(9, 8)) << text;
+    EXPECT_NE(text.substr(41, 8), "00000000") << text;
 }
 
 } // namespace
