@@ -11,7 +11,8 @@
 
 namespace {
 
-// Marker in data1 of the close event that the Exit menu command posts.
+// Marker in data1 of the close event that the Exit menu command and the
+// game's unserved close post.
 constexpr int32_t exit_command_close = -4211;
 
 }
@@ -32,6 +33,17 @@ void os_interface_sdl_base_t::wake()
     present_pending.store(true);
     SDL_Event event{};
     event.type = present_event;
+    sdl.push_event(event);
+}
+
+// The close event with the Exit command's marker, which skips the game's
+// own handling and brings the confirmation.
+void os_interface_sdl_base_t::ask_close()
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.data1 = exit_command_close;
     sdl.push_event(event);
 }
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-// Marker in data1 of the close event that the Exit command posts.
-constexpr int32_t exit_command_close = -4211;
 constexpr uint32_t command_keys = KMOD_GUI;
 
 const char* check_mark(bool on) { return on ? "\xE2\x98\x91" : "\xE2\x98\x90"; }
@@ -306,14 +304,7 @@ void os_interface_sdl_base_t::handle_menu_command(uint32_t id)
     case 4207: handle_about(); break;
     case 4208: take_screenshot(); break;
     case 4209: handle_restart(); break;
-    case 4210: {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = SDL_WINDOWEVENT_CLOSE;
-        event.window.data1 = exit_command_close;
-        sdl.push_event(event);
-        break;
-    }
+    case 4210: ask_close(); break;
     case 4211:
         if (machine && machine->config && machine->config->desc)
             open_folder(game_data_path(user_folders_t{user_folder, program_folder, settings, filesystems},

@@ -55,6 +55,7 @@ public:
     run_result_t run(const char* launch_text) override;
     void stop_system(bool hide_window) override;
     void wake() override;
+    void ask_close() override;
     void show_status(int line, uint64_t duration, const zul::bitmap_t<uint32_t>* image, const char* text) override;
     midi_backend_t* create_midi_backend(system_t& machine, bool mt32, const char* port_name) override;
     void mouse_read(input_state_t* state, bool relative) override;

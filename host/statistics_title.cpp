@@ -91,7 +91,7 @@ void os_interface_sdl_base_t::video_statistics(string_t& text)
             text += "Tandy: ";
         else if (machine->cga)
             text += "CGA: ";
-        const uint32_t bpp = machine->windows ? machine->windows->display_mode.bits_per_pixel : video.frame.bpp;
+        const uint32_t bpp = machine->windows ? machine->windows->display_depth.load() : video.frame.bpp;
         const SDL_Rect image = window_to_pixels(game_image_rect());
         text.append_format("%u%s%u%s%u, expanded %s, blit to %d%s%d", video.frame.width, times, video.frame.height,
                            times, bpp, scale_mode_name.c_str(), image.w, times, image.h);

@@ -66,6 +66,9 @@ public:
     virtual void stop_system(bool hide_window) = 0;
     // A frame is finished: present the newest one. Any thread.
     virtual void wake() = 0;
+    // Asks the user whether to end the game, as the host window's close does
+    // when the game leaves it to the host. Any thread.
+    virtual void ask_close() {}
     // Shows (text) or clears (null text) status line < 0 top, 0 middle, > 0
     // bottom, for `duration` counter ticks (0 = one hour). Any thread.
     // The image, shown left of the text, must live while the line shows it.

@@ -41,6 +41,10 @@ public:
     std::filesystem::path program_folder;
     // The folders and URLs the machine asked the host to open.
     std::vector<std::string> opened;
+    // How often the machine handed the close question back to the host.
+    uint32_t close_questions = 0;
+
+    void ask_close() override { ++close_questions; }
 
     uint64_t now() override { return time += step_per_read; }
     uint64_t ticks_per_second() override { return tps; }

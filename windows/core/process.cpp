@@ -3,7 +3,11 @@
 #include "cpu/i386.h"
 #include "board/system.h"
 #include "windows/core/handle_table.h"
+#include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
+
+#include <memory>
+#include <mutex>
 
 namespace windows {
 
@@ -63,7 +67,14 @@ void process_t::end()
         return;
     i386::i386_t* const cpu = process->cpu;
     const system_t* const machine = process->machine;
-    process.reset();
+    // Taken out under the environment's lock, which the host thread's
+    // statistics hold while they read the processes, and destroyed outside.
+    std::unique_ptr<windows_process_t> gone;
+    {
+        const std::lock_guard<std::recursive_mutex> held(process->owner->lock);
+        gone = std::move(process);
+    }
+    gone.reset();
     if (cpu != machine->cpu)
         i386::i386_t::destroy(cpu);
 }

@@ -76,7 +76,11 @@ uint32_t windows_t::create_process(const dospath_t& program, const zul::string_t
         set_running_process(caller);
         if (!main)
             throw zul::string_exception_t("Failed to create process");
-        processes.push_back(made);
+        {
+            // The host thread's statistics walk the list.
+            const std::lock_guard<std::recursive_mutex> held(lock);
+            processes.push_back(made);
+        }
         return made.handle();
     } catch (...) {
         set_running_process(caller);

@@ -54,6 +54,7 @@ void windows_t::system_init()
     const live_handle_t<thread_t> desktop = made->process->create_desktop_thread();
     switch_thread(desktop.handle());
     current_thread = desktop;
+    const std::lock_guard<std::recursive_mutex> held(lock);
     processes.push_back(made);
 }
 

@@ -77,8 +77,11 @@ bool windows_t::terminate_process(const live_handle_t<process_t>& process)
     auto entry = std::find_if(processes.begin(), processes.end(), [&process](const live_handle_t<process_t>& p) {
         return p.object() == process.object();
     });
-    if (entry != processes.end())
+    if (entry != processes.end()) {
+        // The host thread's statistics walk the list.
+        const std::lock_guard<std::recursive_mutex> held(lock);
         processes.erase(entry);
+    }
     for (std::vector<live_handle_t<thread_t>>& list : ready_lists)
         std::erase_if(list, [&process](const live_handle_t<thread_t>& thread) {
             return thread->process.object() == process.object();

@@ -11,6 +11,7 @@
 #include "windows/kernel/registry.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -41,18 +42,6 @@ live_handle_t<thread_t> remove_thread_entry(std::vector<live_handle_t<thread_t>>
 live_handle_t<process_t> remove_process_entry(std::vector<live_handle_t<process_t>>& list,
                                               const live_handle_t<process_t>& process);
 
-// The Windows environment of a machine that runs a Windows game: what every
-// emulated process shares (the handle table, the process list) and, while
-// the game runs, the machine's display adapter.
-//
-// Emulated threads are register contexts that take turns on the one
-// emulation thread: a strict-priority scheduler over 16 ready lists, with
-// quanta charged by a periodic tick and a decaying boost. A switch within
-// the running process swaps register blocks at once; a switch to another
-// process waits for the machine's event processing, since each process has
-// a CPU of its own.
-//
-// Not built yet: the host's close request (false) and the stock fonts.
 // A display mode: its size, the depth it reports to programs and its
 // refresh rate; the screen bitmap stays at 32 bits whatever the depth.
 struct display_mode_t {
@@ -64,6 +53,16 @@ struct display_mode_t {
     friend bool operator==(const display_mode_t&, const display_mode_t&) = default;
 };
 
+// The Windows environment of a machine that runs a Windows game: what every
+// emulated process shares (the handle table, the process list) and, while
+// the game runs, the machine's display adapter.
+//
+// Emulated threads are register contexts that take turns on the one
+// emulation thread: a strict-priority scheduler over 16 ready lists, with
+// quanta charged by a periodic tick and a decaying boost. A switch within
+// the running process swaps register blocks at once; a switch to another
+// process waits for the machine's event processing, since each process has
+// a CPU of its own.
 class windows_t : public video_device_t {
 public:
     using environment_t = environment_map_t;
@@ -148,8 +147,11 @@ public:
     // The "scheduler" timer's body, every `time_slice`.
     void scheduler_tick();
     // The host window's close button, on the host thread: true when the game
-    // takes the request itself.
+    // takes the request itself, which the next retrace then serves.
     bool host_close_request();
+    // On the emulation thread: the close the host left, if any, to the game
+    // or back to the host's own question.
+    void serve_close_request();
 
     // Ends a process; false for an empty holder, and when the process is the
     // running one, which is queued and ended once another process runs.
@@ -191,6 +193,8 @@ public:
     // nothing is saved when the machine goes.
     registry_t registry;
     uint8_t in_vertical_blank = 0;
+    // Set by the host thread's close request, taken at the next retrace.
+    std::atomic<uint8_t> close_requested{0};
     // Host keys on their way to the emulation thread, under `lock`.
     std::recursive_mutex lock;
     std::deque<uint16_t> key_queue;
@@ -210,6 +214,9 @@ public:
     // The mode programs are told of, and the one they go back to.
     display_mode_t display_mode;
     display_mode_t default_display_mode;
+    // The mode's depth for the host thread's statistics title, which may
+    // read it while a mode change runs.
+    std::atomic<uint32_t> display_depth{display_mode_t{}.bits_per_pixel};
     // For the host's statistics title: the 3D renderers' counters since the
     // last call, summed over the processes (scenes, busy host ticks,
     // triangles drawn after clipping, triangles, lines, points), which the

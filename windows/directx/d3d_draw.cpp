@@ -187,20 +187,23 @@ uint32_t windows_process_t::ID3D2_DrawIndexedPrimitive(uint32_t self, uint32_t d
     return d3d_ok;
 }
 
-uint32_t windows_process_t::draw_strided(uint32_t self, uint32_t primitive_type, uint32_t fvf,
-                                         uint32_t streams_address, uint32_t vertex_count, draw_order_t order,
-                                         uint32_t indices_address, uint32_t index_count, uint32_t flags)
+uint32_t windows_process_t::ID3D3_DrawIndexedPrimitiveStrided(uint32_t self, uint32_t d3dptPrimitiveType,
+                                                              uint32_t dwVertexTypeDesc, uint32_t lpVertexArray,
+                                                              uint32_t dwVertexCount, uint32_t lpwIndices,
+                                                              uint32_t dwIndexCount, uint32_t dwFlags)
 {
     // The 16-dword vertex also bounds the texture sets within the eight
     // streams.
-    if (index_count > max_draw_indices || !fits_local_vertex(fvf) || !begin_draw(self, fvf, flags))
+    if (dwIndexCount > max_draw_indices || !fits_local_vertex(dwVertexTypeDesc) ||
+        !begin_draw(self, dwVertexTypeDesc, dwFlags))
         return e_invalidarg;
     strided_stream_t streams[strided_stream_count];
-    read_guest(streams_address, streams, sizeof streams);
-    const uint16_t* const indices = draw_indices(primitive_type, order, vertex_count, indices_address, index_count);
-    const strided_layout_t layout = strided_layout(fvf);
+    read_guest(lpVertexArray, streams, sizeof streams);
+    const uint16_t* const indices =
+        draw_indices(d3dptPrimitiveType, draw_order_t::indexed, dwVertexCount, lpwIndices, dwIndexCount);
+    const strided_layout_t layout = strided_layout(dwVertexTypeDesc);
     float* const local = draw_scratch.vertex;
-    queue_draw(primitive_type, vertex_count, indices, index_count, [&](uint32_t index) {
+    queue_draw(d3dptPrimitiveType, dwVertexCount, indices, dwIndexCount, [&](uint32_t index) {
         for (uint32_t i = 0; i < layout.count; ++i) {
             const strided_piece_t& piece = layout.pieces[i];
             const strided_stream_t& stream = streams[piece.stream];
@@ -211,61 +214,31 @@ uint32_t windows_process_t::draw_strided(uint32_t self, uint32_t primitive_type,
     return d3d_ok;
 }
 
-uint32_t windows_process_t::ID3D3_DrawPrimitiveStrided(uint32_t self, uint32_t d3dptPrimitiveType,
-                                                       uint32_t dwVertexTypeDesc, uint32_t lpVertexArray,
-                                                       uint32_t dwVertexCount, uint32_t dwFlags)
-{
-    return draw_strided(self, d3dptPrimitiveType, dwVertexTypeDesc, lpVertexArray, dwVertexCount,
-                        draw_order_t::consecutive, 0, 0, dwFlags);
-}
-
-uint32_t windows_process_t::ID3D3_DrawIndexedPrimitiveStrided(uint32_t self, uint32_t d3dptPrimitiveType,
-                                                              uint32_t dwVertexTypeDesc, uint32_t lpVertexArray,
-                                                              uint32_t dwVertexCount, uint32_t lpwIndices,
-                                                              uint32_t dwIndexCount, uint32_t dwFlags)
-{
-    return draw_strided(self, d3dptPrimitiveType, dwVertexTypeDesc, lpVertexArray, dwVertexCount,
-                        draw_order_t::indexed, lpwIndices, dwIndexCount, dwFlags);
-}
-
 // Indices and slots count from the start vertex, as in Direct3D 7: index i
 // names the buffer's vertex start + i, its clip code and its slot i.
-uint32_t windows_process_t::draw_vertex_buffer(uint32_t self, uint32_t primitive_type, uint32_t buffer_iface,
-                                               uint32_t start, uint32_t vertex_count, draw_order_t order,
-                                               uint32_t indices_address, uint32_t index_count, uint32_t flags)
-{
-    if (!held_object<d3_device_t>(*handles, com_object_handle(self)))
-        return e_invalidarg;
-    const live_handle_t<d3_vertexbuf_t> buffer = held_object<d3_vertexbuf_t>(*handles, com_object_handle(buffer_iface));
-    if (!buffer || index_count > max_draw_indices || uint64_t(start) + vertex_count > buffer->vertex_count ||
-        !begin_draw(self, buffer->fvf, flags))
-        return e_invalidarg;
-    const uint16_t* const indices = draw_indices(primitive_type, order, vertex_count, indices_address, index_count);
-    const uint8_t* const vertices = buffer->memory.host + size_t(start) * 4 * buffer->vertex_dwords;
-    const uint8_t* const clip_codes = buffer->clip_offset ? buffer->memory.host + buffer->clip_offset + start : nullptr;
-    const uint32_t stride = 4 * buffer->vertex_dwords;
-    queue_draw(primitive_type, vertex_count, indices, index_count, [&](uint32_t index) {
-        return std::pair{reinterpret_cast<const float*>(vertices + size_t(index) * stride),
-                         clip_codes ? clip_codes[index] : uint8_t(255)};
-    });
-    return d3d_ok;
-}
-
-uint32_t windows_process_t::ID3D7_DrawPrimitiveVB(uint32_t self, uint32_t d3dptPrimitiveType,
-                                                  uint32_t lpd3dVertexBuffer, uint32_t dwStartVertex,
-                                                  uint32_t dwNumVertices, uint32_t dwFlags)
-{
-    return draw_vertex_buffer(self, d3dptPrimitiveType, lpd3dVertexBuffer, dwStartVertex, dwNumVertices,
-                              draw_order_t::consecutive, 0, 0, dwFlags);
-}
-
 uint32_t windows_process_t::ID3D7_DrawIndexedPrimitiveVB(uint32_t self, uint32_t d3dptPrimitiveType,
                                                          uint32_t lpd3dVertexBuffer, uint32_t dwStartVertex,
                                                          uint32_t dwNumVertices, uint32_t lpwIndices,
                                                          uint32_t dwIndexCount, uint32_t dwFlags)
 {
-    return draw_vertex_buffer(self, d3dptPrimitiveType, lpd3dVertexBuffer, dwStartVertex, dwNumVertices,
-                              draw_order_t::indexed, lpwIndices, dwIndexCount, dwFlags);
+    if (!held_object<d3_device_t>(*handles, com_object_handle(self)))
+        return e_invalidarg;
+    const live_handle_t<d3_vertexbuf_t> buffer =
+        held_object<d3_vertexbuf_t>(*handles, com_object_handle(lpd3dVertexBuffer));
+    if (!buffer || dwIndexCount > max_draw_indices || uint64_t(dwStartVertex) + dwNumVertices > buffer->vertex_count ||
+        !begin_draw(self, buffer->fvf, dwFlags))
+        return e_invalidarg;
+    const uint16_t* const indices =
+        draw_indices(d3dptPrimitiveType, draw_order_t::indexed, dwNumVertices, lpwIndices, dwIndexCount);
+    const uint32_t stride = 4 * buffer->vertex_dwords;
+    const uint8_t* const vertices = buffer->memory.host + size_t(dwStartVertex) * stride;
+    const uint8_t* const clip_codes =
+        buffer->clip_offset ? buffer->memory.host + buffer->clip_offset + dwStartVertex : nullptr;
+    queue_draw(d3dptPrimitiveType, dwNumVertices, indices, dwIndexCount, [&](uint32_t index) {
+        return std::pair{reinterpret_cast<const float*>(vertices + size_t(index) * stride),
+                         clip_codes ? clip_codes[index] : uint8_t(255)};
+    });
+    return d3d_ok;
 }
 
 } // namespace windows

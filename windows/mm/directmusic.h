@@ -41,8 +41,14 @@ class dm_buffer_t : public comobj_t {
 public:
     static constexpr uint8_t handle_type = 43;
 
-    dm_buffer_t(handle_table_t& owner, const live_handle_t<directmusic_t>& directmusic)
-        : comobj_t(owner, handle_type), directmusic(directmusic)
+    // Each packed message takes an event's room in the guest's byte
+    // count, header and data rounded up, as the real buffer stores it.
+    static constexpr uint32_t event_bytes = 32;
+    // The room of a buffer made without a description.
+    static constexpr uint32_t default_capacity = 0x10000;
+
+    dm_buffer_t(handle_table_t& owner, const live_handle_t<directmusic_t>& directmusic, uint32_t capacity)
+        : comobj_t(owner, handle_type), directmusic(directmusic), capacity(capacity)
     {
     }
     zul::string_t<char> describe(uint32_t handle_value) const override;
@@ -50,6 +56,10 @@ public:
     live_handle_t<directmusic_t> directmusic;
     // Packed messages in the form the MIDI generator's parser takes.
     midi_stream_t stream;
+    // The description's byte count, and how much of it the messages packed
+    // since the last flush take.
+    uint32_t capacity;
+    uint32_t used = 0;
 };
 
 class dm_collection_t : public comobj_t {

@@ -53,12 +53,17 @@ uint32_t windows_process_t::directmusic_co_create(const guid_t& clsid, const gui
 
 uint32_t windows_process_t::IDM_Release(uint32_t self) { return com_release_as<directmusic_t>(self, nullptr); }
 
-uint32_t windows_process_t::IDM_CreateMusicBuffer(uint32_t self, uint32_t, uint32_t ppBuffer, uint32_t)
+uint32_t windows_process_t::IDM_CreateMusicBuffer(uint32_t self, uint32_t pBufferDesc, uint32_t ppBuffer, uint32_t)
 {
     const live_handle_t<directmusic_t> object = com_object_as<directmusic_t>(self);
     if (!object)
         return e_invalidarg;
-    const live_handle_t<dm_buffer_t> buffer = handles->create<dm_buffer_t>(object);
+    // DMUS_BUFFERDESC's cbBuffer bounds what the buffer holds.
+    constexpr uint32_t cb_buffer_offset = 24;
+    uint32_t capacity = dm_buffer_t::default_capacity;
+    if (pBufferDesc)
+        read_guest(pBufferDesc + cb_buffer_offset, &capacity, 4);
+    const live_handle_t<dm_buffer_t> buffer = handles->create<dm_buffer_t>(object, capacity);
     if (!buffer)
         return e_outofmemory;
     return give_com_object(ppBuffer, "IDirectMusicBuffer", buffer.handle());
@@ -120,6 +125,7 @@ uint32_t windows_process_t::IDMB_Flush(uint32_t self)
         return e_invalidarg;
     buffer->stream.bytes.clear();
     buffer->stream.sysex_scanned = 0;
+    buffer->used = 0;
     return s_ok;
 }
 
@@ -128,6 +134,9 @@ uint32_t windows_process_t::IDMB_PackStructured(uint32_t self, uint32_t, uint32_
     const live_handle_t<dm_buffer_t> buffer = com_object_as<dm_buffer_t>(self);
     if (!buffer)
         return e_invalidarg;
+    if (buffer->capacity - buffer->used < dm_buffer_t::event_bytes)
+        return e_outofmemory;
+    buffer->used += dm_buffer_t::event_bytes;
     std::deque<uint8_t>& bytes = buffer->stream.bytes;
     bytes.push_back(uint8_t(dwChannelMessage));
     bytes.push_back(uint8_t(dwChannelMessage >> 8));

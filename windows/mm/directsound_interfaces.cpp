@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace windows {
 
@@ -28,6 +29,8 @@ constexpr uint32_t dsblock_entirebuffer = 2;
 constexpr uint32_t dsbstatus_playing = 1;
 constexpr uint32_t dsbstatus_looping = 4;
 constexpr uint32_t primary_length = 4096;
+// DSBNOTIFICATIONS_MAX: the most positions one buffer takes.
+constexpr uint32_t dsbnotifications_max = 100000;
 // DSBSIZE_MIN: one frame of 16-bit stereo.
 constexpr uint32_t least_length = 4;
 constexpr uint32_t buffer_desc_size = 20;
@@ -418,12 +421,15 @@ uint32_t windows_process_t::IDSN_SetNotificationPositions(uint32_t self, uint32_
     const live_handle_t<ds_buffer_t> buffer = com_object_as<ds_buffer_t>(self);
     if (!buffer)
         return dserr_invalidparam;
-    buffer->notifications.clear();
-    for (uint32_t index = 0; index < dwPositionNotifies; ++index) {
-        uint32_t entry[2];
-        read_guest(lpcPositionNotifies + 8 * index, entry, sizeof entry);
-        buffer->notifications.push_back({entry[0], entry[1]});
-    }
+    if (dwPositionNotifies > dsbnotifications_max)
+        return dserr_invalidparam;
+    // The whole array first: one that runs into unmapped memory is the
+    // guest's fault and leaves the old list in place.
+    static_assert(sizeof(ds_notify_t) == 8);
+    std::vector<ds_notify_t> entries(dwPositionNotifies);
+    if (!entries.empty())
+        read_guest(lpcPositionNotifies, entries.data(), 8 * dwPositionNotifies);
+    buffer->notifications = std::move(entries);
     return ds_ok;
 }
 

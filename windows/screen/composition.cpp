@@ -12,6 +12,7 @@
 #include "windows/core/windows_process.h"
 #include "windows/gdi/bitmap.h"
 #include "windows/gdi/icon.h"
+#include "windows/mm/directinput.h"
 #include "windows/screen/screen_pixels.h"
 #include "windows/user/window.h"
 
@@ -41,9 +42,14 @@ live_handle_t<wnd_t> crop_window(const handle_table_t& handles, const wnd_t& act
 }
 
 // The image of the cursor over the window under it, or held by the
-// capture; none while that window's process hides its cursor.
+// capture; none while that window's process hides its cursor, and none
+// while the active window's DirectInput mouse is acquired, since the game
+// then reads the mouse itself and draws its own pointer.
 const zul::argb_bitmap_t* cursor_image(windows_t& screen, const thread_t& thread, wintypes::point_t& hotspot)
 {
+    const wnd_t* const active = thread.active_window.object();
+    if (active && active->di_mouse && active->di_mouse->acquired)
+        return nullptr;
     live_handle_t<wnd_t> under = thread.capture_window;
     if (!under)
         under = screen.window_from_point(screen.cursor_pos[0], screen.cursor_pos[1], {});
@@ -123,7 +129,10 @@ bool windows_t::render(video_frame_t& frame)
 void windows_t::vsync(int on)
 {
     in_vertical_blank = on ? 1 : 0;
-    if (!on || !handle_table->desktop_bitmap)
+    if (!on)
+        return;
+    serve_close_request();
+    if (!handle_table->desktop_bitmap)
         return;
     poll_mouse();
     {

@@ -19,6 +19,7 @@ void windows_t::set_display_mode(const display_mode_t& mode)
     if (mode == display_mode)
         return;
     display_mode = mode;
+    display_depth.store(mode.bits_per_pixel);
     drop_top_level_surfaces(*handle_table);
     bitmap_t* const desktop = handle_table->desktop_bitmap.object();
     if (desktop && (desktop->width() != mode.width || desktop->height() != mode.height)) {

@@ -307,7 +307,8 @@ TEST_F(d3d_draw, strided_vertices_are_assembled_from_their_streams)
     streams[4] = colours, streams[5] = 8;
     streams[8] = textures, streams[9] = 8;
     const uint32_t data = put_array(0x400, streams);
-    EXPECT_EQ(draw(draw_slot::draw_strided7, {pt_triangles, 0x144, data, 3, 0}), 0u) << report;
+    const uint32_t in_order = put_array(0x480, std::vector<uint16_t>{0, 1, 2});
+    EXPECT_EQ(draw(draw_slot::draw_indexed_strided7, {pt_triangles, 0x144, data, 3, in_order, 3, 0}), 0u) << report;
     EXPECT_EQ(queued(scene_start), (events_t{"F144", "V0", "V1", "V2", "T0,1,2"}));
     std::vector<uint32_t> expected = {0x41300000, 0x41400000, 0x3F000000, 0x3F800000, 0xA1, 0x3F000000, 0x3F000000};
     EXPECT_EQ(queued_vertex(scene_start, 1), expected);

@@ -25,9 +25,8 @@ using windows::direct3d_t;
 // Vtable slots of the drawing methods.
 namespace draw_slot {
 constexpr uint32_t draw_primitive2 = 29, draw_indexed2 = 30;
-constexpr uint32_t draw_primitive3 = 28, draw_indexed3 = 29, draw_strided3 = 32, draw_indexed_strided3 = 33;
-constexpr uint32_t draw_primitive7 = 25, draw_indexed7 = 26, draw_strided7 = 29, draw_indexed_strided7 = 30,
-                   draw_vb7 = 31, draw_indexed_vb7 = 32;
+constexpr uint32_t draw_primitive3 = 28, draw_indexed3 = 29, draw_indexed_strided3 = 33;
+constexpr uint32_t draw_primitive7 = 25, draw_indexed7 = 26, draw_indexed_strided7 = 30, draw_indexed_vb7 = 32;
 constexpr uint32_t create_execute_buffer = 6, execute = 8;
 constexpr uint32_t eb_release = 2, eb_lock = 4, eb_unlock = 5, eb_set_execute_data = 6;
 constexpr uint32_t create_vertex_buffer7 = 5;

@@ -162,10 +162,11 @@ TEST_F(d3d_vertex_buffer, indexed_draws_count_from_the_start_vertex)
     EXPECT_EQ((word >> 8) & 0xFF, 12u);
     // The run from the start vertex, and the ranges past the buffer.
     const uint32_t from = renderer().write_pos;
-    EXPECT_EQ(draw(draw_slot::draw_vb7, {pt_points, tl, 18, 2, 0}), 0u) << report;
-    EXPECT_EQ(queued(from), (events_t{"V0", "V1", "P2"}));
+    const uint32_t in_order = put_array(0x340, std::vector<uint16_t>{0, 1});
+    EXPECT_EQ(draw(draw_slot::draw_indexed_vb7, {pt_points, tl, 18, 2, in_order, 2, 0}), 0u) << report;
+    EXPECT_EQ(queued(from), (events_t{"V0", "V1", "P2 0 1"}));
     EXPECT_EQ(queued_vertex(from, 1)[0], 0x41980000u); // 19.0f
-    EXPECT_EQ(draw(draw_slot::draw_vb7, {pt_points, tl, 18, 3, 0}), windows::e_invalidarg);
+    EXPECT_EQ(draw(draw_slot::draw_indexed_vb7, {pt_points, tl, 18, 3, in_order, 2, 0}), windows::e_invalidarg);
     EXPECT_EQ(draw(draw_slot::draw_indexed_vb7, {pt_points, tl, 0xFFFFFFFF, 2, indices, 1, 0}),
               windows::e_invalidarg);
     EXPECT_EQ(draw(draw_slot::draw_indexed_vb7, {pt_points, device_iface, 0, 2, indices, 1, 0}),

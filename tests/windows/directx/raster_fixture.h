@@ -129,7 +129,9 @@ struct raster_fixture_t : renderer_fixture_t {
         texture->desc.dwWidth = 0;
         return texture;
     }
-    // A texture of `width` × `height` whose texel (u, v) is `texel(u, v)`.
+    // A texture of `width` × `height` whose texel (u, v) is `texel(u, v)`,
+    // its texel cache filled here and so up to date: the surface has no
+    // pixel format to decode from.
     template <typename F>
     live_handle_t<dd_surface_t> make_texture(uint32_t width, uint32_t height, F texel)
     {
@@ -142,6 +144,7 @@ struct raster_fixture_t : renderer_fixture_t {
         for (uint32_t v = 0; v < height; ++v)
             for (uint32_t u = 0; u < width; ++u)
                 texture->texels[(size_t(v) << shift) + u] = texel(u, v);
+        texture->texels_dirty = 0;
         return texture;
     }
 };

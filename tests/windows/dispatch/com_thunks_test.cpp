@@ -118,6 +118,9 @@ TEST_F(com_thunks_test, rows_without_a_body_stop_the_machine_naming_the_row)
         {"IDirectDraw7", 23, "IDD4_GetAvailableVidMem"},
         {"IDirectDraw", 1, "IDD_AddRef"},
         {"IDirectDraw4", 1, "IDD_AddRef"},
+        {"IDirect3DDevice3", 32, "ID3D3_DrawPrimitiveStrided"},
+        {"IDirect3DDevice7", 29, "ID3D3_DrawPrimitiveStrided"},
+        {"IDirect3DDevice7", 31, "ID3D7_DrawPrimitiveVB"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.row);
@@ -147,7 +150,7 @@ TEST_F(com_thunks_test, a_call_traces_its_row_and_dwords)
 }
 
 // Every row of one name has the same handler, and the rows with a handler
-// in the table's data are the 346 rows of 175 bodies.
+// in the table's data are the 343 rows of 173 bodies.
 TEST(com_table, rows_of_one_name_share_their_handler)
 {
     std::map<std::string, const api_table_entry_t*> by_name;
@@ -162,13 +165,13 @@ TEST(com_table, rows_of_one_name_share_their_handler)
             EXPECT_EQ(first->second->args, row->args) << row->name;
         }
     }
-    EXPECT_EQ(handler_rows, 346u);
-    EXPECT_EQ(by_name.size(), 175u);
+    EXPECT_EQ(handler_rows, 343u);
+    EXPECT_EQ(by_name.size(), 173u);
     std::map<uint32_t, uint32_t> bodies_by_count;
     for (const auto& [name, row] : by_name)
         ++bodies_by_count[row->args];
     EXPECT_EQ(bodies_by_count,
-              (std::map<uint32_t, uint32_t>{{1, 40}, {2, 43}, {3, 43}, {4, 22}, {5, 14}, {6, 6}, {7, 2}, {8, 5}}));
+              (std::map<uint32_t, uint32_t>{{1, 40}, {2, 43}, {3, 43}, {4, 22}, {5, 14}, {6, 4}, {7, 2}, {8, 5}}));
 }
 
 } // namespace

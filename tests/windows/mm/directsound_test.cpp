@@ -403,6 +403,31 @@ TEST_F(directsound_test, format_status_and_notify_interface)
     EXPECT_EQ(table().lookup(handle), nullptr);
 }
 
+// A list of up to 100,000 positions replaces the old one; a longer count
+// leaves the old list alone.
+TEST_F(directsound_test, notification_positions_are_read_whole_and_bounded)
+{
+    const uint32_t self = create(1000, 1, 22050, 8);
+    const uint32_t event = make_event();
+    write32(at(0x170), 40);
+    write32(at(0x174), event);
+    ASSERT_EQ(p().IDSN_SetNotificationPositions(self, 1, at(0x170)), 0u);
+    const windows::windows_process_t::reservation_t array = p().reserve_virtual(800000, 0);
+    ASSERT_NE(array.host, nullptr);
+    for (uint32_t index = 0; index < 100000; ++index) {
+        write32(array.address + 8 * index, index);
+        write32(array.address + 8 * index + 4, event);
+    }
+    EXPECT_EQ(p().IDSN_SetNotificationPositions(self, 100001, array.address), windows::dserr_invalidparam);
+    EXPECT_EQ(buffer(self).notifications.size(), 1u);
+    ASSERT_EQ(buffer(self).notifications.size(), 1u);
+    EXPECT_EQ(buffer(self).notifications[0].offset, 40u);
+    EXPECT_EQ(p().IDSN_SetNotificationPositions(self, 100000, array.address), 0u);
+    ASSERT_EQ(buffer(self).notifications.size(), 100000u);
+    EXPECT_EQ(buffer(self).notifications[99999].offset, 99999u);
+    EXPECT_EQ(buffer(self).notifications[99999].event, event);
+}
+
 TEST_F(directsound_test, foreign_pointers_are_invalid_arguments)
 {
     const uint32_t self = create(1000, 1, 22050, 8);

@@ -19,7 +19,8 @@ namespace {
 using windows::dm_buffer_t;
 using windows::guid_t;
 
-constexpr uint32_t e_invalidarg = 0x80070057, e_nointerface = 0x80004002, e_fail = 0x80004005;
+constexpr uint32_t e_invalidarg = 0x80070057, e_nointerface = 0x80004002, e_fail = 0x80004005,
+                   e_outofmemory = 0x8007000E;
 
 constexpr guid_t clsid_directmusic{0x636B9F10, 0x0C7D, 0x11D1, {0x95, 0xB2, 0x00, 0x20, 0xAF, 0xDC, 0x74, 0x21}};
 constexpr guid_t iid_idirectmusic{0x6536115A, 0x7B2D, 0x11D2, {0xBA, 0x18, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};
@@ -77,6 +78,30 @@ TEST_F(dmusic_test, pack_appends_two_bytes_for_c0_to_df_and_three_for_the_rest)
         EXPECT_EQ(p().IDMB_PackStructured(self, 0, 0, 1, row.message), 0u);
         EXPECT_EQ(bytes(self), row.bytes);
     }
+}
+
+// A buffer holds what its description's cbBuffer has room for, 32 bytes a
+// message, 64 KiB without a description; a flush empties it.
+TEST_F(dmusic_test, a_buffer_holds_what_its_size_allows)
+{
+    std::memset(host(at(0x80)), 0, 32);
+    write32(at(0x80), 32);
+    write32(at(0x98), 64);
+    ASSERT_EQ(p().IDM_CreateMusicBuffer(directmusic, at(0x80), at(0x24), 0), 0u);
+    const uint32_t sized = read32(at(0x24));
+    EXPECT_EQ(p().IDMB_PackStructured(sized, 0, 0, 1, 0x00403C90), 0u);
+    EXPECT_EQ(p().IDMB_PackStructured(sized, 0, 0, 1, 0x000005C0), 0u);
+    EXPECT_EQ(p().IDMB_PackStructured(sized, 0, 0, 1, 0x00403C90), e_outofmemory);
+    EXPECT_EQ(bytes(sized).size(), 5u);
+    EXPECT_EQ(p().IDMB_Flush(sized), 0u);
+    EXPECT_EQ(p().IDMB_PackStructured(sized, 0, 0, 1, 0x00403C90), 0u);
+    EXPECT_EQ(bytes(sized), (std::deque<uint8_t>{0x90, 0x3C, 0x40}));
+
+    const uint32_t plain = buffer();
+    uint32_t packed = 0;
+    while (packed < 4096 && p().IDMB_PackStructured(plain, 0, 0, 1, 0x000005C0) == 0)
+        ++packed;
+    EXPECT_EQ(packed, 0x10000u / 32);
 }
 
 TEST_F(dmusic_test, play_consumes_whole_messages_and_keeps_an_unfinished_one)

@@ -6,6 +6,7 @@
 
 #include "windows/core/event.h"
 #include "windows/directx/dd_palette.h"
+#include "windows/mm/directinput.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,42 @@ TEST_F(composition, a_hidden_cursor_belongs_to_its_process_alone)
     environment().cursor_pos[0] = 250;
     ASSERT_TRUE(render());
     EXPECT_EQ(frame_pixel(249, 48), white);
+}
+
+// A game that acquired the DirectInput mouse of its active window draws
+// its own pointer; a mouse not acquired, or another window's, leaves the
+// cursor.
+TEST_F(composition, no_cursor_while_the_active_windows_mouse_is_acquired)
+{
+    fill_desktop(desktop_blue);
+    const live_handle_t<wnd_t> active = shown(0, 0, 100, 100);
+    const live_handle_t<wnd_t> other = shown(200, 0, 100, 100);
+    caller->active_window = active;
+    const live_handle_t<icon_t> cursor = white_cursor();
+    process().cursor = cursor.handle();
+    windows::handle_table_t& table = *process().handles;
+    const live_handle_t<windows::directinput_t> input = table.create<windows::directinput_t>();
+    const auto mouse_of = [&](const live_handle_t<wnd_t>& window) {
+        const live_handle_t<windows::di_device_t> mouse =
+            table.create<windows::di_device_t>(input, windows::di_device_t::mouse);
+        input->devices.push_back(mouse);
+        mouse->window = window;
+        window->di_mouse = mouse;
+        return mouse;
+    };
+    const live_handle_t<windows::di_device_t> mine = mouse_of(active), theirs = mouse_of(other);
+    environment().cursor_pos[0] = 50;
+    environment().cursor_pos[1] = 50;
+    const struct {
+        bool mine_acquired, theirs_acquired, cursor;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, true}, {true, true, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.mine_acquired << k.theirs_acquired);
+        mine->acquired = k.mine_acquired;
+        theirs->acquired = k.theirs_acquired;
+        ASSERT_TRUE(render());
+        EXPECT_EQ(frame_pixel(49, 48), k.cursor ? white : desktop_blue);
+    }
 }
 
 TEST_F(composition, a_blank_cursor_shows_the_arrow_when_the_game_brings_its_ddraw)

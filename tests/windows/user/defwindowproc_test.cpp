@@ -331,28 +331,45 @@ namespace windows_test {
 namespace {
 
 // The host window's close goes to the top owner of the active window when
-// the game crops its own window.
-TEST_F(default_procedure, a_host_close_becomes_the_top_owners_close)
+// the game crops its own window. The host thread only leaves the request:
+// the windows hear of it at the next retrace, on the emulation thread.
+TEST_F(default_procedure, a_host_close_becomes_the_top_owners_close_at_the_next_retrace)
 {
     const uint32_t owner = create(0, ws_popup | ws_visible, 0, 0, 100, 100);
     const uint32_t popup = create(0, ws_popup | ws_visible, 10, 10, 50, 50, owner);
     call("SetActiveWindow", {popup});
     ASSERT_EQ(environment().thread_active_window().handle(), popup);
     EXPECT_FALSE(environment().host_close_request());
+    environment().vsync(1);
+    EXPECT_EQ(take_posted().message, 0u);
     config.win32crop = true;
     EXPECT_TRUE(environment().host_close_request());
+    EXPECT_EQ(take_posted().message, 0u);
+    environment().vsync(0);
+    EXPECT_EQ(take_posted().message, 0u);
+    environment().vsync(1);
     const message_t posted = take_posted();
     EXPECT_EQ(posted.hwnd, owner);
     EXPECT_EQ(posted.message, wm_syscommand);
     EXPECT_EQ(posted.wparam, sc_close);
+    // One request, one close.
+    environment().vsync(1);
+    EXPECT_EQ(take_posted().message, 0u);
     // A disabled owner beeps instead.
     process().ding_sound = 0;
     wnd(owner)->set_style(wnd(owner)->style() | windows::ws_disabled);
     EXPECT_TRUE(environment().host_close_request());
+    environment().vsync(1);
     EXPECT_EQ(take_posted().message, 0u);
-    // An owner handle that names no window leaves the close to the host.
+    EXPECT_EQ(space_host.close_questions, 0u);
+    // An owner handle that names no window hands the question back to the
+    // host.
     wnd(owner)->parent_or_owner = 0x1234;
-    EXPECT_FALSE(environment().host_close_request());
+    EXPECT_TRUE(environment().host_close_request());
+    EXPECT_EQ(space_host.close_questions, 0u);
+    environment().vsync(1);
+    EXPECT_EQ(space_host.close_questions, 1u);
+    EXPECT_EQ(take_posted().message, 0u);
 }
 
 } // namespace

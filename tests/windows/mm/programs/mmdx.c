@@ -80,7 +80,8 @@ static void music(void)
     void *port = 0, *buffer = 0, *clock = 0;
     put_field("port", METHOD(music, 5, call5_t)(music, &port_guid, port_params, &port, 0));
     put_field("activate", METHOD(port, 15, call2_t)(port, (void*)1));
-    dword_t buffer_desc[10] = {sizeof buffer_desc};
+    /* cbBuffer (offset 24): room for a few packed events. */
+    dword_t buffer_desc[10] = {sizeof buffer_desc, 0, 0, 0, 0, 0, 4096};
     put_field("buffer", METHOD(music, 4, call4_t)(music, buffer_desc, &buffer, 0));
     /* Note on, channel 1, key 60, velocity 64, at reference time 0. */
     put_field("pack", METHOD(buffer, 5, pack_t)(buffer, 0, 0, 1, 0x00403C90));
