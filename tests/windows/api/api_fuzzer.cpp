@@ -237,8 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const call_row_t& row = h.rows[number];
         // The rows the caller pops take their words as the table gives
         // them, and a few more for the variadic ones.
-        const bool pops = row.entry->flags & windows::api_table_entry_t::caller_pops;
-        const uint32_t words = row.entry->args + (pops ? 4 : 0);
+        const uint32_t words = row.entry->args + (row.caller_pops ? 4 : 0);
         std::vector<uint32_t> arguments;
         for (uint32_t i = 0; i < words; ++i)
             arguments.push_back(argument(input, places, results));
@@ -257,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             else if (outcome == outcome_t::fault)
                 line += ": fault " + hex(world.last_fault_code());
             else if (outcome == outcome_t::fatal)
-                line += std::string(": fatal stop: ") + world.host.fatal;
+                line += ": fatal stop: " + world.stop_text;
             else
                 line += std::string(": ") + outcome_name(outcome);
             std::fprintf(stderr, "%s\n", line.c_str());

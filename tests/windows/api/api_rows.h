@@ -17,19 +17,24 @@ struct call_row_t {
     const windows::api_table_entry_t* entry;
     // The row's number in the table: its stub is the number's slot.
     uint32_t index;
+    // The caller removes the arguments (the row's or its group's flag).
+    bool caller_pops;
 };
 
 inline std::vector<call_row_t> call_rows()
 {
     std::vector<call_row_t> rows;
     const char* group = "";
+    bool group_pops = false;
     for (uint32_t index = 0; windows::api_table32[index].name; ++index) {
         const windows::api_table_entry_t& row = windows::api_table32[index];
-        if (row.is_header())
+        if (row.is_header()) {
             group = row.name;
-        else if (row.handler && !(row.flags & windows::api_table_entry_t::constant) &&
-                 std::strncmp(group, "**internal", 10) != 0)
-            rows.push_back({group, &row, index});
+            group_pops = row.flags & windows::api_table_entry_t::caller_pops;
+        } else if (row.handler && !(row.flags & windows::api_table_entry_t::constant) &&
+                   std::strncmp(group, "**internal", 10) != 0) {
+            rows.push_back({group, &row, index, group_pops || (row.flags & windows::api_table_entry_t::caller_pops)});
+        }
     }
     return rows;
 }

@@ -67,15 +67,88 @@ bool harness_inputs(const std::string& folder)
         write(folder, "harness_null_read", null_read);
 }
 
+// Little-endian bytes of dwords and words, for the region's fill.
+std::string dwords(std::initializer_list<uint32_t> values)
+{
+    std::string bytes;
+    for (const uint32_t value : values)
+        bytes.append(reinterpret_cast<const char*>(&value), 4);
+    return bytes;
+}
+
 bool ordinary_seeds(const std::string& folder)
 {
     writer_t rows;
-    input_writer_t lengths;
-    lengths.fill(std::string("ABCDEFGH", 8), true);
-    if (!rows.call(lengths, "kernel32.dll", "lstrlenA"))
-        return false;
-    lengths.region(0xFFF8);
-    return write(folder, "string_at_the_hole", lengths);
+    bool written = true;
+    const auto seed = [&](const char* name, const std::function<bool(input_writer_t&)>& build) {
+        input_writer_t input;
+        written = written && build(input) && write(folder, name, input);
+    };
+    seed("string_at_the_hole", [&](input_writer_t& input) {
+        input.fill("ABCDEFGH", true);
+        if (!rows.call(input, "kernel32.dll", "lstrlenA"))
+            return false;
+        input.region(0xFFF8);
+        return true;
+    });
+    // A menu template copied into a VirtualAlloc block and loaded from there.
+    seed("menu_in_a_virtual_alloc_block", [&](input_writer_t& input) {
+        const std::string item("\x80\x00\x01\x00" "A\0\0\0", 8);
+        input.fill(std::string(4, '\0') + item);
+        if (!rows.call(input, "kernel32.dll", "VirtualAlloc"))
+            return false;
+        input.edge(0), input.literal(0x1000), input.literal(0x3000), input.literal(4);
+        if (!rows.call(input, "msvcrt.dll", "memcpy"))
+            return false;
+        input.handle(handle_form::result, 0), input.region(0), input.literal(12);
+        input.edge(0), input.edge(0), input.edge(0), input.edge(0);
+        if (!rows.call(input, "user32.dll", "LoadMenuIndirectA"))
+            return false;
+        input.handle(handle_form::result, 0);
+        return true;
+    });
+    // The screen's DC held across a switch to 320x200, then drawn on.
+    seed("screen_dc_across_a_mode_change", [&](input_writer_t& input) {
+        std::string mode(156, '\0');
+        const std::string size = dwords({156u << 16});  // dmSize at 36, as the word's high half at 34
+        mode.replace(34, 4, size);
+        mode.replace(40, 4, dwords({0x180000}));  // DM_PELSWIDTH | DM_PELSHEIGHT
+        mode.replace(108, 8, dwords({320, 200}));
+        input.fill(mode);
+        if (!rows.call(input, "user32.dll", "GetDC"))
+            return false;
+        input.edge(0);
+        if (!rows.call(input, "user32.dll", "ChangeDisplaySettingsA"))
+            return false;
+        input.region(0), input.edge(0);
+        for (const char* name : {"SetPixel", "GetPixel"}) {
+            if (!rows.call(input, "gdi32.dll", name))
+                return false;
+            input.handle(handle_form::result, 0), input.literal(600), input.literal(400);
+            if (std::strcmp(name, "SetPixel") == 0)
+                input.literal(0xFF);
+        }
+        return true;
+    });
+    // A report-style list view with a 16x16 image list.
+    seed("report_list_view_with_images", [&](input_writer_t& input) {
+        input.fill(std::string("SysListView32\0", 14));
+        if (!rows.call(input, "comctl32.dll", "InitCommonControls"))
+            return false;
+        if (!rows.call(input, "user32.dll", "CreateWindowExA"))
+            return false;
+        input.edge(0), input.region(0), input.edge(0), input.literal(0x10000001);  // WS_VISIBLE | LVS_REPORT
+        input.literal(0), input.literal(0), input.literal(200), input.literal(100);
+        input.edge(0), input.edge(0), input.edge(0), input.edge(0);
+        if (!rows.call(input, "comctl32.dll", "ImageList_Create"))
+            return false;
+        input.literal(16), input.literal(16), input.literal(0x18), input.literal(4), input.literal(4);
+        if (!rows.call(input, "user32.dll", "SendMessageA"))
+            return false;
+        input.handle(handle_form::result, 1), input.literal(0x1003), input.literal(1), input.handle(handle_form::result, 2);
+        return true;
+    });
+    return written;
 }
 
 } // namespace

@@ -133,7 +133,8 @@ struct api_world_t : machine_test::machine_fixture_t {
         try {
             if (!run_until([this] { return at_spinner(); }, ticks) && !answered(ticks / 2))
                 return outcome_t::blocked;
-        } catch (const zul::string_exception_t&) {
+        } catch (const zul::string_exception_t& error) {
+            stop_text = error.what();
             return outcome_t::fatal;
         }
         *result = cpu.regs[i386::EAX];
@@ -150,6 +151,8 @@ struct api_world_t : machine_test::machine_fixture_t {
     uint32_t spin_esp = 0;
     uint32_t block = 0;
     uint32_t stub_block = 0;
+    // What stopped the machine, after a fatal stop.
+    std::string stop_text;
 
 private:
     // A call that waits, perhaps in a modal loop, gets Enter and then
