@@ -17,6 +17,10 @@ public:
         : width(width), height(height), stride(stride), pixels(size_t{stride} * height)
     {
     }
+    bitmap_t(const bitmap_t&) = default;
+    bitmap_t(bitmap_t&&) = default;
+    bitmap_t& operator=(const bitmap_t&) = default;
+    bitmap_t& operator=(bitmap_t&&) = default;
     virtual ~bitmap_t() = default;
 
     // The ARGB colours that raw pixels index, or null when pixels hold

@@ -180,7 +180,8 @@ void listview_control_t::paint()
                     const int32_t icon_left = text.left - 2;
                     if (item.image() >= 0 && uint32_t(item.image()) < images->count())
                         if (const live_handle_t<icon_t>& icon = images->images[size_t(item.image())].holder())
-                            dc.draw_icon({icon_left, y, edge(int64_t(icon_left) + images->cx), y + int32_t(images->cy)},
+                            dc.draw_icon({icon_left, y, edge(int64_t(icon_left) + images->cx),
+                                          edge(int64_t(y) + images->cy)},
                                          icon);
                     text.left = edge(int64_t(icon_left) + images->cx + 2);
                 }

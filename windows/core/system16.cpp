@@ -25,6 +25,7 @@
 #include "windows/user/stock_cursors.h"
 
 #include "cpu/i386.h"
+#include "lib/exception.h"
 
 #include <cstring>
 #include <vector>
@@ -203,11 +204,16 @@ void windows_process_t::create_stock_cursors()
     for (const stock_cursor_t& row : stock_cursor_rows) {
         const live_handle_t<bitmap_t> mask =
             bitmap_t::create(*handles, side, 2 * side, 1, guest_block_t(owner, own_handle()), false);
+        // A full handle table leaves the process unable to start.
+        if (!mask)
+            throw zul::string_exception_t("Failed to create process");
         // Top-down, four bytes a row: the AND half is the first 128 bytes.
         std::memcpy(mask->bits.host, row.and_mask.data(), mask_bytes);
         std::memcpy(mask->bits.host + mask_bytes, row.xor_mask.data(), mask_bytes);
         const wintypes::point_t hotspot{row.hotspot_x, row.hotspot_y};
         const live_handle_t<icon_t> made = handles->create<icon_t>(live_handle_t<bitmap_t>(), mask, true, hotspot);
+        if (!made)
+            throw zul::string_exception_t("Failed to create process");
         // Closed at once, so that a guest's destroy finds nothing to end and
         // the map's holder alone keeps the cursor, for the process's life.
         made->release(made.handle());

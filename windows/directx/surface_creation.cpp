@@ -82,9 +82,11 @@ uint32_t windows_process_t::create_surface(uint32_t self, uint32_t request, uint
     write_guest(out, &none, 4);
     const made_surface_t made =
         make_surface(live_handle_t<directdraw_t>(object->handle, object), asked, interface_name, version);
-    if (made.result == dd_ok)
-        write_guest(out, &made.iface, 4);
-    return made.result;
+    if (made.result != dd_ok)
+        return made.result;
+    make_mip_chain(held_object<dd_surface_t>(*handles, com_object_handle(made.iface)), asked, interface_name, version);
+    write_guest(out, &made.iface, 4);
+    return dd_ok;
 }
 
 windows_process_t::made_surface_t windows_process_t::make_surface(const live_handle_t<directdraw_t>& object,
@@ -154,10 +156,6 @@ windows_process_t::made_surface_t windows_process_t::make_surface(const live_han
             return {e_outofmemory};
         }
     }
-    if ((caps & (ddscaps_mipmap | ddscaps_texture | ddscaps_complex)) ==
-            (ddscaps_mipmap | ddscaps_texture | ddscaps_complex) &&
-        width >= 2 && height >= 2)
-        make_mip_level(surface, asked, interface_name, version);
     return {dd_ok, iface};
 }
 
@@ -189,27 +187,38 @@ bool windows_process_t::make_back_buffer(const live_handle_t<dd_surface_t>& prim
     return true;
 }
 
-void windows_process_t::make_mip_level(const live_handle_t<dd_surface_t>& surface, const dd_surface_desc_t& asked,
+// Each level is the one above halved, so an unsized request (which the
+// top takes at the mode's size) still shrinks to the 2-pixel end; a loop
+// keeps a large guest count off the host stack.
+void windows_process_t::make_mip_chain(const live_handle_t<dd_surface_t>& top, const dd_surface_desc_t& asked,
                                        const char* interface_name, uint32_t version)
 {
+    constexpr uint32_t chain_caps = ddscaps_mipmap | ddscaps_texture | ddscaps_complex;
+    if ((asked.ddsCaps[0] & chain_caps) != chain_caps)
+        return;
     uint32_t levels = asked.dwMipMapCount;
     if (levels == 0)
-        for (uint32_t side = std::min(surface->width(), surface->height()); side > 1; side >>= 1)
+        for (uint32_t side = std::min(top->width(), top->height()); side > 1; side >>= 1)
             ++levels;
     dd_surface_desc_t next = asked;
-    next.dwWidth >>= 1;
-    next.dwHeight >>= 1;
-    next.dwMipMapCount = levels - 1;
-    if (next.dwMipMapCount == 0)
-        next.ddsCaps[0] &= ~(ddscaps_mipmap | ddscaps_complex);
-    // A level that cannot be made ends the chain here.
-    const made_surface_t level = make_surface(surface->owner, next, interface_name, version);
-    if (level.iface == 0)
-        return;
-    const live_handle_t<dd_surface_t> child = held_object<dd_surface_t>(*handles, com_object_handle(level.iface));
-    surface->mip_iface = level.iface;
-    surface->mip_child = child;
-    child->parent = surface;
+    next.dwFlags |= ddsd_width | ddsd_height;
+    live_handle_t<dd_surface_t> above = top;
+    for (; levels > 0 && above->width() >= 2 && above->height() >= 2; --levels) {
+        next.dwWidth = above->width() >> 1;
+        next.dwHeight = above->height() >> 1;
+        next.dwMipMapCount = levels - 1;
+        if (next.dwMipMapCount == 0)
+            next.ddsCaps[0] &= ~(ddscaps_mipmap | ddscaps_complex);
+        // A level that cannot be made ends the chain here.
+        const made_surface_t level = make_surface(top->owner, next, interface_name, version);
+        if (level.iface == 0)
+            return;
+        const live_handle_t<dd_surface_t> child = held_object<dd_surface_t>(*handles, com_object_handle(level.iface));
+        above->mip_iface = level.iface;
+        above->mip_child = child;
+        child->parent = above;
+        above = child;
+    }
 }
 
 uint32_t windows_process_t::restore_surface(dd_surface_t& surface)

@@ -126,10 +126,10 @@ zul::argb_bitmap_t icon_t::make_image()
 
 const zul::argb_bitmap_t& icon_t::get_image(uint32_t image_width, uint32_t image_height)
 {
-    const uint32_t key = (image_width << 16) ^ image_height;
+    const uint64_t key = image_key(image_width, image_height);
     if (const auto found = images.find(key); found != images.end())
         return found->second;
-    const uint32_t native_key = (width() << 16) ^ height();
+    const uint64_t native_key = image_key(width(), height());
     auto native = images.find(native_key);
     if (native == images.end())
         native = images.emplace(native_key, make_image()).first;
@@ -142,26 +142,32 @@ const zul::argb_bitmap_t& icon_t::get_image(uint32_t image_width, uint32_t image
 
 void scale_image(const zul::argb_bitmap_t& source, zul::argb_bitmap_t& destination)
 {
+    scale_image_piece(source, destination.width, destination.height, 0, 0, destination);
+}
+
+void scale_image_piece(const zul::argb_bitmap_t& source, uint32_t full_width, uint32_t full_height, uint32_t left,
+                       uint32_t top, zul::argb_bitmap_t& destination)
+{
     if (destination.width == 0 || destination.height == 0)
         return;
-    if (source.width == destination.width && source.height == destination.height) {
-        for (uint32_t y = 0; y < source.height; ++y)
-            std::memcpy(destination.row(y), source.row(y), size_t(source.width) * 4);
+    if (source.width == full_width && source.height == full_height) {
+        for (uint32_t y = 0; y < destination.height; ++y)
+            std::memcpy(destination.row(y), source.row(top + y) + left, size_t(destination.width) * 4);
         return;
     }
-    const uint64_t step_x = (uint64_t(source.width) << 16) / destination.width;
-    const uint64_t step_y = (uint64_t(source.height) << 16) / destination.height;
+    const uint64_t step_x = (uint64_t(source.width) << 16) / full_width;
+    const uint64_t step_y = (uint64_t(source.height) << 16) / full_height;
     // Enlarging more than 256 times makes the footprint's area round to 0.
     const uint64_t area = std::max<uint64_t>((step_x * step_y) >> 16, 1);
     for (uint32_t y = 0; y < destination.height; ++y)
         for (uint32_t x = 0; x < destination.width; ++x) {
             uint64_t sums[4] = {};
-            const uint64_t y_end = y * step_y + step_y;
-            for (uint64_t sy = y * step_y; sy < y_end;) {
+            const uint64_t y_start = (uint64_t(top) + y) * step_y, y_end = y_start + step_y;
+            for (uint64_t sy = y_start; sy < y_end;) {
                 const uint64_t next_y = std::min((sy | 0xFFFF) + 1, y_end);
                 const uint64_t height_part = next_y - sy;
-                const uint64_t x_end = x * step_x + step_x;
-                for (uint64_t sx = x * step_x; sx < x_end;) {
+                const uint64_t x_start = (uint64_t(left) + x) * step_x, x_end = x_start + step_x;
+                for (uint64_t sx = x_start; sx < x_end;) {
                     const uint64_t next_x = std::min((sx | 0xFFFF) + 1, x_end);
                     const uint64_t weight = (((next_x - sx) >> 1) * height_part) >> 15;
                     const uint64_t px = sx >> 16, py = sy >> 16;

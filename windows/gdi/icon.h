@@ -16,6 +16,9 @@ namespace windows {
 class icon_t : public gdiobj_t {
 public:
     static constexpr uint8_t handle_type = 26;
+    // The largest side the loaders make, and of the renderings kept in the
+    // cache: a larger one is scaled piece by piece as it is drawn.
+    static constexpr uint32_t max_side = 256;
 
     // The icon takes over the bitmaps' creation references: the slots keep
     // them open for as long as the icon lives.
@@ -31,8 +34,13 @@ public:
     uint32_t width() const;
     uint32_t height() const;
     // The icon rendered at a size, cached for the icon's life; a size of 0
-    // gives an image without pixels.
+    // gives an image without pixels. Drawing asks for sizes up to
+    // max_side only.
     const zul::argb_bitmap_t& get_image(uint32_t image_width, uint32_t image_height);
+    static uint64_t image_key(uint32_t image_width, uint32_t image_height)
+    {
+        return uint64_t{image_width} << 32 | image_height;
+    }
     // The rendering at the logical size: alpha FFh where the AND bit is 0,
     // the colour from the colour bitmap or the XOR bit.
     zul::argb_bitmap_t make_image();
@@ -44,8 +52,8 @@ public:
     // XOR half all zeros.
     uint8_t blank = 0;
     wintypes::point_t hotspot;
-    // Key (width << 16) ^ height.
-    std::map<uint32_t, zul::argb_bitmap_t> images;
+    // Keyed by image_key.
+    std::map<uint64_t, zul::argb_bitmap_t> images;
 
 private:
     bool compute_blank() const;
@@ -54,5 +62,9 @@ private:
 // Resamples by area averaging over 16.16 footprints, each channel at most
 // 255; equal sizes copy.
 void scale_image(const zul::argb_bitmap_t& source, zul::argb_bitmap_t& destination);
+// The piece of `source` resampled to full_width x full_height whose
+// top-left pixel is (left, top), at the destination's size.
+void scale_image_piece(const zul::argb_bitmap_t& source, uint32_t full_width, uint32_t full_height, uint32_t left,
+                       uint32_t top, zul::argb_bitmap_t& destination);
 
 } // namespace windows

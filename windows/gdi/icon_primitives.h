@@ -106,22 +106,37 @@ struct alpha_rule_t {
 
 // Destination pixel (x, y) takes image pixel (x - dst.left, y - dst.top):
 // the icon fills the destination, whose origin is already added. A
-// destination without area asks for no image.
+// destination without area asks for no image; one larger than the cache
+// keeps is scaled for the visible pieces only.
 template <int D, class Rule>
 void dc_t::draw_icon_with(live_handle_t<icon_t> icon, const rect_t& dst)
 {
     const bitmap_access_t<D> access(bitmap.holder());
     if (!access || !icon || dst.empty())
         return;
-    const zul::argb_bitmap_t& image = icon->get_image(uint32_t(dst.right) - uint32_t(dst.left),
-                                                      uint32_t(dst.bottom) - uint32_t(dst.top));
+    const uint32_t width = uint32_t(dst.right) - uint32_t(dst.left), height = uint32_t(dst.bottom) - uint32_t(dst.top);
+    const bool cached = width <= icon_t::max_side && height <= icon_t::max_side;
+    const zul::argb_bitmap_t* const whole = cached ? &icon->get_image(width, height) : nullptr;
     Rule rule{icon_detail::icon_colours_t<D>(access.bitmap().colors)};
     for_each_piece(access, dst, [&](const rect_t& piece) {
+        const zul::argb_bitmap_t* image = whole;
+        int32_t left = dst.left, top = dst.top;
+        zul::argb_bitmap_t scaled(0, 0);
+        if (!cached) {
+            scaled = zul::argb_bitmap_t(uint32_t(piece.right) - uint32_t(piece.left),
+                                        uint32_t(piece.bottom) - uint32_t(piece.top));
+            scale_image_piece(icon->get_image(icon->width(), icon->height()), width, height,
+                              uint32_t(piece.left) - uint32_t(dst.left), uint32_t(piece.top) - uint32_t(dst.top),
+                              scaled);
+            image = &scaled;
+            left = piece.left;
+            top = piece.top;
+        }
         for (int32_t y = piece.top; y < piece.bottom; ++y) {
             uint8_t* row = access.row(uint32_t(y));
-            const uint32_t* source = image.row(uint32_t(y) - uint32_t(dst.top));
+            const uint32_t* source = image->row(uint32_t(y) - uint32_t(top));
             for (int32_t x = piece.left; x < piece.right; ++x)
-                rule(row, uint32_t(x), source[uint32_t(x) - uint32_t(dst.left)]);
+                rule(row, uint32_t(x), source[uint32_t(x) - uint32_t(left)]);
         }
     });
 }

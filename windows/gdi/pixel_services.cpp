@@ -41,8 +41,8 @@ uint32_t store_pixel(bitmap_t& bitmap, int32_t x, int32_t y, uint32_t colour)
 }
 
 // The DC's bitmap when the logical point, moved to bitmap coordinates in
-// place, lies in its clip region; the bitmap's own extent is the region's to
-// keep.
+// place, lies in its clip region and in the bitmap: a screen DC keeps its
+// clip while a mode change shrinks the screen under it.
 live_handle_t<bitmap_t> pixel_target(const live_handle_t<dc_t>& dc, int32_t& x, int32_t& y)
 {
     if (!dc)
@@ -52,7 +52,10 @@ live_handle_t<bitmap_t> pixel_target(const live_handle_t<dc_t>& dc, int32_t& x, 
     const gdirgn_t* region = dc->clip.object();
     if (!region || !region->contains(x, y))
         return {};
-    return dc->bitmap.holder();
+    live_handle_t<bitmap_t> bitmap = dc->bitmap.holder();
+    if (!bitmap || x < 0 || y < 0 || uint32_t(x) >= bitmap->width() || uint32_t(y) >= bitmap->height())
+        return {};
+    return bitmap;
 }
 
 } // namespace

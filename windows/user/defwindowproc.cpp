@@ -251,8 +251,11 @@ void windows_process_t::update_ui_state(const live_handle_t<wnd_t>& window, uint
     if (state == window->ui_state)
         return;
     window->ui_state = state;
-    // Each child is looked up afresh: a child's answer may change the list.
-    for (uint32_t child = window->first_child; child;) {
+    // Each child is looked up afresh: a child's answer may change the list,
+    // and a handle reused meanwhile may close it into a cycle, so the walk
+    // takes no more steps than the table has windows.
+    uint32_t steps = 0;
+    for (uint32_t child = window->first_child; child && steps < handle_table_t::slot_count; ++steps) {
         const live_handle_t<wnd_t> held = lookup_as<wnd_t>(*handles, child);
         if (!held)
             break;

@@ -4,8 +4,10 @@
 // the colour table, the pixel rows and, for icons and cursors, the AND mask
 // rows, all bottom row first. An icon's header counts both images in its
 // height. Every byte is read through the resource's bounded span: an image
-// that runs past its resource gives 0 and makes nothing.
+// that runs past its resource gives 0 and makes nothing; so does an icon or
+// cursor with a side over 256, with ERROR_INVALID_PARAMETER.
 
+#include "windows/core/errors.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/module.h"
 #include "windows/core/resource.h"
@@ -120,6 +122,9 @@ uint32_t windows_process_t::load_image_resource(const resource_t& resource, uint
         if (header.biHeight == 0)
             return 0;
     }
+    if (is_icon && (uint32_t(header.biWidth) > icon_t::max_side ||
+                    uint64_t(std::abs(int64_t(header.biHeight))) > (mask_only ? 2 : 1) * uint64_t(icon_t::max_side)))
+        return set_last_error(error_invalid_parameter, 0);
     if (header.biCompression != 0)
         machine->fatal_error("Unsupported compression type %d", int(header.biCompression));
 
@@ -199,9 +204,8 @@ uint32_t windows_process_t::CreateCursor(uint32_t, uint32_t xHotSpot, uint32_t y
                                          uint32_t nHeight, uint32_t pvANDPlane, uint32_t pvXORPlane)
 {
     const uint64_t row_bytes = (uint64_t(nWidth) + 7) / 8, plane = row_bytes * nHeight;
-    if (nWidth > bitmap_t::max_bytes || nHeight > bitmap_t::max_bytes / 2 ||
-        uint64_t(nHeight) * 2 * row_stride(nWidth, 1) > bitmap_t::max_bytes)
-        return 0;
+    if (nWidth > icon_t::max_side || nHeight > icon_t::max_side)
+        return set_last_error(error_invalid_parameter, 0);
     const live_handle_t<bitmap_t> mask =
         bitmap_t::create(*handles, nWidth, 2 * nHeight, 1, guest_block_t(owner, own_handle()), false);
     if (!mask)

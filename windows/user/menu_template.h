@@ -21,19 +21,34 @@ struct menu_template_item_t {
     uint32_t depth;
 };
 
-// The items up to the MF_END that closes the root, or an empty list for an
-// extended template (version word not 0). `source` gives `u8(offset)` and
-// `u16(offset)` from the template's start and fails as it must past its
-// end; `ansi` templates (16-bit programs) hold Windows-1252 text.
+// What read_menu_template found.
+enum class menu_template_read_t {
+    items,
+    // The version word is not 0.
+    extended,
+    // More than max_menu_template_items before the root closed.
+    too_many,
+};
+
+// A template's host records take several times its guest bytes: a bound
+// keeps a walk over fresh zeros (separators without an end) small.
+inline constexpr uint32_t max_menu_template_items = 65536;
+
+// The items up to the MF_END that closes the root. `source` gives
+// `u8(offset)` and `u16(offset)` from the template's start and fails as it
+// must past its end; `ansi` templates (16-bit programs) hold Windows-1252
+// text.
 template <class Source>
-bool read_menu_template(const Source& source, bool ansi, std::vector<menu_template_item_t>& items)
+menu_template_read_t read_menu_template(const Source& source, bool ansi, std::vector<menu_template_item_t>& items)
 {
     if (source.u16(0) != 0)
-        return false;
+        return menu_template_read_t::extended;
     uint64_t at = 4;
     // One ending flag per open menu, the root's first.
     std::vector<bool> ending{false};
     while (!ending.empty()) {
+        if (items.size() == max_menu_template_items)
+            return menu_template_read_t::too_many;
         menu_template_item_t item{source.u16(at), 0, {}, uint32_t(ending.size() - 1)};
         at += 2;
         if (!(item.flags & mf_popup)) {
@@ -58,7 +73,7 @@ bool read_menu_template(const Source& source, bool ansi, std::vector<menu_templa
         while (!ending.empty() && ending.back())
             ending.pop_back();
     }
-    return true;
+    return menu_template_read_t::items;
 }
 
 } // namespace windows

@@ -1,7 +1,9 @@
 // LoadMenu and LoadMenuIndirect: the template is read whole into host
 // records first (within the resource's bytes, or from guest memory with
-// its faults), then the menu tree is made from them.
+// its faults), then the menu tree is made from them. A template of more
+// than 65,536 items makes nothing: 0 with ERROR_NOT_ENOUGH_MEMORY.
 
+#include "windows/core/errors.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/module.h"
 #include "windows/core/resource.h"
@@ -18,6 +20,18 @@ namespace windows {
 namespace {
 
 constexpr uint32_t rt_menu = 4;
+
+// The menu of the template read: an extended one stops the machine, one
+// too long makes nothing.
+uint32_t template_menu(windows_process_t& process, menu_template_read_t read,
+                       const std::vector<menu_template_item_t>& items)
+{
+    if (read == menu_template_read_t::extended)
+        process.machine->fatal_error("Extended menu template");
+    if (read == menu_template_read_t::too_many)
+        return process.set_last_error(error_not_enough_memory, 0);
+    return process.build_menu(items);
+}
 
 } // namespace
 
@@ -54,9 +68,7 @@ uint32_t windows_process_t::LoadMenuAW(uint32_t hInstance, uint32_t lpMenuName)
         return 0;
     const zul::safe_buffer_t data = resource->module->resource_data_span(resource->data_entry_offset);
     std::vector<menu_template_item_t> items;
-    if (!read_menu_template(span_template_source_t{data}, is_16bit != 0, items))
-        machine->fatal_error("Extended menu template");
-    return build_menu(items);
+    return template_menu(*this, read_menu_template(span_template_source_t{data}, is_16bit != 0, items), items);
 }
 
 template <bool wide>
@@ -65,9 +77,9 @@ uint32_t windows_process_t::LoadMenuIndirectAW(uint32_t lpMenuTemplate)
     // Unmapped template bytes raise the guest's page fault.
     const auto read = [this](uint32_t at, void* field, uint32_t size) { read_guest(at, field, size); };
     std::vector<menu_template_item_t> items;
-    if (!read_menu_template(guest_template_source_t<decltype(read)>{read, lpMenuTemplate}, is_16bit != 0, items))
-        machine->fatal_error("Extended menu template");
-    return build_menu(items);
+    const menu_template_read_t outcome =
+        read_menu_template(guest_template_source_t<decltype(read)>{read, lpMenuTemplate}, is_16bit != 0, items);
+    return template_menu(*this, outcome, items);
 }
 
 #define VELMOX_MENU_TEMPLATE_FORMS(W)                                                                                  \

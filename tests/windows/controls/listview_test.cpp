@@ -450,6 +450,40 @@ TEST_F(listview, small_images_and_who_destroys_them)
     EXPECT_EQ(send(list, lvm_getimagelist, 1, 0), 0u);
 }
 
+// An image list far taller than its icon draws the icon scaled into the
+// row, cut to the window, with nothing of the icon's own size mistaken for
+// the rendering.
+TEST_F(listview, a_tall_image_list_scales_its_icon_into_the_row)
+{
+    constexpr uint32_t lvs_nocolumnheader = 0x4000, ilc_color32 = 0x20, lvif_image = 2;
+    const uint32_t planes = at(0xC00);
+    std::memset(host(planes), 0, 128);
+    std::memset(host(planes + 128), 0, 128);
+    // AND 0 and XOR 0: opaque black.
+    const uint32_t cursor =
+        files_fixture_t::call("CreateCursor", {0, 0, 0, 32, 32, planes, planes + 128}, "user32.dll").eax;
+    ASSERT_NE(cursor, 0u);
+    const uint32_t images =
+        files_fixture_t::call("ImageList_Create", {33, 65568, ilc_color32, 1, 1}, "comctl32.dll").eax;
+    ASSERT_EQ(files_fixture_t::call("ImageList_ReplaceIcon", {images, 0xFFFFFFFF, cursor}, "comctl32.dll").eax, 0u);
+    const uint32_t list = make(lvs_nocolumnheader, 150, 60);
+    send(list, lvm_setimagelist, 1, images);
+    const uint32_t column[8] = {4, 0, 100, put(at(0x980), "Name"), 0, 0, 0, 0};
+    std::memcpy(host(at(0x900)), column, sizeof column);
+    send(list, lvm_insertcolumna, 0, at(0x900));
+    const uint32_t item[10] = {lvif_text | lvif_image, 0, 0, 0, 0, put(at(0x980), "ab"), 0, 0, 0, 0};
+    std::memcpy(host(at(0x900)), item, sizeof item);
+    ASSERT_EQ(send(list, lvm_insertitema, 0, at(0x900)), 0u);
+    send(list, windows_test::wm_enable, 1, 0);
+    const int32_t x0 = 100, y0 = 100, icon_left = 2;
+    for (const int32_t y : {0, 31, 32, 59})
+        for (const int32_t x : {0, 16, 32}) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(pixel(x0 + icon_left + x, y0 + y), 0u);
+        }
+    EXPECT_EQ(pixel(x0 + icon_left - 1, y0 + 40), windows::control_white);
+}
+
 // The header cell with its separator and frame, and the selection behind
 // the text of column 0 from C.left - 2 to C.right + 6, in the focused and
 // the unfocused colour.

@@ -153,22 +153,31 @@ TEST_F(surfaces_test, a_back_buffer_that_cannot_be_made_undoes_the_primary)
 TEST_F(surfaces_test, mip_chains_halve_down_to_the_count_or_the_smaller_side)
 {
     const uint32_t caps = ddscaps_texture | ddscaps_mipmap | ddscaps_complex;
+    // A request without a size takes the mode's at the top only; its levels
+    // halve the one above like a sized request's.
     const struct {
+        uint32_t mode_width, mode_height, mode_bits;
         uint32_t width, height, count, levels, last_width, last_height;
     } cases[] = {
-        {64, 64, 0, 7, 1, 1},
-        {64, 64, 3, 4, 8, 8},
-        {256, 64, 0, 7, 4, 1},
+        {640, 480, 16, 64, 64, 0, 7, 1, 1},
+        {640, 480, 16, 64, 64, 3, 4, 8, 8},
+        {640, 480, 16, 256, 64, 0, 7, 4, 1},
+        {320, 200, 8, 0, 0, 100000, 8, 2, 1},
+        {320, 200, 8, 0, 0, 3, 4, 40, 25},
+        {1024, 768, 32, 0, 0, 0, 10, 2, 1},
     };
+    uint32_t surfaces = 0;
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.width);
-        dd_surface_desc_t asked = request(caps, k.width, k.height, 16);
+        SCOPED_TRACE(testing::Message() << k.mode_width << " " << k.width << " " << k.count);
+        set_mode(k.mode_width, k.mode_height, k.mode_bits);
+        dd_surface_desc_t asked = request(caps, k.width, k.height, k.width != 0 ? 16 : 0);
         if (k.count != 0) {
             asked.dwFlags |= ddsd_mipmapcount;
             asked.dwMipMapCount = k.count;
         }
         const uint32_t top = make(asked);
         EXPECT_EQ(chain_length(top), k.levels);
+        surfaces += k.levels;
         const dd_surface_t* last = surface(top);
         while (last->mip_child)
             last = last->mip_child.object();
@@ -177,7 +186,7 @@ TEST_F(surfaces_test, mip_chains_halve_down_to_the_count_or_the_smaller_side)
         EXPECT_EQ(last->parent->mip_iface != 0, true);
     }
     // Every level is listed and counted as a texture.
-    EXPECT_EQ(object()->texture_count, 18u);
+    EXPECT_EQ(object()->texture_count, surfaces);
 }
 
 TEST_F(surfaces_test, the_texel_cache_decodes_the_six_formats)

@@ -50,7 +50,7 @@ protected:
         for (uint32_t y = 0; y < size; ++y)
             for (uint32_t x = 0; x < size; ++x)
                 image.row(y)[x] = pixel;
-        icon->images.insert_or_assign((size << 16) ^ size, std::move(image));
+        icon->images.insert_or_assign(icon_t::image_key(size, size), std::move(image));
         return icon;
     }
     template <int D>
@@ -182,6 +182,67 @@ TEST_F(icon_drawing_test, scaled_clipped_and_empty_destinations)
     EXPECT_EQ(icon->images.size(), images);
     EXPECT_EQ(target->changed, 1);
     EXPECT_EQ(at<32>(4, 4), 0u);
+}
+
+// Renderings are told apart by the whole size: 33 x 65568 is not the
+// native 32 x 32, whatever bits the two sides share.
+TEST_F(icon_drawing_test, every_size_has_its_own_rendering)
+{
+    const live_handle_t<icon_t> icon = colour_icon(32, [](uint32_t, uint32_t) { return 0x123456u; });
+    const zul::argb_bitmap_t& native = icon->get_image(32, 32);
+    const zul::argb_bitmap_t& tall = icon->get_image(33, 65568);
+    EXPECT_NE(&tall, &native);
+    EXPECT_EQ(tall.width, 33u);
+    EXPECT_EQ(tall.height, 65568u);
+    EXPECT_EQ(tall.row(65567)[32], 0xFF123456u);
+}
+
+// A destination larger than the cache keeps is scaled for the pixels that
+// show only: the bitmap gets what the whole rendering would have given,
+// and the cache holds nothing above 256 x 256.
+TEST_F(icon_drawing_test, large_destinations_scale_only_what_shows)
+{
+    const auto distinct = [](uint32_t x, uint32_t y) { return 0x010000 * x + 0x000100 * y + 0x40; };
+    const live_handle_t<icon_t> icon = colour_icon(256, distinct);
+    const struct {
+        rect_t dst;
+        bool whole_reference;
+    } cases[] = {
+        {{-10, -7, 290, 33}, true},
+        {{-500, -300, 500, 700}, true},
+        {{-9000, -11000, 11000, 9000}, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.dst.left);
+        const uint32_t width = uint32_t(k.dst.right - k.dst.left), height = uint32_t(k.dst.bottom - k.dst.top);
+        dc_t& dc = surface<32>(64, 48, 0xAAAAAAAA);
+        dc.draw_icon(k.dst, icon);
+        for (const auto& [key, image] : icon->images)
+            EXPECT_LE(uint64_t(image.width) * image.height, 256u * 256) << key;
+        const zul::argb_bitmap_t& native = icon->get_image(256, 256);
+        zul::argb_bitmap_t reference(k.whole_reference ? width : 0, k.whole_reference ? height : 0);
+        windows::scale_image(native, reference);
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 64; ++x) {
+                const uint32_t ix = uint32_t(x - k.dst.left), iy = uint32_t(y - k.dst.top);
+                if (ix >= width || iy >= height) {
+                    ASSERT_EQ(at<32>(x, y), 0xAAAAAAAAu) << x << "," << y;
+                    continue;
+                }
+                uint32_t expected;
+                if (k.whole_reference) {
+                    expected = reference.row(iy)[ix];
+                } else {
+                    // Pixel by pixel, each its own piece.
+                    zul::argb_bitmap_t one(1, 1);
+                    windows::scale_image_piece(native, width, height, ix, iy, one);
+                    expected = one.row(0)[0];
+                }
+                // Every pixel here is opaque or clear.
+                const uint32_t drawn = expected >> 31 ? expected & 0xFFFFFF : 0xAAAAAAAA ^ (expected & 0xFFFFFF);
+                ASSERT_EQ(at<32>(x, y), drawn) << x << "," << y;
+            }
+    }
 }
 
 TEST_F(icon_drawing_test, a_colour_bitmap_of_3_bits_draws_nothing)

@@ -75,6 +75,31 @@ TEST_F(pixel_palette_bodies_test, pixels_follow_the_origin_and_the_clip)
     EXPECT_EQ(gdi("GetPixel", {0x1234, 0, 0}), clr_invalid);
 }
 
+// A clip region wider than its bitmap (a screen DC's after the screen
+// shrank) gives CLR_INVALID off the bitmap, and every pixel on it keeps
+// what was set there.
+TEST_F(pixel_palette_bodies_test, a_clip_wider_than_the_bitmap_stops_at_its_edges)
+{
+    const uint32_t dc = memory_dc(8, 8, 32);
+    object<dc_t>(dc)->clip.object()->set_rect({-4, -4, 16, 16});
+    const auto colour = [](int32_t x, int32_t y) { return uint32_t(0x10000 | y << 8 | x); };
+    uint32_t refused = 0;
+    for (int32_t y = -4; y < 16; ++y)
+        for (int32_t x = -4; x < 16; ++x) {
+            const bool on = x >= 0 && y >= 0 && x < 8 && y < 8;
+            const uint32_t set = gdi("SetPixel", {dc, uint32_t(x), uint32_t(y), colour(x, y)});
+            EXPECT_EQ(set, on ? colour(x, y) : clr_invalid) << x << "," << y;
+            if (!on) {
+                EXPECT_EQ(gdi("GetPixel", {dc, uint32_t(x), uint32_t(y)}), clr_invalid) << x << "," << y;
+                ++refused;
+            }
+        }
+    EXPECT_EQ(refused, 20u * 20 - 64);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            ASSERT_EQ(gdi("GetPixel", {dc, uint32_t(x), uint32_t(y)}), colour(x, y)) << x << "," << y;
+}
+
 TEST_F(pixel_palette_bodies_test, depths_without_a_pixel_rule)
 {
     const uint32_t odd = memory_dc(4, 4, 3);

@@ -3,7 +3,9 @@
 
 #include "tests/windows/kernel/kernel_fixture.h"
 
+#include "windows/core/event.h"
 #include "windows/core/guest_stack_buffer.h"
+#include "windows/core/handle_table.h"
 #include "windows/core/ustring.h"
 #include "windows/kernel/windows_image.h"
 
@@ -233,6 +235,31 @@ TEST_F(process_creation_test, a_found_program_that_cannot_load_fails_the_call)
     EXPECT_EQ(call("CreateProcessA", {0, at(0), 0, 0, 0, 0, 0, 0, at(0x200), at(0x300)}), 0u);
     EXPECT_EQ(report, "");
     EXPECT_EQ(environment().processes.size(), before + 1) << "only the system process is new";
+}
+
+// With one slot left the process object takes it and its set-up finds
+// none: the start fails like a program that cannot load, and every slot
+// it took is given back.
+TEST_F(process_creation_test, a_full_handle_table_fails_the_start_and_keeps_the_slots)
+{
+    windows::windows_t& system = environment();
+    const dospath_t program("C:\\PROGRAM FILES\\GAME\\GAME.EXE");
+    // The first start makes the system process; this image cannot load.
+    ASSERT_EQ(system.create_process(program, u"-x", dospath_t("C:\\GAMES"), {}, 0), 0u);
+    windows::handle_table_t& table = *process().handles;
+    std::vector<live_handle_t<windows::event_t>> events;
+    while (live_handle_t<windows::event_t> event = table.create<windows::event_t>(uint8_t(0), uint8_t(1)))
+        events.push_back(event);
+    ASSERT_FALSE(events.empty());
+    table.close(events.back().handle());
+    events.pop_back();
+    ASSERT_EQ(table.free_indices.size(), 1u);
+    const size_t processes = system.processes.size();
+    EXPECT_EQ(system.create_process(program, u"-x", dospath_t("C:\\GAMES"), {}, 0), 0u);
+    EXPECT_EQ(table.free_indices.size(), 1u);
+    EXPECT_EQ(system.processes.size(), processes);
+    for (const live_handle_t<windows::event_t>& event : events)
+        table.close(event.handle());
 }
 
 TEST_F(process_creation_test, the_wide_form_searches_the_directory_given)

@@ -208,6 +208,23 @@ TEST_F(default_procedure, ui_state_changes_reach_the_children_only_when_they_cha
     EXPECT_EQ(asked[1].hwnd, parent);
 }
 
+// A child whose handle was reused while the walk ran may lead back to
+// itself: the walk still ends.
+TEST_F(default_procedure, a_ui_state_walk_over_a_cycle_of_children_ends)
+{
+    const uint32_t parent = create(0, ws_popup, 0, 0, 100, 100);
+    const uint32_t child = create(0, ws_child, 0, 0, 10, 10, parent);
+    wnd(child)->next_sibling = child;
+    wnd(parent)->ui_state = 0;
+    procedures.clear_log();
+    EXPECT_EQ(defproc(parent, wm_updateuistate, 0x00030001, 0), 0u);
+    // The log keeps its first rows only.
+    const std::vector<logged_call_t> passed = calls_of(wm_updateuistate);
+    ASSERT_FALSE(passed.empty());
+    EXPECT_EQ(passed.back().hwnd, child);
+    wnd(child)->next_sibling = 0;
+}
+
 TEST_F(default_procedure, small_answers)
 {
     const uint32_t parent = create(0, ws_popup, 0, 0, 100, 100);

@@ -3,6 +3,7 @@
 
 #include "tests/windows/user/resources_fixture.h"
 
+#include "windows/core/errors.h"
 #include "windows/core/thread.h"
 #include "windows/gdi/bitmap.h"
 #include "windows/gdi/icon.h"
@@ -260,6 +261,37 @@ TEST_F(image_loaders_test, cursors_from_bit_planes)
         EXPECT_EQ(rows.bits.host[rows.row_offset(y) + 1], expected[y][1]) << y;
     }
     EXPECT_EQ(call("DestroyCursor", {narrow.handle()}), 1u);
+}
+
+// Sides up to 256 only, from bit planes and from resources alike.
+TEST_F(image_loaders_test, icons_and_cursors_over_256_a_side_are_refused)
+{
+    const struct {
+        uint32_t width, height;
+        bool made;
+    } planes[] = {
+        {256, 256, true}, {257, 1, false}, {1, 257, false}, {1u << 28, 1, false}, {1, 0x80000000, false},
+    };
+    for (const auto& k : planes) {
+        SCOPED_TRACE(testing::Message() << k.width << "x" << k.height);
+        caller->last_error = files_fixture_t::sentinel;
+        const uint32_t made = call("CreateCursor", {0, 0, 0, k.width, k.height, at(0x100), at(0x100)});
+        EXPECT_EQ(made != 0, k.made);
+        EXPECT_EQ(last_error(), k.made ? files_fixture_t::sentinel : windows::error_invalid_parameter);
+        if (made)
+            EXPECT_EQ(icon(made)->width(), 256u);
+    }
+    const struct {
+        uint32_t name;
+        bool made;
+    } resources[] = {{53, false}, {54, false}, {55, true}};
+    for (const auto& k : resources) {
+        SCOPED_TRACE(k.name);
+        caller->last_error = files_fixture_t::sentinel;
+        const uint32_t made = load(k.name, image_icon, 0);
+        EXPECT_EQ(made != 0, k.made);
+        EXPECT_EQ(last_error(), k.made ? files_fixture_t::sentinel : windows::error_invalid_parameter);
+    }
 }
 
 } // namespace

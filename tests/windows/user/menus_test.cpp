@@ -4,6 +4,7 @@
 #include "tests/windows/user/tree_fixture.h"
 
 #include "lib/safe_buffer.h"
+#include "windows/core/errors.h"
 #include "windows/core/module.h"
 #include "windows/gdi/font.h"
 #include "windows/user/menu.h"
@@ -56,7 +57,7 @@ std::vector<menu_template_item_t> walk(const template_bytes_t& source)
 {
     std::vector<menu_template_item_t> items;
     const zul::safe_buffer_t data(source.bytes.data(), source.bytes.size());
-    EXPECT_TRUE(windows::read_menu_template(span_t{data}, source.ansi, items));
+    EXPECT_EQ(windows::read_menu_template(span_t{data}, source.ansi, items), windows::menu_template_read_t::items);
     return items;
 }
 
@@ -117,11 +118,27 @@ TEST(menu_template, damaged_templates_are_errors)
     std::vector<menu_template_item_t> items;
     const template_bytes_t extended = template_bytes_t{false}.word(1).word(4).item(mf_end, 1, "x");
     const zul::safe_buffer_t data(extended.bytes.data(), extended.bytes.size());
-    EXPECT_FALSE(windows::read_menu_template(span_t{data}, false, items));
+    EXPECT_EQ(windows::read_menu_template(span_t{data}, false, items), windows::menu_template_read_t::extended);
     // The root never closed: the walk fails at the end of its bytes.
     const template_bytes_t open = template_bytes_t{false}.word(0).word(0).item(0, 1, "x");
     const zul::safe_buffer_t cut(open.bytes.data(), open.bytes.size());
     EXPECT_THROW(windows::read_menu_template(span_t{cut}, false, items), std::exception);
+}
+
+// 65,536 items at most: separators (option, id and text all 0) with the
+// last one ending the root, and one more.
+TEST(menu_template, a_walk_ends_after_65536_items)
+{
+    for (const uint32_t count : {65536u, 65537u}) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> bytes(4 + 6 * size_t{count});
+        bytes[4 + 6 * size_t{count - 1}] = mf_end;
+        const zul::safe_buffer_t data(bytes.data(), bytes.size());
+        std::vector<menu_template_item_t> items;
+        EXPECT_EQ(windows::read_menu_template(span_t{data}, false, items),
+                  count == 65536 ? windows::menu_template_read_t::items : windows::menu_template_read_t::too_many);
+        EXPECT_EQ(items.size(), std::min(count, 65536u));
+    }
 }
 
 class menus_test : public tree_fixture_t {
@@ -207,6 +224,17 @@ TEST_F(menus_test, damaged_menu_resources_stop_the_machine_and_make_nothing)
         EXPECT_NE(fails("LoadMenuIndirectA", {end}), "");
     }
     EXPECT_NE(fails("LoadMenuIndirectW", {hole()}), "");
+    EXPECT_EQ(menu_count(), before);
+}
+
+// Fresh zeros are separators without an end: nothing is made.
+TEST_F(menus_test, load_menu_indirect_of_too_many_items_makes_nothing)
+{
+    const auto zeros = process().reserve_virtual(0x80000, 0);
+    ASSERT_NE(zeros.host, nullptr);
+    const uint32_t before = menu_count();
+    EXPECT_EQ(call("LoadMenuIndirectW", {zeros.address}), 0u);
+    EXPECT_EQ(last_error(), windows::error_not_enough_memory);
     EXPECT_EQ(menu_count(), before);
 }
 

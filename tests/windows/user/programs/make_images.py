@@ -80,6 +80,9 @@ DAMAGED = [
     (3, 50, header(SIZE, 2 * SIZE, 4), "icon with nothing after its header"),
     (3, 51, icon_image(4)[:-1], "icon whose mask is one byte short"),
     (14, 52, struct.pack("<HHH", 0, 1, 3) + bytes(14), "group of three entries holding one"),
+    (3, 53, header(257, 2, 1) + bytes(8 + 2 * 36), "icon 257 wide"),
+    (3, 54, header(1, 2 * 257, 1) + bytes(8 + 2 * 257 * 4), "icon 257 high"),
+    (3, 55, header(256, 2 * 256, 1) + bytes(8 + 2 * 256 * 32), "icon 256 square"),
 ]
 
 
