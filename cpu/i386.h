@@ -443,7 +443,7 @@ public:
         const uint8_t* start;
         uint64_t bw;
         const handler_address_t* table;
-        uint32_t token;
+        uint64_t token;
         uintptr_t result;
     } loop_frame = {};
     i386_interface_t* iface;

@@ -54,9 +54,11 @@ namespace run {
 // next handler, or 0 when the run ends with `loop_frame.result`.
 using result_t = uintptr_t;
 
+// The token is a full register wide, so that the dispatch indexes the
+// table with the register the token is loaded into.
 #define VX_PARAMS                                                                                        \
     ::i386::i386_t *cpu, const uint8_t *code, const uint8_t *start, uint64_t bw,                          \
-        const ::i386::handler_address_t *table, uint32_t token
+        const ::i386::handler_address_t *table, uint64_t token
 #define VX_LIVE cpu, code, start, bw, table, token
 
 using handler_t = result_t (*)(VX_PARAMS);
@@ -251,6 +253,28 @@ result_t raise_segment_fault(VX_PARAMS);
         }                                                                    \
     } while (0)
 
+// A near transfer to `target` that a handler read from a register or from
+// memory (EIP whole): through the poll of the run flag as VX_FROM_EIP,
+// except that a paged block stays on the code pointer's page, as a
+// relative branch does, when the target lies on it uncut by the EIP mask.
+#define VX_NEAR_TRANSFER(B, target)                                          \
+    do {                                                                     \
+        const uint32_t transfer_eip_ = (target);                             \
+        if constexpr (B::flat) {                                             \
+            cpu->eip = transfer_eip_;                                        \
+            VX_JUMP(::i386::run::flat_dispatch_at_eip);                      \
+        } else {                                                             \
+            const uintptr_t there_ = cpu->code_origin + transfer_eip_;       \
+            if (!cpu->keep_running.load(std::memory_order_relaxed) || transfer_eip_ > cpu->eip_mask || \
+                (((reinterpret_cast<uintptr_t>(code) - 1) ^ there_) >> 12)) [[unlikely]] { \
+                cpu->eip = transfer_eip_;                                    \
+                VX_JUMP(::i386::run::dispatch_from_eip);                     \
+            }                                                                \
+            code = reinterpret_cast<const uint8_t*>(there_);                 \
+            VX_PAGED_ADVANCE();                                              \
+        }                                                                    \
+    } while (0)
+
 // A fault of the instruction at `start`: the exit puts EIP there.
 #define VX_FAULT(B) VX_JUMP_FOR(B, ::i386::run::flat_fault_exit, ::i386::run::fault_exit)
 
@@ -317,11 +341,12 @@ fetched_t fetch_slow(i386_t* cpu, const uint8_t* code, const uint8_t* start, uns
 // The fetch without its slow path, so that a handler's fast path makes no
 // call (a call would make every execution save the host's callee-saved
 // registers); false when the bytes reach the next page.
+// The code pointer may stand at its page's end (offset 0), on no byte of
+// the page: one unsigned test covers that and the bytes reaching past it.
 template <class B, unsigned bytes>
 [[gnu::always_inline]] inline bool try_fetch(const uint8_t*& code, uint32_t& value)
 {
-    const uint32_t offset = reinterpret_cast<uintptr_t>(code) & 0xFFF;
-    if (!B::flat && (offset == 0 || offset > 0x1000 - bytes)) [[unlikely]]
+    if (!B::flat && ((reinterpret_cast<uintptr_t>(code) - 1) & 0xFFF) >= 0x1000 - bytes) [[unlikely]]
         return false;
     value = bytes == 1 ? *code : bytes == 2 ? load16(code) : load32(code);
     code += bytes;
@@ -337,8 +362,7 @@ template <class B, unsigned bytes>
         code += bytes;
         return true;
     } else {
-        const uint32_t offset = reinterpret_cast<uintptr_t>(code) & 0xFFF;
-        if (offset != 0 && offset <= 0x1000 - bytes) [[likely]] {
+        if (((reinterpret_cast<uintptr_t>(code) - 1) & 0xFFF) < 0x1000 - bytes) [[likely]] {
             value = bytes == 1 ? *code : bytes == 2 ? load16(code) : load32(code);
             code += bytes;
             return true;
@@ -372,7 +396,7 @@ template <class B, unsigned bits>
         const uint32_t mask = cpu->stack_mask;
         const uint32_t linear = cpu->seg[SS].base + ((esp - size) & mask);
         const uint64_t entry = cpu->tlb[linear >> 12];
-        if ((entry & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
+        if ((uint32_t(entry) & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
             return false;
         store_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF), value);
         cpu->regs[ESP] = (esp & ~mask) | ((esp - size) & mask);
@@ -392,7 +416,7 @@ template <class B, unsigned bits>
         const uint32_t mask = cpu->stack_mask;
         const uint32_t linear = cpu->seg[SS].base + (esp & mask);
         const uint64_t entry = cpu->tlb[linear >> 12];
-        if ((entry & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
+        if ((uint32_t(entry) & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
             return false;
         value = load_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF));
         cpu->regs[ESP] = (esp & ~mask) | ((esp + size) & mask);
@@ -414,7 +438,7 @@ template <class B, unsigned bits>
         const uint32_t mask = cpu->stack_mask;
         const uint32_t linear = cpu->seg[SS].base + ((esp - size) & mask);
         const uint64_t entry = cpu->tlb[linear >> 12];
-        if (!(entry & page_handler_bit) && (linear & 0xFFF) <= 0x1000 - size) [[likely]]
+        if (!(uint32_t(entry) & page_handler_bit) && (linear & 0xFFF) <= 0x1000 - size) [[likely]]
             store_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF), value);
         else if (!stack_write_slow(cpu, linear, value, bits))
             return false;
@@ -436,7 +460,7 @@ template <class B, unsigned bits>
         const uint32_t mask = cpu->stack_mask;
         const uint32_t linear = cpu->seg[SS].base + (esp & mask);
         const uint64_t entry = cpu->tlb[linear >> 12];
-        if (!(entry & page_handler_bit) && (linear & 0xFFF) <= 0x1000 - size) [[likely]]
+        if (!(uint32_t(entry) & page_handler_bit) && (linear & 0xFFF) <= 0x1000 - size) [[likely]]
             value = load_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF));
         else if (!stack_read_slow(cpu, linear, value, bits))
             return false;
