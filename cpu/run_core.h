@@ -228,22 +228,20 @@ result_t raise_segment_fault(VX_PARAMS);
 // A taken relative branch by `displacement` (32 bits, sign-extended) from
 // the code pointer; the target is cut by the EIP mask alone. The flat
 // blocks stay on the code pointer and do not poll; the paged ones poll,
-// and translate only when the target leaves the page or the EIP mask cuts
-// the sum (the code pointer does not wrap as EIP does).
+// and translate only when the target leaves the bytes of the code page
+// that the EIP mask keeps whole (`code_low`, `code_span`; the code pointer
+// does not wrap as EIP does).
 #define VX_BRANCH(B, displacement)                                           \
     do {                                                                     \
         const uint32_t branch_displacement_ = (displacement);                \
-        const uint32_t branch_eip_ = ::i386::run::eip_at<B>(cpu, code) + branch_displacement_; \
         if constexpr (B::flat) {                                             \
-            code = cpu->guest_space() + branch_eip_;                         \
+            code = cpu->guest_space() + (::i386::run::eip_at<B>(cpu, code) + branch_displacement_); \
             VX_FLAT_ADVANCE();                                               \
         } else {                                                             \
-            const uintptr_t here_ = reinterpret_cast<uintptr_t>(code);       \
-            const uintptr_t there_ = here_ + uintptr_t(intptr_t(int32_t(branch_displacement_))); \
-            /* The code pointer may stand at the end of the page that   \
-               holds the branch's last byte: that page is the one to stay on. */ \
+            const uintptr_t there_ =                                         \
+                reinterpret_cast<uintptr_t>(code) + uintptr_t(intptr_t(int32_t(branch_displacement_))); \
             const bool leaves_ = !cpu->keep_running.load(std::memory_order_relaxed) || \
-                                 branch_eip_ > cpu->eip_mask || (((here_ - 1) ^ there_) >> 12); \
+                                 there_ - cpu->code_low >= cpu->code_span;   \
             code = reinterpret_cast<const uint8_t*>(there_);                 \
             if (leaves_) [[unlikely]] {                                      \
                 start = nullptr;                                             \
@@ -255,8 +253,9 @@ result_t raise_segment_fault(VX_PARAMS);
 
 // A near transfer to `target` that a handler read from a register or from
 // memory (EIP whole): through the poll of the run flag as VX_FROM_EIP,
-// except that a paged block stays on the code pointer's page, as a
-// relative branch does, when the target lies on it uncut by the EIP mask.
+// except that a paged block stays on the code pointer, as a relative
+// branch does, when the target lies in the bytes of the code page that
+// the EIP mask keeps whole.
 #define VX_NEAR_TRANSFER(B, target)                                          \
     do {                                                                     \
         const uint32_t transfer_eip_ = (target);                             \
@@ -265,8 +264,8 @@ result_t raise_segment_fault(VX_PARAMS);
             VX_JUMP(::i386::run::flat_dispatch_at_eip);                      \
         } else {                                                             \
             const uintptr_t there_ = cpu->code_origin + transfer_eip_;       \
-            if (!cpu->keep_running.load(std::memory_order_relaxed) || transfer_eip_ > cpu->eip_mask || \
-                (((reinterpret_cast<uintptr_t>(code) - 1) ^ there_) >> 12)) [[unlikely]] { \
+            if (!cpu->keep_running.load(std::memory_order_relaxed) ||        \
+                there_ - cpu->code_low >= cpu->code_span) [[unlikely]] {     \
                 cpu->eip = transfer_eip_;                                    \
                 VX_JUMP(::i386::run::dispatch_from_eip);                     \
             }                                                                \
@@ -382,24 +381,50 @@ template <class B, unsigned bytes>
 bool stack_write_slow(i386_t* cpu, uint32_t linear, uint32_t value, unsigned bits);
 bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bits);
 
+// The stack offset under the stack mask, and ESP set to one: a 16-bit
+// stack (the mask's sign clear) keeps ESP's upper half. ESP is written
+// before the guest store of a push, which can no longer fail then, so
+// that fewer values stay live across it.
+[[gnu::always_inline]] inline void set_stack_offset(i386_t* cpu, uint32_t mask, uint32_t offset)
+{
+    if (int32_t(mask) < 0)
+        cpu->regs[ESP] = offset;
+    else
+        store_host<16>(reinterpret_cast<uint8_t*>(&cpu->regs[ESP]), offset);
+}
+
+// The host bytes of the stack slot at `offset`, or false for the record
+// path (page-crossing, TLB miss or device page).
+template <unsigned size>
+[[gnu::always_inline]] inline bool stack_slot(const i386_t* cpu, uint32_t offset, uint32_t& linear, uint8_t*& at)
+{
+    linear = cpu->seg[SS].base + offset;
+    const uint64_t entry = cpu->tlb[linear >> 12];
+    if ((uint32_t(entry) & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
+        return false;
+    at = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF);
+    return true;
+}
+
 // The stack accesses without their record path, as `try_fetch`: false
 // when the access needs a record (nothing changed then).
 template <class B, unsigned bits>
 [[gnu::always_inline]] inline bool try_push(i386_t* cpu, uint32_t value)
 {
     constexpr uint32_t size = bits / 8;
-    const uint32_t esp = cpu->regs[ESP];
     if constexpr (B::flat) {
+        const uint32_t esp = cpu->regs[ESP];
         store_host<bits>(cpu->guest_space() + (esp - size), value);
         cpu->regs[ESP] = esp - size;
     } else {
         const uint32_t mask = cpu->stack_mask;
-        const uint32_t linear = cpu->seg[SS].base + ((esp - size) & mask);
-        const uint64_t entry = cpu->tlb[linear >> 12];
-        if ((uint32_t(entry) & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
+        const uint32_t offset = (cpu->regs[ESP] - size) & mask;
+        uint32_t linear;
+        uint8_t* at;
+        if (!stack_slot<size>(cpu, offset, linear, at))
             return false;
-        store_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF), value);
-        cpu->regs[ESP] = (esp & ~mask) | ((esp - size) & mask);
+        set_stack_offset(cpu, mask, offset);
+        store_host<bits>(at, value);
     }
     return true;
 }
@@ -408,18 +433,19 @@ template <class B, unsigned bits>
 [[gnu::always_inline]] inline bool try_pop(i386_t* cpu, uint32_t& value)
 {
     constexpr uint32_t size = bits / 8;
-    const uint32_t esp = cpu->regs[ESP];
     if constexpr (B::flat) {
+        const uint32_t esp = cpu->regs[ESP];
         value = load_host<bits>(cpu->guest_space() + esp);
         cpu->regs[ESP] = esp + size;
     } else {
         const uint32_t mask = cpu->stack_mask;
-        const uint32_t linear = cpu->seg[SS].base + (esp & mask);
-        const uint64_t entry = cpu->tlb[linear >> 12];
-        if ((uint32_t(entry) & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
+        const uint32_t esp = cpu->regs[ESP];
+        uint32_t linear;
+        uint8_t* at;
+        if (!stack_slot<size>(cpu, esp & mask, linear, at))
             return false;
-        value = load_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF));
-        cpu->regs[ESP] = (esp & ~mask) | ((esp + size) & mask);
+        value = load_host<bits>(at);
+        set_stack_offset(cpu, mask, (esp + size) & mask);
     }
     return true;
 }
@@ -428,45 +454,31 @@ template <class B, unsigned bits>
 template <class B, unsigned bits>
 [[gnu::always_inline]] inline bool push(i386_t* cpu, uint32_t value)
 {
-    constexpr uint32_t size = bits / 8;
-    const uint32_t esp = cpu->regs[ESP];
-    if constexpr (B::flat) {
-        store_host<bits>(cpu->guest_space() + (esp - size), value);
-        cpu->regs[ESP] = esp - size;
+    if (try_push<B, bits>(cpu, value)) [[likely]]
         return true;
-    } else {
+    if constexpr (!B::flat) {
         const uint32_t mask = cpu->stack_mask;
-        const uint32_t linear = cpu->seg[SS].base + ((esp - size) & mask);
-        const uint64_t entry = cpu->tlb[linear >> 12];
-        if (!(uint32_t(entry) & page_handler_bit) && (linear & 0xFFF) <= 0x1000 - size) [[likely]]
-            store_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF), value);
-        else if (!stack_write_slow(cpu, linear, value, bits))
+        const uint32_t offset = (cpu->regs[ESP] - bits / 8) & mask;
+        if (!stack_write_slow(cpu, cpu->seg[SS].base + offset, value, bits))
             return false;
-        cpu->regs[ESP] = (esp & ~mask) | ((esp - size) & mask);
-        return true;
+        set_stack_offset(cpu, mask, offset);
     }
+    return true;
 }
 
 template <class B, unsigned bits>
 [[gnu::always_inline]] inline bool pop(i386_t* cpu, uint32_t& value)
 {
-    constexpr uint32_t size = bits / 8;
-    const uint32_t esp = cpu->regs[ESP];
-    if constexpr (B::flat) {
-        value = load_host<bits>(cpu->guest_space() + esp);
-        cpu->regs[ESP] = esp + size;
+    if (try_pop<B, bits>(cpu, value)) [[likely]]
         return true;
-    } else {
+    if constexpr (!B::flat) {
         const uint32_t mask = cpu->stack_mask;
-        const uint32_t linear = cpu->seg[SS].base + (esp & mask);
-        const uint64_t entry = cpu->tlb[linear >> 12];
-        if (!(uint32_t(entry) & page_handler_bit) && (linear & 0xFFF) <= 0x1000 - size) [[likely]]
-            value = load_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF));
-        else if (!stack_read_slow(cpu, linear, value, bits))
+        const uint32_t esp = cpu->regs[ESP];
+        if (!stack_read_slow(cpu, cpu->seg[SS].base + (esp & mask), value, bits))
             return false;
-        cpu->regs[ESP] = (esp & ~mask) | ((esp + size) & mask);
-        return true;
+        set_stack_offset(cpu, mask, (esp + bits / 8) & mask);
     }
+    return true;
 }
 
 // --- Registers by operand size. ---
