@@ -133,13 +133,16 @@ result_t raise_segment_fault(VX_PARAMS);
 // Paged `advance_and_dispatch`: charges the instruction that ends at
 // `code` (the budget decrement clears the prefix state) and runs the next
 // one. EIP moves with the code pointer (`code_origin`), so nothing is
-// stored per instruction.
+// stored per instruction. Neither exit reads the token: handing them 0
+// frees its register for the handler's own values.
 #define VX_PAGED_ADVANCE()                                                   \
     do {                                                                     \
         bw = uint32_t(bw) - 1u;                                              \
         start = code;                                                        \
-        if (int32_t(bw) < 0)                                                 \
+        if (int32_t(bw) < 0) {                                               \
+            token = 0;                                                       \
             VX_JUMP(::i386::run::budget_exit);                               \
+        }                                                                    \
         VX_PAGED_DISPATCH();                                                 \
     } while (0)
 
@@ -147,8 +150,10 @@ result_t raise_segment_fault(VX_PARAMS);
 // place unless it touches the next page.
 #define VX_PAGED_DISPATCH()                                                  \
     do {                                                                     \
-        if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1)          \
+        if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1) {        \
+            token = 0;                                                       \
             VX_JUMP(::i386::run::cross_page_token);                          \
+        }                                                                    \
         token = ::i386::run::load16(code);                                   \
         code += 2;                                                           \
         VX_JUMP(::i386::run::as_handler(table[token]));                      \
@@ -244,7 +249,8 @@ result_t raise_segment_fault(VX_PARAMS);
                                  there_ - cpu->code_low >= cpu->code_span;   \
             code = reinterpret_cast<const uint8_t*>(there_);                 \
             if (leaves_) [[unlikely]] {                                      \
-                start = nullptr;                                             \
+                start = nullptr; /* no stop reads the token then */          \
+                token = 0;                                                   \
                 VX_JUMP(::i386::run::dispatch_branch);                       \
             }                                                                \
             VX_PAGED_ADVANCE();                                              \

@@ -132,7 +132,8 @@ run::result_t jmp_memory(VX_PARAMS)
 }
 
 // The twins with `slow` set take a displacement across the code page's end
-// and the stack's record path, so that the fast paths make no call.
+// and the stack's record path, so that the fast paths make no call; they
+// read no token, and are handed 0 to free its register.
 template <class B, bool slow = false>
 run::result_t call_near(VX_PARAMS)
 {
@@ -140,8 +141,10 @@ run::result_t call_near(VX_PARAMS)
     if constexpr (!slow) {
         const uint8_t* at = code - 1;
         if (!run::try_fetch<B, B::op / 8>(at, displacement) || !run::try_push<B, B::op>(cpu, run::eip_at<B>(cpu, at)))
-            [[unlikely]]
+            [[unlikely]] {
+            token = 0;
             VX_JUMP((call_near<B, true>));
+        }
         code = at;
     } else {
         code -= 1;
@@ -181,11 +184,15 @@ run::result_t ret_near(VX_PARAMS)
         const uint8_t* at = code;
         if constexpr (release) {
             at -= 1;
-            if (!run::try_fetch<B, 2>(at, bytes)) [[unlikely]]
+            if (!run::try_fetch<B, 2>(at, bytes)) [[unlikely]] {
+                token = 0;
                 VX_JUMP((ret_near<B, release, true>));
+            }
         }
-        if (!run::try_data_read<B, B::op>(cpu, stack::address<B>(cpu, cpu->regs[ESP]), target)) [[unlikely]]
+        if (!run::try_data_read<B, B::op>(cpu, stack::address<B>(cpu, cpu->regs[ESP]), target)) [[unlikely]] {
+            token = 0;
             VX_JUMP((ret_near<B, release, true>));
+        }
         code = at;
     } else {
         if constexpr (release) {
