@@ -390,13 +390,14 @@ bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bit
 // The stack offset under the stack mask, and ESP set to one: a 16-bit
 // stack (the mask's sign clear) keeps ESP's upper half. ESP is written
 // before the guest store of a push, which can no longer fail then, so
-// that fewer values stay live across it.
+// that fewer values stay live across it; and always whole, since a
+// 16-bit store would not forward to the next instruction's 32-bit load.
 [[gnu::always_inline]] inline void set_stack_offset(i386_t* cpu, uint32_t mask, uint32_t offset)
 {
     if (int32_t(mask) < 0)
         cpu->regs[ESP] = offset;
     else
-        store_host<16>(reinterpret_cast<uint8_t*>(&cpu->regs[ESP]), offset);
+        cpu->regs[ESP] = (cpu->regs[ESP] & 0xFFFF0000) | offset;
 }
 
 // The host bytes of the stack slot at `offset`, or false for the record
