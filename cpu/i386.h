@@ -443,7 +443,7 @@ public:
         const uint8_t* start;
         uint64_t bw;
         const handler_address_t* table;
-        uint32_t token;
+        uint64_t token;
         uintptr_t result;
     } loop_frame = {};
     i386_interface_t* iface;
@@ -468,6 +468,11 @@ public:
     // flat space's does. The run keeps EIP in the code pointer this way and
     // writes `eip` only where something outside the handlers reads it.
     uintptr_t code_origin = 0;
+    // The host bytes of that page whose EIPs the EIP mask leaves whole, as
+    // their first address and their count: a near branch or return whose
+    // target lies in them stays on the code pointer, untranslated.
+    uintptr_t code_low = 0;
+    uintptr_t code_span = 0;
     zul::string_t<char> error_text;
     uint8_t one_byte_ops[256];
     uint8_t shadow_ops[256];

@@ -41,16 +41,45 @@ namespace detail {
     return load_host<32>(reinterpret_cast<const uint8_t*>(static_cast<const i386_registers_t*>(cpu)) + offset);
 }
 
-// SIB byte and displacement: in place on the fast path (false: they reach
-// the next code page, nothing read), or with the page crossing (false: the
-// code page fault is pending).
+// SIB byte and displacement: in place on the fast path, whose caller has
+// made sure that they lie on the code page (`on_code_page`), or with the
+// page crossing (false: the code page fault is pending).
 template <class B, unsigned bytes, bool slow>
 [[gnu::always_inline]] inline bool operand_bytes(i386_t* cpu, const uint8_t*& at, const uint8_t*& start, uint32_t& value)
 {
-    if constexpr (slow)
+    if constexpr (slow) {
         return fetch<B, bytes>(cpu, at, start, value);
+    } else {
+        value = bytes == 1 ? *at : bytes == 2 ? load16(at) : load32(at);
+        at += bytes;
+        return true;
+    }
+}
+
+// The most bytes that memory form `modrm` reads after the ModRM byte: the
+// SIB byte and the displacement, a SIB base of 5 under mod 00 included.
+template <class B, unsigned modrm>
+inline constexpr unsigned operand_length()
+{
+    constexpr unsigned mod = modrm >> 6, rm = modrm & 7;
+    if constexpr (B::addr == 32) {
+        constexpr unsigned displacement = mod == 1 ? 1 : mod == 2 || (mod == 0 && rm == 5) ? 4 : 0;
+        return rm == 4 ? 1 + (mod == 0 ? 4 : displacement) : displacement;
+    } else {
+        return mod == 1 ? 1 : mod == 2 || (mod == 0 && rm == 6) ? 2 : 0;
+    }
+}
+
+// Whether `length` bytes at the code pointer lie on its page: one test for
+// the whole operand, so that the fast form reads it with plain loads. The
+// code pointer may stand at the page's end, on no byte of it.
+template <class B, unsigned length>
+[[gnu::always_inline]] inline bool on_code_page(const uint8_t* code)
+{
+    if constexpr (B::flat || length == 0)
+        return true;
     else
-        return try_fetch<B, bytes>(at, value);
+        return ((reinterpret_cast<uintptr_t>(code) - 1) & 0xFFF) < 0x1000 - length;
 }
 
 // The displacement of mod 01 (sign-extended) or 10; none for mod 00.
@@ -77,15 +106,19 @@ inline constexpr unsigned form16_registers[8][2] = {
 
 // The effective address and default segment of memory form `modrm`, the
 // code pointer standing after the ModRM byte. The fast form (`slow` clear)
-// leaves the code pointer alone and returns false when the bytes reach the
-// next code page; the slow form reads across it and returns false with the
-// code page fault pending.
+// leaves the code pointer alone and returns false when the most bytes the
+// form can have would reach the next code page; the slow form reads across
+// it and returns false with the code page fault pending.
 template <class B, unsigned modrm, bool slow = false>
 [[gnu::always_inline]] inline bool effective_address(i386_t* cpu, const uint8_t*& code, const uint8_t*& start,
                                                      operand_address_t& out)
 {
     static_assert(modrm < 0xC0, "register forms have no address");
     constexpr unsigned mod = modrm >> 6, rm = modrm & 7;
+    if constexpr (!slow) {
+        if (!detail::on_code_page<B, detail::operand_length<B, modrm>()>(code)) [[unlikely]]
+            return false;
+    }
     const uint8_t* at = code;
     uint32_t ea, segment = DS * 32;
     if constexpr (B::addr == 32) {

@@ -1,5 +1,6 @@
 #include "cpu/run_core.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <csetjmp>
@@ -22,11 +23,34 @@ const uint8_t* host_page(uint64_t entry) { return reinterpret_cast<const uint8_t
 
 uint32_t code_linear(const i386_t* cpu, uint32_t eip) { return cpu->seg[CS].base + (eip & cpu->eip_mask); }
 
+// The bytes of the code page at `page` whose EIP, under the code origin,
+// the EIP mask keeps: all of them with a 32-bit mask, else one run where
+// the page's EIPs meet 0-FFFFh (they may wrap to 0 inside the page).
+void bound_code_page(i386_t* cpu, const uint8_t* page)
+{
+    const uint32_t first = uint32_t(reinterpret_cast<uintptr_t>(page) - cpu->code_origin);
+    uint64_t low = 0, high = 0x1000;
+    if (cpu->eip_mask != 0xFFFFFFFF) {
+        const uint64_t limit = uint64_t(cpu->eip_mask) + 1;
+        if (first < limit) {
+            high = std::min<uint64_t>(high, limit - first);
+        } else if (first > 0xFFFFF000) {
+            low = (uint64_t(1) << 32) - first;
+            high = std::min<uint64_t>(high, low + limit);
+        } else {
+            high = 0;
+        }
+    }
+    cpu->code_low = reinterpret_cast<uintptr_t>(page) + low;
+    cpu->code_span = high - low;
+}
+
 // Puts the code pointer on `page` at `linear`, whose EIP is `eip`.
 const uint8_t* enter_page(i386_t* cpu, const uint8_t* page, uint32_t linear, uint32_t eip)
 {
     const uint8_t* code = page + (linear & 0xFFF);
     cpu->code_origin = reinterpret_cast<uintptr_t>(code) - eip;
+    bound_code_page(cpu, page);
     return code;
 }
 
@@ -228,6 +252,7 @@ result_t cross_page_token(VX_PARAMS)
             code = page + 2;
         }
         cpu->code_origin = reinterpret_cast<uintptr_t>(start) - eip;
+        bound_code_page(cpu, page);
         VX_JUMP(as_handler(table[token]));
     }
     if (straddles && cpu->one_byte_ops[*code]) {
@@ -369,6 +394,7 @@ fetched_t fetch_slow(i386_t* cpu, const uint8_t* code, const uint8_t* start, uns
     const uint8_t* new_code = page + (bytes - before);
     const uint8_t* new_start = reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(start) + shift);
     cpu->code_origin += shift;
+    bound_code_page(cpu, page);
     return {new_code, new_start, value, true};
 }
 
@@ -471,10 +497,12 @@ uint32_t i386_t::run(uint32_t budget_units)
     budget = budget_units;
     // A run nested in a service of a paged handler hands that handler its
     // code page back.
-    const uintptr_t outer_origin = code_origin;
+    const uintptr_t outer_origin = code_origin, outer_low = code_low, outer_span = code_span;
     const uint32_t result =
         flat ? run_recoverable(this, budget_units) : run_chain(this, run::dispatch_from_eip, nullptr, budget_units);
     code_origin = outer_origin;
+    code_low = outer_low;
+    code_span = outer_span;
     set_host_float_control(host_control);
     return result;
 }

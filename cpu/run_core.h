@@ -54,9 +54,11 @@ namespace run {
 // next handler, or 0 when the run ends with `loop_frame.result`.
 using result_t = uintptr_t;
 
+// The token is a full register wide, so that the dispatch indexes the
+// table with the register the token is loaded into.
 #define VX_PARAMS                                                                                        \
     ::i386::i386_t *cpu, const uint8_t *code, const uint8_t *start, uint64_t bw,                          \
-        const ::i386::handler_address_t *table, uint32_t token
+        const ::i386::handler_address_t *table, uint64_t token
 #define VX_LIVE cpu, code, start, bw, table, token
 
 using handler_t = result_t (*)(VX_PARAMS);
@@ -131,13 +133,16 @@ result_t raise_segment_fault(VX_PARAMS);
 // Paged `advance_and_dispatch`: charges the instruction that ends at
 // `code` (the budget decrement clears the prefix state) and runs the next
 // one. EIP moves with the code pointer (`code_origin`), so nothing is
-// stored per instruction.
+// stored per instruction. Neither exit reads the token: handing them 0
+// frees its register for the handler's own values.
 #define VX_PAGED_ADVANCE()                                                   \
     do {                                                                     \
         bw = uint32_t(bw) - 1u;                                              \
         start = code;                                                        \
-        if (int32_t(bw) < 0)                                                 \
+        if (int32_t(bw) < 0) {                                               \
+            token = 0;                                                       \
             VX_JUMP(::i386::run::budget_exit);                               \
+        }                                                                    \
         VX_PAGED_DISPATCH();                                                 \
     } while (0)
 
@@ -145,8 +150,10 @@ result_t raise_segment_fault(VX_PARAMS);
 // place unless it touches the next page.
 #define VX_PAGED_DISPATCH()                                                  \
     do {                                                                     \
-        if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1)          \
+        if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1) {        \
+            token = 0;                                                       \
             VX_JUMP(::i386::run::cross_page_token);                          \
+        }                                                                    \
         token = ::i386::run::load16(code);                                   \
         code += 2;                                                           \
         VX_JUMP(::i386::run::as_handler(table[token]));                      \
@@ -226,27 +233,49 @@ result_t raise_segment_fault(VX_PARAMS);
 // A taken relative branch by `displacement` (32 bits, sign-extended) from
 // the code pointer; the target is cut by the EIP mask alone. The flat
 // blocks stay on the code pointer and do not poll; the paged ones poll,
-// and translate only when the target leaves the page or the EIP mask cuts
-// the sum (the code pointer does not wrap as EIP does).
+// and translate only when the target leaves the bytes of the code page
+// that the EIP mask keeps whole (`code_low`, `code_span`; the code pointer
+// does not wrap as EIP does).
 #define VX_BRANCH(B, displacement)                                           \
     do {                                                                     \
         const uint32_t branch_displacement_ = (displacement);                \
-        const uint32_t branch_eip_ = ::i386::run::eip_at<B>(cpu, code) + branch_displacement_; \
         if constexpr (B::flat) {                                             \
-            code = cpu->guest_space() + branch_eip_;                         \
+            code = cpu->guest_space() + (::i386::run::eip_at<B>(cpu, code) + branch_displacement_); \
             VX_FLAT_ADVANCE();                                               \
         } else {                                                             \
-            const uintptr_t here_ = reinterpret_cast<uintptr_t>(code);       \
-            const uintptr_t there_ = here_ + uintptr_t(intptr_t(int32_t(branch_displacement_))); \
-            /* The code pointer may stand at the end of the page that   \
-               holds the branch's last byte: that page is the one to stay on. */ \
+            const uintptr_t there_ =                                         \
+                reinterpret_cast<uintptr_t>(code) + uintptr_t(intptr_t(int32_t(branch_displacement_))); \
             const bool leaves_ = !cpu->keep_running.load(std::memory_order_relaxed) || \
-                                 branch_eip_ > cpu->eip_mask || (((here_ - 1) ^ there_) >> 12); \
+                                 there_ - cpu->code_low >= cpu->code_span;   \
             code = reinterpret_cast<const uint8_t*>(there_);                 \
             if (leaves_) [[unlikely]] {                                      \
-                start = nullptr;                                             \
+                start = nullptr; /* no stop reads the token then */          \
+                token = 0;                                                   \
                 VX_JUMP(::i386::run::dispatch_branch);                       \
             }                                                                \
+            VX_PAGED_ADVANCE();                                              \
+        }                                                                    \
+    } while (0)
+
+// A near transfer to `target` that a handler read from a register or from
+// memory (EIP whole): through the poll of the run flag as VX_FROM_EIP,
+// except that a paged block stays on the code pointer, as a relative
+// branch does, when the target lies in the bytes of the code page that
+// the EIP mask keeps whole.
+#define VX_NEAR_TRANSFER(B, target)                                          \
+    do {                                                                     \
+        const uint32_t transfer_eip_ = (target);                             \
+        if constexpr (B::flat) {                                             \
+            cpu->eip = transfer_eip_;                                        \
+            VX_JUMP(::i386::run::flat_dispatch_at_eip);                      \
+        } else {                                                             \
+            const uintptr_t there_ = cpu->code_origin + transfer_eip_;       \
+            if (!cpu->keep_running.load(std::memory_order_relaxed) ||        \
+                there_ - cpu->code_low >= cpu->code_span) [[unlikely]] {     \
+                cpu->eip = transfer_eip_;                                    \
+                VX_JUMP(::i386::run::dispatch_from_eip);                     \
+            }                                                                \
+            code = reinterpret_cast<const uint8_t*>(there_);                 \
             VX_PAGED_ADVANCE();                                              \
         }                                                                    \
     } while (0)
@@ -317,11 +346,12 @@ fetched_t fetch_slow(i386_t* cpu, const uint8_t* code, const uint8_t* start, uns
 // The fetch without its slow path, so that a handler's fast path makes no
 // call (a call would make every execution save the host's callee-saved
 // registers); false when the bytes reach the next page.
+// The code pointer may stand at its page's end (offset 0), on no byte of
+// the page: one unsigned test covers that and the bytes reaching past it.
 template <class B, unsigned bytes>
 [[gnu::always_inline]] inline bool try_fetch(const uint8_t*& code, uint32_t& value)
 {
-    const uint32_t offset = reinterpret_cast<uintptr_t>(code) & 0xFFF;
-    if (!B::flat && (offset == 0 || offset > 0x1000 - bytes)) [[unlikely]]
+    if (!B::flat && ((reinterpret_cast<uintptr_t>(code) - 1) & 0xFFF) >= 0x1000 - bytes) [[unlikely]]
         return false;
     value = bytes == 1 ? *code : bytes == 2 ? load16(code) : load32(code);
     code += bytes;
@@ -337,8 +367,7 @@ template <class B, unsigned bytes>
         code += bytes;
         return true;
     } else {
-        const uint32_t offset = reinterpret_cast<uintptr_t>(code) & 0xFFF;
-        if (offset != 0 && offset <= 0x1000 - bytes) [[likely]] {
+        if (((reinterpret_cast<uintptr_t>(code) - 1) & 0xFFF) < 0x1000 - bytes) [[likely]] {
             value = bytes == 1 ? *code : bytes == 2 ? load16(code) : load32(code);
             code += bytes;
             return true;
@@ -358,24 +387,51 @@ template <class B, unsigned bytes>
 bool stack_write_slow(i386_t* cpu, uint32_t linear, uint32_t value, unsigned bits);
 bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bits);
 
+// The stack offset under the stack mask, and ESP set to one: a 16-bit
+// stack (the mask's sign clear) keeps ESP's upper half. ESP is written
+// before the guest store of a push, which can no longer fail then, so
+// that fewer values stay live across it; and always whole, since a
+// 16-bit store would not forward to the next instruction's 32-bit load.
+[[gnu::always_inline]] inline void set_stack_offset(i386_t* cpu, uint32_t mask, uint32_t offset)
+{
+    if (int32_t(mask) < 0)
+        cpu->regs[ESP] = offset;
+    else
+        cpu->regs[ESP] = (cpu->regs[ESP] & 0xFFFF0000) | offset;
+}
+
+// The host bytes of the stack slot at `offset`, or false for the record
+// path (page-crossing, TLB miss or device page).
+template <unsigned size>
+[[gnu::always_inline]] inline bool stack_slot(const i386_t* cpu, uint32_t offset, uint32_t& linear, uint8_t*& at)
+{
+    linear = cpu->seg[SS].base + offset;
+    const uint64_t entry = cpu->tlb[linear >> 12];
+    if ((uint32_t(entry) & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
+        return false;
+    at = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF);
+    return true;
+}
+
 // The stack accesses without their record path, as `try_fetch`: false
 // when the access needs a record (nothing changed then).
 template <class B, unsigned bits>
 [[gnu::always_inline]] inline bool try_push(i386_t* cpu, uint32_t value)
 {
     constexpr uint32_t size = bits / 8;
-    const uint32_t esp = cpu->regs[ESP];
     if constexpr (B::flat) {
+        const uint32_t esp = cpu->regs[ESP];
         store_host<bits>(cpu->guest_space() + (esp - size), value);
         cpu->regs[ESP] = esp - size;
     } else {
         const uint32_t mask = cpu->stack_mask;
-        const uint32_t linear = cpu->seg[SS].base + ((esp - size) & mask);
-        const uint64_t entry = cpu->tlb[linear >> 12];
-        if ((entry & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
+        const uint32_t offset = (cpu->regs[ESP] - size) & mask;
+        uint32_t linear;
+        uint8_t* at;
+        if (!stack_slot<size>(cpu, offset, linear, at))
             return false;
-        store_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF), value);
-        cpu->regs[ESP] = (esp & ~mask) | ((esp - size) & mask);
+        set_stack_offset(cpu, mask, offset);
+        store_host<bits>(at, value);
     }
     return true;
 }
@@ -384,18 +440,19 @@ template <class B, unsigned bits>
 [[gnu::always_inline]] inline bool try_pop(i386_t* cpu, uint32_t& value)
 {
     constexpr uint32_t size = bits / 8;
-    const uint32_t esp = cpu->regs[ESP];
     if constexpr (B::flat) {
+        const uint32_t esp = cpu->regs[ESP];
         value = load_host<bits>(cpu->guest_space() + esp);
         cpu->regs[ESP] = esp + size;
     } else {
         const uint32_t mask = cpu->stack_mask;
-        const uint32_t linear = cpu->seg[SS].base + (esp & mask);
-        const uint64_t entry = cpu->tlb[linear >> 12];
-        if ((entry & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
+        const uint32_t esp = cpu->regs[ESP];
+        uint32_t linear;
+        uint8_t* at;
+        if (!stack_slot<size>(cpu, esp & mask, linear, at))
             return false;
-        value = load_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF));
-        cpu->regs[ESP] = (esp & ~mask) | ((esp + size) & mask);
+        value = load_host<bits>(at);
+        set_stack_offset(cpu, mask, (esp + size) & mask);
     }
     return true;
 }
@@ -404,45 +461,31 @@ template <class B, unsigned bits>
 template <class B, unsigned bits>
 [[gnu::always_inline]] inline bool push(i386_t* cpu, uint32_t value)
 {
-    constexpr uint32_t size = bits / 8;
-    const uint32_t esp = cpu->regs[ESP];
-    if constexpr (B::flat) {
-        store_host<bits>(cpu->guest_space() + (esp - size), value);
-        cpu->regs[ESP] = esp - size;
+    if (try_push<B, bits>(cpu, value)) [[likely]]
         return true;
-    } else {
+    if constexpr (!B::flat) {
         const uint32_t mask = cpu->stack_mask;
-        const uint32_t linear = cpu->seg[SS].base + ((esp - size) & mask);
-        const uint64_t entry = cpu->tlb[linear >> 12];
-        if (!(entry & page_handler_bit) && (linear & 0xFFF) <= 0x1000 - size) [[likely]]
-            store_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF), value);
-        else if (!stack_write_slow(cpu, linear, value, bits))
+        const uint32_t offset = (cpu->regs[ESP] - bits / 8) & mask;
+        if (!stack_write_slow(cpu, cpu->seg[SS].base + offset, value, bits))
             return false;
-        cpu->regs[ESP] = (esp & ~mask) | ((esp - size) & mask);
-        return true;
+        set_stack_offset(cpu, mask, offset);
     }
+    return true;
 }
 
 template <class B, unsigned bits>
 [[gnu::always_inline]] inline bool pop(i386_t* cpu, uint32_t& value)
 {
-    constexpr uint32_t size = bits / 8;
-    const uint32_t esp = cpu->regs[ESP];
-    if constexpr (B::flat) {
-        value = load_host<bits>(cpu->guest_space() + esp);
-        cpu->regs[ESP] = esp + size;
+    if (try_pop<B, bits>(cpu, value)) [[likely]]
         return true;
-    } else {
+    if constexpr (!B::flat) {
         const uint32_t mask = cpu->stack_mask;
-        const uint32_t linear = cpu->seg[SS].base + (esp & mask);
-        const uint64_t entry = cpu->tlb[linear >> 12];
-        if (!(entry & page_handler_bit) && (linear & 0xFFF) <= 0x1000 - size) [[likely]]
-            value = load_host<bits>(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF));
-        else if (!stack_read_slow(cpu, linear, value, bits))
+        const uint32_t esp = cpu->regs[ESP];
+        if (!stack_read_slow(cpu, cpu->seg[SS].base + (esp & mask), value, bits))
             return false;
-        cpu->regs[ESP] = (esp & ~mask) | ((esp + size) & mask);
-        return true;
+        set_stack_offset(cpu, mask, (esp + bits / 8) & mask);
     }
+    return true;
 }
 
 // --- Registers by operand size. ---

@@ -80,36 +80,39 @@ inline arith_result_t arith_image(uint32_t a, uint32_t b, uint8_t flags_in)
 #if defined(__x86_64__)
     uint16_t image;
     uint8_t overflow;
-    const uint32_t carry_in = takes_carry<op> ? flags_in : 0;
-#define VX_ALU(insn, pre)                                                                            \
+    // Only ADC and SBB take the carry in, so only they name it: an input
+    // operand costs a register load even where the text leaves it unused.
+#define VX_ALU_FORM(insn, pre, ...)                                                                 \
     do {                                                                                          \
         if constexpr (bits == 32)                                                                 \
-            asm(pre insn "l %k[b], %k[a]\n\tlahf\n\tseto %b[o]"                  \
+            asm(pre insn "l %k[b], %k[a]\n\tlahf\n\tseto %b[o]"                                  \
                 : [a] "+r"(a), "=a"(image), [o] "=q"(overflow)                                    \
-                : [b] "r"(b), [c] "r"(carry_in)                                                   \
+                : [b] "r"(b) __VA_ARGS__                                                            \
                 : "cc");                                                                          \
         else if constexpr (bits == 16)                                                            \
-            asm(pre insn "w %w[b], %w[a]\n\tlahf\n\tseto %b[o]"                  \
+            asm(pre insn "w %w[b], %w[a]\n\tlahf\n\tseto %b[o]"                                  \
                 : [a] "+r"(a), "=a"(image), [o] "=q"(overflow)                                    \
-                : [b] "r"(b), [c] "r"(carry_in)                                                   \
+                : [b] "r"(b) __VA_ARGS__                                                            \
                 : "cc");                                                                          \
         else                                                                                      \
-            asm(pre insn "b %b[b], %b[a]\n\tlahf\n\tseto %b[o]"                  \
+            asm(pre insn "b %b[b], %b[a]\n\tlahf\n\tseto %b[o]"                                  \
                 : [a] "+q"(a), "=a"(image), [o] "=q"(overflow)                                    \
-                : [b] "q"(b), [c] "r"(carry_in)                                                   \
+                : [b] "q"(b) __VA_ARGS__                                                            \
                 : "cc");                                                                          \
     } while (0)
+#define VX_ALU(insn) VX_ALU_FORM(insn, "")
     // CF := bit 0 of the guest's flag byte.
-#define VX_CARRY "btl $0, %k[c]\n\t"
-    if constexpr (op == op_t::add) VX_ALU("add", "");
-    else if constexpr (op == op_t::or_) VX_ALU("or", "");
-    else if constexpr (op == op_t::adc) VX_ALU("adc", VX_CARRY);
-    else if constexpr (op == op_t::sbb) VX_ALU("sbb", VX_CARRY);
-    else if constexpr (op == op_t::and_) VX_ALU("and", "");
-    else if constexpr (op == op_t::sub) VX_ALU("sub", "");
-    else VX_ALU("xor", "");
+#define VX_ALU_CARRY(insn) VX_ALU_FORM(insn, "btl $0, %k[c]\n\t", , [c] "r"(uint32_t(flags_in)))
+    if constexpr (op == op_t::add) VX_ALU("add");
+    else if constexpr (op == op_t::or_) VX_ALU("or");
+    else if constexpr (op == op_t::adc) VX_ALU_CARRY("adc");
+    else if constexpr (op == op_t::sbb) VX_ALU_CARRY("sbb");
+    else if constexpr (op == op_t::and_) VX_ALU("and");
+    else if constexpr (op == op_t::sub) VX_ALU("sub");
+    else VX_ALU("xor");
+#undef VX_ALU_CARRY
 #undef VX_ALU
-#undef VX_CARRY
+#undef VX_ALU_FORM
     uint8_t arith = uint8_t(image >> 8);
     if constexpr (is_logic<op>)
         arith = uint8_t((arith & ~0x10) | (flags_in & 0x10));
@@ -142,8 +145,14 @@ inline uint32_t step(i386_t* cpu, uint32_t a)
 #if defined(__x86_64__)
     uint16_t image;
     uint8_t overflow;
+    // The host's CF is loaded with the guest's first, which INC and DEC
+    // keep, so that LAHF gives the whole flag byte.
+    const uint32_t flags_in = cpu->flags_arith;
 #define VX_STEP(insn, width)                                                                      \
-    asm(insn " %" width "[a]\n\tlahf\n\tseto %b[o]" : [a] "+r"(a), "=a"(image), [o] "=q"(overflow) : : "cc")
+    asm("btl $0, %k[c]\n\t" insn " %" width "[a]\n\tlahf\n\tseto %b[o]"                         \
+        : [a] "+r"(a), "=a"(image), [o] "=q"(overflow)                                            \
+        : [c] "r"(flags_in)                                                                       \
+        : "cc")
     if constexpr (increment) {
         if constexpr (bits == 32) VX_STEP("incl", "k");
         else if constexpr (bits == 16) VX_STEP("incw", "w");
@@ -154,8 +163,7 @@ inline uint32_t step(i386_t* cpu, uint32_t a)
         else VX_STEP("decb", "b");
     }
 #undef VX_STEP
-    // The host's CF is whatever it was; the guest's stays.
-    cpu->flags_arith = uint8_t(((image >> 8) & ~1u) | (cpu->flags_arith & 1));
+    cpu->flags_arith = uint8_t(image >> 8);
     cpu->flags_of = overflow;
     return a & width_mask<bits>;
 #else

@@ -115,12 +115,11 @@ run::result_t jcxz(VX_PARAMS)
     VX_NEXT(B);
 }
 
-// An indirect transfer continues at EIP through the poll of the run flag.
+// An indirect transfer polls the run flag (VX_NEAR_TRANSFER).
 template <class B, unsigned r>
 run::result_t jmp_register(VX_PARAMS)
 {
-    cpu->eip = near_target<B>(cpu, run::get_reg<B::op>(cpu, r));
-    VX_FROM_EIP(B);
+    VX_NEAR_TRANSFER(B, near_target<B>(cpu, run::get_reg<B::op>(cpu, r)));
 }
 
 template <class B>
@@ -129,20 +128,30 @@ run::result_t jmp_memory(VX_PARAMS)
     uint32_t target;
     if (!run::data_read<B, B::op>(cpu, token, target))
         VX_FAULT(B);
-    cpu->eip = near_target<B>(cpu, target);
-    VX_FROM_EIP(B);
+    VX_NEAR_TRANSFER(B, near_target<B>(cpu, target));
 }
 
-template <class B>
+// The twins with `slow` set take a displacement across the code page's end
+// and the stack's record path, so that the fast paths make no call; they
+// read no token, and are handed 0 to free its register.
+template <class B, bool slow = false>
 run::result_t call_near(VX_PARAMS)
 {
     uint32_t displacement;
-    code -= 1;
-    if (!run::fetch<B, B::op / 8>(cpu, code, start, displacement))
-        VX_FAULT(B);
-    const uint32_t back = run::eip_at<B>(cpu, code);
-    if (!run::push<B, B::op>(cpu, back))
-        VX_FAULT(B);
+    if constexpr (!slow) {
+        const uint8_t* at = code - 1;
+        if (!run::try_fetch<B, B::op / 8>(at, displacement) || !run::try_push<B, B::op>(cpu, run::eip_at<B>(cpu, at)))
+            [[unlikely]] {
+            token = 0;
+            VX_JUMP((call_near<B, true>));
+        }
+        code = at;
+    } else {
+        code -= 1;
+        if (!run::fetch<B, B::op / 8>(cpu, code, start, displacement) ||
+            !run::push<B, B::op>(cpu, run::eip_at<B>(cpu, code)))
+            VX_FAULT(B);
+    }
     VX_BRANCH(B, extend<B>(displacement));
 }
 
@@ -153,8 +162,7 @@ run::result_t call_register(VX_PARAMS)
     const uint32_t target = run::get_reg<B::op>(cpu, r);
     if (!run::push<B, B::op>(cpu, run::eip_at<B>(cpu, code)))
         VX_FAULT(B);
-    cpu->eip = near_target<B>(cpu, target);
-    VX_FROM_EIP(B);
+    VX_NEAR_TRANSFER(B, near_target<B>(cpu, target));
 }
 
 template <class B>
@@ -163,26 +171,40 @@ run::result_t call_memory(VX_PARAMS)
     uint32_t target;
     if (!run::data_read<B, B::op>(cpu, token, target) || !run::push<B, B::op>(cpu, run::eip_at<B>(cpu, code)))
         VX_FAULT(B);
-    cpu->eip = near_target<B>(cpu, target);
-    VX_FROM_EIP(B);
+    VX_NEAR_TRANSFER(B, near_target<B>(cpu, target));
 }
 
 // The popped offset becomes EIP whole; the code fetch applies the EIP
 // mask. RET imm16 releases by the stack mask, after the pop.
-template <class B, bool release>
+template <class B, bool release, bool slow = false>
 run::result_t ret_near(VX_PARAMS)
 {
     uint32_t bytes = 0, target;
-    if constexpr (release) {
-        code -= 1;
-        if (!run::fetch<B, 2>(cpu, code, start, bytes))
+    if constexpr (!slow) {
+        const uint8_t* at = code;
+        if constexpr (release) {
+            at -= 1;
+            if (!run::try_fetch<B, 2>(at, bytes)) [[unlikely]] {
+                token = 0;
+                VX_JUMP((ret_near<B, release, true>));
+            }
+        }
+        if (!run::try_data_read<B, B::op>(cpu, stack::address<B>(cpu, cpu->regs[ESP]), target)) [[unlikely]] {
+            token = 0;
+            VX_JUMP((ret_near<B, release, true>));
+        }
+        code = at;
+    } else {
+        if constexpr (release) {
+            code -= 1;
+            if (!run::fetch<B, 2>(cpu, code, start, bytes))
+                VX_FAULT(B);
+        }
+        if (!stack::read_above<B, B::op>(cpu, 0, target))
             VX_FAULT(B);
     }
-    if (!stack::read_above<B, B::op>(cpu, 0, target))
-        VX_FAULT(B);
     cpu->regs[ESP] = stack::moved_pointer<B>(cpu, cpu->regs[ESP] + B::op / 8 + bytes);
-    cpu->eip = target;
-    VX_FROM_EIP(B);
+    VX_NEAR_TRANSFER(B, target);
 }
 
 } // namespace branches

@@ -14,7 +14,9 @@ namespace i386 {
 namespace stack {
 
 // Each handler has a twin with the record path (`slow`) that its fast
-// path tail-calls, so the fast path makes no call.
+// path tail-calls, so the fast path makes no call. The register forms'
+// twins read no token, so they are handed 0 and the token's register is
+// free for the fast path.
 
 // The linear address of stack offset `offset`, taken under the stack mask.
 template <class B>
@@ -57,8 +59,10 @@ template <class B, unsigned r, bool slow = false>
 run::result_t push_register(VX_PARAMS)
 {
     if constexpr (!slow) {
-        if (!run::try_push<B, B::op>(cpu, run::get_reg<B::op>(cpu, r))) [[unlikely]]
+        if (!run::try_push<B, B::op>(cpu, run::get_reg<B::op>(cpu, r))) [[unlikely]] {
+            token = 0;
             VX_JUMP((push_register<B, r, true>));
+        }
     } else if (!run::push<B, B::op>(cpu, run::get_reg<B::op>(cpu, r))) {
         VX_FAULT(B);
     }
@@ -71,8 +75,10 @@ run::result_t pop_register(VX_PARAMS)
 {
     uint32_t value;
     if constexpr (!slow) {
-        if (!run::try_pop<B, B::op>(cpu, value)) [[unlikely]]
+        if (!run::try_pop<B, B::op>(cpu, value)) [[unlikely]] {
+            token = 0;
             VX_JUMP((pop_register<B, r, true>));
+        }
     } else if (!run::pop<B, B::op>(cpu, value)) {
         VX_FAULT(B);
     }

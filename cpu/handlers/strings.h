@@ -5,12 +5,16 @@
 // the opcode are tokens of their own; a repeat prefix further away reaches
 // the plain handler as the prefix state's repeat bits.
 //
-// A repeated instruction does one element per dispatch and restarts at
-// its first prefix while elements remain, so that its progress lives in
-// ECX, ESI and EDI alone. The flat blocks move MOVS and STOS in batches
-// as large as the budget allows.
+// A repeated instruction restarts at its first prefix while elements
+// remain, so that its progress lives in ECX, ESI and EDI alone. Each
+// element is charged as one instruction; several may go in one dispatch
+// where nothing between them could be seen: the flat blocks move MOVS and
+// STOS in batches as large as the budget allows, the paged ones MOVS, STOS
+// and LODS in runs that stay on one RAM page of each string.
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "cpu/handlers/alu_flags.h"
 #include "cpu/handlers/families.h"
@@ -25,6 +29,7 @@ constexpr bool reads_source(op_t op) { return op == op_t::movs || op == op_t::cm
 constexpr bool uses_destination(op_t op) { return op != op_t::lods && op != op_t::outs; }
 constexpr bool compares(op_t op) { return op == op_t::cmps || op == op_t::scas; }
 constexpr bool batched(op_t op) { return op == op_t::movs || op == op_t::stos; }
+constexpr bool paged_runs(op_t op) { return batched(op) || op == op_t::lods; }
 
 // The source takes the override, DS by default; the destination is
 // always ES. Offsets wrap at the address size, the element's bytes do not.
@@ -91,6 +96,109 @@ inline bool element(i386_t* cpu, uint64_t bw, const uint8_t* start)
     return true;
 }
 
+// The elements of a paged string that stay on the page of the one at
+// `linear` (offset `offset`) and, with 16-bit addresses, inside the
+// offset's 64 KiB, stepping forward or backward.
+template <class B, unsigned bits>
+inline uint32_t elements_on_page(uint32_t linear, uint32_t offset, bool forward)
+{
+    constexpr uint32_t size = bits / 8;
+    const uint32_t on_page = linear & 0xFFF;
+    if (forward) {
+        const uint32_t room = (0x1000 - on_page) / size;
+        return B::addr == 16 ? std::min(room, (0x10000 - (offset & 0xFFFF)) / size) : room;
+    }
+    if (on_page > 0x1000 - size)
+        return 0;
+    const uint32_t room = on_page / size + 1;
+    return B::addr == 16 ? std::min(room, (offset & 0xFFFF) / size + 1) : room;
+}
+
+// The host bytes of the first element of a paged string and the elements
+// that follow it on the same RAM page; null on any other page.
+template <class B, unsigned bits>
+inline uint8_t* page_run(const i386_t* cpu, uint32_t linear, uint32_t offset, bool forward, uint32_t& n)
+{
+    const uint64_t entry = cpu->tlb[linear >> 12];
+    if (entry & page_handler_bit)
+        return nullptr;
+    n = std::min(n, elements_on_page<B, bits>(linear, offset, forward));
+    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF);
+}
+
+// The paged MOVS, STOS and LODS in one step, for as many of `count`
+// elements as the budget holds and stay on the current RAM page of the
+// source and of the destination: no record, fault or device can come
+// between them, and a stop or interrupt waits for the slice's end as
+// between single elements. Element order is kept where the strings
+// overlap; a destination over the instruction's own bytes, an instruction
+// across two code pages and a debugging table take the single element.
+// The elements done, ECX left to the caller; 0 when the run is no longer
+// than one element.
+template <class B, op_t op, unsigned bits>
+inline uint32_t paged_run(i386_t* cpu, uint64_t bw, uint32_t count, const uint8_t* start, const uint8_t* code)
+{
+    constexpr uint32_t size = bits / 8;
+    if (cpu->debug_mode || ((reinterpret_cast<uintptr_t>(start) ^ reinterpret_cast<uintptr_t>(code - 1)) >> 12))
+        return 0;
+    const bool forward = cpu->flags_dir > 0;
+    const uint32_t esi = run::get_reg<B::addr>(cpu, ESI), edi = run::get_reg<B::addr>(cpu, EDI);
+    uint32_t n = std::min(count, uint32_t(int32_t(bw)) + 1);
+    const uint8_t* source = nullptr;
+    uint8_t* target = nullptr;
+    if constexpr (reads_source(op)) {
+        source = page_run<B, bits>(cpu, source_linear<B>(cpu, bw, esi), esi, forward, n);
+        if (!source)
+            return 0;
+    }
+    if constexpr (uses_destination(op)) {
+        target = page_run<B, bits>(cpu, destination_linear<B>(cpu, edi), edi, forward, n);
+        if (!target)
+            return 0;
+    }
+    if (n < 2)
+        return 0;
+    const uint32_t bytes = n * size;
+    // The lowest bytes of each string.
+    const uint8_t* source_low = forward ? source : source - (bytes - size);
+    uint8_t* target_low = forward ? target : target - (bytes - size);
+    if constexpr (uses_destination(op)) {
+        if (target_low < code && target_low + bytes > start)
+            return 0;
+    }
+    if constexpr (op == op_t::movs) {
+        // Each element reads before the next is written: the copy of a
+        // whole block unless the destination runs into the source ahead.
+        const bool ahead = forward ? target > source : target < source;
+        if (!ahead || target_low >= source_low + bytes || source_low >= target_low + bytes) {
+            std::memmove(target_low, source_low, bytes);
+        } else if (forward) {
+            for (uint32_t k = 0; k < bytes; k += size)
+                store_host<bits>(target + k, load_host<bits>(source + k));
+        } else {
+            for (uint32_t k = 0; k < bytes; k += size)
+                store_host<bits>(target - k, load_host<bits>(source - k));
+        }
+    } else if constexpr (op == op_t::stos) {
+        const uint32_t value = run::get_reg<bits>(cpu, EAX);
+        if constexpr (bits == 8) {
+            std::memset(target_low, int(value), bytes);
+        } else {
+            for (uint32_t k = 0; k < bytes; k += size)
+                store_host<bits>(target_low + k, value);
+        }
+    } else {
+        // Only the last element reaches the accumulator.
+        run::set_reg<bits>(cpu, EAX, load_host<bits>(forward ? source_low + (bytes - size) : source_low));
+    }
+    const uint32_t moved = forward ? bytes : uint32_t(0) - bytes;
+    if constexpr (reads_source(op))
+        run::set_reg<B::addr>(cpu, ESI, esi + moved);
+    if constexpr (uses_destination(op))
+        run::set_reg<B::addr>(cpu, EDI, edi + moved);
+    return n;
+}
+
 // `repe`: 1 REPE, 0 REPNE; the other instructions ignore it.
 template <class B, op_t op, unsigned bits, bool repe>
 run::result_t repeated(VX_PARAMS)
@@ -98,10 +206,19 @@ run::result_t repeated(VX_PARAMS)
     const uint32_t count = run::get_reg<B::addr>(cpu, ECX);
     if (!count)
         VX_NEXT(B);
-    if (!element<B, op, bits>(cpu, bw, start))
-        VX_FAULT(B);
-    run::set_reg<B::addr>(cpu, ECX, count - 1);
-    bool again = count != 1;
+    uint32_t done = 0;
+    if constexpr (!B::flat && paged_runs(op))
+        done = paged_run<B, op, bits>(cpu, bw, count, start, code);
+    if (done) {
+        // The advance below charges the last element.
+        bw = (bw & ~0xFFFFFFFFull) | (uint32_t(bw) - (done - 1));
+    } else {
+        if (!element<B, op, bits>(cpu, bw, start))
+            VX_FAULT(B);
+        done = 1;
+    }
+    run::set_reg<B::addr>(cpu, ECX, count - done);
+    bool again = count != done;
     if constexpr (compares(op))
         again = again && bool(cpu->flags_arith & 0x40) == repe;
     if (again) {
