@@ -534,19 +534,36 @@ private:
 template <unsigned bits>
 using guest_word_t = std::conditional_t<bits == 8, uint8_t, std::conditional_t<bits == 16, uint16_t, uint32_t>>;
 
+// Guest words at any host address through a packed struct rather than
+// memcpy: both compile to one move when optimised, but an unoptimised or
+// sanitized build calls memcpy, whose code lies outside the interpreter's
+// section, so a guest access into a hole would fault where the fault
+// handler cannot turn it into the guest's page fault.
+template <typename word_t>
+struct [[gnu::packed]] unaligned_word_t {
+    word_t value;
+};
+
 template <unsigned bits>
 [[gnu::always_inline]] inline uint32_t load_host(const uint8_t* at)
 {
-    guest_word_t<bits> value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
+    return reinterpret_cast<const unaligned_word_t<guest_word_t<bits>>*>(at)->value;
 }
 
 template <unsigned bits>
 [[gnu::always_inline]] inline void store_host(uint8_t* at, uint32_t value)
 {
-    const guest_word_t<bits> word = guest_word_t<bits>(value);
-    std::memcpy(at, &word, sizeof word);
+    reinterpret_cast<unaligned_word_t<guest_word_t<bits>>*>(at)->value = guest_word_t<bits>(value);
+}
+
+[[gnu::always_inline]] inline uint64_t load_host64(const uint8_t* at)
+{
+    return reinterpret_cast<const unaligned_word_t<uint64_t>*>(at)->value;
+}
+
+[[gnu::always_inline]] inline void store_host64(uint8_t* at, uint64_t value)
+{
+    reinterpret_cast<unaligned_word_t<uint64_t>*>(at)->value = value;
 }
 
 template <unsigned bits>

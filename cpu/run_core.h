@@ -116,19 +116,9 @@ result_t raise_fpu_error(VX_PARAMS);     // #MF, vector 16
 template <bool flat, unsigned segment>
 result_t raise_segment_fault(VX_PARAMS);
 
-[[gnu::always_inline]] inline uint16_t load16(const uint8_t* at)
-{
-    uint16_t value;
-    std::memcpy(&value, at, 2);
-    return value;
-}
+[[gnu::always_inline]] inline uint16_t load16(const uint8_t* at) { return uint16_t(load_host<16>(at)); }
 
-[[gnu::always_inline]] inline uint32_t load32(const uint8_t* at)
-{
-    uint32_t value;
-    std::memcpy(&value, at, 4);
-    return value;
-}
+[[gnu::always_inline]] inline uint32_t load32(const uint8_t* at) { return load_host<32>(at); }
 
 // Paged `advance_and_dispatch`: charges the instruction that ends at
 // `code` (the budget decrement clears the prefix state) and runs the next

@@ -59,7 +59,7 @@ template <class B>
 [[gnu::always_inline]] inline bool read_qword(i386_t* cpu, uint32_t linear, uint64_t& value)
 {
     if constexpr (B::flat) {
-        std::memcpy(&value, cpu->guest_space() + linear, 8);
+        value = load_host64(cpu->guest_space() + linear);
         return true;
     } else {
         uint32_t low, high;
@@ -75,7 +75,7 @@ template <class B>
 [[gnu::always_inline]] inline bool write_qword(i386_t* cpu, uint32_t linear, uint64_t value)
 {
     if constexpr (B::flat) {
-        std::memcpy(cpu->guest_space() + linear, &value, 8);
+        store_host64(cpu->guest_space() + linear, value);
         return true;
     } else {
         return run::data_write_pair<B, 32>(cpu, linear, uint32_t(value), uint32_t(value >> 32));

@@ -239,7 +239,7 @@ template <class B, unsigned bytes>
     } else if constexpr (bytes == 4) {
         raw.low = load_host<32>(at);
     } else {
-        std::memcpy(&raw.low, at, 8);
+        raw.low = load_host64(at);
         if constexpr (bytes == 10)
             raw.high = uint16_t(load_host<16>(at + 8));
     }
@@ -294,7 +294,7 @@ template <class B, unsigned bytes>
         if constexpr (bytes == 2 || bytes == 4) {
             store_host<bytes * 8>(at, uint32_t(raw.low));
         } else {
-            std::memcpy(at, &raw.low, 8);
+            store_host64(at, raw.low);
             if constexpr (bytes == 10)
                 store_host<16>(at + 8, raw.high);
         }
