@@ -159,9 +159,15 @@ inline uint32_t paged_run(i386_t* cpu, uint64_t bw, uint32_t count, const uint8_
     if (n < 2)
         return 0;
     const uint32_t bytes = n * size;
-    // The lowest bytes of each string.
-    const uint8_t* source_low = forward ? source : source - (bytes - size);
-    uint8_t* target_low = forward ? target : target - (bytes - size);
+    // The lowest bytes of each string (a string the instruction lacks has
+    // no pointer to move).
+    const auto lowest = [&](auto* at) { return forward ? at : at - (bytes - size); };
+    const uint8_t* source_low = nullptr;
+    uint8_t* target_low = nullptr;
+    if constexpr (reads_source(op))
+        source_low = lowest(source);
+    if constexpr (uses_destination(op))
+        target_low = lowest(target);
     if constexpr (uses_destination(op)) {
         if (target_low < code && target_low + bytes > start)
             return 0;
