@@ -268,12 +268,29 @@ static void answer_question(int button)
     Sleep(600);
 }
 
+/* A list view's row clicked from this thread, then asked for until the
+   dialog's thread shows it selected, up to 5 s. The press and release were
+   queued before the question, so once the answer is the row that thread
+   has taken the press, and it takes the release before it next waits. A
+   press on OK queued while the list view still held the capture from the
+   row would go to the list view. */
+static void click_row_and_wait(HANDLE list, int row)
+{
+    click_row(list, row);
+    for (int tries = 0; tries < 500; ++tries) {
+        if ((int)SendMessageA(list, LVM_GETNEXTITEM, (DWORD)-1, 2) == row)
+            return;
+        Sleep(10);
+    }
+    note(" timeout:row");
+}
+
 static DWORD __stdcall answer(void* unused)
 {
     (void)unused;
     HANDLE open = wait_for("Open File", 0);
     if (open) {
-        click_row(GetDlgItem(open, 21), 1);
+        click_row_and_wait(GetDlgItem(open, 21), 1);
         click(GetDlgItem(open, 1), 20, 10);
     }
     wait_for("Open File", 1);
