@@ -277,10 +277,7 @@ uint32_t windows_process_t::SetCursor(uint32_t hCursor)
 
 void windows_process_t::repaint_client_now(const live_handle_t<wnd_t>& window)
 {
-    if (!IsWindowVisible(window.handle()))
-        return;
-    invalidate_window_region(window, rgn_t(window->client_area()), false);
-    send_message<false>(window.handle(), wm_paint, 0, 0);
+    paint_window_now(window, window->client_area());
 }
 
 #define VELMOX_DEFPROC_FORMS(W)                                                                                   \

@@ -140,6 +140,18 @@ uint32_t windows_process_t::invalidate_window_region(const live_handle_t<wnd_t>&
     return 1;
 }
 
+// The rectangle joins the region as it is, since BeginPaint's DC clips to
+// what is visible anyway; the children keep their own regions, and the
+// thread needs no wake-up for a WM_PAINT sent now.
+uint32_t windows_process_t::paint_window_now(const live_handle_t<wnd_t>& window, const wintypes::rect_t& rect)
+{
+    if (!window || !IsWindowVisible(window.handle()))
+        return 0;
+    window->erase_pending = 1;
+    window->update_rgn.union_rect(rect);
+    return send_message<false>(window.handle(), wm_paint, 0, 0);
+}
+
 void windows_process_t::wake_window_thread(const wnd_t& window)
 {
     if (window.thread)

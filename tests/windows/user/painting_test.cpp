@@ -128,6 +128,37 @@ TEST_F(painting, begin_paint_fills_only_the_update_region_inside_the_visible_one
     }
 }
 
+// A control's repaint of its whole client area: the region grows
+// unclipped, the background is due again, and the children keep theirs.
+TEST_F(painting, a_repaint_now_erases_and_leaves_the_children_alone)
+{
+    // Erased when shown, so the flag starts clear; the child reaches past
+    // the screen's right edge at 640.
+    procedures.answer({{wm_nccreate, 1}, {wm_erasebkgnd, 1}});
+    const uint32_t child = create(0, ws_child | ws_visible, 600, 10, 100, 80, desktop());
+    const uint32_t grandchild = create(0, ws_child | ws_visible, 5, 5, 20, 20, child);
+    ASSERT_EQ(wnd(child)->erase_pending, 0);
+    call("ValidateRect", {child, 0});
+    call("ValidateRect", {grandchild, 0});
+    procedures.clear_log();
+    EXPECT_EQ(call("DefWindowProcA", {child, 0x0C, 0, put(at(0x200), "Text")}), 1u);
+    EXPECT_EQ(deliveries(), (std::vector<std::pair<uint32_t, uint32_t>>{{child, wm_paint}}));
+    EXPECT_EQ(wnd(child)->erase_pending, 1);
+    EXPECT_TRUE(same(wnd(child)->update_rgn.bounds(), {0, 0, 100, 80}));
+    EXPECT_TRUE(wnd(grandchild)->update_rgn.empty());
+    // The procedure left WM_PAINT unanswered; its BeginPaint now erases and
+    // paints what the screen shows.
+    procedures.clear_log();
+    const uint32_t paint = at(0x300);
+    ASSERT_NE(call("BeginPaint", {child, paint}), 0u);
+    uint32_t record[6];
+    std::memcpy(record, host(paint), sizeof record);
+    EXPECT_EQ(record[1], 1u);
+    EXPECT_EQ(std::vector<uint32_t>(record + 2, record + 6), (std::vector<uint32_t>{0, 0, 40, 80}));
+    EXPECT_EQ(deliveries(), (std::vector<std::pair<uint32_t, uint32_t>>{{child, wm_ncpaint}, {child, wm_erasebkgnd}}));
+    call("EndPaint", {child, paint});
+}
+
 TEST_F(painting, a_4000_deep_chain_is_walked_without_recursion)
 {
     const uint32_t root = create(0, ws_popup | ws_visible, 0, 0, 600, 400);

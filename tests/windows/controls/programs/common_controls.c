@@ -27,7 +27,6 @@ IMPORT DWORD __stdcall SendDlgItemMessageA(HANDLE hwnd, int id, DWORD message, D
 IMPORT DWORD __stdcall SetTimer(HANDLE hwnd, DWORD id, DWORD elapse, void* procedure);
 IMPORT DWORD __stdcall KillTimer(HANDLE hwnd, DWORD id);
 IMPORT int __stdcall SetWindowTextA(HANDLE hwnd, const char* text);
-IMPORT int __stdcall SetCursorPos(int x, int y);
 IMPORT void __stdcall mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, DWORD extra);
 IMPORT int __stdcall GetWindowRect(HANDLE hwnd, long* rect);
 IMPORT int __stdcall ClientToScreen(HANDLE hwnd, long* point);
@@ -80,11 +79,15 @@ static void line(const char* name)
     put(name);
 }
 
+/* A left click at a point of the 640 x 480 screen, the pointer moved by each
+   button event itself: SetCursorPos leaves the host's pointer to a host job
+   while the other threads run on, and a frame in between takes the cursor
+   back to where the host's pointer was. */
 static void click_at(long x, long y)
 {
-    SetCursorPos(x, y);
-    mouse_event(2, 0, 0, 0, 0);
-    mouse_event(4, 0, 0, 0, 0);
+    const DWORD dx = (DWORD)((x * 65535 + 639) / 640), dy = (DWORD)((y * 65535 + 479) / 480);
+    mouse_event(0x8001 | 2, dx, dy, 0, 0);
+    mouse_event(0x8001 | 4, dx, dy, 0, 0);
 }
 
 /* A click at the window's point (dx, dy); dx < 0 counts from its right. */
@@ -268,12 +271,29 @@ static void answer_question(int button)
     Sleep(600);
 }
 
+/* A list view's row clicked from this thread, then asked for until the
+   dialog's thread shows it selected, up to 5 s. The press and release were
+   queued before the question, so once the answer is the row that thread
+   has taken the press, and it takes the release before it next waits. A
+   press on OK queued while the list view still held the capture from the
+   row would go to the list view. */
+static void click_row_and_wait(HANDLE list, int row)
+{
+    click_row(list, row);
+    for (int tries = 0; tries < 500; ++tries) {
+        if ((int)SendMessageA(list, LVM_GETNEXTITEM, (DWORD)-1, 2) == row)
+            return;
+        Sleep(10);
+    }
+    note(" timeout:row");
+}
+
 static DWORD __stdcall answer(void* unused)
 {
     (void)unused;
     HANDLE open = wait_for("Open File", 0);
     if (open) {
-        click_row(GetDlgItem(open, 21), 1);
+        click_row_and_wait(GetDlgItem(open, 21), 1);
         click(GetDlgItem(open, 1), 20, 10);
     }
     wait_for("Open File", 1);
