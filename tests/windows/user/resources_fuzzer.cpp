@@ -18,9 +18,9 @@
 // hang is a fault.
 
 #include "tests/windows/thunks/bodies16_fixture.h"
+#include "tests/windows/user/dialog_fixture.h"
 #include "tests/windows/user/resources_modes.h"
 #include "tests/windows/user/resources_room.h"
-#include "tests/windows/user/dialog_fixture.h"
 
 #include "cpu/exception.h"
 #include "lib/exception.h"
@@ -150,6 +150,9 @@ struct world_t : dialog_fixture_t {
     {
         const auto loaded = [&](std::vector<std::u16string> kinds, const char* name, std::vector<uint32_t> call) {
             const room_redirect_t room(*module, kinds, input, length);
+            // A module that lost the resource would fuzz nothing.
+            if (!room.redirected())
+                __builtin_trap();
             return result(name, std::move(call));
         };
         switch (mode) {
@@ -344,6 +347,8 @@ struct world16_t : bodies16_fixture_t {
     {
         const auto loaded = [&](std::vector<std::u16string> kinds, const char* name, std::vector<uint16_t> words) {
             const room_redirect_t room(*module, kinds, input, length);
+            if (!room.redirected())
+                __builtin_trap();
             return call16(name, std::move(words));
         };
         switch (mode) {
