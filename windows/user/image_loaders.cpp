@@ -138,8 +138,10 @@ uint32_t windows_process_t::load_image_resource(const resource_t& resource, uint
     if (computed > bitmap_t::max_bytes || pixels_at + copied > size || end > size)
         return 0;
 
+    // Read entry by entry: an image of more than 8 bpp may have no table.
     std::vector<uint32_t> table(colors);
-    std::memcpy(table.data(), span.data() + at, 4 * colors);
+    for (uint64_t k = 0; k < colors; ++k)
+        table[k] = span.get<uint32_t>(at + 4 * k);
     if (flags & lr_loadmap3dcolors)
         map_3d_colors(table);
     if ((flags & lr_loadtransparent) && bits <= 8 && copied > 0) {

@@ -146,6 +146,15 @@ TEST_F(image_loaders_test, bitmaps_and_their_colour_table_flags)
     const uint32_t made = call("LoadBitmapA", {instance, 3});
     ASSERT_TRUE(bitmap(made));
     EXPECT_NE(call("LoadBitmapW", {instance, 3}), made);
+    // Above 8 bpp there is no table, whatever the flags ask of it.
+    for (const uint32_t flags : {0u, lr_loadtransparent | lr_loadmap3dcolors}) {
+        const live_handle_t<bitmap_t> deep = bitmap(load(25, image_bitmap, flags));
+        ASSERT_TRUE(deep) << flags;
+        EXPECT_EQ(deep->header.biBitCount, 24);
+        EXPECT_TRUE(deep->colors.empty());
+        EXPECT_EQ(std::vector<uint8_t>(deep->bits.host, deep->bits.host + 8),
+                  (std::vector<uint8_t>{0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0, 0}));
+    }
     // A first pixel past the table changes nothing.
     const live_handle_t<bitmap_t> short_table = bitmap(load(23, image_bitmap, lr_loadtransparent));
     ASSERT_TRUE(short_table);

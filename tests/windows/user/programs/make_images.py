@@ -77,6 +77,8 @@ DAMAGED = [
     (2, 24, header(0x7FFFFFFF, 1, 1, 4) + bytes(8 + 4), "wider than any bitmap, its size small"),
     (2, 23, header(2, 1, 8, 4, 2) + struct.pack("<II", 0x111111, 0x222222) + bytes([200, 1, 0, 0]),
      "first pixel past the colour table"),
+    (2, 25, header(2, 2, 24) + bytes(range(0x11, 0x17)) + bytes(2) + bytes(range(0x21, 0x27)) + bytes(2),
+     "24 bpp: no colour table"),
     (3, 50, header(SIZE, 2 * SIZE, 4), "icon with nothing after its header"),
     (3, 51, icon_image(4)[:-1], "icon whose mask is one byte short"),
     (14, 52, struct.pack("<HHH", 0, 1, 3) + bytes(14), "group of three entries holding one"),
