@@ -48,3 +48,13 @@ run(harness_null_read)
 string(FIND "${trace}" "harness.read_null()" read)
 expect("harness_null_read: the harness row was not called" NOT read EQUAL -1)
 expect("harness_null_read: exit code 0" NOT code EQUAL 0)
+
+# Every call of each find comes back, and the sanitizers have nothing to
+# report.
+file(GLOB finds RELATIVE ${FOLDER} ${FOLDER}/find_*)
+foreach(find ${finds})
+    run(${find})
+    string(REGEX MATCHALL "\n[^\n]*\\): (blocked|fatal stop)" lost "\n${trace}")
+    expect("${find}: exit code ${code}" code EQUAL 0)
+    expect("${find}: a call did not come back" NOT lost)
+endforeach()

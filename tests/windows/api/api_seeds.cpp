@@ -1,6 +1,8 @@
 // Writes the API fuzzer's inputs into a folder: with --harness the harness
 // test's (two guest reads of the hole, a GetMessageA that blocks, the
-// harness's own null read), else the seeds of ordinary use.
+// harness's own null read), else the seeds of ordinary use and of every
+// row. Built with VELMOX_API16 for the 16-bit fuzzer: the seeds of every
+// row of the 16-bit modules.
 
 #include "tests/lib/fuzz_seed.h"
 #include "tests/windows/api/api_input.h"
@@ -15,8 +17,14 @@ namespace {
 
 using namespace windows_api_fuzz;
 
+#ifdef VELMOX_API16
+constexpr bool bits16 = true;
+#else
+constexpr bool bits16 = false;
+#endif
+
 struct writer_t {
-    const std::vector<call_row_t> rows = call_rows();
+    const std::vector<call_row_t> rows = bits16 ? call_rows16() : call_rows();
     // The harness inputs are read with the harness's row after the table's.
     uint16_t range = uint16_t(rows.size());
 
@@ -36,6 +44,21 @@ bool write(const std::string& folder, const char* name, const input_writer_t& in
 {
     const std::string bytes = input.text();
     return fuzz_seed::write(folder, name, bytes.data(), bytes.size());
+}
+
+// The fuzzer's finds, each as the calls that showed it; the harness test
+// expects every call of them to come back, with nothing for the sanitizers
+// to report.
+bool finds(const std::string& folder, writer_t& rows)
+{
+    // A cursor of no rows: its empty planes were read into no buffer.
+    input_writer_t empty_cursor;
+    empty_cursor.fill("");
+    if (!rows.call(empty_cursor, "user32.dll", "CreateCursor"))
+        return false;
+    empty_cursor.edge(0), empty_cursor.edge(0), empty_cursor.edge(0), empty_cursor.literal(16), empty_cursor.edge(0);
+    empty_cursor.region(0), empty_cursor.region(0x100);
+    return write(folder, "find_empty_cursor", empty_cursor);
 }
 
 bool harness_inputs(const std::string& folder)
@@ -64,7 +87,7 @@ bool harness_inputs(const std::string& folder)
     null_read.fill("");
     null_read.call(uint16_t(rows.rows.size()), rows.range);
     return write(folder, "hole_reads", reads) && write(folder, "get_message_blocks", blocked) &&
-        write(folder, "harness_null_read", null_read);
+        write(folder, "harness_null_read", null_read) && finds(folder, rows);
 }
 
 // Little-endian bytes of dwords and words, for the region's fill.
@@ -74,6 +97,128 @@ std::string dwords(std::initializer_list<uint32_t> values)
     for (const uint32_t value : values)
         bytes.append(reinterpret_cast<const char*>(&value), 4);
     return bytes;
+}
+
+// The rows a call in the pointer form stops or leaves waiting, each with a
+// seed of its own in the words that bring it back where there are such:
+// a space-separated word per argument, missing ones 0. "r": an offset of
+// the region, 4 KiB per word; "k": HKEY_CURRENT_USER; "c": a forged object
+// of the method's interface; "p": DefWindowProcA; "sN": dictionary string N; "dN" and "xN": a
+// decimal or hexadecimal literal; anything else 0.
+struct own_form_t {
+    const char* name;
+    const char* words;
+};
+const own_form_t own_forms[] = {
+    // Ending the input, waiting or modal whatever the words.
+    {"ExitProcess", ""}, {"ExitThread", ""}, {"GetMessageA", "r"}, {"GetMessageW", "r"}, {"WaitMessage", ""},
+    {"Sleep", "d0"}, {"WaitForMultipleObjects", ""}, {"GetOpenFileNameA", ""}, {"GetOpenFileNameW", ""},
+    {"GetSaveFileNameA", ""}, {"GetSaveFileNameW", ""}, {"PropertySheetA", ""}, {"PropertySheetW", ""},
+    {"RtlUnwind", ""}, {"UnhandledExceptionFilter", "r"}, {"LoadMenuIndirectA", "r"}, {"LoadMenuIndirectW", "r"},
+    {"CreateDIBSection", "0 r"}, {"DirectDrawCreateEx", "0 r r"},
+    {"GETMESSAGE", ""}, {"WAITMESSAGE", ""}, {"DIALOGBOX", ""}, {"MESSAGEBOX", ""}, {"WAITEVENT", ""},
+    // Counts, sizes and flags that must be small.
+    {"CompareStringA", ""}, {"CompareStringW", ""}, {"GetProcessVersion", ""}, {"LCMapStringW", ""},
+    {"LoadLibraryExA", ""}, {"LoadLibraryExW", ""}, {"MultiByteToWideChar", ""}, {"ReadFile", ""},
+    {"VirtualAlloc", ""}, {"VirtualFree", ""}, {"WideCharToMultiByte", ""}, {"WriteFile", ""},
+    {"CharUpperBuffA", ""}, {"CharUpperBuffW", ""}, {"memcmp", ""}, {"memcpy", ""}, {"memmove", ""},
+    {"memset", ""}, {"strncpy", ""}, {"IDDS_Blt", "c"}, {"strncat", "r r d4"}, {"wcsncat", "r r d4"},
+    {"GetCPInfo", "d1252 r"}, {"GetStringTypeW", "d1 r d1 r"}, {"CreateFileMappingA", "xFFFFFFFF 0 d4 0 d4096"},
+    {"CreateFileMappingW", "xFFFFFFFF 0 d4 0 d4096"}, {"GetVolumeInformationA", "s0 r d64 r r r r d64"},
+    {"GetVolumeInformationW", "0 r d64 r r r r d64"}, {"EnumDisplaySettingsA", "0 0 r"},
+    {"EnumDisplaySettingsW", "0 0 r"}, {"SystemParametersInfoA", "x30 0 r"}, {"SystemParametersInfoW", "x30 0 r"},
+    {"mmioOpenA", "s1 0 x10000"}, {"mmioOpenW", "0 0 x10000"}, {"CallWindowProcA", "p"}, {"CallWindowProcW", "p"},
+    {"WinHelpW", ""},
+    // The registry, from a base key.
+    {"RegCreateKeyA", "k s9 r"}, {"RegCreateKeyW", "k r r"}, {"RegCreateKeyExA", "k s9 0 0 0 0 0 r r"},
+    {"RegCreateKeyExW", "k r 0 0 0 0 0 r r"}, {"RegDeleteKeyA", "k s9"}, {"RegDeleteKeyW", "k r"},
+    {"RegEnumValueA", "k 0 r r 0 r r r"}, {"RegEnumValueW", "k 0 r r 0 r r r"}, {"RegOpenKeyA", "k s9 r"},
+    {"RegOpenKeyW", "k r r"}, {"RegOpenKeyExA", "k s9 0 0 r"}, {"RegOpenKeyExW", "k r 0 0 r"},
+    {"RegQueryInfoKeyA", "k r r 0 r r r r r r r r"}, {"RegQueryInfoKeyW", "k r r 0 r r r r r r r r"},
+    {"RegQueryValueA", "k s9 r r"}, {"RegQueryValueW", "k r r r"}, {"RegQueryValueExA", "k s9 0 r r r"},
+    {"RegQueryValueExW", "k r 0 r r r"}, {"RegSetValueA", "k s9 d1 s10 d1"}, {"RegSetValueW", "k r d1 r d0"},
+    {"RegSetValueExA", "k s10 0 d1 s10 d2"}, {"RegSetValueExW", "k r 0 d1 r d2"},
+};
+
+const own_form_t* own_form(const call_row_t& row)
+{
+    for (const own_form_t& form : own_forms)
+        if (std::strcmp(row.entry->name, form.name) == 0)
+            return &form;
+    return nullptr;
+}
+
+// Every row: the rows of `own_forms` alone, the rest in batches in the
+// pointer form, each word an offset of the zero-filled region, 4 KiB
+// apart (a COM method's first a forged object of its interface).
+bool every_row(const std::string& folder, writer_t& rows)
+{
+    const std::vector<const char*> names = interfaces();
+    const auto put = [&](input_writer_t& input, const call_row_t& row, const char* form) {
+        input.call(uint16_t(&row - rows.rows.data()), rows.range);
+        const uint32_t words = row.entry->args + (row.caller_pops ? 4 : 0);
+        const char* next = form;
+        // A pointer is two words in a 16-bit process.
+        for (uint32_t i = 0; i < words;) {
+            std::string token;
+            if (next) {
+                while (*next == ' ')
+                    ++next;
+                while (*next && *next != ' ')
+                    token += *next++;
+            }
+            const char kind = next ? (token.empty() ? '0' : token[0]) : 'r';
+            const std::string value = token.empty() ? "" : token.substr(1);
+            if (kind == 'c' || (i == 0 && row.table == table_t::com)) {
+                input.com_object(interface_number(row.group), uint8_t(names.size()), handle_form::result, 0);
+            } else if (kind == 'r') {
+                input.region(uint16_t(0x1000 * (i + 1)));
+                i += bits16 ? 2 : 1;
+                continue;
+            } else if (kind == 's') {
+                input.special(special_pointer::first_string, uint8_t(std::stoul(value)));
+                i += bits16 ? 2 : 1;
+                continue;
+            } else if (kind == 'p') {
+                input.procedure(procedure_kind::default_window_procedure);
+                i += bits16 ? 2 : 1;
+                continue;
+            } else if (kind == 'k') {
+                input.literal(0x80000001);
+            } else if (kind == 'd' || kind == 'x') {
+                input.literal(uint32_t(std::stoul(value, nullptr, kind == 'd' ? 10 : 16)));
+            } else {
+                input.edge(0);
+            }
+            ++i;
+        }
+    };
+    constexpr uint32_t batch = 32;
+    bool written = true;
+    input_writer_t input;
+    input.fill("");
+    uint32_t in_batch = 0, seeds = 0;
+    const auto flush = [&] {
+        if (in_batch)
+            written = written && write(folder, ("rows_" + std::to_string(seeds++)).c_str(), input);
+        input = {};
+        input.fill("");
+        in_batch = 0;
+    };
+    for (const call_row_t& row : rows.rows) {
+        if (const own_form_t* form = own_form(row)) {
+            input_writer_t alone;
+            alone.fill("");
+            put(alone, row, form->words);
+            written = written && write(folder, ("row_" + std::string(row.group) + "_" + row.entry->name).c_str(), alone);
+            continue;
+        }
+        put(input, row, nullptr);
+        if (++in_batch == batch)
+            flush();
+    }
+    flush();
+    return written;
 }
 
 bool ordinary_seeds(const std::string& folder)
@@ -148,7 +293,7 @@ bool ordinary_seeds(const std::string& folder)
         input.handle(handle_form::result, 1), input.literal(0x1003), input.literal(1), input.handle(handle_form::result, 2);
         return true;
     });
-    return written;
+    return written && every_row(folder, rows);
 }
 
 } // namespace
@@ -159,5 +304,9 @@ int main(int argc, char** argv)
         return harness_inputs(argv[2]) ? 0 : 1;
     if (argc != 2)
         return 2;
+    if (bits16) {
+        writer_t rows;
+        return every_row(argv[1], rows) ? 0 : 1;
+    }
     return ordinary_seeds(argv[1]) ? 0 : 1;
 }
