@@ -104,7 +104,11 @@ public:
     void call(uint16_t row, uint16_t rows) { number(row, rows - 1, 2); }
     void kind(argument_kind kind) { number(uint8_t(kind), uint8_t(argument_kind::count) - 1, 1); }
     void edge(uint8_t index) { kind(argument_kind::edge), number(index, 7, 1); }
-    void literal(uint32_t value) { kind(argument_kind::literal), number(value, 0xFFFFFFFF, 4); }
+    // A dword, or a word in the 16-bit fuzzer's input.
+    void literal(uint32_t value, bool word = false)
+    {
+        kind(argument_kind::literal), word ? number(value, 0xFFFF, 2) : number(value, 0xFFFFFFFF, 4);
+    }
     void handle_payload(handle_form form, uint8_t index) { number(uint8_t(form) << 5 | (index & 31), 0xFF, 1); }
     void handle(handle_form form, uint8_t index) { kind(argument_kind::handle), handle_payload(form, index); }
     void region(uint16_t offset) { kind(argument_kind::region), number(offset, 0xFFFF, 2); }

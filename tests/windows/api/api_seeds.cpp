@@ -116,7 +116,16 @@ const own_form_t own_forms[] = {
     {"GetSaveFileNameA", ""}, {"GetSaveFileNameW", ""}, {"PropertySheetA", ""}, {"PropertySheetW", ""},
     {"RtlUnwind", ""}, {"UnhandledExceptionFilter", "r"}, {"LoadMenuIndirectA", "r"}, {"LoadMenuIndirectW", "r"},
     {"CreateDIBSection", "0 r"}, {"DirectDrawCreateEx", "0 r r"},
+    // The 16-bit rows, whose words lie last argument first: a far pointer
+    // is its offset, then its selector.
     {"GETMESSAGE", ""}, {"WAITMESSAGE", ""}, {"DIALOGBOX", ""}, {"MESSAGEBOX", ""}, {"WAITEVENT", ""},
+    {"GETOPENFILENAME", ""}, {"GETSAVEFILENAME", ""}, {"CALLWINDOWPROC", ""}, {"DOS3CALL", ""}, {"__FPMATH", ""},
+    {"OPENFILE", ""}, {"GETPRIVATEPROFILESTRING", ""}, {"HMEMCPY", ""}, {"GETFILETITLE", ""},
+    {"WAVEOUTGETDEVCAPS", ""}, {"MMIOOPEN", "0 d1 0 0 s1"}, {"FILLRECT", "0 r 0"}, {"ADJUSTWINDOWRECT", "0 0 0 r"},
+    {"WINGCREATEBITMAP", "r r 0"}, {"DEFWINDOWPROC", "0 0 0 xE 0"}, {"__BUTTONWNDPROC", "0 0 0 xE 0"},
+    {"__STATICWNDPROC", "0 0 0 xE 0"}, {"__EDITWNDPROC", "0 0 0 xE 0"}, {"__LISTBOXWNDPROC", "0 0 0 xE 0"},
+    {"__SCROLLBARWNDPROC", "0 0 0 xE 0"}, {"__LISTVIEWWNDPROC", "0 0 0 xE 0"}, {"__MENUWNDPROC", "0 0 0 xE 0"},
+    {"__MESSAGEBOXDIALOGPROC", "0 0 0 xE 0"}, {"__OPENSAVEDIALOGPROC", "0 0 0 xE 0"},
     // Counts, sizes and flags that must be small.
     {"CompareStringA", ""}, {"CompareStringW", ""}, {"GetProcessVersion", ""}, {"LCMapStringW", ""},
     {"LoadLibraryExA", ""}, {"LoadLibraryExW", ""}, {"MultiByteToWideChar", ""}, {"ReadFile", ""},
@@ -186,7 +195,7 @@ bool every_row(const std::string& folder, writer_t& rows)
             } else if (kind == 'k') {
                 input.literal(0x80000001);
             } else if (kind == 'd' || kind == 'x') {
-                input.literal(uint32_t(std::stoul(value, nullptr, kind == 'd' ? 10 : 16)));
+                input.literal(uint32_t(std::stoul(value, nullptr, kind == 'd' ? 10 : 16)), bits16);
             } else {
                 input.edge(0);
             }
