@@ -302,6 +302,111 @@ bool ordinary_seeds(const std::string& folder)
         input.handle(handle_form::result, 1), input.literal(0x1003), input.literal(1), input.handle(handle_form::result, 2);
         return true;
     });
+    // DirectDraw's objects made as a program makes them, each interface
+    // pointer read back from where the creating call wrote it: the
+    // primary surface, a 64x64 one locked, unlocked and drawn through a
+    // DC, copied to the primary, then released.
+    seed("direct_draw_objects", [&](input_writer_t& input) {
+        std::string fill(0x600, '\0');
+        const auto surface_description = [&](uint32_t at, uint32_t flags, uint32_t caps) {
+            fill.replace(at, 8, dwords({108, flags}));
+            fill.replace(at + 8, 8, dwords({64, 64}));
+            fill.replace(at + 104, 4, dwords({caps}));
+        };
+        surface_description(0x200, 1, 0x200);     // DDSD_CAPS, DDSCAPS_PRIMARYSURFACE
+        surface_description(0x300, 7, 0x40);      // and the size, DDSCAPS_OFFSCREENPLAIN
+        fill.replace(0x400, 4, dwords({108}));
+        input.fill(fill);
+        const auto method = [&](const char* name, std::initializer_list<std::function<void()>> words) {
+            const char* group = std::strncmp(name, "IDDS_", 5) == 0 ? "IDirectDrawSurface" : "IDirectDraw";
+            if (!rows.call(input, group, name))
+                return false;
+            for (const auto& word : words)
+                word();
+            return true;
+        };
+        const auto object = [&](uint16_t at) { return [&input, at] { input.written(at); }; };
+        const auto value = [&](uint32_t word) { return [&input, word] { input.literal(word); }; };
+        const auto pointer = [&](uint16_t at) { return [&input, at] { input.region(at); }; };
+        if (!rows.call(input, "ddraw.dll", "DirectDrawCreate"))
+            return false;
+        input.edge(0), input.region(0x100), input.edge(0);
+        return method("IDD_SetCooperativeLevel", {object(0x100), value(0), value(8)}) &&  // DDSCL_NORMAL
+            method("IDD_CreateSurface", {object(0x100), pointer(0x200), pointer(0x104), value(0)}) &&
+            method("IDD_CreateSurface", {object(0x100), pointer(0x300), pointer(0x108), value(0)}) &&
+            method("IDDS_Lock", {object(0x108), value(0), pointer(0x400), value(1), value(0)}) &&
+            method("IDDS_Unlock", {object(0x108), value(0)}) &&
+            method("IDDS_GetDC", {object(0x108), pointer(0x500)}) &&
+            method("IDDS_ReleaseDC", {object(0x108), object(0x500)}) &&
+            method("IDDS_Blt", {object(0x104), value(0), object(0x108), value(0), value(0x01000000), value(0)}) &&
+            method("IDDS_Release", {object(0x108)}) && method("IDDS_Release", {object(0x104)}) &&
+            method("IDD_Release", {object(0x100)});
+    });
+    // The spinning program's procedures, each given to an API that calls
+    // it: the desktop's windows enumerated, a thread, a timer, a hook, a dialog that
+    // ends as it starts, and a window procedure that calls GetTickCount
+    // from inside CallWindowProcA.
+    seed("procedures", [&](input_writer_t& input) {
+        std::string fill(0x900, '\0');
+        fill.replace(0x800, 4, dwords({0x90000000}));  // WS_POPUP | WS_VISIBLE
+        fill.replace(0x80E, 4, dwords({100 | 50 << 16}));
+        input.fill(fill);
+        const auto call = [&](const char* group, const char* name) { return rows.call(input, group, name); };
+        if (!call("user32.dll", "EnumChildWindows"))
+            return false;
+        input.handle(handle_form::other_type, 1), input.procedure(procedure_kind::enumerator), input.edge(0);
+        if (!call("kernel32.dll", "CreateThread"))
+            return false;
+        input.edge(0), input.edge(0), input.procedure(procedure_kind::thread), input.edge(0), input.edge(0);
+        input.region(0x100);
+        if (!call("kernel32.dll", "WaitForSingleObject"))
+            return false;
+        input.handle(handle_form::result, 1), input.literal(1000);
+        if (!call("user32.dll", "SetTimer"))
+            return false;
+        input.edge(0), input.literal(1), input.literal(10), input.procedure(procedure_kind::timer);
+        if (!call("kernel32.dll", "GetCurrentThreadId"))
+            return false;
+        if (!call("user32.dll", "SetWindowsHookExA"))
+            return false;
+        input.literal(2), input.procedure(procedure_kind::hook), input.edge(0), input.handle(handle_form::result, 4);
+        if (!call("user32.dll", "DialogBoxIndirectParamA"))
+            return false;
+        input.edge(0), input.region(0x800), input.edge(0), input.procedure(procedure_kind::dialog), input.edge(0);
+        if (!call("user32.dll", "CallWindowProcA"))
+            return false;
+        input.procedure(procedure_kind::reentrant);
+        if (!call("kernel32.dll", "GetTickCount"))
+            return false;
+        input.edge(0), input.edge(0), input.edge(0), input.edge(0);
+        return call("user32.dll", "UnhookWindowsHookEx") && (input.handle(handle_form::result, 5), true);
+    });
+    // DirectSound's primary buffer, played and stopped.
+    seed("direct_sound_primary_buffer", [&](input_writer_t& input) {
+        std::string fill(0x500, '\0');
+        fill.replace(0x200, 8, dwords({20, 1}));  // DSBCAPS_PRIMARYBUFFER
+        fill.replace(0x400, 4, dwords({20}));
+        input.fill(fill);
+        if (!rows.call(input, "dsound.dll", "DirectSoundCreate"))
+            return false;
+        input.edge(0), input.region(0x100), input.edge(0);
+        if (!rows.call(input, "IDirectSound", "IDS_SetCooperativeLevel"))
+            return false;
+        input.written(0x100), input.handle(handle_form::other_type, 1), input.literal(2);  // DSSCL_PRIORITY
+        if (!rows.call(input, "IDirectSound", "IDS_CreateSoundBuffer"))
+            return false;
+        input.written(0x100), input.region(0x200), input.region(0x104), input.edge(0);
+        for (const char* name : {"IDSB_GetCaps", "IDSB_Play", "IDSB_Stop", "IDSB_Release"}) {
+            if (!rows.call(input, "IDirectSoundBuffer", name))
+                return false;
+            input.written(0x104);
+            if (std::strcmp(name, "IDSB_GetCaps") == 0)
+                input.region(0x400);
+            else if (std::strcmp(name, "IDSB_Play") == 0)
+                input.edge(0), input.edge(0), input.literal(1);  // DSBPLAY_LOOPING
+        }
+        return true;
+    });
     return written && every_row(folder, rows);
 }
 
