@@ -167,7 +167,7 @@ places_t make_places(api_world_t& world, FuzzedDataProvider& input)
     const bool at_end = input.ConsumeIntegralInRange<uint8_t>(0, 0xFF) & 1;
     const std::vector<uint8_t> fill = input.ConsumeBytes<uint8_t>(length);
     if (region.host && !fill.empty())
-        std::memcpy(region.host + (places.region - region.address) + (at_end ? region_size - fill.size() : 0),
+        std::memcpy(region.host + (places.region_address - region.address) + (at_end ? region_size - fill.size() : 0),
                     fill.data(), fill.size());
     places.freed = p.reserve_virtual(0x1000, 0).address;
     p.free_virtual(places.freed);
