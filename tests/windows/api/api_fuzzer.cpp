@@ -1,16 +1,19 @@
 // Calls the Windows API rows on the real dispatch road with arguments from
 // the input: per input a fresh machine and spinning program, then up to 64
 // calls. Built twice: over a 32-bit program with the DLL rows and the COM
-// methods, and with VELMOX_API16 over a kit-made 16-bit program with the
-// 16-bit module rows, whose arguments are words and whose pointers are far
-// pointers over LDT selectors. Guest exceptions, error returns and the fatal stop of an
+// methods (through their interfaces' vtables), and with VELMOX_API16 over
+// a kit-made 16-bit program with the 16-bit module rows, whose arguments
+// are words, last argument first, and whose pointers are far pointers over
+// LDT selectors. Guest exceptions, error returns and the fatal stop of an
 // unimplemented path are fine; a host crash, a sanitizer report, a hang or
 // a large host allocation is a fault. A call that does not come back to
-// the spinner within its ticks ends the input as blocked.
+// the spinner within its ticks ends the input as blocked, as does the end
+// of the game's process.
 //
 // VELMOX_API_TRACE=1 prints each call and its outcome; VELMOX_API_ROWS=file
 // writes, at exit, per row the calls, returns, faults, fatal stops and
-// blocks, and how many rows came back to the spinner. VELMOX_API_HARNESS_ROWS=1
+// blocks, and per table how many rows came back to the spinner (returned
+// or faulted). VELMOX_API_HARNESS_ROWS=1
 // adds the harness's own row after the table's, which reads a null host
 // pointer: the harness test's crash.
 
