@@ -381,6 +381,27 @@ bool ordinary_seeds(const std::string& folder)
         input.edge(0), input.edge(0), input.edge(0), input.edge(0);
         return call("user32.dll", "UnhookWindowsHookEx") && (input.handle(handle_form::result, 5), true);
     });
+    // A 64x64 texture with its chain of six smaller levels.
+    seed("mip_mapped_texture", [&](input_writer_t& input) {
+        std::string fill(0x200, '\0');
+        fill.replace(0x100, 16, dwords({108, 0x20007, 64, 64}));  // DDSD_CAPS | HEIGHT | WIDTH | MIPMAPCOUNT
+        fill.replace(0x100 + 24, 4, dwords({7}));
+        fill.replace(0x100 + 104, 4, dwords({0x401008}));  // DDSCAPS_TEXTURE | MIPMAP | COMPLEX
+        input.fill(fill);
+        if (!rows.call(input, "ddraw.dll", "DirectDrawCreate"))
+            return false;
+        input.edge(0), input.region(0x10), input.edge(0);
+        if (!rows.call(input, "IDirectDraw", "IDD_SetCooperativeLevel"))
+            return false;
+        input.written(0x10), input.edge(0), input.literal(8);
+        if (!rows.call(input, "IDirectDraw", "IDD_CreateSurface"))
+            return false;
+        input.written(0x10), input.region(0x100), input.region(0x14), input.edge(0);
+        if (!rows.call(input, "IDirectDrawSurface", "IDDS_Release"))
+            return false;
+        input.written(0x14);
+        return true;
+    });
     // DirectSound's primary buffer, played and stopped.
     seed("direct_sound_primary_buffer", [&](input_writer_t& input) {
         std::string fill(0x500, '\0');
