@@ -1,8 +1,8 @@
 // Writes the API fuzzer's inputs into a folder: with --harness the harness
 // test's (two guest reads of the hole, a GetMessageA that blocks, the
-// harness's own null read), else the seeds of ordinary use and of every
-// row. Built with VELMOX_API16 for the 16-bit fuzzer: the seeds of every
-// row of the 16-bit modules.
+// harness's own null read, the finds), else the seeds of ordinary use and
+// of every row. Built with VELMOX_API16 for the 16-bit fuzzer: its finds,
+// and the seeds of every row of the 16-bit modules.
 
 #include "tests/lib/fuzz_seed.h"
 #include "tests/windows/api/api_input.h"
@@ -51,6 +51,22 @@ bool write(const std::string& folder, const char* name, const input_writer_t& in
 // to report.
 bool finds(const std::string& folder, writer_t& rows)
 {
+    if (bits16) {
+        // Blocks above what Win16 gives, allocated and grown to: each was
+        // host memory of its size at once.
+        input_writer_t huge;
+        huge.fill("");
+        if (!rows.call(huge, "KERNEL.EXE", "GLOBALALLOC"))
+            return false;
+        huge.literal(0, true), huge.literal(0x805F, true), huge.literal(0, true);
+        if (!rows.call(huge, "KERNEL.EXE", "GLOBALALLOC"))
+            return false;
+        huge.literal(16, true), huge.literal(0, true), huge.literal(0x42, true);
+        if (!rows.call(huge, "KERNEL.EXE", "GLOBALREALLOC"))
+            return false;
+        huge.literal(2, true), huge.literal(0, true), huge.literal(0x4000, true), huge.handle(handle_form::result, 1);
+        return write(folder, "find_huge_global_blocks", huge);
+    }
     // A cursor of no rows: its empty planes were read into no buffer.
     input_writer_t empty_cursor;
     empty_cursor.fill("");
@@ -65,6 +81,8 @@ bool harness_inputs(const std::string& folder)
 {
     writer_t rows;
     rows.range = uint16_t(rows.rows.size() + 1);
+    if (bits16)
+        return finds(folder, rows);
     input_writer_t reads;
     reads.fill("");
     for (int i = 0; i < 2; ++i) {
