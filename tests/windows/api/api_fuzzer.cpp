@@ -106,6 +106,7 @@ constexpr uint32_t forged_objects = 256;
 struct places_t {
     // Guest addresses, or far pointers in a 16-bit process.
     uint32_t region = 0, hole = 0, freed = 0, read_only = 0;
+    // The region's guest address, for the harness's own reads.
     uint32_t region_address = 0;
     std::vector<uint32_t> strings;
     std::array<uint32_t, size_t(procedure_kind::count)> procedures{};
@@ -123,7 +124,8 @@ uint32_t prepare(api_world_t& world, const char* group, const char* name, std::v
     const harness_t& h = harness();
     const uint16_t number = row_number(h.rows, group, name);
     uint32_t result = 0;
-    if (number == h.rows.size() || world.call(world.entry_of(h.rows[number]), arguments, &result) != outcome_t::returned) {
+    if (number == h.rows.size() ||
+        world.call(world.entry_of(h.rows[number]), arguments, &result) != outcome_t::returned) {
         std::fprintf(stderr, "The harness's call of %s failed\n", name);
         std::abort();
     }
@@ -324,8 +326,8 @@ uint32_t argument_value(FuzzedDataProvider& input, api_world_t& world, const pla
             return 0;
         }
         const uint32_t object = places.forged + 12 * (places.next_forged++ % forged_objects);
-        const uint32_t words[3] = {world.vtable_of(name), handle_value(input.ConsumeIntegral<uint8_t>(), places, results),
-                                   0};
+        const uint32_t handle = handle_value(input.ConsumeIntegral<uint8_t>(), places, results);
+        const uint32_t words[3] = {world.vtable_of(name), handle, 0};
         world.write(object, words, sizeof(words));
         return object;
     }

@@ -237,7 +237,8 @@ bool every_row(const std::string& folder, writer_t& rows)
             input_writer_t alone;
             alone.fill("");
             put(alone, row, form->words);
-            written = written && write(folder, ("row_" + std::string(row.group) + "_" + row.entry->name).c_str(), alone);
+            const std::string name = "row_" + std::string(row.group) + "_" + row.entry->name;
+            written = written && write(folder, name.c_str(), alone);
             continue;
         }
         put(input, row, nullptr);
