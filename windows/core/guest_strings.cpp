@@ -76,6 +76,9 @@ void windows_process_t::probe_pages(uint32_t address, uint32_t size, bool write)
 
 void windows_process_t::read_guest(uint32_t address, void* destination, uint32_t size)
 {
+    // An empty read may come with no buffer at all (an empty vector's data).
+    if (size == 0)
+        return;
     if (!cpu->flat)
         probe_pages(address, size, false);
     cpu->memory_read_block(static_cast<uint8_t*>(destination), address, size, false);

@@ -25,7 +25,7 @@ global16_t::~global16_t()
 
 uint16_t global16_t::realloc(uint32_t new_size, uint16_t flags, uint16_t handle)
 {
-    if (!(flags & moveable) && lock_count != 0)
+    if ((!(flags & moveable) && lock_count != 0) || new_size > max_size)
         return 0;
     const uint32_t old_size = block.size;
     if (old_size < new_size)

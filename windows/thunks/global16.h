@@ -14,6 +14,10 @@ namespace windows {
 class global16_t {
 public:
     static constexpr uint16_t moveable = 0x0002;
+    // The largest block Win16 gives in 386 enhanced mode. A larger request
+    // is answered 0 before any memory is taken: the block would be host
+    // memory of that size at once, for selectors the LDT could not hold.
+    static constexpr uint32_t max_size = 0x04000000;
 
     // `stopping` is the process's flag: a stopping process frees no
     // descriptor.
@@ -22,7 +26,8 @@ public:
     global16_t& operator=(const global16_t&) = delete;
     ~global16_t();
 
-    // The block's first selector afterwards, 0 when it was refused or no
+    // The block's first selector afterwards, 0 when it was refused (locked
+    // and not moveable, or above `max_size`, with nothing changed) or no
     // new run could be had. The handle's own selector stays reserved.
     uint16_t realloc(uint32_t new_size, uint16_t flags, uint16_t handle);
 

@@ -36,8 +36,10 @@ global16_t* windows_process_t::find_global16(uint16_t handle)
 uint32_t windows_process_t::GLOBALALLOC(uint16_t, uint16_t size_high, uint16_t size_low)
 {
     const uint32_t size = joined(size_high, size_low);
-    guest_block_t block(owner, own_handle());
     // Win16 answers memory it cannot give with 0; programs test for it.
+    if (size > global16_t::max_size)
+        return 0;
+    guest_block_t block(owner, own_handle());
     try {
         block.resize(size, true);
     } catch (const zul::string_exception_t&) {

@@ -1,5 +1,5 @@
-# Runs the API fuzzer on each harness input with the trace on and checks its
-# exit code and calls.
+# Runs the API fuzzers on each harness input with the trace on and checks
+# their exit codes and calls.
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER})
 execute_process(COMMAND ${SEEDS} --harness ${FOLDER} RESULT_VARIABLE written)
@@ -7,9 +7,14 @@ if(NOT written EQUAL 0)
     message(FATAL_ERROR "The harness inputs were not written")
 endif()
 
+# run(<input> [<program>]): the 32-bit fuzzer unless another is given.
 function(run input)
+    set(program ${PROGRAM})
+    if(ARGC GREATER 1)
+        set(program ${ARGV1})
+    endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ENVIRONMENT} VELMOX_API_TRACE=1 VELMOX_API_HARNESS_ROWS=1
-                            ${PROGRAM} ${FLAGS} ${FOLDER}/${input}
+                            ${program} ${FLAGS} ${FOLDER}/${input}
                     RESULT_VARIABLE code ERROR_VARIABLE trace OUTPUT_QUIET)
     set(code ${code} PARENT_SCOPE)
     set(trace "${trace}" PARENT_SCOPE)
@@ -48,3 +53,22 @@ run(harness_null_read)
 string(FIND "${trace}" "harness.read_null()" read)
 expect("harness_null_read: the harness row was not called" NOT read EQUAL -1)
 expect("harness_null_read: exit code 0" NOT code EQUAL 0)
+
+# Every call of each find of both fuzzers comes back, and the sanitizers
+# have nothing to report.
+file(MAKE_DIRECTORY ${FOLDER}/16)
+execute_process(COMMAND ${SEEDS16} --harness ${FOLDER}/16 RESULT_VARIABLE written)
+if(NOT written EQUAL 0)
+    message(FATAL_ERROR "The 16-bit harness inputs were not written")
+endif()
+file(GLOB finds RELATIVE ${FOLDER} ${FOLDER}/find_* ${FOLDER}/16/find_*)
+foreach(find ${finds})
+    if(find MATCHES "^16/")
+        run(${find} ${PROGRAM16})
+    else()
+        run(${find})
+    endif()
+    string(REGEX MATCHALL "\n[^\n]*\\): (blocked|fatal stop)" lost "\n${trace}")
+    expect("${find}: exit code ${code}" code EQUAL 0)
+    expect("${find}: a call did not come back" NOT lost)
+endforeach()

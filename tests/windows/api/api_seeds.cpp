@@ -1,6 +1,8 @@
 // Writes the API fuzzer's inputs into a folder: with --harness the harness
 // test's (two guest reads of the hole, a GetMessageA that blocks, the
-// harness's own null read), else the seeds of ordinary use.
+// harness's own null read, the finds), else the seeds of ordinary use and
+// of every row. Built with VELMOX_API16 for the 16-bit fuzzer: its finds,
+// and the seeds of every row of the 16-bit modules.
 
 #include "tests/lib/fuzz_seed.h"
 #include "tests/windows/api/api_input.h"
@@ -15,8 +17,14 @@ namespace {
 
 using namespace windows_api_fuzz;
 
+#ifdef VELMOX_API16
+constexpr bool bits16 = true;
+#else
+constexpr bool bits16 = false;
+#endif
+
 struct writer_t {
-    const std::vector<call_row_t> rows = call_rows();
+    const std::vector<call_row_t> rows = bits16 ? call_rows16() : call_rows();
     // The harness inputs are read with the harness's row after the table's.
     uint16_t range = uint16_t(rows.size());
 
@@ -38,10 +46,43 @@ bool write(const std::string& folder, const char* name, const input_writer_t& in
     return fuzz_seed::write(folder, name, bytes.data(), bytes.size());
 }
 
+// The fuzzer's finds, each as the calls that showed it; the harness test
+// expects every call of them to come back, with nothing for the sanitizers
+// to report.
+bool finds(const std::string& folder, writer_t& rows)
+{
+    if (bits16) {
+        // Blocks above what Win16 gives, allocated and grown to: each was
+        // host memory of its size at once.
+        input_writer_t huge;
+        huge.fill("");
+        if (!rows.call(huge, "KERNEL.EXE", "GLOBALALLOC"))
+            return false;
+        huge.literal(0, true), huge.literal(0x805F, true), huge.literal(0, true);
+        if (!rows.call(huge, "KERNEL.EXE", "GLOBALALLOC"))
+            return false;
+        huge.literal(16, true), huge.literal(0, true), huge.literal(0x42, true);
+        if (!rows.call(huge, "KERNEL.EXE", "GLOBALREALLOC"))
+            return false;
+        huge.literal(2, true), huge.literal(0, true), huge.literal(0x4000, true), huge.handle(handle_form::result, 1);
+        return write(folder, "find_huge_global_blocks", huge);
+    }
+    // A cursor of no rows: its empty planes were read into no buffer.
+    input_writer_t empty_cursor;
+    empty_cursor.fill("");
+    if (!rows.call(empty_cursor, "user32.dll", "CreateCursor"))
+        return false;
+    empty_cursor.edge(0), empty_cursor.edge(0), empty_cursor.edge(0), empty_cursor.literal(16), empty_cursor.edge(0);
+    empty_cursor.region(0), empty_cursor.region(0x100);
+    return write(folder, "find_empty_cursor", empty_cursor);
+}
+
 bool harness_inputs(const std::string& folder)
 {
     writer_t rows;
     rows.range = uint16_t(rows.rows.size() + 1);
+    if (bits16)
+        return finds(folder, rows);
     input_writer_t reads;
     reads.fill("");
     for (int i = 0; i < 2; ++i) {
@@ -64,7 +105,7 @@ bool harness_inputs(const std::string& folder)
     null_read.fill("");
     null_read.call(uint16_t(rows.rows.size()), rows.range);
     return write(folder, "hole_reads", reads) && write(folder, "get_message_blocks", blocked) &&
-        write(folder, "harness_null_read", null_read);
+        write(folder, "harness_null_read", null_read) && finds(folder, rows);
 }
 
 // Little-endian bytes of dwords and words, for the region's fill.
@@ -74,6 +115,138 @@ std::string dwords(std::initializer_list<uint32_t> values)
     for (const uint32_t value : values)
         bytes.append(reinterpret_cast<const char*>(&value), 4);
     return bytes;
+}
+
+// The rows a call in the pointer form stops or leaves waiting, each with a
+// seed of its own in the words that bring it back where there are such:
+// a space-separated word per argument, missing ones 0. "r": an offset of
+// the region, 4 KiB per word; "k": HKEY_CURRENT_USER; "c": a forged object
+// of the method's interface; "p": DefWindowProcA; "sN": dictionary string N; "dN" and "xN": a
+// decimal or hexadecimal literal; anything else 0.
+struct own_form_t {
+    const char* name;
+    const char* words;
+};
+const own_form_t own_forms[] = {
+    // Ending the input, waiting or modal whatever the words.
+    {"ExitProcess", ""}, {"ExitThread", ""}, {"GetMessageA", "r"}, {"GetMessageW", "r"}, {"WaitMessage", ""},
+    {"Sleep", "d0"}, {"WaitForMultipleObjects", ""}, {"GetOpenFileNameA", ""}, {"GetOpenFileNameW", ""},
+    {"GetSaveFileNameA", ""}, {"GetSaveFileNameW", ""}, {"PropertySheetA", ""}, {"PropertySheetW", ""},
+    {"RtlUnwind", ""}, {"UnhandledExceptionFilter", "r"}, {"LoadMenuIndirectA", "r"}, {"LoadMenuIndirectW", "r"},
+    {"CreateDIBSection", "0 r"}, {"DirectDrawCreateEx", "0 r r"},
+    // The 16-bit rows, whose words lie last argument first: a far pointer
+    // is its offset, then its selector.
+    {"GETMESSAGE", ""}, {"WAITMESSAGE", ""}, {"DIALOGBOX", ""}, {"MESSAGEBOX", ""}, {"WAITEVENT", ""},
+    {"GETOPENFILENAME", ""}, {"GETSAVEFILENAME", ""}, {"CALLWINDOWPROC", ""}, {"DOS3CALL", ""}, {"__FPMATH", ""},
+    {"OPENFILE", ""}, {"GETPRIVATEPROFILESTRING", ""}, {"HMEMCPY", ""}, {"GETFILETITLE", ""},
+    {"WAVEOUTGETDEVCAPS", ""}, {"MMIOOPEN", "0 d1 0 0 s1"}, {"FILLRECT", "0 r 0"}, {"ADJUSTWINDOWRECT", "0 0 0 r"},
+    {"WINGCREATEBITMAP", "r r 0"}, {"DEFWINDOWPROC", "0 0 0 xE 0"}, {"__BUTTONWNDPROC", "0 0 0 xE 0"},
+    {"__STATICWNDPROC", "0 0 0 xE 0"}, {"__EDITWNDPROC", "0 0 0 xE 0"}, {"__LISTBOXWNDPROC", "0 0 0 xE 0"},
+    {"__SCROLLBARWNDPROC", "0 0 0 xE 0"}, {"__LISTVIEWWNDPROC", "0 0 0 xE 0"}, {"__MENUWNDPROC", "0 0 0 xE 0"},
+    {"__MESSAGEBOXDIALOGPROC", "0 0 0 xE 0"}, {"__OPENSAVEDIALOGPROC", "0 0 0 xE 0"},
+    // Counts, sizes and flags that must be small.
+    {"CompareStringA", ""}, {"CompareStringW", ""}, {"GetProcessVersion", ""}, {"LCMapStringW", ""},
+    {"LoadLibraryExA", ""}, {"LoadLibraryExW", ""}, {"MultiByteToWideChar", ""}, {"ReadFile", ""},
+    {"VirtualAlloc", ""}, {"VirtualFree", ""}, {"WideCharToMultiByte", ""}, {"WriteFile", ""},
+    {"CharUpperBuffA", ""}, {"CharUpperBuffW", ""}, {"memcmp", ""}, {"memcpy", ""}, {"memmove", ""},
+    {"memset", ""}, {"strncpy", ""}, {"IDDS_Blt", "c"}, {"strncat", "r r d4"}, {"wcsncat", "r r d4"},
+    {"GetCPInfo", "d1252 r"}, {"GetStringTypeW", "d1 r d1 r"}, {"CreateFileMappingA", "xFFFFFFFF 0 d4 0 d4096"},
+    {"CreateFileMappingW", "xFFFFFFFF 0 d4 0 d4096"}, {"GetVolumeInformationA", "s0 r d64 r r r r d64"},
+    {"GetVolumeInformationW", "0 r d64 r r r r d64"}, {"EnumDisplaySettingsA", "0 0 r"},
+    {"EnumDisplaySettingsW", "0 0 r"}, {"SystemParametersInfoA", "x30 0 r"}, {"SystemParametersInfoW", "x30 0 r"},
+    {"mmioOpenA", "s1 0 x10000"}, {"mmioOpenW", "0 0 x10000"}, {"CallWindowProcA", "p"}, {"CallWindowProcW", "p"},
+    {"WinHelpW", ""},
+    // The registry, from a base key.
+    {"RegCreateKeyA", "k s9 r"}, {"RegCreateKeyW", "k r r"}, {"RegCreateKeyExA", "k s9 0 0 0 0 0 r r"},
+    {"RegCreateKeyExW", "k r 0 0 0 0 0 r r"}, {"RegDeleteKeyA", "k s9"}, {"RegDeleteKeyW", "k r"},
+    {"RegEnumValueA", "k 0 r r 0 r r r"}, {"RegEnumValueW", "k 0 r r 0 r r r"}, {"RegOpenKeyA", "k s9 r"},
+    {"RegOpenKeyW", "k r r"}, {"RegOpenKeyExA", "k s9 0 0 r"}, {"RegOpenKeyExW", "k r 0 0 r"},
+    {"RegQueryInfoKeyA", "k r r 0 r r r r r r r r"}, {"RegQueryInfoKeyW", "k r r 0 r r r r r r r r"},
+    {"RegQueryValueA", "k s9 r r"}, {"RegQueryValueW", "k r r r"}, {"RegQueryValueExA", "k s9 0 r r r"},
+    {"RegQueryValueExW", "k r 0 r r r"}, {"RegSetValueA", "k s9 d1 s10 d1"}, {"RegSetValueW", "k r d1 r d0"},
+    {"RegSetValueExA", "k s10 0 d1 s10 d2"}, {"RegSetValueExW", "k r 0 d1 r d2"},
+};
+
+const own_form_t* own_form(const call_row_t& row)
+{
+    for (const own_form_t& form : own_forms)
+        if (std::strcmp(row.entry->name, form.name) == 0)
+            return &form;
+    return nullptr;
+}
+
+// Every row: the rows of `own_forms` alone, the rest in batches in the
+// pointer form, each word an offset of the zero-filled region, 4 KiB
+// apart (a COM method's first a forged object of its interface).
+bool every_row(const std::string& folder, writer_t& rows)
+{
+    const std::vector<const char*> names = interfaces();
+    const auto put = [&](input_writer_t& input, const call_row_t& row, const char* form) {
+        input.call(uint16_t(&row - rows.rows.data()), rows.range);
+        const uint32_t words = row.entry->args + (row.caller_pops ? 4 : 0);
+        const char* next = form;
+        // A pointer is two words in a 16-bit process.
+        for (uint32_t i = 0; i < words;) {
+            std::string token;
+            if (next) {
+                while (*next == ' ')
+                    ++next;
+                while (*next && *next != ' ')
+                    token += *next++;
+            }
+            const char kind = next ? (token.empty() ? '0' : token[0]) : 'r';
+            const std::string value = token.empty() ? "" : token.substr(1);
+            if (kind == 'c' || (i == 0 && row.table == table_t::com)) {
+                input.com_object(interface_number(row.group), uint8_t(names.size()), handle_form::result, 0);
+            } else if (kind == 'r') {
+                input.region(uint16_t(0x1000 * (i + 1)));
+                i += bits16 ? 2 : 1;
+                continue;
+            } else if (kind == 's') {
+                input.special(special_pointer::first_string, uint8_t(std::stoul(value)));
+                i += bits16 ? 2 : 1;
+                continue;
+            } else if (kind == 'p') {
+                input.procedure(procedure_kind::default_window_procedure);
+                i += bits16 ? 2 : 1;
+                continue;
+            } else if (kind == 'k') {
+                input.literal(0x80000001);
+            } else if (kind == 'd' || kind == 'x') {
+                input.literal(uint32_t(std::stoul(value, nullptr, kind == 'd' ? 10 : 16)), bits16);
+            } else {
+                input.edge(0);
+            }
+            ++i;
+        }
+    };
+    constexpr uint32_t batch = 32;
+    bool written = true;
+    input_writer_t input;
+    input.fill("");
+    uint32_t in_batch = 0, seeds = 0;
+    const auto flush = [&] {
+        if (in_batch)
+            written = written && write(folder, ("rows_" + std::to_string(seeds++)).c_str(), input);
+        input = {};
+        input.fill("");
+        in_batch = 0;
+    };
+    for (const call_row_t& row : rows.rows) {
+        if (const own_form_t* form = own_form(row)) {
+            input_writer_t alone;
+            alone.fill("");
+            put(alone, row, form->words);
+            const std::string name = "row_" + std::string(row.group) + "_" + row.entry->name;
+            written = written && write(folder, name.c_str(), alone);
+            continue;
+        }
+        put(input, row, nullptr);
+        if (++in_batch == batch)
+            flush();
+    }
+    flush();
+    return written;
 }
 
 bool ordinary_seeds(const std::string& folder)
@@ -148,7 +321,133 @@ bool ordinary_seeds(const std::string& folder)
         input.handle(handle_form::result, 1), input.literal(0x1003), input.literal(1), input.handle(handle_form::result, 2);
         return true;
     });
-    return written;
+    // DirectDraw's objects made as a program makes them, each interface
+    // pointer read back from where the creating call wrote it: the
+    // primary surface, a 64x64 one locked, unlocked and drawn through a
+    // DC, copied to the primary, then released.
+    seed("direct_draw_objects", [&](input_writer_t& input) {
+        std::string fill(0x600, '\0');
+        const auto surface_description = [&](uint32_t at, uint32_t flags, uint32_t caps) {
+            fill.replace(at, 8, dwords({108, flags}));
+            fill.replace(at + 8, 8, dwords({64, 64}));
+            fill.replace(at + 104, 4, dwords({caps}));
+        };
+        surface_description(0x200, 1, 0x200);     // DDSD_CAPS, DDSCAPS_PRIMARYSURFACE
+        surface_description(0x300, 7, 0x40);      // and the size, DDSCAPS_OFFSCREENPLAIN
+        fill.replace(0x400, 4, dwords({108}));
+        input.fill(fill);
+        const auto method = [&](const char* name, std::initializer_list<std::function<void()>> words) {
+            const char* group = std::strncmp(name, "IDDS_", 5) == 0 ? "IDirectDrawSurface" : "IDirectDraw";
+            if (!rows.call(input, group, name))
+                return false;
+            for (const auto& word : words)
+                word();
+            return true;
+        };
+        const auto object = [&](uint16_t at) { return [&input, at] { input.written(at); }; };
+        const auto value = [&](uint32_t word) { return [&input, word] { input.literal(word); }; };
+        const auto pointer = [&](uint16_t at) { return [&input, at] { input.region(at); }; };
+        if (!rows.call(input, "ddraw.dll", "DirectDrawCreate"))
+            return false;
+        input.edge(0), input.region(0x100), input.edge(0);
+        return method("IDD_SetCooperativeLevel", {object(0x100), value(0), value(8)}) &&  // DDSCL_NORMAL
+            method("IDD_CreateSurface", {object(0x100), pointer(0x200), pointer(0x104), value(0)}) &&
+            method("IDD_CreateSurface", {object(0x100), pointer(0x300), pointer(0x108), value(0)}) &&
+            method("IDDS_Lock", {object(0x108), value(0), pointer(0x400), value(1), value(0)}) &&
+            method("IDDS_Unlock", {object(0x108), value(0)}) &&
+            method("IDDS_GetDC", {object(0x108), pointer(0x500)}) &&
+            method("IDDS_ReleaseDC", {object(0x108), object(0x500)}) &&
+            method("IDDS_Blt", {object(0x104), value(0), object(0x108), value(0), value(0x01000000), value(0)}) &&
+            method("IDDS_Release", {object(0x108)}) && method("IDDS_Release", {object(0x104)}) &&
+            method("IDD_Release", {object(0x100)});
+    });
+    // The spinning program's procedures, each given to an API that calls
+    // it: the desktop's windows enumerated, a thread, a timer, a hook, a dialog that
+    // ends as it starts, and a window procedure that calls GetTickCount
+    // from inside CallWindowProcA.
+    seed("procedures", [&](input_writer_t& input) {
+        std::string fill(0x900, '\0');
+        fill.replace(0x800, 4, dwords({0x90000000}));  // WS_POPUP | WS_VISIBLE
+        fill.replace(0x80E, 4, dwords({100 | 50 << 16}));
+        input.fill(fill);
+        const auto call = [&](const char* group, const char* name) { return rows.call(input, group, name); };
+        if (!call("user32.dll", "EnumChildWindows"))
+            return false;
+        input.handle(handle_form::other_type, 1), input.procedure(procedure_kind::enumerator), input.edge(0);
+        if (!call("kernel32.dll", "CreateThread"))
+            return false;
+        input.edge(0), input.edge(0), input.procedure(procedure_kind::thread), input.edge(0), input.edge(0);
+        input.region(0x100);
+        if (!call("kernel32.dll", "WaitForSingleObject"))
+            return false;
+        input.handle(handle_form::result, 1), input.literal(1000);
+        if (!call("user32.dll", "SetTimer"))
+            return false;
+        input.edge(0), input.literal(1), input.literal(10), input.procedure(procedure_kind::timer);
+        if (!call("kernel32.dll", "GetCurrentThreadId"))
+            return false;
+        if (!call("user32.dll", "SetWindowsHookExA"))
+            return false;
+        input.literal(2), input.procedure(procedure_kind::hook), input.edge(0), input.handle(handle_form::result, 4);
+        if (!call("user32.dll", "DialogBoxIndirectParamA"))
+            return false;
+        input.edge(0), input.region(0x800), input.edge(0), input.procedure(procedure_kind::dialog), input.edge(0);
+        if (!call("user32.dll", "CallWindowProcA"))
+            return false;
+        input.procedure(procedure_kind::reentrant);
+        if (!call("kernel32.dll", "GetTickCount"))
+            return false;
+        input.edge(0), input.edge(0), input.edge(0), input.edge(0);
+        return call("user32.dll", "UnhookWindowsHookEx") && (input.handle(handle_form::result, 5), true);
+    });
+    // A 64x64 texture with its chain of six smaller levels.
+    seed("mip_mapped_texture", [&](input_writer_t& input) {
+        std::string fill(0x200, '\0');
+        fill.replace(0x100, 16, dwords({108, 0x20007, 64, 64}));  // DDSD_CAPS | HEIGHT | WIDTH | MIPMAPCOUNT
+        fill.replace(0x100 + 24, 4, dwords({7}));
+        fill.replace(0x100 + 104, 4, dwords({0x401008}));  // DDSCAPS_TEXTURE | MIPMAP | COMPLEX
+        input.fill(fill);
+        if (!rows.call(input, "ddraw.dll", "DirectDrawCreate"))
+            return false;
+        input.edge(0), input.region(0x10), input.edge(0);
+        if (!rows.call(input, "IDirectDraw", "IDD_SetCooperativeLevel"))
+            return false;
+        input.written(0x10), input.edge(0), input.literal(8);
+        if (!rows.call(input, "IDirectDraw", "IDD_CreateSurface"))
+            return false;
+        input.written(0x10), input.region(0x100), input.region(0x14), input.edge(0);
+        if (!rows.call(input, "IDirectDrawSurface", "IDDS_Release"))
+            return false;
+        input.written(0x14);
+        return true;
+    });
+    // DirectSound's primary buffer, played and stopped.
+    seed("direct_sound_primary_buffer", [&](input_writer_t& input) {
+        std::string fill(0x500, '\0');
+        fill.replace(0x200, 8, dwords({20, 1}));  // DSBCAPS_PRIMARYBUFFER
+        fill.replace(0x400, 4, dwords({20}));
+        input.fill(fill);
+        if (!rows.call(input, "dsound.dll", "DirectSoundCreate"))
+            return false;
+        input.edge(0), input.region(0x100), input.edge(0);
+        if (!rows.call(input, "IDirectSound", "IDS_SetCooperativeLevel"))
+            return false;
+        input.written(0x100), input.handle(handle_form::other_type, 1), input.literal(2);  // DSSCL_PRIORITY
+        if (!rows.call(input, "IDirectSound", "IDS_CreateSoundBuffer"))
+            return false;
+        input.written(0x100), input.region(0x200), input.region(0x104), input.edge(0);
+        for (const char* name : {"IDSB_GetCaps", "IDSB_Play", "IDSB_Stop", "IDSB_Release"}) {
+            if (!rows.call(input, "IDirectSoundBuffer", name))
+                return false;
+            input.written(0x104);
+            if (std::strcmp(name, "IDSB_GetCaps") == 0)
+                input.region(0x400);
+            else if (std::strcmp(name, "IDSB_Play") == 0)
+                input.edge(0), input.edge(0), input.literal(1);  // DSBPLAY_LOOPING
+        }
+        return true;
+    });
+    return written && every_row(folder, rows);
 }
 
 } // namespace
@@ -159,5 +458,9 @@ int main(int argc, char** argv)
         return harness_inputs(argv[2]) ? 0 : 1;
     if (argc != 2)
         return 2;
+    if (bits16) {
+        writer_t rows;
+        return every_row(argv[1], rows) ? 0 : 1;
+    }
     return ordinary_seeds(argv[1]) ? 0 : 1;
 }
