@@ -39,10 +39,8 @@ template <kind_t kind, unsigned bits>
 template <class B, kind_t kind, unsigned bits, unsigned destination, unsigned source>
 run::result_t register_form(VX_PARAMS)
 {
-    const uint32_t result =
-        apply<kind, bits>(cpu, run::get_reg<bits>(cpu, destination), run::get_reg<bits>(cpu, source));
-    if constexpr (writes<kind>)
-        run::set_reg<bits>(cpu, destination, result);
+    arith_in_place<operation<kind>, bits, writes<kind>>(cpu, run::register_bytes<bits>(cpu, destination),
+                                                        run::get_reg<bits>(cpu, source));
     VX_NEXT(B);
 }
 
