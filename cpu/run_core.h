@@ -450,12 +450,15 @@ template <class B, unsigned bits>
         store_host<bits>(cpu->guest_space() + (esp - size), value);
         cpu->regs[ESP] = esp - size;
     } else {
-        // ESP's new value is formed first, so that ESP, the mask and the
-        // offset need not stay in registers across the lookup.
+        // ESP's new value is formed first, and the barrier keeps the
+        // compiler from sinking it, so that ESP, the mask and the offset
+        // need not stay in registers across the lookup (they would push a
+        // callee-saved register to the host stack).
         const uint32_t mask = cpu->stack_mask;
         const uint32_t esp = cpu->regs[ESP];
         const uint32_t offset = (esp - size) & mask;
-        const uint32_t moved = esp ^ ((esp ^ offset) & mask);
+        uint32_t moved = esp ^ ((esp ^ offset) & mask);
+        asm("" : "+r"(moved));
         uint32_t linear;
         uint8_t* at;
         if (!stack_slot<size>(cpu, offset, linear, at))
@@ -477,7 +480,8 @@ template <class B, unsigned bits>
     } else {
         const uint32_t mask = cpu->stack_mask;
         const uint32_t esp = cpu->regs[ESP];
-        const uint32_t moved = esp ^ ((esp ^ (esp + size)) & mask);
+        uint32_t moved = esp ^ ((esp ^ (esp + size)) & mask);
+        asm("" : "+r"(moved));
         uint32_t linear;
         uint8_t* at;
         if (!stack_slot<size>(cpu, esp & mask, linear, at))
