@@ -64,6 +64,20 @@ using result_t = uintptr_t;
 
 using handler_t = result_t (*)(VX_PARAMS);
 
+// The poll of the run flag, which other threads clear: one compare of the
+// byte in memory, where the compiler would load the atomic into a register
+// to test it.
+[[gnu::always_inline]] inline bool running(const i386_t* cpu)
+{
+#if defined(__x86_64__)
+    bool stopped;
+    asm volatile("cmpb $0, %[flag]" : "=@ccz"(stopped) : [flag] "m"(cpu->keep_running));
+    return !stopped;
+#else
+    return cpu->keep_running.load(std::memory_order_relaxed);
+#endif
+}
+
 inline handler_t as_handler(handler_address_t address) { return reinterpret_cast<handler_t>(const_cast<void*>(address)); }
 template <class F>
 inline handler_address_t as_address(F* function) { return reinterpret_cast<const void*>(function); }
@@ -138,10 +152,11 @@ result_t raise_segment_fault(VX_PARAMS);
     } while (0)
 
 // Runs the instruction at `code`, already charged: the token is read in
-// place unless it touches the next page.
+// place unless it touches the next page (`code_end`; the code pointer may
+// stand on the next page's first byte or the one after it).
 #define VX_PAGED_DISPATCH()                                                  \
     do {                                                                     \
-        if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1) {        \
+        if (reinterpret_cast<uintptr_t>(code) >= cpu->code_end) {            \
             token = 0;                                                       \
             VX_JUMP(::i386::run::cross_page_token);                          \
         }                                                                    \
@@ -261,7 +276,7 @@ result_t raise_segment_fault(VX_PARAMS);
         } else {                                                             \
             const uintptr_t there_ =                                         \
                 reinterpret_cast<uintptr_t>(code) + uintptr_t(intptr_t(int32_t(branch_displacement_))); \
-            const bool leaves_ = !cpu->keep_running.load(std::memory_order_relaxed) || \
+            const bool leaves_ = !::i386::run::running(cpu) ||               \
                                  there_ - cpu->code_low >= cpu->code_span;   \
             code = reinterpret_cast<const uint8_t*>(there_);                 \
             if (leaves_) [[unlikely]] {                                      \
@@ -286,7 +301,7 @@ result_t raise_segment_fault(VX_PARAMS);
             VX_JUMP(::i386::run::flat_dispatch_at_eip);                      \
         } else {                                                             \
             const uintptr_t there_ = cpu->code_origin + transfer_eip_;       \
-            if (!cpu->keep_running.load(std::memory_order_relaxed) ||        \
+            if (!::i386::run::running(cpu) ||                                \
                 there_ - cpu->code_low >= cpu->code_span) [[unlikely]] {     \
                 cpu->eip = transfer_eip_;                                    \
                 VX_JUMP(::i386::run::dispatch_from_eip);                     \
