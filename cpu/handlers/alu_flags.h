@@ -146,10 +146,10 @@ inline uint32_t arith(i386_t* cpu, uint32_t a, uint32_t b)
     return result.value;
 }
 
-// The register forms with the guest register itself as the host
-// instruction's operand: no load of the destination and no store of the
-// result beside the operation. `destination` is the register's bytes in
-// the register block (run::register_bytes).
+// The operation on its destination in place, as the host instruction's
+// memory operand: no load of it and no store of the result beside the
+// operation. `destination` is a register's bytes in the register block
+// (run::register_bytes) or a paged operand's on its RAM page.
 template <op_t op, unsigned bits, bool writes>
 [[gnu::always_inline]] inline void arith_in_place(i386_t* cpu, uint8_t* destination, uint32_t b)
 {
