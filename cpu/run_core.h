@@ -466,9 +466,9 @@ template <class B, unsigned bits>
         cpu->regs[ESP] = esp - size;
     } else {
         // ESP's new value is formed first, and the barrier keeps the
-        // compiler from sinking it, so that ESP, the mask and the offset
-        // need not stay in registers across the lookup (they would push a
-        // callee-saved register to the host stack).
+        // compiler from sinking it, so that fewer values stay in registers
+        // across the lookup (each one more pushes a callee-saved register
+        // to the host stack).
         const uint32_t mask = cpu->stack_mask;
         const uint32_t esp = cpu->regs[ESP];
         const uint32_t offset = (esp - size) & mask;
