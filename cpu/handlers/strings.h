@@ -159,9 +159,10 @@ inline uint32_t paged_run(i386_t* cpu, uint64_t bw, uint32_t count, const uint8_
     if (n < 2)
         return 0;
     const uint32_t bytes = n * size;
-    // The lowest bytes of each string.
-    const uint8_t* source_low = forward ? source : source - (bytes - size);
-    uint8_t* target_low = forward ? target : target - (bytes - size);
+    // The lowest bytes of each string; only a string the operation has
+    // (STOS has no source, LODS no destination), never an offset from null.
+    const uint8_t* source_low = !source || forward ? source : source - (bytes - size);
+    uint8_t* target_low = !target || forward ? target : target - (bytes - size);
     if constexpr (uses_destination(op)) {
         if (target_low < code && target_low + bytes > start)
             return 0;
