@@ -473,6 +473,9 @@ public:
     // target lies in them stays on the code pointer, untranslated.
     uintptr_t code_low = 0;
     uintptr_t code_span = 0;
+    // The host address of that page's last byte: a token read at or past
+    // it touches the next page.
+    uintptr_t code_end = 0;
     zul::string_t<char> error_text;
     uint8_t one_byte_ops[256];
     uint8_t shadow_ops[256];

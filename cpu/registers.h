@@ -104,10 +104,12 @@ struct i386_registers_t {
     // this word, so it must follow EDI and stay 0.
     uint32_t zero_reg;
     uint32_t eip;
-    // The host's own flag image after performing the guest's ALU operation
-    // (CF 0, PF 2, AF 4, ZF 6, SF 7); readers mask it with D5h.
-    uint8_t flags_arith;
+    // OF, then the host's own flag image after performing the guest's ALU
+    // operation (CF 0, PF 2, AF 4, ZF 6, SF 7; readers mask it with D5h):
+    // in this order the two are the word that SETO AL after LAHF leaves in
+    // AX, stored at once.
     uint8_t flags_of;  // 0 or 1
+    uint8_t flags_arith;
     int8_t flags_dir;  // +1 or -1: the string instructions' step
     // Every other EFLAGS bit, bit 1 always set; byte 1 holds TF (bit 0) and
     // IF (bit 1), byte 2 holds VM (bit 1), which the run core tests directly.
@@ -177,6 +179,8 @@ private:
 
 static_assert(std::is_standard_layout_v<i386_registers_t>);
 static_assert(offsetof(i386_registers_t, zero_reg) == 32, "SIB register 8 must follow EDI");
+static_assert(offsetof(i386_registers_t, flags_arith) == offsetof(i386_registers_t, flags_of) + 1,
+              "the flag pair is stored as one word");
 static_assert(offsetof(i386_registers_t, seg[7]) - offsetof(i386_registers_t, seg[0]) == 7 * 32,
               "segment records are addressed as slot x 32");
 

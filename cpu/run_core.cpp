@@ -43,6 +43,7 @@ void bound_code_page(i386_t* cpu, const uint8_t* page)
     }
     cpu->code_low = reinterpret_cast<uintptr_t>(page) + low;
     cpu->code_span = high - low;
+    cpu->code_end = reinterpret_cast<uintptr_t>(page) + 0xFFF;
 }
 
 // Puts the code pointer on `page` at `linear`, whose EIP is `eip`.
@@ -203,7 +204,7 @@ static result_t stop_before_eip(VX_PARAMS)
 // token within it) stays in one handler.
 result_t dispatch_from_eip(VX_PARAMS)
 {
-    if (!cpu->keep_running.load(std::memory_order_relaxed)) [[unlikely]]
+    if (!running(cpu)) [[unlikely]]
         VX_JUMP(stop_before_eip);
     const uint32_t linear = code_linear(cpu, cpu->eip);
     const uint64_t entry = cpu->tlb[linear >> 12];
@@ -497,12 +498,13 @@ uint32_t i386_t::run(uint32_t budget_units)
     budget = budget_units;
     // A run nested in a service of a paged handler hands that handler its
     // code page back.
-    const uintptr_t outer_origin = code_origin, outer_low = code_low, outer_span = code_span;
+    const uintptr_t outer_origin = code_origin, outer_low = code_low, outer_span = code_span, outer_end = code_end;
     const uint32_t result =
         flat ? run_recoverable(this, budget_units) : run_chain(this, run::dispatch_from_eip, nullptr, budget_units);
     code_origin = outer_origin;
     code_low = outer_low;
     code_span = outer_span;
+    code_end = outer_end;
     set_host_float_control(host_control);
     return result;
 }

@@ -12,6 +12,7 @@
 // parks the live values in the CPU object between steps.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -62,6 +63,20 @@ using result_t = uintptr_t;
 #define VX_LIVE cpu, code, start, bw, table, token
 
 using handler_t = result_t (*)(VX_PARAMS);
+
+// The poll of the run flag, which other threads clear: one compare of the
+// byte in memory, where the compiler would load the atomic into a register
+// to test it.
+[[gnu::always_inline]] inline bool running(const i386_t* cpu)
+{
+#if defined(__x86_64__)
+    bool stopped;
+    asm volatile("cmpb $0, %[flag]" : "=@ccz"(stopped) : [flag] "m"(cpu->keep_running));
+    return !stopped;
+#else
+    return cpu->keep_running.load(std::memory_order_relaxed);
+#endif
+}
 
 inline handler_t as_handler(handler_address_t address) { return reinterpret_cast<handler_t>(const_cast<void*>(address)); }
 template <class F>
@@ -137,10 +152,11 @@ result_t raise_segment_fault(VX_PARAMS);
     } while (0)
 
 // Runs the instruction at `code`, already charged: the token is read in
-// place unless it touches the next page.
+// place unless it touches the next page (`code_end`; the code pointer may
+// stand on the next page's first byte or the one after it).
 #define VX_PAGED_DISPATCH()                                                  \
     do {                                                                     \
-        if (((reinterpret_cast<uintptr_t>(code) + 1) & 0xFFF) <= 1) {        \
+        if (reinterpret_cast<uintptr_t>(code) >= cpu->code_end) {            \
             token = 0;                                                       \
             VX_JUMP(::i386::run::cross_page_token);                          \
         }                                                                    \
@@ -220,6 +236,31 @@ result_t raise_segment_fault(VX_PARAMS);
 // routine: a cleared `keep_running` ends the run here.
 #define VX_FROM_EIP(B) VX_JUMP_FOR(B, ::i386::run::flat_dispatch_at_eip, ::i386::run::dispatch_from_eip)
 
+// The flat code pointer `displacement` bytes (sign-extended) from `code`,
+// EIP wrapping at 4 GiB. The guest space lies at a fixed offset from the
+// CPU object, so the sum less that offset, cut to 32 bits against the
+// object's address, is the new EIP: three host instructions, which the
+// compiler, left to itself, spreads over five.
+[[gnu::always_inline]] inline const uint8_t* flat_branch_target(i386_t* cpu, const uint8_t* code, uint32_t displacement)
+{
+#if defined(__x86_64__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winvalid-offsetof"
+    constexpr intptr_t space = offsetof(i386_t, tlb_ring);
+#pragma clang diagnostic pop
+    const uint8_t* target;
+    asm("leaq %c[below](%[code], %[displacement]), %[target]\n\t"
+        "subl %k[cpu], %k[target]\n\t"
+        "leaq %c[space](%[cpu], %[target]), %[target]"
+        : [target] "=&r"(target)
+        : [code] "r"(code), [displacement] "r"(intptr_t(int32_t(displacement))), [cpu] "r"(cpu),
+          [below] "i"(-space), [space] "i"(space));
+    return target;
+#else
+    return cpu->guest_space() + (uint32_t(code - cpu->guest_space()) + displacement);
+#endif
+}
+
 // A taken relative branch by `displacement` (32 bits, sign-extended) from
 // the code pointer; the target is cut by the EIP mask alone. The flat
 // blocks stay on the code pointer and do not poll; the paged ones poll,
@@ -230,12 +271,12 @@ result_t raise_segment_fault(VX_PARAMS);
     do {                                                                     \
         const uint32_t branch_displacement_ = (displacement);                \
         if constexpr (B::flat) {                                             \
-            code = cpu->guest_space() + (::i386::run::eip_at<B>(cpu, code) + branch_displacement_); \
+            code = ::i386::run::flat_branch_target(cpu, code, branch_displacement_); \
             VX_FLAT_ADVANCE();                                               \
         } else {                                                             \
             const uintptr_t there_ =                                         \
                 reinterpret_cast<uintptr_t>(code) + uintptr_t(intptr_t(int32_t(branch_displacement_))); \
-            const bool leaves_ = !cpu->keep_running.load(std::memory_order_relaxed) || \
+            const bool leaves_ = !::i386::run::running(cpu) ||               \
                                  there_ - cpu->code_low >= cpu->code_span;   \
             code = reinterpret_cast<const uint8_t*>(there_);                 \
             if (leaves_) [[unlikely]] {                                      \
@@ -260,7 +301,7 @@ result_t raise_segment_fault(VX_PARAMS);
             VX_JUMP(::i386::run::flat_dispatch_at_eip);                      \
         } else {                                                             \
             const uintptr_t there_ = cpu->code_origin + transfer_eip_;       \
-            if (!cpu->keep_running.load(std::memory_order_relaxed) ||        \
+            if (!::i386::run::running(cpu) ||                                \
                 there_ - cpu->code_low >= cpu->code_span) [[unlikely]] {     \
                 cpu->eip = transfer_eip_;                                    \
                 VX_JUMP(::i386::run::dispatch_from_eip);                     \
@@ -384,10 +425,18 @@ bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bit
 // 16-bit store would not forward to the next instruction's 32-bit load.
 [[gnu::always_inline]] inline void set_stack_offset(i386_t* cpu, uint32_t mask, uint32_t offset)
 {
-    if (int32_t(mask) < 0)
-        cpu->regs[ESP] = offset;
-    else
-        cpu->regs[ESP] = (cpu->regs[ESP] & 0xFFFF0000) | offset;
+    const uint32_t esp = cpu->regs[ESP];
+    cpu->regs[ESP] = esp ^ ((esp ^ offset) & mask);
+}
+
+// The TLB entry of `linear`. The page number is shifted in 32 bits and
+// scaled by the load; the barrier keeps the compiler from its own form for
+// an address in a 64-bit register, a shift and a mask.
+[[gnu::always_inline]] inline uint64_t tlb_entry(const i386_t* cpu, uint32_t linear)
+{
+    uint64_t page = linear >> 12;
+    asm("" : "+r"(page));
+    return cpu->tlb[page];
 }
 
 // The host bytes of the stack slot at `offset`, or false for the record
@@ -396,8 +445,10 @@ template <unsigned size>
 [[gnu::always_inline]] inline bool stack_slot(const i386_t* cpu, uint32_t offset, uint32_t& linear, uint8_t*& at)
 {
     linear = cpu->seg[SS].base + offset;
-    const uint64_t entry = cpu->tlb[linear >> 12];
-    if ((uint32_t(entry) & page_handler_bit) || (linear & 0xFFF) > 0x1000 - size) [[unlikely]]
+    const uint64_t entry = tlb_entry(cpu, linear);
+    if (uint32_t(entry) & page_handler_bit) [[unlikely]]
+        return false;
+    if ((linear & 0xFFF) > 0x1000 - size) [[unlikely]]
         return false;
     at = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF);
     return true;
@@ -414,13 +465,20 @@ template <class B, unsigned bits>
         store_host<bits>(cpu->guest_space() + (esp - size), value);
         cpu->regs[ESP] = esp - size;
     } else {
+        // ESP's new value is formed first, and the barrier keeps the
+        // compiler from sinking it, so that fewer values stay in registers
+        // across the lookup (each one more pushes a callee-saved register
+        // to the host stack).
         const uint32_t mask = cpu->stack_mask;
-        const uint32_t offset = (cpu->regs[ESP] - size) & mask;
+        const uint32_t esp = cpu->regs[ESP];
+        const uint32_t offset = (esp - size) & mask;
+        uint32_t moved = esp ^ ((esp ^ offset) & mask);
+        asm("" : "+r"(moved));
         uint32_t linear;
         uint8_t* at;
         if (!stack_slot<size>(cpu, offset, linear, at))
             return false;
-        set_stack_offset(cpu, mask, offset);
+        cpu->regs[ESP] = moved;
         store_host<bits>(at, value);
     }
     return true;
@@ -437,12 +495,14 @@ template <class B, unsigned bits>
     } else {
         const uint32_t mask = cpu->stack_mask;
         const uint32_t esp = cpu->regs[ESP];
+        uint32_t moved = esp ^ ((esp ^ (esp + size)) & mask);
+        asm("" : "+r"(moved));
         uint32_t linear;
         uint8_t* at;
         if (!stack_slot<size>(cpu, esp & mask, linear, at))
             return false;
         value = load_host<bits>(at);
-        set_stack_offset(cpu, mask, (esp + size) & mask);
+        cpu->regs[ESP] = moved;
     }
     return true;
 }
@@ -502,6 +562,17 @@ inline void set_reg(i386_t* cpu, unsigned r, uint32_t value)
         cpu->regs[r & 3] = (cpu->regs[r & 3] & 0xFFFF00FF) | uint32_t(uint8_t(value)) << 8;
     else
         cpu->regs[r] = (cpu->regs[r] & 0xFFFFFF00) | uint8_t(value);
+}
+
+// The bytes of register `r` of an operand size in the register block:
+// AH..BH are the second bytes of EAX..EBX.
+template <unsigned bits>
+[[gnu::always_inline]] inline uint8_t* register_bytes(i386_t* cpu, unsigned r)
+{
+    if constexpr (bits == 8)
+        return reinterpret_cast<uint8_t*>(&cpu->regs[r & 3]) + (r >> 2);
+    else
+        return reinterpret_cast<uint8_t*>(&cpu->regs[r]);
 }
 
 } // namespace run

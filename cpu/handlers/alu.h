@@ -29,29 +29,19 @@ template <kind_t kind, unsigned bits>
     return arith_image<operation<kind>, bits>(a, b, cpu->flags_arith);
 }
 
-template <kind_t kind, unsigned bits>
-[[gnu::always_inline]] inline uint32_t apply(i386_t* cpu, uint32_t a, uint32_t b)
-{
-    return arith<operation<kind>, bits>(cpu, a, b);
-}
-
 // One entry stub per ModRM register form, with both registers baked in.
 template <class B, kind_t kind, unsigned bits, unsigned destination, unsigned source>
 run::result_t register_form(VX_PARAMS)
 {
-    const uint32_t result =
-        apply<kind, bits>(cpu, run::get_reg<bits>(cpu, destination), run::get_reg<bits>(cpu, source));
-    if constexpr (writes<kind>)
-        run::set_reg<bits>(cpu, destination, result);
+    arith_in_place<operation<kind>, bits, writes<kind>>(cpu, run::register_bytes<bits>(cpu, destination),
+                                                        run::get_reg<bits>(cpu, source));
     VX_NEXT(B);
 }
 
 template <class B, kind_t kind>
 run::result_t accumulator_imm8(VX_PARAMS)
 {
-    const uint32_t result = apply<kind, 8>(cpu, run::get_reg<8>(cpu, EAX), token >> 8);
-    if constexpr (writes<kind>)
-        run::set_reg<8>(cpu, EAX, result);
+    arith_in_place<operation<kind>, 8, writes<kind>>(cpu, run::register_bytes<8>(cpu, EAX), uint8_t(token >> 8));
     VX_NEXT(B);
 }
 
@@ -71,9 +61,7 @@ run::result_t accumulator_imm(VX_PARAMS)
         if (!run::fetch<B, B::op / 8>(cpu, code, start, immediate))
             VX_FAULT(B);
     }
-    const uint32_t result = apply<kind, B::op>(cpu, run::get_reg<B::op>(cpu, EAX), immediate);
-    if constexpr (writes<kind>)
-        run::set_reg<B::op>(cpu, EAX, result);
+    arith_in_place<operation<kind>, B::op, writes<kind>>(cpu, run::register_bytes<B::op>(cpu, EAX), immediate);
     VX_NEXT(B);
 }
 

@@ -34,16 +34,25 @@ inline constexpr uint8_t result_flags(uint32_t r)
 // A result with the flags it gives, not yet stored: the form a
 // read-modify-write rule returns (cpu/data_access.h), so that the flags are
 // stored only once the write has gone through.
+// OF before the flag byte, as the register block holds them, so that the
+// two leave a result in the order they are stored.
 struct arith_result_t {
+    arith_result_t() = default;
+    constexpr arith_result_t(uint32_t value, uint8_t arith, uint8_t of) : value(value), of(of), arith(arith) {}
     uint32_t value;
-    uint8_t arith;  // the flag byte
     uint8_t of;
+    uint8_t arith;  // the flag byte
 };
 
-inline void store_flags(i386_t* cpu, const arith_result_t& result)
+// OF in the low byte, the flag byte in the high one: one store for both.
+[[gnu::always_inline]] inline void store_flag_pair(i386_t* cpu, uint32_t pair)
 {
-    cpu->flags_arith = result.arith;
-    cpu->flags_of = result.of;
+    store_host<16>(&cpu->flags_of, pair);
+}
+
+[[gnu::always_inline]] inline void store_flags(i386_t* cpu, const arith_result_t& result)
+{
+    store_flag_pair(cpu, uint32_t(result.arith) << 8 | result.of);
 }
 
 // The operation by its definition; `flags_in` is the flag byte before it,
@@ -78,25 +87,24 @@ template <op_t op, unsigned bits>
 inline arith_result_t arith_image(uint32_t a, uint32_t b, uint8_t flags_in)
 {
 #if defined(__x86_64__)
-    uint16_t image;
-    uint8_t overflow;
+    uint16_t pair;
     // Only ADC and SBB take the carry in, so only they name it: an input
     // operand costs a register load even where the text leaves it unused.
 #define VX_ALU_FORM(insn, pre, ...)                                                                 \
     do {                                                                                          \
         if constexpr (bits == 32)                                                                 \
-            asm(pre insn "l %k[b], %k[a]\n\tlahf\n\tseto %b[o]"                                  \
-                : [a] "+r"(a), "=a"(image), [o] "=q"(overflow)                                    \
+            asm(pre insn "l %k[b], %k[a]\n\tlahf\n\tseto %%al"                                     \
+                : [a] "+r"(a), "=a"(pair)                                                         \
                 : [b] "r"(b) __VA_ARGS__                                                            \
                 : "cc");                                                                          \
         else if constexpr (bits == 16)                                                            \
-            asm(pre insn "w %w[b], %w[a]\n\tlahf\n\tseto %b[o]"                                  \
-                : [a] "+r"(a), "=a"(image), [o] "=q"(overflow)                                    \
+            asm(pre insn "w %w[b], %w[a]\n\tlahf\n\tseto %%al"                                     \
+                : [a] "+r"(a), "=a"(pair)                                                         \
                 : [b] "r"(b) __VA_ARGS__                                                            \
                 : "cc");                                                                          \
         else                                                                                      \
-            asm(pre insn "b %b[b], %b[a]\n\tlahf\n\tseto %b[o]"                                  \
-                : [a] "+q"(a), "=a"(image), [o] "=q"(overflow)                                    \
+            asm(pre insn "b %b[b], %b[a]\n\tlahf\n\tseto %%al"                                     \
+                : [a] "+q"(a), "=a"(pair)                                                         \
                 : [b] "q"(b) __VA_ARGS__                                                            \
                 : "cc");                                                                          \
     } while (0)
@@ -113,10 +121,10 @@ inline arith_result_t arith_image(uint32_t a, uint32_t b, uint8_t flags_in)
 #undef VX_ALU_CARRY
 #undef VX_ALU
 #undef VX_ALU_FORM
-    uint8_t arith = uint8_t(image >> 8);
+    uint8_t arith = uint8_t(pair >> 8);
     if constexpr (is_logic<op>)
         arith = uint8_t((arith & ~0x10) | (flags_in & 0x10));
-    return {a & width_mask<bits>, arith, overflow};
+    return {a & width_mask<bits>, arith, uint8_t(pair)};
 #else
     return portable_image<op, bits>(a, b, flags_in);
 #endif
@@ -138,43 +146,94 @@ inline uint32_t arith(i386_t* cpu, uint32_t a, uint32_t b)
     return result.value;
 }
 
-// INC and DEC keep CF.
-template <bool increment, unsigned bits>
-inline uint32_t step(i386_t* cpu, uint32_t a)
+// The operation on its destination in place, as the host instruction's
+// memory operand: no load of it and no store of the result beside the
+// operation. `destination` is a register's bytes in the register block
+// (run::register_bytes) or a paged operand's on its RAM page.
+template <op_t op, unsigned bits, bool writes>
+[[gnu::always_inline]] inline void arith_in_place(i386_t* cpu, uint8_t* destination, uint32_t b)
 {
 #if defined(__x86_64__)
-    uint16_t image;
-    uint8_t overflow;
-    // The host's CF is loaded with the guest's first, which INC and DEC
-    // keep, so that LAHF gives the whole flag byte.
-    const uint32_t flags_in = cpu->flags_arith;
-#define VX_STEP(insn, width)                                                                      \
-    asm("btl $0, %k[c]\n\t" insn " %" width "[a]\n\tlahf\n\tseto %b[o]"                         \
-        : [a] "+r"(a), "=a"(image), [o] "=q"(overflow)                                            \
-        : [c] "r"(flags_in)                                                                       \
-        : "cc")
+    // Without the write, only CMP: SUB that keeps the operand.
+    static_assert(writes || op == op_t::sub);
+    using word_t = guest_word_t<bits>;
+    word_t& a = *reinterpret_cast<word_t*>(destination);
+    // The flag pair as a word: CF is its bit 8.
+    const uint16_t& flags = *reinterpret_cast<const uint16_t*>(&cpu->flags_of);
+    const uint8_t flags_in = is_logic<op> ? cpu->flags_arith : 0;
+    uint16_t pair;
+#define VX_IN_PLACE_FORM(pre, insn, suffix, width, constraint)                                    \
+    do {                                                                                          \
+        if constexpr (writes)                                                                     \
+            asm(pre insn suffix " %" width "[b], %[a]\n\tlahf\n\tseto %%al"                          \
+                : [a] "+m"(a), "=a"(pair)                                                         \
+                : [b] constraint(b), [f] "m"(flags)                                               \
+                : "cc");                                                                          \
+        else                                                                                      \
+            asm("cmp" suffix " %" width "[b], %[a]\n\tlahf\n\tseto %%al"                            \
+                : "=a"(pair)                                                                      \
+                : [a] "m"(a), [b] constraint(b), [f] "m"(flags)                                   \
+                : "cc");                                                                          \
+    } while (0)
+#define VX_IN_PLACE(pre, insn)                                                                    \
+    do {                                                                                          \
+        if constexpr (bits == 32) VX_IN_PLACE_FORM(pre, insn, "l", "k", "r");                      \
+        else if constexpr (bits == 16) VX_IN_PLACE_FORM(pre, insn, "w", "w", "r");                 \
+        else VX_IN_PLACE_FORM(pre, insn, "b", "b", "q");                                           \
+    } while (0)
+    if constexpr (op == op_t::add) VX_IN_PLACE("", "add");
+    else if constexpr (op == op_t::or_) VX_IN_PLACE("", "or");
+    else if constexpr (op == op_t::adc) VX_IN_PLACE("btw $8, %[f]\n\t", "adc");
+    else if constexpr (op == op_t::sbb) VX_IN_PLACE("btw $8, %[f]\n\t", "sbb");
+    else if constexpr (op == op_t::and_) VX_IN_PLACE("", "and");
+    else if constexpr (op == op_t::sub) VX_IN_PLACE("", "sub");
+    else VX_IN_PLACE("", "xor");
+#undef VX_IN_PLACE
+#undef VX_IN_PLACE_FORM
+    if constexpr (is_logic<op>)
+        pair = uint16_t((pair & ~0x1000) | (flags_in & 0x10) << 8);
+    store_flag_pair(cpu, pair);
+#else
+    const uint32_t a = load_host<bits>(destination);
+    const arith_result_t result = portable_image<op, bits>(a, b, cpu->flags_arith);
+    if constexpr (writes)
+        store_host<bits>(destination, result.value);
+    store_flags(cpu, result);
+#endif
+}
+
+// INC and DEC keep CF: the host's is loaded with the guest's first, so
+// that LAHF gives the whole flag byte.
+template <bool increment, unsigned bits>
+[[gnu::always_inline]] inline void step_in_place(i386_t* cpu, uint8_t* destination)
+{
+#if defined(__x86_64__)
+    using word_t = guest_word_t<bits>;
+    word_t& a = *reinterpret_cast<word_t*>(destination);
+    const uint16_t& flags = *reinterpret_cast<const uint16_t*>(&cpu->flags_of);
+    uint16_t pair;
+#define VX_STEP(insn)                                                                             \
+    asm("btw $8, %[f]\n\t" insn " %[a]\n\tlahf\n\tseto %%al" : [a] "+m"(a), "=a"(pair) : [f] "m"(flags) : "cc")
     if constexpr (increment) {
-        if constexpr (bits == 32) VX_STEP("incl", "k");
-        else if constexpr (bits == 16) VX_STEP("incw", "w");
-        else VX_STEP("incb", "b");
+        if constexpr (bits == 32) VX_STEP("incl");
+        else if constexpr (bits == 16) VX_STEP("incw");
+        else VX_STEP("incb");
     } else {
-        if constexpr (bits == 32) VX_STEP("decl", "k");
-        else if constexpr (bits == 16) VX_STEP("decw", "w");
-        else VX_STEP("decb", "b");
+        if constexpr (bits == 32) VX_STEP("decl");
+        else if constexpr (bits == 16) VX_STEP("decw");
+        else VX_STEP("decb");
     }
 #undef VX_STEP
-    cpu->flags_arith = uint8_t(image >> 8);
-    cpu->flags_of = overflow;
-    return a & width_mask<bits>;
+    store_flag_pair(cpu, pair);
 #else
     constexpr uint32_t mask = width_mask<bits>;
-    const uint32_t r = (increment ? a + 1 : a - 1) & mask;
+    const uint32_t r = (load_host<bits>(destination) + (increment ? 1 : mask)) & mask;
     const uint32_t low = r & 0xF;
     const bool half = increment ? low == 0 : low == 0xF;
     const uint32_t edge = increment ? 1u << (bits - 1) : (1u << (bits - 1)) - 1;
+    store_host<bits>(destination, r);
     cpu->flags_arith = uint8_t(result_flags<bits>(r) | (half ? 0x10 : 0) | (cpu->flags_arith & 1));
     cpu->flags_of = r == edge;
-    return r;
 #endif
 }
 

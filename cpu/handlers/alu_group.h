@@ -43,9 +43,7 @@ run::result_t group_register(VX_PARAMS)
             VX_JUMP((group_register<B, kind, bits, immediate_kind, r, true>));
     }
     code = at;
-    const uint32_t result = apply<kind, bits>(cpu, run::get_reg<bits>(cpu, r), immediate);
-    if constexpr (writes<kind>)
-        run::set_reg<bits>(cpu, r, result);
+    arith_in_place<operation<kind>, bits, writes<kind>>(cpu, run::register_bytes<bits>(cpu, r), immediate);
     VX_NEXT(B);
 }
 

@@ -40,9 +40,21 @@ template <class B, kind_t kind, unsigned bits, bool slow>
 }
 
 // r/m op= reg (opcodes +0 and +1).
+//
+// On a paged block's RAM page no access can fail once the page is known,
+// so the host instruction works on the guest bytes in place. The flat
+// blocks keep the plain read before the write, so that a hole faults as a
+// read and a read-only page as the write.
 template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false>
 run::result_t memory_destination(VX_PARAMS)
 {
+    if constexpr (!B::flat && !slow) {
+        uint8_t* at;
+        if (!run::detail::ram_page<bits / 8>(cpu, uint32_t(token), at)) [[unlikely]]
+            VX_JUMP((memory_destination<B, kind, bits, reg, true>));
+        arith_in_place<operation<kind>, bits, writes<kind>>(cpu, at, run::get_reg<bits>(cpu, reg));
+        VX_NEXT(B);
+    }
     arith_result_t result;
     if (!operate_on_memory<B, kind, bits, slow>(cpu, token, run::get_reg<bits>(cpu, reg), result)) [[unlikely]] {
         if constexpr (slow)
@@ -65,9 +77,7 @@ run::result_t register_destination(VX_PARAMS)
         else if constexpr (!B::flat)
             VX_JUMP((register_destination<B, kind, bits, reg, true>));
     }
-    const uint32_t result = apply<kind, bits>(cpu, run::get_reg<bits>(cpu, reg), s);
-    if constexpr (writes<kind>)
-        run::set_reg<bits>(cpu, reg, result);
+    arith_in_place<operation<kind>, bits, writes<kind>>(cpu, run::register_bytes<bits>(cpu, reg), s);
     VX_NEXT(B);
 }
 

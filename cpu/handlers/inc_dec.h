@@ -14,14 +14,14 @@ namespace inc_dec {
 template <class B, bool increment, unsigned r>
 run::result_t step_register(VX_PARAMS)
 {
-    run::set_reg<B::op>(cpu, r, alu::step<increment, B::op>(cpu, run::get_reg<B::op>(cpu, r)));
+    alu::step_in_place<increment, B::op>(cpu, run::register_bytes<B::op>(cpu, r));
     VX_NEXT_1BYTE(B);
 }
 
 template <class B, bool increment, unsigned bits, unsigned r>
 run::result_t step_rm_register(VX_PARAMS)
 {
-    run::set_reg<bits>(cpu, r, alu::step<increment, bits>(cpu, run::get_reg<bits>(cpu, r)));
+    alu::step_in_place<increment, bits>(cpu, run::register_bytes<bits>(cpu, r));
     VX_NEXT(B);
 }
 

@@ -108,5 +108,31 @@ TEST_F(flat_top_test, a_token_at_the_last_byte_faults_before_it_runs)
     EXPECT_EQ(cpu.regs[EAX], 7u);
 }
 
+// A relative branch's target is cut to 32 bits: forward past the top to
+// the bottom of the space, and backward past 0 to the top.
+TEST_F(flat_top_test, relative_branches_wrap_eip_at_the_top)
+{
+    ASSERT_TRUE(cpu.allocate_linear_memory(0, 0x1000));
+    const struct {
+        const char* name;
+        uint32_t eip;
+        std::initializer_list<uint8_t> code;
+        uint32_t target;
+    } rows[] = {
+        {"JMP short from FFFFFFF0h", 0xFFFFFFF0, {0xEB, 0x0E}, 0},
+        {"JNZ short from 0", 0, {0x75, 0xF0}, 0xFFFFFFF2},
+        {"JMP near from 400000h", 0x400000, {0xE9, 0xFB, 0xFF, 0xBF, 0xFF}, 0},
+        {"CALL near from 400000h", 0x400000, {0xE8, 0xFB, 0xFF, 0xBF, 0xFF}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        cpu.flags_arith = 0x02;
+        cpu.regs[ESP] = 0x401000;
+        EXPECT_EQ(run_at(row.eip, row.code), 0u);
+        EXPECT_EQ(cpu.pending_vector, 0u);
+        EXPECT_EQ(cpu.eip, row.target);
+    }
+}
+
 } // namespace
 } // namespace i386::testing
