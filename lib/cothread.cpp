@@ -79,8 +79,17 @@ void finish_sanitizer_switch([[maybe_unused]] void* fake_stack, [[maybe_unused]]
 
 cothread_t::~cothread_t()
 {
-    if (stack)
-        munmap(reinterpret_cast<uint8_t*>(stack) - host_page, mapped_bytes(stack_words * 8) + host_page);
+    if (!stack)
+        return;
+    uint8_t* const block = reinterpret_cast<uint8_t*>(stack) - host_page;
+    const size_t bytes = mapped_bytes(stack_words * 8) + host_page;
+#ifdef VELMOX_COTHREAD_SANITIZER
+    // A stack destroyed with frames still on it leaves their poisoning in
+    // the sanitizer's shadow, which any later mapping of these pages (a
+    // CPU's memory, a heap block) would inherit.
+    __asan_unpoison_memory_region(block, bytes);
+#endif
+    munmap(block, bytes);
 }
 
 cothread_manager_t::cothread_manager_t() : root(std::make_unique<cothread_t>())
