@@ -423,10 +423,14 @@ bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bit
 // before the guest store of a push, which can no longer fail then, so
 // that fewer values stay live across it; and always whole, since a
 // 16-bit store would not forward to the next instruction's 32-bit load.
+[[gnu::always_inline]] inline uint32_t esp_at_offset(uint32_t esp, uint32_t mask, uint32_t offset)
+{
+    return esp ^ ((esp ^ offset) & mask);
+}
+
 [[gnu::always_inline]] inline void set_stack_offset(i386_t* cpu, uint32_t mask, uint32_t offset)
 {
-    const uint32_t esp = cpu->regs[ESP];
-    cpu->regs[ESP] = esp ^ ((esp ^ offset) & mask);
+    cpu->regs[ESP] = esp_at_offset(cpu->regs[ESP], mask, offset);
 }
 
 // The TLB entry of `linear`. The page number is shifted in 32 bits and
@@ -439,19 +443,36 @@ bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bit
     return cpu->tlb[page];
 }
 
+namespace detail {
+
+// The host bytes of a paged access of `bytes` at `linear` in `at`; false
+// when it needs the record path. A flag, not a null pointer, says so: the
+// sum of a RAM entry and an offset is never null, which the compiler
+// cannot know.
+// Two tests, each on its own branch: joined, the compiler builds the
+// handler bit's test from a copy and a mask.
+template <unsigned bytes>
+[[gnu::always_inline]] inline bool ram_page(const i386_t* cpu, uint32_t linear, uint8_t*& at)
+{
+    const uint64_t entry = tlb_entry(cpu, linear);
+    if (uint32_t(entry) & page_handler_bit) [[unlikely]]
+        return false;
+    const uint32_t offset = linear & 0xFFF;
+    if (offset > 0x1000 - bytes) [[unlikely]]
+        return false;
+    at = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + offset;
+    return true;
+}
+
+} // namespace detail
+
 // The host bytes of the stack slot at `offset`, or false for the record
 // path (page-crossing, TLB miss or device page).
 template <unsigned size>
 [[gnu::always_inline]] inline bool stack_slot(const i386_t* cpu, uint32_t offset, uint32_t& linear, uint8_t*& at)
 {
     linear = cpu->seg[SS].base + offset;
-    const uint64_t entry = tlb_entry(cpu, linear);
-    if (uint32_t(entry) & page_handler_bit) [[unlikely]]
-        return false;
-    if ((linear & 0xFFF) > 0x1000 - size) [[unlikely]]
-        return false;
-    at = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF);
-    return true;
+    return detail::ram_page<size>(cpu, linear, at);
 }
 
 // The stack accesses without their record path, as `try_fetch`: false
@@ -472,7 +493,7 @@ template <class B, unsigned bits>
         const uint32_t mask = cpu->stack_mask;
         const uint32_t esp = cpu->regs[ESP];
         const uint32_t offset = (esp - size) & mask;
-        uint32_t moved = esp ^ ((esp ^ offset) & mask);
+        uint32_t moved = esp_at_offset(esp, mask, offset);
         asm("" : "+r"(moved));
         uint32_t linear;
         uint8_t* at;
@@ -495,7 +516,7 @@ template <class B, unsigned bits>
     } else {
         const uint32_t mask = cpu->stack_mask;
         const uint32_t esp = cpu->regs[ESP];
-        uint32_t moved = esp ^ ((esp ^ (esp + size)) & mask);
+        uint32_t moved = esp_at_offset(esp, mask, esp + size);
         asm("" : "+r"(moved));
         uint32_t linear;
         uint8_t* at;

@@ -36,7 +36,7 @@ inline uint32_t moved_pointer(const i386_t* cpu, uint32_t offset)
     if constexpr (B::flat)
         return offset;
     else
-        return cpu->regs[ESP] ^ ((cpu->regs[ESP] ^ offset) & cpu->stack_mask);
+        return run::esp_at_offset(cpu->regs[ESP], cpu->stack_mask, offset);
 }
 
 // The instructions of several accesses write below ESP (or read above

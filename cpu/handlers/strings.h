@@ -166,9 +166,8 @@ inline uint32_t paged_run(i386_t* cpu, uint64_t bw, uint32_t count, const uint8_
     uint8_t* target_low = nullptr;
     if constexpr (reads_source(op))
         source_low = lowest(source);
-    if constexpr (uses_destination(op))
-        target_low = lowest(target);
     if constexpr (uses_destination(op)) {
+        target_low = lowest(target);
         if (target_low < code && target_low + bytes > start)
             return 0;
     }
