@@ -186,6 +186,14 @@ template <class B, unsigned modrm, handler_t body, bool slow = false>
     VX_JUMP(body);
 }
 
+// The slow twin of a body that its entry stubs take inline: a handler of
+// its own, so that the stubs carry the fast path alone.
+template <handler_t twin>
+[[gnu::noinline, gnu::section(VELMOX_INTERPRETER_SECTION)]] result_t slow_twin(VX_PARAMS)
+{
+    VX_JUMP(twin);
+}
+
 // --- Callable decoders. ---
 
 // What a decoder hands back: the reg field's register, and either the r/m

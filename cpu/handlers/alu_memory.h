@@ -3,10 +3,10 @@
 // The memory forms (mod 00-10) of the eight operations: r/m as destination
 // (opcodes +0, +1: one read and one write through one lookup; CMP only
 // reads) and the register as destination (+2, +3: one read). Each body is
-// entered from `run::memory_operand` with the access address in `token`;
-// the slow twins take the record path. The flags are stored only once the
-// last access went through, so that a faulting instruction restarts with
-// the flags it began with.
+// entered from `run::memory_operand` with the access address in `token`
+// and taken inline there; the slow twins take the record path. The flags
+// are stored only once the last access went through, so that a faulting
+// instruction restarts with the flags it began with.
 
 #include <utility>
 
@@ -46,12 +46,12 @@ template <class B, kind_t kind, unsigned bits, bool slow>
 // blocks keep the plain read before the write, so that a hole faults as a
 // read and a read-only page as the write.
 template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false>
-run::result_t memory_destination(VX_PARAMS)
+[[gnu::always_inline]] inline run::result_t memory_destination(VX_PARAMS)
 {
     if constexpr (!B::flat && !slow) {
         uint8_t* at;
         if (!run::detail::ram_page<bits / 8>(cpu, uint32_t(token), at)) [[unlikely]]
-            VX_JUMP((memory_destination<B, kind, bits, reg, true>));
+            VX_JUMP((run::slow_twin<memory_destination<B, kind, bits, reg, true>>));
         arith_in_place<operation<kind>, bits, writes<kind>>(cpu, at, run::get_reg<bits>(cpu, reg));
         VX_NEXT(B);
     }
@@ -60,7 +60,7 @@ run::result_t memory_destination(VX_PARAMS)
         if constexpr (slow)
             VX_FAULT(B);
         else if constexpr (!B::flat)
-            VX_JUMP((memory_destination<B, kind, bits, reg, true>));
+            VX_JUMP((run::slow_twin<memory_destination<B, kind, bits, reg, true>>));
     }
     store_flags(cpu, result);
     VX_NEXT(B);
@@ -68,14 +68,14 @@ run::result_t memory_destination(VX_PARAMS)
 
 // reg op= r/m (opcodes +2 and +3).
 template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false>
-run::result_t register_destination(VX_PARAMS)
+[[gnu::always_inline]] inline run::result_t register_destination(VX_PARAMS)
 {
     uint32_t s;
     if (!run::read_operand<B, bits, slow>(cpu, token, s)) [[unlikely]] {
         if constexpr (slow)
             VX_FAULT(B);
         else if constexpr (!B::flat)
-            VX_JUMP((register_destination<B, kind, bits, reg, true>));
+            VX_JUMP((run::slow_twin<register_destination<B, kind, bits, reg, true>>));
     }
     arith_in_place<operation<kind>, bits, writes<kind>>(cpu, run::register_bytes<bits>(cpu, reg), s);
     VX_NEXT(B);

@@ -2,8 +2,9 @@
 
 // The memory bodies the move families share: a register loaded from the
 // operand, and the operand stored from a register, a segment selector or an
-// immediate. Each is entered from `run::memory_operand` with the access
-// address in `token` (cpu/modrm.h); the slow twins take the record path.
+// immediate. Each is taken inline by `run::memory_operand` (cpu/modrm.h)
+// and finds the access address in `token`; the slow twins take the record
+// path.
 
 #include "cpu/handlers/families.h"
 
@@ -11,7 +12,7 @@ namespace i386::moves {
 
 // Register `reg` of `bits` := the operand.
 template <class B, unsigned bits, unsigned reg, bool slow = false>
-run::result_t load_register(VX_PARAMS)
+[[gnu::always_inline]] inline run::result_t load_register(VX_PARAMS)
 {
     uint32_t value;
     if constexpr (slow) {
@@ -19,7 +20,7 @@ run::result_t load_register(VX_PARAMS)
             VX_FAULT(B);
     } else if (!run::try_data_read<B, bits>(cpu, token, value)) [[unlikely]] {
         if constexpr (!B::flat)
-            VX_JUMP((load_register<B, bits, reg, true>));
+            VX_JUMP((run::slow_twin<load_register<B, bits, reg, true>>));
     }
     run::set_reg<bits>(cpu, reg, value);
     VX_NEXT(B);
@@ -37,14 +38,14 @@ struct selector_source {
 };
 
 template <class B, unsigned bits, class Source, bool slow = false>
-run::result_t store(VX_PARAMS)
+[[gnu::always_inline]] inline run::result_t store(VX_PARAMS)
 {
     if constexpr (slow) {
         if (!run::data_write<B, bits>(cpu, token, Source::get(cpu)))
             VX_FAULT(B);
     } else if (!run::try_data_write<B, bits>(cpu, token, Source::get(cpu))) [[unlikely]] {
         if constexpr (!B::flat)
-            VX_JUMP((store<B, bits, Source, true>));
+            VX_JUMP((run::slow_twin<store<B, bits, Source, true>>));
     }
     VX_NEXT(B);
 }
@@ -52,7 +53,7 @@ run::result_t store(VX_PARAMS)
 // The immediate follows the operand; it is fetched once the access path
 // is known, so a fault of either leaves memory unchanged.
 template <class B, unsigned bits, bool slow = false>
-run::result_t store_immediate(VX_PARAMS)
+[[gnu::always_inline]] inline run::result_t store_immediate(VX_PARAMS)
 {
     uint32_t value;
     if constexpr (slow) {
@@ -63,7 +64,7 @@ run::result_t store_immediate(VX_PARAMS)
         if (!run::try_fetch<B, bits / 8>(at, value) || !run::try_data_write<B, bits>(cpu, token, value))
             [[unlikely]] {
             if constexpr (!B::flat)
-                VX_JUMP((store_immediate<B, bits, true>));
+                VX_JUMP((run::slow_twin<store_immediate<B, bits, true>>));
         }
         code = at;
     }
