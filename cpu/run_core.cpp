@@ -133,18 +133,21 @@ result_t budget_exit(VX_PARAMS)
     VX_RETURN(finish(cpu, start, bw, 0));
 }
 
-result_t budget_exit_1byte(VX_PARAMS)
-{
-    code -= 1;
-    VX_JUMP(flat_budget_exit);
-}
-
 result_t flat_budget_exit(VX_PARAMS)
 {
     (void)table;
     (void)token;
     shadow_in_front(cpu, start);
     VX_RETURN(finish(cpu, code, bw, 0));
+}
+
+result_t flat_budget_exit_at_start(VX_PARAMS)
+{
+    (void)table;
+    (void)token;
+    (void)code;
+    shadow_in_front(cpu, start);
+    VX_RETURN(finish(cpu, start, bw, 0));
 }
 
 result_t fault_exit(VX_PARAMS)
