@@ -142,13 +142,28 @@ result_t raise_segment_fault(VX_PARAMS);
 // frees its register for the handler's own values.
 #define VX_PAGED_ADVANCE()                                                   \
     do {                                                                     \
+        VX_PAGED_CHARGE();                                                   \
+        VX_PAGED_DISPATCH();                                                 \
+    } while (0)
+
+#define VX_PAGED_CHARGE()                                                    \
+    do {                                                                     \
         bw = uint32_t(bw) - 1u;                                              \
         start = code;                                                        \
         if (int32_t(bw) < 0) {                                               \
             token = 0;                                                       \
             VX_JUMP(::i386::run::budget_exit);                               \
         }                                                                    \
-        VX_PAGED_DISPATCH();                                                 \
+    } while (0)
+
+// The same for a code pointer that a transfer put into the code page's
+// bytes (`code_low`, `code_span`), where a token lies whole on the page.
+#define VX_PAGED_ADVANCE_IN_SPAN()                                           \
+    do {                                                                     \
+        VX_PAGED_CHARGE();                                                   \
+        token = ::i386::run::load16(code);                                   \
+        code += 2;                                                           \
+        VX_JUMP(::i386::run::as_handler(table[token]));                      \
     } while (0)
 
 // Runs the instruction at `code`, already charged: the token is read in
@@ -326,7 +341,7 @@ template <int32_t displacement>
                 token = 0;                                                   \
                 VX_JUMP(::i386::run::dispatch_branch);                       \
             }                                                                \
-            VX_PAGED_ADVANCE();                                              \
+            VX_PAGED_ADVANCE_IN_SPAN();                                      \
         }                                                                    \
     } while (0)
 
@@ -360,7 +375,7 @@ template <int32_t displacement>
                 VX_JUMP(::i386::run::dispatch_from_eip);                     \
             }                                                                \
             code = reinterpret_cast<const uint8_t*>(there_);                 \
-            VX_PAGED_ADVANCE();                                              \
+            VX_PAGED_ADVANCE_IN_SPAN();                                      \
         }                                                                    \
     } while (0)
 

@@ -225,13 +225,13 @@ run::result_t ret_near(VX_PARAMS)
 #undef VX_SHORT_BRANCH
 
 // The rel8 forms of `opcode`: `handler_for(std::integral_constant<int, d>)`
-// names the handler of displacement byte d, or of `in_token`, which every
-// block but flat32 takes for all (their branches are rarer than the code
-// the other 4096 handlers would add).
+// names the handler of displacement byte d, or of `in_token`, which the
+// blocks of mixed sizes take for all (their branches are rarer than the
+// code the other 4096 handlers would add).
 template <class B, uint8_t opcode, class F>
 void bind_short_forms(token_map_t& map, F handler_for)
 {
-    if constexpr (B::flat && B::op == 32)
+    if constexpr (B::op == B::addr)
         [&]<int... d>(std::integer_sequence<int, d...>) {
             (map.set(uint16_t(opcode | d << 8), handler_for(std::integral_constant<int, d>{})), ...);
         }(std::make_integer_sequence<int, 256>{});
