@@ -193,7 +193,9 @@ result_t raise_segment_fault(VX_PARAMS);
 
 // The flat instruction start on the code pointer and the code pointer past
 // its token, as one step in the text: formed apart, the two make the
-// compiler keep a copy of the code pointer in a handler that branches.
+// compiler keep a copy of the code pointer in a branch handler, whose
+// taken path forms them anew. (Elsewhere it would cost a handler that
+// keeps the code pointer in memory a store of the start.)
 [[gnu::always_inline]] inline void flat_step(const uint8_t*& code, const uint8_t*& start)
 {
 #if defined(__x86_64__)
@@ -227,8 +229,8 @@ result_t raise_segment_fault(VX_PARAMS);
 
 #define VX_FLAT_ADVANCE()                                                    \
     do {                                                                     \
-        ::i386::run::flat_step(code, start);                                 \
-        VX_FLAT_DISPATCH_AT_START(true);                                     \
+        start = code;                                                        \
+        VX_FLAT_DISPATCH_AT_START(false);                                    \
     } while (0)
 
 // A jump to the flat or the paged form of a continuation, by block.
@@ -248,6 +250,17 @@ result_t raise_segment_fault(VX_PARAMS);
             VX_FLAT_ADVANCE();       \
         else                         \
             VX_PAGED_ADVANCE();      \
+    } while (0)
+
+// The end of a branch not taken.
+#define VX_NEXT_UNTAKEN(B)                                                   \
+    do {                                                                     \
+        if constexpr (B::flat) {                                             \
+            ::i386::run::flat_step(code, start);                             \
+            VX_FLAT_DISPATCH_AT_START(true);                                 \
+        } else {                                                             \
+            VX_PAGED_ADVANCE();                                              \
+        }                                                                    \
     } while (0)
 
 // The end of a one-byte instruction: the dispatch consumed two bytes.

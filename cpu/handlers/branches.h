@@ -77,7 +77,7 @@ run::result_t jcc_short(VX_PARAMS)
 {
     if (condition<cc>(cpu))
         VX_SHORT_BRANCH(B, fixed);
-    VX_NEXT(B);
+    VX_NEXT_UNTAKEN(B);
 }
 
 // The displacement is read before the test, so an untaken branch still
@@ -90,7 +90,7 @@ run::result_t jcc_near(VX_PARAMS)
         VX_FAULT(B);
     if (condition<cc>(cpu))
         VX_BRANCH(B, extend<B>(displacement));
-    VX_NEXT(B);
+    VX_NEXT_UNTAKEN(B);
 }
 
 template <class B, int fixed = in_token>
@@ -119,7 +119,7 @@ run::result_t loop(VX_PARAMS)
     const bool zero_flag = cpu->flags_arith & 0x40;
     if (count && (zf == 2 || zero_flag == bool(zf)))
         VX_SHORT_BRANCH(B, in_token);
-    VX_NEXT(B);
+    VX_NEXT_UNTAKEN(B);
 }
 
 template <class B>
@@ -127,7 +127,7 @@ run::result_t jcxz(VX_PARAMS)
 {
     if (!(run::get_reg<B::addr>(cpu, ECX) & B::addr_mask))
         VX_SHORT_BRANCH(B, in_token);
-    VX_NEXT(B);
+    VX_NEXT_UNTAKEN(B);
 }
 
 // An indirect transfer polls the run flag (VX_NEAR_TRANSFER).
