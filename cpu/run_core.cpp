@@ -24,8 +24,9 @@ const uint8_t* host_page(uint64_t entry) { return reinterpret_cast<const uint8_t
 uint32_t code_linear(const i386_t* cpu, uint32_t eip) { return cpu->seg[CS].base + (eip & cpu->eip_mask); }
 
 // The bytes of the code page at `page` whose EIP, under the code origin,
-// the EIP mask keeps: all of them with a 32-bit mask, else one run where
-// the page's EIPs meet 0-FFFFh (they may wrap to 0 inside the page).
+// the EIP mask keeps, short of the page's last byte: all the others with a
+// 32-bit mask, else one run where the page's EIPs meet 0-FFFFh (they may
+// wrap to 0 inside the page).
 void bound_code_page(i386_t* cpu, const uint8_t* page)
 {
     const uint32_t first = uint32_t(reinterpret_cast<uintptr_t>(page) - cpu->code_origin);
@@ -41,8 +42,9 @@ void bound_code_page(i386_t* cpu, const uint8_t* page)
             high = 0;
         }
     }
+    high = std::min<uint64_t>(high, 0xFFF);
     cpu->code_low = reinterpret_cast<uintptr_t>(page) + low;
-    cpu->code_span = high - low;
+    cpu->code_span = high > low ? high - low : 0;
     cpu->code_end = reinterpret_cast<uintptr_t>(page) + 0xFFF;
 }
 
@@ -133,18 +135,21 @@ result_t budget_exit(VX_PARAMS)
     VX_RETURN(finish(cpu, start, bw, 0));
 }
 
-result_t budget_exit_1byte(VX_PARAMS)
-{
-    code -= 1;
-    VX_JUMP(flat_budget_exit);
-}
-
 result_t flat_budget_exit(VX_PARAMS)
 {
     (void)table;
     (void)token;
     shadow_in_front(cpu, start);
     VX_RETURN(finish(cpu, code, bw, 0));
+}
+
+result_t flat_budget_exit_at_start(VX_PARAMS)
+{
+    (void)table;
+    (void)token;
+    (void)code;
+    shadow_in_front(cpu, start);
+    VX_RETURN(finish(cpu, start, bw, 0));
 }
 
 result_t fault_exit(VX_PARAMS)

@@ -101,13 +101,13 @@ inline result_t park(VX_PARAMS, handler_t next)
 
 // --- Continuations, shared by all blocks of a configuration. ---
 result_t budget_exit(VX_PARAMS);
-result_t budget_exit_1byte(VX_PARAMS);
 result_t fault_exit(VX_PARAMS);
 result_t dispatch_from_eip(VX_PARAMS);
 result_t dispatch_branch(VX_PARAMS);
 result_t cross_page_token(VX_PARAMS);
 result_t advance_shadowed(VX_PARAMS);
 result_t flat_budget_exit(VX_PARAMS);
+result_t flat_budget_exit_at_start(VX_PARAMS);
 result_t flat_fault_exit(VX_PARAMS);
 result_t flat_dispatch_at_eip(VX_PARAMS);
 result_t flat_advance_shadowed(VX_PARAMS);
@@ -142,13 +142,28 @@ result_t raise_segment_fault(VX_PARAMS);
 // frees its register for the handler's own values.
 #define VX_PAGED_ADVANCE()                                                   \
     do {                                                                     \
+        VX_PAGED_CHARGE();                                                   \
+        VX_PAGED_DISPATCH();                                                 \
+    } while (0)
+
+#define VX_PAGED_CHARGE()                                                    \
+    do {                                                                     \
         bw = uint32_t(bw) - 1u;                                              \
         start = code;                                                        \
         if (int32_t(bw) < 0) {                                               \
             token = 0;                                                       \
             VX_JUMP(::i386::run::budget_exit);                               \
         }                                                                    \
-        VX_PAGED_DISPATCH();                                                 \
+    } while (0)
+
+// The same for a code pointer that a transfer put into the code page's
+// bytes (`code_low`, `code_span`), where a token lies whole on the page.
+#define VX_PAGED_ADVANCE_IN_SPAN()                                           \
+    do {                                                                     \
+        VX_PAGED_CHARGE();                                                   \
+        token = ::i386::run::load16(code);                                   \
+        code += 2;                                                           \
+        VX_JUMP(::i386::run::as_handler(table[token]));                      \
     } while (0)
 
 // Runs the instruction at `code`, already charged: the token is read in
@@ -176,18 +191,46 @@ result_t raise_segment_fault(VX_PARAMS);
         std::atomic_signal_fence(std::memory_order_seq_cst);                 \
     } while (0)
 
-// Flat dispatch: the token is read before the budget test; EIP is left to
-// the exits.
-#define VX_FLAT_ADVANCE()                                                    \
+// The flat instruction start on the code pointer and the code pointer past
+// its token, as one step in the text: formed apart, the two make the
+// compiler keep a copy of the code pointer in a branch handler, whose
+// taken path forms them anew. (Elsewhere it would cost a handler that
+// keeps the code pointer in memory a store of the start.)
+[[gnu::always_inline]] inline void flat_step(const uint8_t*& code, const uint8_t*& start)
+{
+#if defined(__x86_64__)
+    asm("movq %[code], %[start]\n\t"
+        "leaq 2(%[code]), %[next]"
+        : [start] "=&r"(start), [next] "=r"(code)
+        : [code] "r"(code));
+#else
+    start = code;
+    code += 2;
+#endif
+}
+
+// Flat dispatch of the instruction at `start`, the code pointer moved past
+// its token (`code_formed`) or not yet: the token is read before the budget
+// test; the exit stops in front of `start`, so that no code pointer need be
+// formed for it. EIP is left to the exits.
+#define VX_FLAT_DISPATCH_AT_START(code_formed)                               \
     do {                                                                     \
         bw = uint32_t(bw) - 1u;                                              \
-        start = code;                                                        \
         VX_FLAT_RESUME_POINT();                                              \
-        token = ::i386::run::load16(code);                                   \
-        if (int32_t(bw) < 0)                                                 \
-            VX_JUMP(::i386::run::flat_budget_exit);                          \
-        code += 2;                                                           \
+        token = ::i386::run::load16(start);                                  \
+        if (int32_t(bw) < 0) {                                               \
+            code = nullptr;                                                  \
+            VX_JUMP(::i386::run::flat_budget_exit_at_start);                 \
+        }                                                                    \
+        if (!(code_formed))                                                  \
+            code = start + 2;                                                \
         VX_JUMP(::i386::run::as_handler(table[token]));                      \
+    } while (0)
+
+#define VX_FLAT_ADVANCE()                                                    \
+    do {                                                                     \
+        start = code;                                                        \
+        VX_FLAT_DISPATCH_AT_START(false);                                    \
     } while (0)
 
 // A jump to the flat or the paged form of a continuation, by block.
@@ -209,18 +252,23 @@ result_t raise_segment_fault(VX_PARAMS);
             VX_PAGED_ADVANCE();      \
     } while (0)
 
+// The end of a branch not taken.
+#define VX_NEXT_UNTAKEN(B)                                                   \
+    do {                                                                     \
+        if constexpr (B::flat) {                                             \
+            ::i386::run::flat_step(code, start);                             \
+            VX_FLAT_DISPATCH_AT_START(true);                                 \
+        } else {                                                             \
+            VX_PAGED_ADVANCE();                                              \
+        }                                                                    \
+    } while (0)
+
 // The end of a one-byte instruction: the dispatch consumed two bytes.
 #define VX_NEXT_1BYTE(B)                                                     \
     do {                                                                     \
         if constexpr (B::flat) {                                             \
-            bw = uint32_t(bw) - 1u;                                          \
             start = code - 1;                                                \
-            VX_FLAT_RESUME_POINT();                                          \
-            token = ::i386::run::load16(code - 1);                           \
-            if (int32_t(bw) < 0)                                             \
-                VX_JUMP(::i386::run::budget_exit_1byte);                     \
-            code += 1;                                                       \
-            VX_JUMP(::i386::run::as_handler(table[token]));                  \
+            VX_FLAT_DISPATCH_AT_START(false);                                \
         } else {                                                             \
             code -= 1;                                                       \
             VX_PAGED_ADVANCE();                                              \
@@ -236,28 +284,50 @@ result_t raise_segment_fault(VX_PARAMS);
 // routine: a cleared `keep_running` ends the run here.
 #define VX_FROM_EIP(B) VX_JUMP_FOR(B, ::i386::run::flat_dispatch_at_eip, ::i386::run::dispatch_from_eip)
 
-// The flat code pointer `displacement` bytes (sign-extended) from `code`,
-// EIP wrapping at 4 GiB. The guest space lies at a fixed offset from the
-// CPU object, so the sum less that offset, cut to 32 bits against the
-// object's address, is the new EIP: three host instructions, which the
-// compiler, left to itself, spreads over five.
-[[gnu::always_inline]] inline const uint8_t* flat_branch_target(i386_t* cpu, const uint8_t* code, uint32_t displacement)
-{
+// The flat branch to the code pointer `displacement` bytes (sign-extended)
+// from `code`, EIP wrapping at 4 GiB: `start` on the target, and `code`
+// past the token there, as the dispatch leaves them. The guest space lies
+// at a fixed offset from the CPU object, so the sum less that offset, cut
+// to 32 bits against the object's address, is the new EIP: four host
+// instructions for both pointers, which the compiler, left to itself,
+// spreads over six.
 #if defined(__x86_64__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Winvalid-offsetof"
-    constexpr intptr_t space = offsetof(i386_t, tlb_ring);
+inline constexpr intptr_t flat_space_offset = offsetof(i386_t, tlb_ring);
 #pragma clang diagnostic pop
-    const uint8_t* target;
-    asm("leaq %c[below](%[code], %[displacement]), %[target]\n\t"
-        "subl %k[cpu], %k[target]\n\t"
-        "leaq %c[space](%[cpu], %[target]), %[target]"
-        : [target] "=&r"(target)
+#define VX_FLAT_BRANCH_TAIL                                                  \
+    "subl %k[cpu], %k[start]\n\t"                                            \
+    "leaq %c[space](%[cpu], %[start]), %[start]\n\t"                          \
+    "leaq 2(%[start]), %[next]"
+#endif
+
+[[gnu::always_inline]] inline void flat_branch(i386_t* cpu, const uint8_t*& code, const uint8_t*& start,
+                                               uint32_t displacement)
+{
+#if defined(__x86_64__)
+    asm("leaq %c[below](%[code], %[displacement]), %[start]\n\t" VX_FLAT_BRANCH_TAIL
+        : [start] "=&r"(start), [next] "=r"(code)
         : [code] "r"(code), [displacement] "r"(intptr_t(int32_t(displacement))), [cpu] "r"(cpu),
-          [below] "i"(-space), [space] "i"(space));
-    return target;
+          [below] "i"(-flat_space_offset), [space] "i"(flat_space_offset));
 #else
-    return cpu->guest_space() + (uint32_t(code - cpu->guest_space()) + displacement);
+    start = cpu->guest_space() + (uint32_t(code - cpu->guest_space()) + displacement);
+    code = start + 2;
+#endif
+}
+
+// The same by a displacement the handler was made for, folded into the
+// first sum.
+template <int32_t displacement>
+[[gnu::always_inline]] inline void flat_branch_by(i386_t* cpu, const uint8_t*& code, const uint8_t*& start)
+{
+#if defined(__x86_64__)
+    asm("leaq %c[below](%[code]), %[start]\n\t" VX_FLAT_BRANCH_TAIL
+        : [start] "=&r"(start), [next] "=r"(code)
+        : [code] "r"(code), [cpu] "r"(cpu), [below] "i"(displacement - flat_space_offset),
+          [space] "i"(flat_space_offset));
+#else
+    flat_branch(cpu, code, start, uint32_t(displacement));
 #endif
 }
 
@@ -271,8 +341,8 @@ result_t raise_segment_fault(VX_PARAMS);
     do {                                                                     \
         const uint32_t branch_displacement_ = (displacement);                \
         if constexpr (B::flat) {                                             \
-            code = ::i386::run::flat_branch_target(cpu, code, branch_displacement_); \
-            VX_FLAT_ADVANCE();                                               \
+            ::i386::run::flat_branch(cpu, code, start, branch_displacement_); \
+            VX_FLAT_DISPATCH_AT_START(true);                                 \
         } else {                                                             \
             const uintptr_t there_ =                                         \
                 reinterpret_cast<uintptr_t>(code) + uintptr_t(intptr_t(int32_t(branch_displacement_))); \
@@ -284,7 +354,18 @@ result_t raise_segment_fault(VX_PARAMS);
                 token = 0;                                                   \
                 VX_JUMP(::i386::run::dispatch_branch);                       \
             }                                                                \
-            VX_PAGED_ADVANCE();                                              \
+            VX_PAGED_ADVANCE_IN_SPAN();                                      \
+        }                                                                    \
+    } while (0)
+
+// A taken relative branch by a displacement the handler was made for.
+#define VX_BRANCH_BY(B, displacement)                                        \
+    do {                                                                     \
+        if constexpr (B::flat) {                                             \
+            ::i386::run::flat_branch_by<(displacement)>(cpu, code, start);   \
+            VX_FLAT_DISPATCH_AT_START(true);                                 \
+        } else {                                                             \
+            VX_BRANCH(B, uint32_t(displacement));                            \
         }                                                                    \
     } while (0)
 
@@ -307,7 +388,7 @@ result_t raise_segment_fault(VX_PARAMS);
                 VX_JUMP(::i386::run::dispatch_from_eip);                     \
             }                                                                \
             code = reinterpret_cast<const uint8_t*>(there_);                 \
-            VX_PAGED_ADVANCE();                                              \
+            VX_PAGED_ADVANCE_IN_SPAN();                                      \
         }                                                                    \
     } while (0)
 

@@ -25,12 +25,6 @@ inline uint32_t near_target(const i386_t* cpu, uint32_t target)
         return target & cpu->eip_mask;
 }
 
-// The displacement of a rel8 form: the token's second byte.
-inline uint32_t short_displacement(uint32_t token)
-{
-    return uint32_t(int32_t(int8_t(token >> 8)));
-}
-
 // A displacement of the operand size, sign-extended.
 template <class B>
 inline uint32_t extend(uint32_t displacement)
@@ -57,12 +51,33 @@ inline bool condition(const i386_t* cpu)
     return (cc & 1) ? !holds : holds;
 }
 
-template <class B, unsigned cc>
+// The rel8 forms: the displacement is the token's second byte, or the
+// byte a handler was made for (`fixed`, see bind_short_forms), which folds
+// into the target's sum: no register is spent on it, which would cost the
+// handler its extension and a copy of the code pointer. (The bytes behind
+// the code pointer are no source for it: an idle trap runs a token that
+// memory does not hold.)
+inline constexpr int in_token = 256;
+
+inline uint32_t short_displacement(uint32_t token)
+{
+    return uint32_t(int32_t(int8_t(token >> 8)));
+}
+
+#define VX_SHORT_BRANCH(B, fixed)                                            \
+    do {                                                                     \
+        if constexpr (fixed == in_token)                                     \
+            VX_BRANCH(B, short_displacement(token));                         \
+        else                                                                 \
+            VX_BRANCH_BY(B, int32_t(int8_t(fixed)));                         \
+    } while (0)
+
+template <class B, unsigned cc, int fixed = in_token>
 run::result_t jcc_short(VX_PARAMS)
 {
     if (condition<cc>(cpu))
-        VX_BRANCH(B, short_displacement(token));
-    VX_NEXT(B);
+        VX_SHORT_BRANCH(B, fixed);
+    VX_NEXT_UNTAKEN(B);
 }
 
 // The displacement is read before the test, so an untaken branch still
@@ -75,13 +90,13 @@ run::result_t jcc_near(VX_PARAMS)
         VX_FAULT(B);
     if (condition<cc>(cpu))
         VX_BRANCH(B, extend<B>(displacement));
-    VX_NEXT(B);
+    VX_NEXT_UNTAKEN(B);
 }
 
-template <class B>
+template <class B, int fixed = in_token>
 run::result_t jmp_short(VX_PARAMS)
 {
-    VX_BRANCH(B, short_displacement(token));
+    VX_SHORT_BRANCH(B, fixed);
 }
 
 template <class B>
@@ -103,16 +118,16 @@ run::result_t loop(VX_PARAMS)
     run::set_reg<B::addr>(cpu, ECX, count);
     const bool zero_flag = cpu->flags_arith & 0x40;
     if (count && (zf == 2 || zero_flag == bool(zf)))
-        VX_BRANCH(B, short_displacement(token));
-    VX_NEXT(B);
+        VX_SHORT_BRANCH(B, in_token);
+    VX_NEXT_UNTAKEN(B);
 }
 
 template <class B>
 run::result_t jcxz(VX_PARAMS)
 {
     if (!(run::get_reg<B::addr>(cpu, ECX) & B::addr_mask))
-        VX_BRANCH(B, short_displacement(token));
-    VX_NEXT(B);
+        VX_SHORT_BRANCH(B, in_token);
+    VX_NEXT_UNTAKEN(B);
 }
 
 // An indirect transfer polls the run flag (VX_NEAR_TRANSFER).
@@ -207,16 +222,34 @@ run::result_t ret_near(VX_PARAMS)
     VX_NEAR_TRANSFER(B, target);
 }
 
+#undef VX_SHORT_BRANCH
+
+// The rel8 forms of `opcode`: `handler_for(std::integral_constant<int, d>)`
+// names the handler of displacement byte d, or of `in_token`, which the
+// blocks of mixed sizes take for all (their branches are rarer than the
+// code the other 4096 handlers would add).
+template <class B, uint8_t opcode, class F>
+void bind_short_forms(token_map_t& map, F handler_for)
+{
+    if constexpr (B::op == B::addr)
+        [&]<int... d>(std::integer_sequence<int, d...>) {
+            (map.set(uint16_t(opcode | d << 8), handler_for(std::integral_constant<int, d>{})), ...);
+        }(std::make_integer_sequence<int, 256>{});
+    else
+        map.set_first_byte(opcode, handler_for(std::integral_constant<int, in_token>{}));
+}
+
 } // namespace branches
 
 template <class B>
 void fill_branches(token_map_t& map)
 {
     [&]<unsigned... cc>(std::integer_sequence<unsigned, cc...>) {
-        (map.set_first_byte(uint8_t(0x70 + cc), branches::jcc_short<B, cc>), ...);
+        (branches::bind_short_forms<B, uint8_t(0x70 + cc)>(map, [](auto d) { return branches::jcc_short<B, cc, d>; }),
+         ...);
         (map.set(uint16_t(0x0F | (0x80 + cc) << 8), branches::jcc_near<B, cc>), ...);
     }(std::make_integer_sequence<unsigned, 16>{});
-    map.set_first_byte(0xEB, branches::jmp_short<B>);
+    branches::bind_short_forms<B, 0xEB>(map, [](auto d) { return branches::jmp_short<B, d>; });
     map.set_first_byte(0xE9, branches::jmp_near<B>);
     map.set_first_byte(0xE0, branches::loop<B, 0>);
     map.set_first_byte(0xE1, branches::loop<B, 1>);
