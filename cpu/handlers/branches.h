@@ -189,7 +189,7 @@ run::result_t ret_near(VX_PARAMS)
                 VX_JUMP((ret_near<B, release, true>));
             }
         }
-        if (!run::try_data_read<B, B::op>(cpu, stack::address<B>(cpu, cpu->regs[ESP]), target)) [[unlikely]] {
+        if (!run::try_pop<B, B::op>(cpu, target, bytes)) [[unlikely]] {
             token = 0;
             VX_JUMP((ret_near<B, release, true>));
         }
@@ -202,8 +202,8 @@ run::result_t ret_near(VX_PARAMS)
         }
         if (!stack::read_above<B, B::op>(cpu, 0, target))
             VX_FAULT(B);
+        cpu->regs[ESP] = stack::moved_pointer<B>(cpu, cpu->regs[ESP] + B::op / 8 + bytes);
     }
-    cpu->regs[ESP] = stack::moved_pointer<B>(cpu, cpu->regs[ESP] + B::op / 8 + bytes);
     VX_NEAR_TRANSFER(B, target);
 }
 
