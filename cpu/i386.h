@@ -469,8 +469,9 @@ public:
     // writes `eip` only where something outside the handlers reads it.
     uintptr_t code_origin = 0;
     // The host bytes of that page whose EIPs the EIP mask leaves whole, as
-    // their first address and their count: a near branch or return whose
-    // target lies in them stays on the code pointer, untranslated.
+    // their first address and their count, less the page's last byte: a
+    // near branch or return whose target lies in them stays on the code
+    // pointer, untranslated, and reads the token there.
     uintptr_t code_low = 0;
     uintptr_t code_span = 0;
     // The host address of that page's last byte: a token read at or past

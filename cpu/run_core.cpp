@@ -41,6 +41,9 @@ void bound_code_page(i386_t* cpu, const uint8_t* page)
             high = 0;
         }
     }
+    // The page's last byte holds no whole token: a transfer there is one
+    // that leaves the span, so one into it reads its token in place.
+    high = std::max(low, std::min<uint64_t>(high, 0xFFF));
     cpu->code_low = reinterpret_cast<uintptr_t>(page) + low;
     cpu->code_span = high - low;
     cpu->code_end = reinterpret_cast<uintptr_t>(page) + 0xFFF;

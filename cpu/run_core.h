@@ -165,6 +165,21 @@ result_t raise_segment_fault(VX_PARAMS);
         VX_JUMP(::i386::run::as_handler(table[token]));                      \
     } while (0)
 
+// VX_PAGED_ADVANCE after a transfer into the code span, whose bytes all
+// hold a whole token on the page.
+#define VX_PAGED_ADVANCE_IN_SPAN()                                           \
+    do {                                                                     \
+        bw = uint32_t(bw) - 1u;                                              \
+        start = code;                                                        \
+        if (int32_t(bw) < 0) {                                               \
+            token = 0;                                                       \
+            VX_JUMP(::i386::run::budget_exit);                               \
+        }                                                                    \
+        token = ::i386::run::load16(code);                                   \
+        code += 2;                                                           \
+        VX_JUMP(::i386::run::as_handler(table[token]));                      \
+    } while (0)
+
 // The flat instruction start and budget word, stored where the host fault
 // handler finds them before any guest access of the instruction. The guest
 // accesses are always inlined, so that a fault's host PC is in the handler
@@ -284,7 +299,7 @@ result_t raise_segment_fault(VX_PARAMS);
                 token = 0;                                                   \
                 VX_JUMP(::i386::run::dispatch_branch);                       \
             }                                                                \
-            VX_PAGED_ADVANCE();                                              \
+            VX_PAGED_ADVANCE_IN_SPAN();                                      \
         }                                                                    \
     } while (0)
 
@@ -304,10 +319,11 @@ result_t raise_segment_fault(VX_PARAMS);
             if (!::i386::run::running(cpu) ||                                \
                 there_ - cpu->code_low >= cpu->code_span) [[unlikely]] {     \
                 cpu->eip = transfer_eip_;                                    \
+                token = 0; /* no near transfer holds interrupts off */       \
                 VX_JUMP(::i386::run::dispatch_from_eip);                     \
             }                                                                \
             code = reinterpret_cast<const uint8_t*>(there_);                 \
-            VX_PAGED_ADVANCE();                                              \
+            VX_PAGED_ADVANCE_IN_SPAN();                                      \
         }                                                                    \
     } while (0)
 
@@ -499,12 +515,24 @@ struct stack_step_t {
     uint32_t esp;
 };
 
+template <bool wide>
+[[gnu::always_inline]] inline stack_step_t stack_step_on(uint32_t esp, uint32_t below, uint32_t delta)
+{
+    if constexpr (wide)
+        return {esp - below, esp + delta};
+    else
+        return {uint16_t(esp - below), step_sp(esp, delta)};
+}
+
+// The stack of the block's own address size is the one laid out straight.
+template <class B>
 [[gnu::always_inline]] inline stack_step_t stack_step(const i386_t* cpu, uint32_t below, uint32_t delta)
 {
+    constexpr bool usual = B::addr == 32;
     const uint32_t esp = cpu->regs[ESP];
-    if (wide_stack(cpu))
-        return {esp - below, esp + delta};
-    return {uint16_t(esp - below), step_sp(esp, delta)};
+    if (wide_stack(cpu) == usual) [[likely]]
+        return stack_step_on<usual>(esp, below, delta);
+    return stack_step_on<!usual>(esp, below, delta);
 }
 
 // The stack accesses without their record path, as `try_fetch`: false
@@ -518,7 +546,7 @@ template <class B, unsigned bits>
         store_host<bits>(cpu->guest_space() + (esp - size), value);
         cpu->regs[ESP] = esp - size;
     } else {
-        const stack_step_t step = stack_step(cpu, size, -size);
+        const stack_step_t step = stack_step<B>(cpu, size, -size);
         uint32_t linear;
         uint8_t* at;
         if (!stack_slot<size>(cpu, step.offset, linear, at))
@@ -539,7 +567,7 @@ template <class B, unsigned bits>
         value = load_host<bits>(cpu->guest_space() + esp);
         cpu->regs[ESP] = esp + size + extra;
     } else {
-        const stack_step_t step = stack_step(cpu, 0, size + extra);
+        const stack_step_t step = stack_step<B>(cpu, 0, size + extra);
         uint32_t linear;
         uint8_t* at;
         if (!stack_slot<size>(cpu, step.offset, linear, at))
