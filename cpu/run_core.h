@@ -385,6 +385,7 @@ template <int32_t displacement>
             if (!::i386::run::running(cpu) ||                                \
                 there_ - cpu->code_low >= cpu->code_span) [[unlikely]] {     \
                 cpu->eip = transfer_eip_;                                    \
+                token = 0; /* no near transfer holds interrupts off */       \
                 VX_JUMP(::i386::run::dispatch_from_eip);                     \
             }                                                                \
             code = reinterpret_cast<const uint8_t*>(there_);                 \
@@ -556,6 +557,50 @@ template <unsigned size>
     return detail::ram_page<size>(cpu, linear, at);
 }
 
+// A stack of 32 bits: the stack mask's sign set (else the mask is FFFFh).
+[[gnu::always_inline]] inline bool wide_stack(const i386_t* cpu) { return int32_t(cpu->stack_mask) < 0; }
+
+// ESP moved by `delta` on a 16-bit stack: SP wraps, the upper half stays.
+// The host's 16-bit add does that in one step where the merge under the
+// mask takes four, and ESP's update is the chain that every stack access
+// waits on.
+[[gnu::always_inline]] inline uint32_t step_sp(uint32_t esp, uint32_t delta)
+{
+#if defined(__x86_64__)
+    asm("addw %w1, %w0" : "+r"(esp) : "ri"(int16_t(delta)));
+    return esp;
+#else
+    return (esp & 0xFFFF0000) | uint16_t(esp + delta);
+#endif
+}
+
+// The slot offset of a stack access and ESP after it: the slot lies
+// `below` bytes under ESP, and ESP moves by `delta`.
+struct stack_step_t {
+    uint32_t offset;
+    uint32_t esp;
+};
+
+template <bool wide>
+[[gnu::always_inline]] inline stack_step_t stack_step_on(uint32_t esp, uint32_t below, uint32_t delta)
+{
+    if constexpr (wide)
+        return {esp - below, esp + delta};
+    else
+        return {uint16_t(esp - below), step_sp(esp, delta)};
+}
+
+// The stack of the block's own address size is the one laid out straight.
+template <class B>
+[[gnu::always_inline]] inline stack_step_t stack_step(const i386_t* cpu, uint32_t below, uint32_t delta)
+{
+    constexpr bool usual = B::addr == 32;
+    const uint32_t esp = cpu->regs[ESP];
+    if (wide_stack(cpu) == usual) [[likely]]
+        return stack_step_on<usual>(esp, below, delta);
+    return stack_step_on<!usual>(esp, below, delta);
+}
+
 // The stack accesses without their record path, as `try_fetch`: false
 // when the access needs a record (nothing changed then).
 template <class B, unsigned bits>
@@ -567,44 +612,34 @@ template <class B, unsigned bits>
         store_host<bits>(cpu->guest_space() + (esp - size), value);
         cpu->regs[ESP] = esp - size;
     } else {
-        // ESP's new value is formed first, and the barrier keeps the
-        // compiler from sinking it, so that fewer values stay in registers
-        // across the lookup (each one more pushes a callee-saved register
-        // to the host stack).
-        const uint32_t mask = cpu->stack_mask;
-        const uint32_t esp = cpu->regs[ESP];
-        const uint32_t offset = (esp - size) & mask;
-        uint32_t moved = esp_at_offset(esp, mask, offset);
-        asm("" : "+r"(moved));
+        const stack_step_t step = stack_step<B>(cpu, size, -size);
         uint32_t linear;
         uint8_t* at;
-        if (!stack_slot<size>(cpu, offset, linear, at))
+        if (!stack_slot<size>(cpu, step.offset, linear, at))
             return false;
-        cpu->regs[ESP] = moved;
+        cpu->regs[ESP] = step.esp;
         store_host<bits>(at, value);
     }
     return true;
 }
 
+// `extra` more bytes are released after the pop (RET imm16).
 template <class B, unsigned bits>
-[[gnu::always_inline]] inline bool try_pop(i386_t* cpu, uint32_t& value)
+[[gnu::always_inline]] inline bool try_pop(i386_t* cpu, uint32_t& value, uint32_t extra = 0)
 {
     constexpr uint32_t size = bits / 8;
     if constexpr (B::flat) {
         const uint32_t esp = cpu->regs[ESP];
         value = load_host<bits>(cpu->guest_space() + esp);
-        cpu->regs[ESP] = esp + size;
+        cpu->regs[ESP] = esp + size + extra;
     } else {
-        const uint32_t mask = cpu->stack_mask;
-        const uint32_t esp = cpu->regs[ESP];
-        uint32_t moved = esp_at_offset(esp, mask, esp + size);
-        asm("" : "+r"(moved));
+        const stack_step_t step = stack_step<B>(cpu, 0, size + extra);
         uint32_t linear;
         uint8_t* at;
-        if (!stack_slot<size>(cpu, esp & mask, linear, at))
+        if (!stack_slot<size>(cpu, step.offset, linear, at))
             return false;
         value = load_host<bits>(at);
-        cpu->regs[ESP] = moved;
+        cpu->regs[ESP] = step.esp;
     }
     return true;
 }

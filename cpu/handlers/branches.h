@@ -146,6 +146,22 @@ run::result_t jmp_memory(VX_PARAMS)
     VX_NEAR_TRANSFER(B, near_target<B>(cpu, target));
 }
 
+// The displacement of a paged CALL, its first byte the token's second:
+// the token lay on the code page, so only the displacement's end can pass
+// the page's last byte (`code_end`), one compare where `try_fetch`, which
+// knows no page, needs four instructions.
+template <class B, unsigned bytes>
+[[gnu::always_inline]] inline bool try_displacement(const i386_t* cpu, const uint8_t*& at, uint32_t& value)
+{
+    if constexpr (!B::flat) {
+        if (reinterpret_cast<uintptr_t>(at) + (bytes - 1) > cpu->code_end) [[unlikely]]
+            return false;
+    }
+    value = bytes == 2 ? run::load16(at) : run::load32(at);
+    at += bytes;
+    return true;
+}
+
 // The twins with `slow` set take a displacement across the code page's end
 // and the stack's record path, so that the fast paths make no call; they
 // read no token, and are handed 0 to free its register.
@@ -155,8 +171,8 @@ run::result_t call_near(VX_PARAMS)
     uint32_t displacement;
     if constexpr (!slow) {
         const uint8_t* at = code - 1;
-        if (!run::try_fetch<B, B::op / 8>(at, displacement) || !run::try_push<B, B::op>(cpu, run::eip_at<B>(cpu, at)))
-            [[unlikely]] {
+        if (!try_displacement<B, B::op / 8>(cpu, at, displacement) ||
+            !run::try_push<B, B::op>(cpu, run::eip_at<B>(cpu, at))) [[unlikely]] {
             token = 0;
             VX_JUMP((call_near<B, true>));
         }
@@ -204,7 +220,7 @@ run::result_t ret_near(VX_PARAMS)
                 VX_JUMP((ret_near<B, release, true>));
             }
         }
-        if (!run::try_data_read<B, B::op>(cpu, stack::address<B>(cpu, cpu->regs[ESP]), target)) [[unlikely]] {
+        if (!run::try_pop<B, B::op>(cpu, target, bytes)) [[unlikely]] {
             token = 0;
             VX_JUMP((ret_near<B, release, true>));
         }
@@ -217,8 +233,8 @@ run::result_t ret_near(VX_PARAMS)
         }
         if (!stack::read_above<B, B::op>(cpu, 0, target))
             VX_FAULT(B);
+        cpu->regs[ESP] = stack::moved_pointer<B>(cpu, cpu->regs[ESP] + B::op / 8 + bytes);
     }
-    cpu->regs[ESP] = stack::moved_pointer<B>(cpu, cpu->regs[ESP] + B::op / 8 + bytes);
     VX_NEAR_TRANSFER(B, target);
 }
 

@@ -1,6 +1,9 @@
 // Code fetch at page edges, the code TLB and its faults, and the stack
 // routines' edges, in real mode and 32-bit protected mode.
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/cpu/run_fixture.h"
 
 namespace i386::testing {
@@ -75,6 +78,33 @@ TEST_F(code_fetch_test, token_across_a_page_boundary)
     EXPECT_EQ(units(2), 2u);
     EXPECT_EQ(cpu->regs[EAX], 0x56u);
     EXPECT_EQ(cpu->eip, 0x1002u);
+}
+
+// A near transfer that stays on the code page but lands on its last byte
+// reads the instruction there across the page's end: JMP rel8, CALL rel16
+// and RET, each from 0FF0h to 0FFFh, onto a B0h whose second byte lies on
+// device memory.
+TEST_F(code_fetch_test, near_transfer_onto_the_pages_last_byte)
+{
+    struct case_t {
+        const char* name;
+        std::vector<uint8_t> code;
+        uint32_t esp;
+    };
+    const case_t cases[] = {{"jmp", {0xEB, 0x0D}, 0x1000}, {"call", {0xE8, 0x0C, 0x00}, 0x0FFE}, {"ret", {0xC3}, 0x1002}};
+    for (const case_t& c : cases) {
+        real_mode(0x9F00, 0x0FF0);
+        std::copy(c.code.begin(), c.code.end(), cpu->ram + 0x9FFF0);
+        write(0x9FFFF, {0xB0});
+        store_host<16>(cpu->ram + 0x20000 + 0x1000, 0x0FFF);
+        cpu->regs[EAX] = 0;
+        EXPECT_EQ(cpu->run(10), 1u) << c.name;
+        EXPECT_EQ(cpu->pending_vector, 14u) << c.name;
+        EXPECT_EQ(cpu->cr[2], 0xA0000u) << c.name;
+        EXPECT_EQ(cpu->eip, 0x0FFFu) << c.name;
+        EXPECT_EQ(cpu->regs[ESP], c.esp) << c.name;
+        cpu->pending_vector = cpu->pending_error = 0;
+    }
 }
 
 TEST_F(code_fetch_test, refill_at_dispatch_charges_twice_and_in_a_fetch_not_at_all)
