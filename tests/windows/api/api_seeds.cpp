@@ -264,48 +264,64 @@ bool ordinary_seeds(const std::string& folder)
         input.region(0xFFF8);
         return true;
     });
-    // A menu template copied into a VirtualAlloc block and loaded from there.
+    // A menu template (a File popup holding Exit) copied to the start of a
+    // program's 16 MiB working block from VirtualAlloc and loaded from
+    // there.
     seed("menu_in_a_virtual_alloc_block", [&](input_writer_t& input) {
-        const std::string item("\x80\x00\x01\x00" "A\0\0\0", 8);
-        input.fill(std::string(4, '\0') + item);
+        const std::string popup("\x90\x00" "F\0\0\0", 6);           // MF_POPUP | MF_END
+        const std::string item("\x80\x00\x64\x00" "X\0\0\0", 8);  // MF_END, id 100
+        const std::string menu = std::string(4, '\0') + popup + item;
+        input.fill(menu);
         if (!rows.call(input, "kernel32.dll", "VirtualAlloc"))
             return false;
-        input.edge(0), input.literal(0x1000), input.literal(0x3000), input.literal(4);
+        input.edge(0), input.literal(0x1000000), input.literal(0x3000), input.literal(4);
         if (!rows.call(input, "msvcrt.dll", "memcpy"))
             return false;
-        input.handle(handle_form::result, 0), input.region(0), input.literal(12);
+        input.handle(handle_form::result, 0), input.region(0), input.literal(uint32_t(menu.size()));
         input.edge(0), input.edge(0), input.edge(0), input.edge(0);
         if (!rows.call(input, "user32.dll", "LoadMenuIndirectA"))
             return false;
         input.handle(handle_form::result, 0);
         return true;
     });
-    // The screen's DC held across a switch to 320x200, then drawn on.
+    // The screen's DC drawn on at the starting 640x480, held across a switch
+    // to 320x200 at 8 bits and drawn on within the new screen.
     seed("screen_dc_across_a_mode_change", [&](input_writer_t& input) {
         std::string mode(156, '\0');
-        const std::string size = dwords({156u << 16});  // dmSize at 36, as the word's high half at 34
-        mode.replace(34, 4, size);
-        mode.replace(40, 4, dwords({0x180000}));  // DM_PELSWIDTH | DM_PELSHEIGHT
-        mode.replace(108, 8, dwords({320, 200}));
+        mode.replace(36, 2, dwords({156}).substr(0, 2));       // dmSize
+        mode.replace(40, 4, dwords({0x1C0000}));               // DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT
+        mode.replace(104, 12, dwords({8, 320, 200}));
         input.fill(mode);
         if (!rows.call(input, "user32.dll", "GetDC"))
             return false;
         input.edge(0);
-        if (!rows.call(input, "user32.dll", "ChangeDisplaySettingsA"))
+        const auto draw = [&](uint32_t x, uint32_t y) {
+            for (const char* name : {"SetPixel", "GetPixel"}) {
+                if (!rows.call(input, "gdi32.dll", name))
+                    return false;
+                input.handle(handle_form::result, 0), input.literal(x), input.literal(y);
+                if (std::strcmp(name, "SetPixel") == 0)
+                    input.literal(0xFF);
+            }
+            return true;
+        };
+        if (!draw(600, 400) || !rows.call(input, "user32.dll", "ChangeDisplaySettingsA"))
             return false;
         input.region(0), input.edge(0);
-        for (const char* name : {"SetPixel", "GetPixel"}) {
-            if (!rows.call(input, "gdi32.dll", name))
-                return false;
-            input.handle(handle_form::result, 0), input.literal(600), input.literal(400);
-            if (std::strcmp(name, "SetPixel") == 0)
-                input.literal(0xFF);
-        }
+        if (!draw(160, 100) || !rows.call(input, "user32.dll", "ReleaseDC"))
+            return false;
+        input.edge(0), input.handle(handle_form::result, 0);
         return true;
     });
-    // A report-style list view with a 16x16 image list.
+    // A report-style list view with a 16x16 image list holding the system's
+    // 16x16 page icon: one column, and one item that shows the icon,
+    // painted.
     seed("report_list_view_with_images", [&](input_writer_t& input) {
-        input.fill(std::string("SysListView32\0", 14));
+        std::string fill(0x200, '\0');
+        fill.replace(0, 14, std::string("SysListView32\0", 14));
+        fill.replace(0x100, 12, dwords({2, 0, 100}));  // LVCF_WIDTH, 100 wide
+        fill.replace(0x180, 4, dwords({2}));           // LVIF_IMAGE, item 0 showing image 0
+        input.fill(fill);
         if (!rows.call(input, "comctl32.dll", "InitCommonControls"))
             return false;
         if (!rows.call(input, "user32.dll", "CreateWindowExA"))
@@ -315,10 +331,25 @@ bool ordinary_seeds(const std::string& folder)
         input.edge(0), input.edge(0), input.edge(0), input.edge(0);
         if (!rows.call(input, "comctl32.dll", "ImageList_Create"))
             return false;
-        input.literal(16), input.literal(16), input.literal(0x18), input.literal(4), input.literal(4);
-        if (!rows.call(input, "user32.dll", "SendMessageA"))
+        input.literal(16), input.literal(16), input.literal(0x19), input.literal(4), input.literal(4);  // ILC_COLOR24 | ILC_MASK
+        if (!rows.call(input, "user32.dll", "LoadIconA"))
             return false;
-        input.handle(handle_form::result, 1), input.literal(0x1003), input.literal(1), input.handle(handle_form::result, 2);
+        input.edge(0), input.literal(200);
+        if (!rows.call(input, "comctl32.dll", "ImageList_ReplaceIcon"))
+            return false;
+        input.handle(handle_form::result, 2), input.edge(2), input.handle(handle_form::result, 3);
+        const auto send = [&](uint32_t message, uint32_t wparam, const std::function<void()>& lparam) {
+            if (!rows.call(input, "user32.dll", "SendMessageA"))
+                return false;
+            input.handle(handle_form::result, 1), input.literal(message), input.literal(wparam), lparam();
+            return true;
+        };
+        if (!send(0x1003, 1, [&] { input.handle(handle_form::result, 2); }) ||  // LVM_SETIMAGELIST, LVSIL_SMALL
+            !send(0x101B, 0, [&] { input.region(0x100); }) ||                   // LVM_INSERTCOLUMNA
+            !send(0x1007, 0, [&] { input.region(0x180); }) ||                   // LVM_INSERTITEMA
+            !rows.call(input, "user32.dll", "UpdateWindow"))
+            return false;
+        input.handle(handle_form::result, 1);
         return true;
     });
     // DirectDraw's objects made as a program makes them, each interface
