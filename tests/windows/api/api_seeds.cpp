@@ -285,9 +285,10 @@ bool ordinary_seeds(const std::string& folder)
         return true;
     });
     // The screen's DC drawn on at the starting 640x480, held across a switch
-    // to 320x200 at 8 bits and drawn on within the new screen.
+    // to 320x200 at 8 bits and drawn on at the new screen's last pixel. The
+    // DEVMODE's zero tail is the region's own.
     seed("screen_dc_across_a_mode_change", [&](input_writer_t& input) {
-        std::string mode(156, '\0');
+        std::string mode(116, '\0');
         mode.replace(36, 2, dwords({156}).substr(0, 2));       // dmSize
         mode.replace(40, 4, dwords({0x1C0000}));               // DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT
         mode.replace(104, 12, dwords({8, 320, 200}));
@@ -308,7 +309,7 @@ bool ordinary_seeds(const std::string& folder)
         if (!draw(600, 400) || !rows.call(input, "user32.dll", "ChangeDisplaySettingsA"))
             return false;
         input.region(0), input.edge(0);
-        if (!draw(160, 100) || !rows.call(input, "user32.dll", "ReleaseDC"))
+        if (!draw(319, 199) || !rows.call(input, "user32.dll", "ReleaseDC"))
             return false;
         input.edge(0), input.handle(handle_form::result, 0);
         return true;
@@ -317,10 +318,11 @@ bool ordinary_seeds(const std::string& folder)
     // 16x16 page icon: one column, and one item that shows the icon,
     // painted.
     seed("report_list_view_with_images", [&](input_writer_t& input) {
-        std::string fill(0x200, '\0');
+        // The structures' zero tails are the region's own.
+        std::string fill(0x24, '\0');
         fill.replace(0, 14, std::string("SysListView32\0", 14));
-        fill.replace(0x100, 12, dwords({2, 0, 100}));  // LVCF_WIDTH, 100 wide
-        fill.replace(0x180, 4, dwords({2}));           // LVIF_IMAGE, item 0 showing image 0
+        fill.replace(0x10, 12, dwords({2, 0, 100}));  // LVCF_WIDTH, 100 wide
+        fill.replace(0x20, 4, dwords({2}));           // LVIF_IMAGE, item 0 showing image 0
         input.fill(fill);
         if (!rows.call(input, "comctl32.dll", "InitCommonControls"))
             return false;
@@ -345,8 +347,8 @@ bool ordinary_seeds(const std::string& folder)
             return true;
         };
         if (!send(0x1003, 1, [&] { input.handle(handle_form::result, 2); }) ||  // LVM_SETIMAGELIST, LVSIL_SMALL
-            !send(0x101B, 0, [&] { input.region(0x100); }) ||                   // LVM_INSERTCOLUMNA
-            !send(0x1007, 0, [&] { input.region(0x180); }) ||                   // LVM_INSERTITEMA
+            !send(0x101B, 0, [&] { input.region(0x10); }) ||                    // LVM_INSERTCOLUMNA
+            !send(0x1007, 0, [&] { input.region(0x20); }) ||                    // LVM_INSERTITEMA
             !rows.call(input, "user32.dll", "UpdateWindow"))
             return false;
         input.handle(handle_form::result, 1);
@@ -433,10 +435,10 @@ bool ordinary_seeds(const std::string& folder)
     });
     // A 64x64 texture with its chain of six smaller levels.
     seed("mip_mapped_texture", [&](input_writer_t& input) {
-        std::string fill(0x200, '\0');
-        fill.replace(0x100, 16, dwords({108, 0x20007, 64, 64}));  // DDSD_CAPS | HEIGHT | WIDTH | MIPMAPCOUNT
-        fill.replace(0x100 + 24, 4, dwords({7}));
-        fill.replace(0x100 + 104, 4, dwords({0x401008}));  // DDSCAPS_TEXTURE | MIPMAP | COMPLEX
+        std::string fill(0x20 + 108, '\0');
+        fill.replace(0x20, 16, dwords({108, 0x20007, 64, 64}));  // DDSD_CAPS | HEIGHT | WIDTH | MIPMAPCOUNT
+        fill.replace(0x20 + 24, 4, dwords({7}));
+        fill.replace(0x20 + 104, 4, dwords({0x401008}));  // DDSCAPS_TEXTURE | MIPMAP | COMPLEX
         input.fill(fill);
         if (!rows.call(input, "ddraw.dll", "DirectDrawCreate"))
             return false;
@@ -446,7 +448,7 @@ bool ordinary_seeds(const std::string& folder)
         input.written(0x10), input.edge(0), input.literal(8);
         if (!rows.call(input, "IDirectDraw", "IDD_CreateSurface"))
             return false;
-        input.written(0x10), input.region(0x100), input.region(0x14), input.edge(0);
+        input.written(0x10), input.region(0x20), input.region(0x14), input.edge(0);
         if (!rows.call(input, "IDirectDrawSurface", "IDDS_Release"))
             return false;
         input.written(0x14);
