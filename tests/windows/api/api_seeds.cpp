@@ -67,6 +67,17 @@ bool finds(const std::string& folder, writer_t& rows)
         huge.literal(2, true), huge.literal(0, true), huge.literal(0x4000, true), huge.handle(handle_form::result, 1);
         return write(folder, "find_huge_global_blocks", huge);
     }
+    // A window 80000000h high: its client edge was moved by a size
+    // difference past the int range.
+    input_writer_t tall_window;
+    tall_window.fill("");
+    if (!rows.call(tall_window, "user32.dll", "CreateWindowExA"))
+        return false;
+    tall_window.edge(0), tall_window.special(special_pointer::first_string, 4), tall_window.edge(0);
+    tall_window.edge(0), tall_window.edge(0), tall_window.edge(0), tall_window.literal(100), tall_window.edge(4);
+    tall_window.edge(0), tall_window.edge(0), tall_window.edge(0), tall_window.edge(0);
+    if (!write(folder, "find_window_height_past_the_int_range", tall_window))
+        return false;
     // A cursor of no rows: its empty planes were read into no buffer.
     input_writer_t empty_cursor;
     empty_cursor.fill("");
