@@ -296,7 +296,7 @@ bool ordinary_seeds(const std::string& folder)
         return true;
     });
     // The screen's DC drawn on at the starting 640x480, held across a switch
-    // to 320x200 at 8 bits and drawn on at the new screen's last pixel. The
+    // to 320x200 at 8 bits and drawn on at the new screen's corners. The
     // DEVMODE's zero tail is the region's own.
     seed("screen_dc_across_a_mode_change", [&](input_writer_t& input) {
         std::string mode(116, '\0');
@@ -320,51 +320,58 @@ bool ordinary_seeds(const std::string& folder)
         if (!draw(600, 400) || !rows.call(input, "user32.dll", "ChangeDisplaySettingsA"))
             return false;
         input.region(0), input.edge(0);
-        if (!draw(319, 199) || !rows.call(input, "user32.dll", "ReleaseDC"))
+        if (!draw(0, 0) || !draw(319, 0) || !draw(0, 199) || !draw(319, 199) ||
+            !rows.call(input, "user32.dll", "ReleaseDC"))
             return false;
         input.edge(0), input.handle(handle_form::result, 0);
         return true;
     });
-    // A report-style list view with a 16x16 image list holding the system's
-    // 16x16 page icon: one column, and one item that shows the icon,
-    // painted.
-    seed("report_list_view_with_images", [&](input_writer_t& input) {
-        // The structures' zero tails are the region's own.
-        std::string fill(0x24, '\0');
-        fill.replace(0, 14, std::string("SysListView32\0", 14));
-        fill.replace(0x10, 12, dwords({2, 0, 100}));  // LVCF_WIDTH, 100 wide
-        fill.replace(0x20, 4, dwords({2}));           // LVIF_IMAGE, item 0 showing image 0
-        input.fill(fill);
-        if (!rows.call(input, "comctl32.dll", "InitCommonControls"))
-            return false;
-        if (!rows.call(input, "user32.dll", "CreateWindowExA"))
-            return false;
-        input.edge(0), input.region(0), input.edge(0), input.literal(0x10000001);  // WS_VISIBLE | LVS_REPORT
-        input.literal(0), input.literal(0), input.literal(200), input.literal(100);
-        input.edge(0), input.edge(0), input.edge(0), input.edge(0);
-        if (!rows.call(input, "comctl32.dll", "ImageList_Create"))
-            return false;
-        input.literal(16), input.literal(16), input.literal(0x19), input.literal(4), input.literal(4);  // ILC_COLOR24 | ILC_MASK
-        if (!rows.call(input, "user32.dll", "LoadIconA"))
-            return false;
-        input.edge(0), input.literal(200);
-        if (!rows.call(input, "comctl32.dll", "ImageList_ReplaceIcon"))
-            return false;
-        input.handle(handle_form::result, 2), input.edge(2), input.handle(handle_form::result, 3);
-        const auto send = [&](uint32_t message, uint32_t wparam, const std::function<void()>& lparam) {
-            if (!rows.call(input, "user32.dll", "SendMessageA"))
+    // A report-style list view with an image list of `side` x `side` images
+    // holding one of the system's icons: one column, and one item that shows
+    // the icon, painted.
+    const auto list_view = [&](uint32_t side, uint32_t icon) {
+        return [&rows, side, icon](input_writer_t& input) {
+            // The structures' zero tails are the region's own.
+            std::string fill(0x24, '\0');
+            fill.replace(0, 14, std::string("SysListView32\0", 14));
+            fill.replace(0x10, 12, dwords({2, 0, 100}));  // LVCF_WIDTH, 100 wide
+            fill.replace(0x20, 4, dwords({2}));           // LVIF_IMAGE, item 0 showing image 0
+            input.fill(fill);
+            if (!rows.call(input, "comctl32.dll", "InitCommonControls"))
                 return false;
-            input.handle(handle_form::result, 1), input.literal(message), input.literal(wparam), lparam();
+            if (!rows.call(input, "user32.dll", "CreateWindowExA"))
+                return false;
+            input.edge(0), input.region(0), input.edge(0), input.literal(0x10000001);  // WS_VISIBLE | LVS_REPORT
+            input.literal(0), input.literal(0), input.literal(200), input.literal(100);
+            input.edge(0), input.edge(0), input.edge(0), input.edge(0);
+            if (!rows.call(input, "comctl32.dll", "ImageList_Create"))
+                return false;
+            input.literal(side), input.literal(side), input.literal(0x19);  // ILC_COLOR24 | ILC_MASK
+            input.literal(4), input.literal(4);
+            if (!rows.call(input, "user32.dll", "LoadIconA"))
+                return false;
+            input.edge(0), input.literal(icon);
+            if (!rows.call(input, "comctl32.dll", "ImageList_ReplaceIcon"))
+                return false;
+            input.handle(handle_form::result, 2), input.edge(2), input.handle(handle_form::result, 3);
+            const auto send = [&](uint32_t message, uint32_t wparam, const std::function<void()>& lparam) {
+                if (!rows.call(input, "user32.dll", "SendMessageA"))
+                    return false;
+                input.handle(handle_form::result, 1), input.literal(message), input.literal(wparam), lparam();
+                return true;
+            };
+            if (!send(0x1003, 1, [&] { input.handle(handle_form::result, 2); }) ||  // LVM_SETIMAGELIST, LVSIL_SMALL
+                !send(0x101B, 0, [&] { input.region(0x10); }) ||                    // LVM_INSERTCOLUMNA
+                !send(0x1007, 0, [&] { input.region(0x20); }) ||                    // LVM_INSERTITEMA
+                !rows.call(input, "user32.dll", "UpdateWindow"))
+                return false;
+            input.handle(handle_form::result, 1);
             return true;
         };
-        if (!send(0x1003, 1, [&] { input.handle(handle_form::result, 2); }) ||  // LVM_SETIMAGELIST, LVSIL_SMALL
-            !send(0x101B, 0, [&] { input.region(0x10); }) ||                    // LVM_INSERTCOLUMNA
-            !send(0x1007, 0, [&] { input.region(0x20); }) ||                    // LVM_INSERTITEMA
-            !rows.call(input, "user32.dll", "UpdateWindow"))
-            return false;
-        input.handle(handle_form::result, 1);
-        return true;
-    });
+    };
+    // The 16x16 page and the 32x32 information icon.
+    seed("report_list_view_with_images", list_view(16, 200));
+    seed("report_list_view_with_large_images", list_view(32, 104));
     // DirectDraw's objects made as a program makes them, each interface
     // pointer read back from where the creating call wrote it: the
     // primary surface, a 64x64 one locked, unlocked and drawn through a
