@@ -47,10 +47,13 @@ void wnd_t::move_to(int32_t x, int32_t y)
     invalidate_visible_regions(false);
 }
 
+// The client edges follow the size in 32-bit wrap-around, as the guest's
+// own arithmetic would: a program may ask for any size, 80000000h
+// included.
 void wnd_t::set_size(int32_t cx, int32_t cy)
 {
-    client[2] += cx - rect[2];
-    client[3] += cy - rect[3];
+    client[2] = int32_t(uint32_t(client[2]) + uint32_t(cx) - uint32_t(rect[2]));
+    client[3] = int32_t(uint32_t(client[3]) + uint32_t(cy) - uint32_t(rect[3]));
     rect[2] = cx;
     rect[3] = cy;
     invalidate_visible_regions(false);

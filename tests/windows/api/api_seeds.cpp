@@ -67,6 +67,17 @@ bool finds(const std::string& folder, writer_t& rows)
         huge.literal(2, true), huge.literal(0, true), huge.literal(0x4000, true), huge.handle(handle_form::result, 1);
         return write(folder, "find_huge_global_blocks", huge);
     }
+    // A window 80000000h high: its client edge was moved by a size
+    // difference past the int range.
+    input_writer_t tall_window;
+    tall_window.fill("");
+    if (!rows.call(tall_window, "user32.dll", "CreateWindowExA"))
+        return false;
+    tall_window.edge(0), tall_window.special(special_pointer::first_string, 4), tall_window.edge(0);
+    tall_window.edge(0), tall_window.edge(0), tall_window.edge(0), tall_window.literal(100), tall_window.edge(4);
+    tall_window.edge(0), tall_window.edge(0), tall_window.edge(0), tall_window.edge(0);
+    if (!write(folder, "find_window_height_past_the_int_range", tall_window))
+        return false;
     // A cursor of no rows: its empty planes were read into no buffer.
     input_writer_t empty_cursor;
     empty_cursor.fill("");
@@ -264,63 +275,103 @@ bool ordinary_seeds(const std::string& folder)
         input.region(0xFFF8);
         return true;
     });
-    // A menu template copied into a VirtualAlloc block and loaded from there.
+    // A menu template (a File popup holding Exit) copied to the start of a
+    // program's 16 MiB working block from VirtualAlloc and loaded from
+    // there.
     seed("menu_in_a_virtual_alloc_block", [&](input_writer_t& input) {
-        const std::string item("\x80\x00\x01\x00" "A\0\0\0", 8);
-        input.fill(std::string(4, '\0') + item);
+        const std::string popup("\x90\x00" "F\0\0\0", 6);           // MF_POPUP | MF_END
+        const std::string item("\x80\x00\x64\x00" "X\0\0\0", 8);  // MF_END, id 100
+        const std::string menu = std::string(4, '\0') + popup + item;
+        input.fill(menu);
         if (!rows.call(input, "kernel32.dll", "VirtualAlloc"))
             return false;
-        input.edge(0), input.literal(0x1000), input.literal(0x3000), input.literal(4);
+        input.edge(0), input.literal(0x1000000), input.literal(0x3000), input.literal(4);
         if (!rows.call(input, "msvcrt.dll", "memcpy"))
             return false;
-        input.handle(handle_form::result, 0), input.region(0), input.literal(12);
+        input.handle(handle_form::result, 0), input.region(0), input.literal(uint32_t(menu.size()));
         input.edge(0), input.edge(0), input.edge(0), input.edge(0);
         if (!rows.call(input, "user32.dll", "LoadMenuIndirectA"))
             return false;
         input.handle(handle_form::result, 0);
         return true;
     });
-    // The screen's DC held across a switch to 320x200, then drawn on.
+    // The screen's DC drawn on at the starting 640x480, held across a switch
+    // to 320x200 at 8 bits and drawn on at the new screen's corners. The
+    // DEVMODE's zero tail is the region's own.
     seed("screen_dc_across_a_mode_change", [&](input_writer_t& input) {
-        std::string mode(156, '\0');
-        const std::string size = dwords({156u << 16});  // dmSize at 36, as the word's high half at 34
-        mode.replace(34, 4, size);
-        mode.replace(40, 4, dwords({0x180000}));  // DM_PELSWIDTH | DM_PELSHEIGHT
-        mode.replace(108, 8, dwords({320, 200}));
+        std::string mode(116, '\0');
+        mode.replace(36, 2, dwords({156}).substr(0, 2));       // dmSize
+        mode.replace(40, 4, dwords({0x1C0000}));               // DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT
+        mode.replace(104, 12, dwords({8, 320, 200}));
         input.fill(mode);
         if (!rows.call(input, "user32.dll", "GetDC"))
             return false;
         input.edge(0);
-        if (!rows.call(input, "user32.dll", "ChangeDisplaySettingsA"))
+        const auto draw = [&](uint32_t x, uint32_t y) {
+            for (const char* name : {"SetPixel", "GetPixel"}) {
+                if (!rows.call(input, "gdi32.dll", name))
+                    return false;
+                input.handle(handle_form::result, 0), input.literal(x), input.literal(y);
+                if (std::strcmp(name, "SetPixel") == 0)
+                    input.literal(0xFF);
+            }
+            return true;
+        };
+        if (!draw(600, 400) || !rows.call(input, "user32.dll", "ChangeDisplaySettingsA"))
             return false;
         input.region(0), input.edge(0);
-        for (const char* name : {"SetPixel", "GetPixel"}) {
-            if (!rows.call(input, "gdi32.dll", name))
+        if (!draw(0, 0) || !draw(319, 0) || !draw(0, 199) || !draw(319, 199) ||
+            !rows.call(input, "user32.dll", "ReleaseDC"))
+            return false;
+        input.edge(0), input.handle(handle_form::result, 0);
+        return true;
+    });
+    // A report-style list view with an image list of `side` x `side` images
+    // holding one of the system's icons: one column, and one item that shows
+    // the icon, painted.
+    const auto list_view = [&](uint32_t side, uint32_t icon) {
+        return [&rows, side, icon](input_writer_t& input) {
+            // The structures' zero tails are the region's own.
+            std::string fill(0x24, '\0');
+            fill.replace(0, 14, std::string("SysListView32\0", 14));
+            fill.replace(0x10, 12, dwords({2, 0, 100}));  // LVCF_WIDTH, 100 wide
+            fill.replace(0x20, 4, dwords({2}));           // LVIF_IMAGE, item 0 showing image 0
+            input.fill(fill);
+            if (!rows.call(input, "comctl32.dll", "InitCommonControls"))
                 return false;
-            input.handle(handle_form::result, 0), input.literal(600), input.literal(400);
-            if (std::strcmp(name, "SetPixel") == 0)
-                input.literal(0xFF);
-        }
-        return true;
-    });
-    // A report-style list view with a 16x16 image list.
-    seed("report_list_view_with_images", [&](input_writer_t& input) {
-        input.fill(std::string("SysListView32\0", 14));
-        if (!rows.call(input, "comctl32.dll", "InitCommonControls"))
-            return false;
-        if (!rows.call(input, "user32.dll", "CreateWindowExA"))
-            return false;
-        input.edge(0), input.region(0), input.edge(0), input.literal(0x10000001);  // WS_VISIBLE | LVS_REPORT
-        input.literal(0), input.literal(0), input.literal(200), input.literal(100);
-        input.edge(0), input.edge(0), input.edge(0), input.edge(0);
-        if (!rows.call(input, "comctl32.dll", "ImageList_Create"))
-            return false;
-        input.literal(16), input.literal(16), input.literal(0x18), input.literal(4), input.literal(4);
-        if (!rows.call(input, "user32.dll", "SendMessageA"))
-            return false;
-        input.handle(handle_form::result, 1), input.literal(0x1003), input.literal(1), input.handle(handle_form::result, 2);
-        return true;
-    });
+            if (!rows.call(input, "user32.dll", "CreateWindowExA"))
+                return false;
+            input.edge(0), input.region(0), input.edge(0), input.literal(0x10000001);  // WS_VISIBLE | LVS_REPORT
+            input.literal(0), input.literal(0), input.literal(200), input.literal(100);
+            input.edge(0), input.edge(0), input.edge(0), input.edge(0);
+            if (!rows.call(input, "comctl32.dll", "ImageList_Create"))
+                return false;
+            input.literal(side), input.literal(side), input.literal(0x19);  // ILC_COLOR24 | ILC_MASK
+            input.literal(4), input.literal(4);
+            if (!rows.call(input, "user32.dll", "LoadIconA"))
+                return false;
+            input.edge(0), input.literal(icon);
+            if (!rows.call(input, "comctl32.dll", "ImageList_ReplaceIcon"))
+                return false;
+            input.handle(handle_form::result, 2), input.edge(2), input.handle(handle_form::result, 3);
+            const auto send = [&](uint32_t message, uint32_t wparam, const std::function<void()>& lparam) {
+                if (!rows.call(input, "user32.dll", "SendMessageA"))
+                    return false;
+                input.handle(handle_form::result, 1), input.literal(message), input.literal(wparam), lparam();
+                return true;
+            };
+            if (!send(0x1003, 1, [&] { input.handle(handle_form::result, 2); }) ||  // LVM_SETIMAGELIST, LVSIL_SMALL
+                !send(0x101B, 0, [&] { input.region(0x10); }) ||                    // LVM_INSERTCOLUMNA
+                !send(0x1007, 0, [&] { input.region(0x20); }) ||                    // LVM_INSERTITEMA
+                !rows.call(input, "user32.dll", "UpdateWindow"))
+                return false;
+            input.handle(handle_form::result, 1);
+            return true;
+        };
+    };
+    // The 16x16 page and the 32x32 information icon.
+    seed("report_list_view_with_images", list_view(16, 200));
+    seed("report_list_view_with_large_images", list_view(32, 104));
     // DirectDraw's objects made as a program makes them, each interface
     // pointer read back from where the creating call wrote it: the
     // primary surface, a 64x64 one locked, unlocked and drawn through a
@@ -402,10 +453,10 @@ bool ordinary_seeds(const std::string& folder)
     });
     // A 64x64 texture with its chain of six smaller levels.
     seed("mip_mapped_texture", [&](input_writer_t& input) {
-        std::string fill(0x200, '\0');
-        fill.replace(0x100, 16, dwords({108, 0x20007, 64, 64}));  // DDSD_CAPS | HEIGHT | WIDTH | MIPMAPCOUNT
-        fill.replace(0x100 + 24, 4, dwords({7}));
-        fill.replace(0x100 + 104, 4, dwords({0x401008}));  // DDSCAPS_TEXTURE | MIPMAP | COMPLEX
+        std::string fill(0x20 + 108, '\0');
+        fill.replace(0x20, 16, dwords({108, 0x20007, 64, 64}));  // DDSD_CAPS | HEIGHT | WIDTH | MIPMAPCOUNT
+        fill.replace(0x20 + 24, 4, dwords({7}));
+        fill.replace(0x20 + 104, 4, dwords({0x401008}));  // DDSCAPS_TEXTURE | MIPMAP | COMPLEX
         input.fill(fill);
         if (!rows.call(input, "ddraw.dll", "DirectDrawCreate"))
             return false;
@@ -415,7 +466,7 @@ bool ordinary_seeds(const std::string& folder)
         input.written(0x10), input.edge(0), input.literal(8);
         if (!rows.call(input, "IDirectDraw", "IDD_CreateSurface"))
             return false;
-        input.written(0x10), input.region(0x100), input.region(0x14), input.edge(0);
+        input.written(0x10), input.region(0x20), input.region(0x14), input.edge(0);
         if (!rows.call(input, "IDirectDrawSurface", "IDDS_Release"))
             return false;
         input.written(0x14);
