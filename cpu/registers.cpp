@@ -11,8 +11,7 @@ void i386_registers_t::reset()
     std::fill(std::begin(regs), std::end(regs), 0);
     zero_reg = 0;
     eip = 0xFFF0;
-    flags_arith = 2;
-    flags_of = 0;
+    set_flag_pair(0x0200);
     flags_dir = 1;
     flags_sys = 2;
     fpu_valid = 0;
@@ -37,8 +36,7 @@ void i386_registers_t::copy_from(const i386_registers_t& other)
 {
     std::copy(std::begin(other.regs), std::end(other.regs), regs);
     eip = other.eip;
-    flags_arith = other.flags_arith;
-    flags_of = other.flags_of;
+    set_flag_pair(other.flag_pair());
     flags_dir = other.flags_dir;
     flags_sys = other.flags_sys;
     std::copy(std::begin(other.fpu_st), std::end(other.fpu_st), fpu_st);
@@ -57,8 +55,10 @@ void i386_registers_t::copy_from(const i386_registers_t& other)
 
 bool i386_registers_t::test_condition(unsigned code) const
 {
-    const bool cf = flags_arith & 0x01, pf = flags_arith & 0x04, zf = flags_arith & 0x40;
-    const bool sf = flags_arith & 0x80, of = flags_of != 0;
+    const uint32_t pair = flag_pair();
+    const uint8_t arith = uint8_t(pair >> 8);
+    const bool cf = arith & 0x01, pf = arith & 0x04, zf = arith & 0x40;
+    const bool sf = arith & 0x80, of = (pair & 1) != 0;
     code &= 0xFF;
     switch (code < 16 ? code : 0) {
     case 0: return of;

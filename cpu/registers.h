@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 // The guest-visible state of the i386/486: general registers, split EFLAGS,
@@ -107,9 +108,12 @@ struct i386_registers_t {
     // OF, then the host's own flag image after performing the guest's ALU
     // operation (CF 0, PF 2, AF 4, ZF 6, SF 7; readers mask it with D5h):
     // in this order the two are the word that SETO AL after LAHF leaves in
-    // AX, stored at once.
-    uint8_t flags_of;  // 0 or 1
+    // AX, stored at once. The pair is stored and read as the 32-bit word
+    // with the two bytes after it (always 0): a narrower store that a wider
+    // read follows, or a narrow read of it, is a slow forward on the host.
+    alignas(4) uint8_t flags_of;  // 0 or 1
     uint8_t flags_arith;
+    uint8_t flags_pair_rest[2];
     int8_t flags_dir;  // +1 or -1: the string instructions' step
     // Every other EFLAGS bit, bit 1 always set; byte 1 holds TF (bit 0) and
     // IF (bit 1), byte 2 holds VM (bit 1), which the run core tests directly.
@@ -163,6 +167,21 @@ struct i386_registers_t {
         flags_dir = (value & 0x400) ? -1 : 1;
         flags_of = (value >> 11) & 1;
     }
+    // OF in bit 0, the flag byte in bits 8-15.
+    uint32_t flag_pair() const
+    {
+        uint32_t pair;
+        std::memcpy(&pair, &flags_of, 4);
+#if defined(__x86_64__)
+        // Read whole: the compiler would narrow a read of one byte to a
+        // byte load, which forwards slowly from the word's store.
+        asm("" : "+r"(pair));
+#endif
+        return pair;
+    }
+    uint8_t flag_byte() const { return uint8_t(flag_pair() >> 8); }
+    void set_flag_pair(uint32_t pair) { std::memcpy(&flags_of, &pair, 4); }  // bits 16-31 clear
+    void set_flag_byte(uint8_t arith) { set_flag_pair((flag_pair() & 0xFF) | uint32_t(arith) << 8); }
     uint8_t get_lahf() const { return uint8_t((flags_arith & 0xD5) | (flags_sys & 0xFF)); }
     void set_sahf(uint8_t value) { flags_arith = arith_store(value); }
 
@@ -181,6 +200,8 @@ static_assert(std::is_standard_layout_v<i386_registers_t>);
 static_assert(offsetof(i386_registers_t, zero_reg) == 32, "SIB register 8 must follow EDI");
 static_assert(offsetof(i386_registers_t, flags_arith) == offsetof(i386_registers_t, flags_of) + 1,
               "the flag pair is stored as one word");
+static_assert(offsetof(i386_registers_t, flags_dir) == offsetof(i386_registers_t, flags_of) + 4,
+              "the flag pair's word holds nothing else");
 static_assert(offsetof(i386_registers_t, seg[7]) - offsetof(i386_registers_t, seg[0]) == 7 * 32,
               "segment records are addressed as slot x 32");
 

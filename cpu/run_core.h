@@ -682,9 +682,15 @@ inline uint32_t get_reg(const i386_t* cpu, unsigned r)
 {
     if constexpr (bits == 32)
         return cpu->regs[r];
-    else if constexpr (bits == 16)
-        return uint16_t(cpu->regs[r]);
-    else
+    else if constexpr (bits == 16) {
+        // Read whole: a 16-bit load of the slot forwards slowly from its
+        // 32-bit store.
+        uint32_t slot = cpu->regs[r];
+#if defined(__x86_64__)
+        asm("" : "+r"(slot));
+#endif
+        return uint16_t(slot);
+    } else
         return uint8_t(cpu->regs[r & 3] >> (r & 4 ? 8 : 0));
 }
 
@@ -693,8 +699,16 @@ inline void set_reg(i386_t* cpu, unsigned r, uint32_t value)
 {
     if constexpr (bits == 32)
         cpu->regs[r] = value;
-    else if constexpr (bits == 16)
-        cpu->regs[r] = (cpu->regs[r] & 0xFFFF0000) | uint16_t(value);
+    else if constexpr (bits == 16) {
+        // The whole slot: a 16-bit store would make the next read of the
+        // register a slow forward; the barrier keeps the compiler from
+        // narrowing the merge into one.
+        uint32_t slot = (cpu->regs[r] & 0xFFFF0000) | uint16_t(value);
+#if defined(__x86_64__)
+        asm("" : "+r"(slot));
+#endif
+        cpu->regs[r] = slot;
+    }
     else if (r & 4)
         cpu->regs[r & 3] = (cpu->regs[r & 3] & 0xFFFF00FF) | uint32_t(uint8_t(value)) << 8;
     else

@@ -26,15 +26,14 @@ inline constexpr bool writes = kind != kind_t::cmp;
 template <kind_t kind, unsigned bits>
 [[gnu::always_inline]] inline arith_result_t image(const i386_t* cpu, uint32_t a, uint32_t b)
 {
-    return arith_image<operation<kind>, bits>(a, b, cpu->flags_arith);
+    return arith_image<operation<kind>, bits>(a, b, cpu->flag_byte());
 }
 
 // One entry stub per ModRM register form, with both registers baked in.
 template <class B, kind_t kind, unsigned bits, unsigned destination, unsigned source>
 run::result_t register_form(VX_PARAMS)
 {
-    arith_in_place<operation<kind>, bits, writes<kind>>(cpu, run::register_bytes<bits>(cpu, destination),
-                                                        run::get_reg<bits>(cpu, source));
+    arith_on_register<operation<kind>, bits, writes<kind>>(cpu, destination, run::get_reg<bits>(cpu, source));
     VX_NEXT(B);
 }
 
@@ -61,7 +60,7 @@ run::result_t accumulator_imm(VX_PARAMS)
         if (!run::fetch<B, B::op / 8>(cpu, code, start, immediate))
             VX_FAULT(B);
     }
-    arith_in_place<operation<kind>, B::op, writes<kind>>(cpu, run::register_bytes<B::op>(cpu, EAX), immediate);
+    arith_on_register<operation<kind>, B::op, writes<kind>>(cpu, EAX, immediate);
     VX_NEXT(B);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cpu/i386.h"
+#include "cpu/run_core.h"
 
 namespace i386::alu {
 
@@ -47,7 +48,7 @@ struct arith_result_t {
 // OF in the low byte, the flag byte in the high one: one store for both.
 [[gnu::always_inline]] inline void store_flag_pair(i386_t* cpu, uint32_t pair)
 {
-    store_host<16>(&cpu->flags_of, pair);
+    cpu->set_flag_pair(pair);
 }
 
 [[gnu::always_inline]] inline void store_flags(i386_t* cpu, const arith_result_t& result)
@@ -141,7 +142,7 @@ inline arith_result_t arith_image(uint32_t a, uint32_t b)
 template <op_t op, unsigned bits>
 inline uint32_t arith(i386_t* cpu, uint32_t a, uint32_t b)
 {
-    const arith_result_t result = arith_image<op, bits>(a, b, cpu->flags_arith);
+    const arith_result_t result = arith_image<op, bits>(a, b, cpu->flag_byte());
     store_flags(cpu, result);
     return result.value;
 }
@@ -159,8 +160,8 @@ template <op_t op, unsigned bits, bool writes>
     using word_t = guest_word_t<bits>;
     word_t& a = *reinterpret_cast<word_t*>(destination);
     // The flag pair as a word: CF is its bit 8.
-    const uint16_t& flags = *reinterpret_cast<const uint16_t*>(&cpu->flags_of);
-    const uint8_t flags_in = is_logic<op> ? cpu->flags_arith : 0;
+    const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
+    const uint8_t flags_in = is_logic<op> ? cpu->flag_byte() : 0;
     uint16_t pair;
 #define VX_IN_PLACE_FORM(pre, insn, suffix, width, constraint)                                    \
     do {                                                                                          \
@@ -183,8 +184,8 @@ template <op_t op, unsigned bits, bool writes>
     } while (0)
     if constexpr (op == op_t::add) VX_IN_PLACE("", "add");
     else if constexpr (op == op_t::or_) VX_IN_PLACE("", "or");
-    else if constexpr (op == op_t::adc) VX_IN_PLACE("btw $8, %[f]\n\t", "adc");
-    else if constexpr (op == op_t::sbb) VX_IN_PLACE("btw $8, %[f]\n\t", "sbb");
+    else if constexpr (op == op_t::adc) VX_IN_PLACE("btl $8, %[f]\n\t", "adc");
+    else if constexpr (op == op_t::sbb) VX_IN_PLACE("btl $8, %[f]\n\t", "sbb");
     else if constexpr (op == op_t::and_) VX_IN_PLACE("", "and");
     else if constexpr (op == op_t::sub) VX_IN_PLACE("", "sub");
     else VX_IN_PLACE("", "xor");
@@ -195,7 +196,7 @@ template <op_t op, unsigned bits, bool writes>
     store_flag_pair(cpu, pair);
 #else
     const uint32_t a = load_host<bits>(destination);
-    const arith_result_t result = portable_image<op, bits>(a, b, cpu->flags_arith);
+    const arith_result_t result = portable_image<op, bits>(a, b, cpu->flag_byte());
     if constexpr (writes)
         store_host<bits>(destination, result.value);
     store_flags(cpu, result);
@@ -210,10 +211,10 @@ template <bool increment, unsigned bits>
 #if defined(__x86_64__)
     using word_t = guest_word_t<bits>;
     word_t& a = *reinterpret_cast<word_t*>(destination);
-    const uint16_t& flags = *reinterpret_cast<const uint16_t*>(&cpu->flags_of);
+    const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
     uint16_t pair;
 #define VX_STEP(insn)                                                                             \
-    asm("btw $8, %[f]\n\t" insn " %[a]\n\tlahf\n\tseto %%al" : [a] "+m"(a), "=a"(pair) : [f] "m"(flags) : "cc")
+    asm("btl $8, %[f]\n\t" insn " %[a]\n\tlahf\n\tseto %%al" : [a] "+m"(a), "=a"(pair) : [f] "m"(flags) : "cc")
     if constexpr (increment) {
         if constexpr (bits == 32) VX_STEP("incl");
         else if constexpr (bits == 16) VX_STEP("incw");
@@ -231,10 +232,68 @@ template <bool increment, unsigned bits>
     const uint32_t low = r & 0xF;
     const bool half = increment ? low == 0 : low == 0xF;
     const uint32_t edge = increment ? 1u << (bits - 1) : (1u << (bits - 1)) - 1;
+    const uint8_t arith = uint8_t(result_flags<bits>(r) | (half ? 0x10 : 0) | (cpu->flag_byte() & 1));
     store_host<bits>(destination, r);
-    cpu->flags_arith = uint8_t(result_flags<bits>(r) | (half ? 0x10 : 0) | (cpu->flags_arith & 1));
-    cpu->flags_of = r == edge;
+    store_flag_pair(cpu, uint32_t(arith) << 8 | (r == edge));
 #endif
+}
+
+// The same on a register. A 16-bit one is operated on in a host register
+// and stored as its whole 32-bit slot: a 16-bit store into the slot would
+// make the next read of the register a slow or failed forward.
+template <op_t op, unsigned bits, bool writes>
+[[gnu::always_inline]] inline void arith_on_register(i386_t* cpu, unsigned r, uint32_t b)
+{
+#if defined(__x86_64__)
+    if constexpr (bits == 16) {
+        static_assert(writes || op == op_t::sub);
+        uint32_t slot = cpu->regs[r];
+        const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
+        const uint8_t flags_in = is_logic<op> ? cpu->flag_byte() : 0;
+        uint16_t pair;
+#define VX_ON_REGISTER(pre, insn)                                                                 \
+    asm(pre insn "w %w[b], %w[a]\n\tlahf\n\tseto %%al"                                            \
+        : [a] "+r"(slot), "=a"(pair)                                                              \
+        : [b] "r"(b), [f] "m"(flags)                                                              \
+        : "cc")
+        if constexpr (!writes) VX_ON_REGISTER("", "cmp");
+        else if constexpr (op == op_t::add) VX_ON_REGISTER("", "add");
+        else if constexpr (op == op_t::or_) VX_ON_REGISTER("", "or");
+        else if constexpr (op == op_t::adc) VX_ON_REGISTER("btl $8, %[f]\n\t", "adc");
+        else if constexpr (op == op_t::sbb) VX_ON_REGISTER("btl $8, %[f]\n\t", "sbb");
+        else if constexpr (op == op_t::and_) VX_ON_REGISTER("", "and");
+        else if constexpr (op == op_t::sub) VX_ON_REGISTER("", "sub");
+        else VX_ON_REGISTER("", "xor");
+#undef VX_ON_REGISTER
+        if constexpr (writes)
+            cpu->regs[r] = slot;
+        if constexpr (is_logic<op>)
+            pair = uint16_t((pair & ~0x1000) | (flags_in & 0x10) << 8);
+        store_flag_pair(cpu, pair);
+        return;
+    }
+#endif
+    arith_in_place<op, bits, writes>(cpu, run::register_bytes<bits>(cpu, r), b);
+}
+
+template <bool increment, unsigned bits>
+[[gnu::always_inline]] inline void step_on_register(i386_t* cpu, unsigned r)
+{
+#if defined(__x86_64__)
+    if constexpr (bits == 16) {
+        uint32_t slot = cpu->regs[r];
+        const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
+        uint16_t pair;
+        if constexpr (increment)
+            asm("btl $8, %[f]\n\tincw %w[a]\n\tlahf\n\tseto %%al" : [a] "+r"(slot), "=a"(pair) : [f] "m"(flags) : "cc");
+        else
+            asm("btl $8, %[f]\n\tdecw %w[a]\n\tlahf\n\tseto %%al" : [a] "+r"(slot), "=a"(pair) : [f] "m"(flags) : "cc");
+        cpu->regs[r] = slot;
+        store_flag_pair(cpu, pair);
+        return;
+    }
+#endif
+    step_in_place<increment, bits>(cpu, run::register_bytes<bits>(cpu, r));
 }
 
 } // namespace i386::alu

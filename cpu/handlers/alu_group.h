@@ -43,7 +43,7 @@ run::result_t group_register(VX_PARAMS)
             VX_JUMP((group_register<B, kind, bits, immediate_kind, r, true>));
     }
     code = at;
-    arith_in_place<operation<kind>, bits, writes<kind>>(cpu, run::register_bytes<bits>(cpu, r), immediate);
+    arith_on_register<operation<kind>, bits, writes<kind>>(cpu, r, immediate);
     VX_NEXT(B);
 }
 

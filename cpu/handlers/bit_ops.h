@@ -65,7 +65,7 @@ template <class B, bit_op_t op, bool immediate>
                 return false;
         }
     }
-    cpu->flags_arith = uint8_t((cpu->flags_arith & ~1u) | ((old & mask) ? 1 : 0));
+    cpu->set_flag_byte(uint8_t((cpu->flag_byte() & ~1u) | ((old & mask) ? 1 : 0)));
     return true;
 }
 
@@ -164,10 +164,10 @@ run::result_t bit_scan(VX_PARAMS)
     if (!two_byte::read_rm<B, B::op>(cpu, bw, operand, value))
         VX_FAULT(B);
     if (!value) {
-        cpu->flags_arith |= 0x40;
+        cpu->set_flag_byte(cpu->flag_byte() | 0x40);
         VX_NEXT(B);
     }
-    cpu->flags_arith &= ~0x40;
+    cpu->set_flag_byte(cpu->flag_byte() & ~0x40);
     store_host<B::op>(operand.reg, forward ? unsigned(std::countr_zero(value)) : 31u - unsigned(std::countl_zero(value)));
     VX_NEXT(B);
 }

@@ -35,11 +35,12 @@ inline uint32_t extend(uint32_t displacement)
 template <unsigned cc>
 inline bool condition(const i386_t* cpu)
 {
-    const uint8_t f = cpu->flags_arith;
-    const bool less = ((f >> 7) ^ cpu->flags_of) & 1;
+    const uint32_t pair = cpu->flag_pair();
+    const uint8_t f = uint8_t(pair >> 8);
+    const bool less = ((f >> 7) ^ pair) & 1;
     bool holds;
     switch (cc >> 1) {
-    case 0: holds = cpu->flags_of & 1; break;
+    case 0: holds = pair & 1; break;
     case 1: holds = f & 0x01; break;
     case 2: holds = f & 0x40; break;
     case 3: holds = f & 0x41; break;
@@ -116,7 +117,7 @@ run::result_t loop(VX_PARAMS)
 {
     const uint32_t count = (run::get_reg<B::addr>(cpu, ECX) - 1) & B::addr_mask;
     run::set_reg<B::addr>(cpu, ECX, count);
-    const bool zero_flag = cpu->flags_arith & 0x40;
+    const bool zero_flag = cpu->flag_byte() & 0x40;
     if (count && (zf == 2 || zero_flag == bool(zf)))
         VX_SHORT_BRANCH(B, in_token);
     VX_NEXT_UNTAKEN(B);

@@ -12,7 +12,7 @@ namespace flag_ops {
 template <class B, uint8_t clear, uint8_t flip>
 run::result_t carry(VX_PARAMS)
 {
-    cpu->flags_arith = uint8_t((cpu->flags_arith & ~clear) ^ flip);
+    cpu->set_flag_byte(uint8_t((cpu->flag_byte() & ~clear) ^ flip));
     VX_NEXT_1BYTE(B);
 }
 

@@ -14,14 +14,14 @@ namespace inc_dec {
 template <class B, bool increment, unsigned r>
 run::result_t step_register(VX_PARAMS)
 {
-    alu::step_in_place<increment, B::op>(cpu, run::register_bytes<B::op>(cpu, r));
+    alu::step_on_register<increment, B::op>(cpu, r);
     VX_NEXT_1BYTE(B);
 }
 
 template <class B, bool increment, unsigned bits, unsigned r>
 run::result_t step_rm_register(VX_PARAMS)
 {
-    alu::step_in_place<increment, bits>(cpu, run::register_bytes<bits>(cpu, r));
+    alu::step_on_register<increment, bits>(cpu, r);
     VX_NEXT(B);
 }
 
@@ -30,7 +30,7 @@ run::result_t step_rm_register(VX_PARAMS)
 template <class B, bool increment, unsigned bits, bool slow = false>
 run::result_t step_memory(VX_PARAMS)
 {
-    const uint8_t carry = cpu->flags_arith & 1;
+    const uint8_t carry = cpu->flag_byte() & 1;
     auto rule = [carry](uint32_t old) {
         alu::arith_result_t result = alu::arith_image<increment ? alu::op_t::add : alu::op_t::sub, bits>(old, 1);
         result.arith = uint8_t((result.arith & ~1u) | carry);

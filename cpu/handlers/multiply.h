@@ -13,8 +13,7 @@ namespace multiply {
 // keep their values.
 inline void store_flags(i386_t* cpu, bool overflow)
 {
-    cpu->flags_arith = uint8_t((cpu->flags_arith & 0xD4) | 0x02 | overflow);
-    cpu->flags_of = overflow;
+    cpu->set_flag_pair(uint32_t((cpu->flag_byte() & 0xD4) | 0x02 | overflow) << 8 | overflow);
 }
 
 template <bool is_signed, unsigned bits>

@@ -21,7 +21,7 @@ struct rule_t {
     uint32_t count;
     alu::arith_result_t operator()(uint32_t value) const
     {
-        return image<op, bits>(value, kind == count_t::cl ? cpu->regs[ECX] : count, cpu->flags_arith, cpu->flags_of);
+        return image<op, bits>(value, kind == count_t::cl ? cpu->regs[ECX] : count, cpu->flag_byte(), uint8_t(cpu->flag_pair() & 1));
     }
 };
 

@@ -13,8 +13,7 @@ namespace test {
 template <unsigned bits>
 inline void store_test_flags(i386_t* cpu, uint32_t result)
 {
-    cpu->flags_arith = uint8_t(alu::result_flags<bits>(result) | (cpu->flags_arith & 0x10));
-    cpu->flags_of = 0;
+    alu::store_flag_pair(cpu, uint32_t(alu::result_flags<bits>(result) | (cpu->flag_byte() & 0x10)) << 8);
 }
 
 template <class B, unsigned bits, unsigned rm, unsigned reg>
