@@ -79,6 +79,16 @@ constexpr void adjust_rect_for_style(int32_t* rect, uint32_t style, uint32_t, bo
     rect[3] += b;
 }
 
+// The edges of a window rectangle (x, y, cx, cy), on an origin, in 32-bit
+// wrap-around as the guest's own arithmetic forms them: a program may
+// place and size a window anywhere, 7FFFFFFFh included.
+inline wintypes::rect_t outer_edges(const int32_t (&rect)[4], wintypes::point_t origin = {})
+{
+    const auto add = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); };
+    const int32_t left = add(origin.x, rect[0]), top = add(origin.y, rect[1]);
+    return {left, top, add(left, rect[2]), add(top, rect[3])};
+}
+
 // A region meets a rectangle; a one-rectangle region, what most windows
 // have on the screen, without building a new band list.
 inline void intersect_rect_in_place(rgn_t& region, const wintypes::rect_t& rect)

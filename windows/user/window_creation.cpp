@@ -138,8 +138,7 @@ live_handle_t<wnd_t> windows_process_t::create_window(uint32_t style, uint32_t e
         handles->close(window.handle(), wnd_t::handle_type);
         return {};
     }
-    calc_client_rect(window, {window->rect[0], window->rect[1], window->rect[0] + window->rect[2],
-                              window->rect[1] + window->rect[3]});
+    calc_client_rect(window, outer_edges(window->rect));
     if (send_message<false>(window.handle(), wm_create, 0, record_block.address()) == 0xFFFFFFFF) {
         DestroyWindow(window.handle());
         return {};
