@@ -208,10 +208,13 @@ void windows_process_t::calc_client_rect(const live_handle_t<wnd_t>& window, con
         guest_stack_buffer_t block(*cpu, sizeof rect, rect, sizeof rect, true);
         send_message<false>(window.handle(), wm_nccalcsize, 0, block.address());
     }
-    window->client[0] = rect[0] - area.left;
-    window->client[1] = rect[1] - area.top;
-    window->client[2] = rect[2] - area.left;
-    window->client[3] = rect[3] - area.top;
+    // The edges may have wrapped around: the client edges are their
+    // differences in the same 32-bit arithmetic.
+    const auto from = [](int32_t edge, int32_t origin) { return int32_t(uint32_t(edge) - uint32_t(origin)); };
+    window->client[0] = from(rect[0], area.left);
+    window->client[1] = from(rect[1], area.top);
+    window->client[2] = from(rect[2], area.left);
+    window->client[3] = from(rect[3], area.top);
     window->invalidate_visible_regions(false);
     update_scroll_bars(window);
 }

@@ -19,8 +19,8 @@ point_t wnd_t::parent_client_origin() const
         return origin;
     live_handle_t<wnd_t> up = parent();
     for (uint32_t step = 0; up && step < most_tree_steps; ++step) {
-        origin.x += up->rect[0] + up->client[0];
-        origin.y += up->rect[1] + up->client[1];
+        origin.x = wrap_add(origin.x, wrap_add(up->rect[0], up->client[0]));
+        origin.y = wrap_add(origin.y, wrap_add(up->rect[1], up->client[1]));
         if (!(up->style() & ws_child))
             break;
         up = up->parent();
@@ -31,7 +31,7 @@ point_t wnd_t::parent_client_origin() const
 point_t wnd_t::client_origin() const
 {
     const point_t o = parent_client_origin();
-    return {o.x + rect[0] + client[0], o.y + rect[1] + client[1]};
+    return {wrap_add(wrap_add(o.x, rect[0]), client[0]), wrap_add(wrap_add(o.y, rect[1]), client[1])};
 }
 
 rect_t wnd_t::screen_rect() const
