@@ -24,7 +24,7 @@ struct paint_struct_t {
 };
 static_assert(sizeof(paint_struct_t) == 64);
 
-wintypes::rect_t window_rect(const wnd_t& w) { return {w.rect[0], w.rect[1], w.rect[0] + w.rect[2], w.rect[1] + w.rect[3]}; }
+wintypes::rect_t window_rect(const wnd_t& w) { return outer_edges(w.rect); }
 
 } // namespace
 

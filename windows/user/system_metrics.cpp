@@ -97,9 +97,10 @@ uint32_t windows_process_t::SystemParametersInfoAW(uint32_t uiAction, uint32_t, 
     case spi_getworkarea: {
         const live_handle_t<wnd_t> desktop = handles->desktop_window;
         int32_t area[4] = {0, 0, int32_t(owner->display_mode.width), int32_t(owner->display_mode.height)};
-        if (desktop)
-            area[0] = desktop->rect[0], area[1] = desktop->rect[1], area[2] = desktop->rect[0] + desktop->rect[2],
-            area[3] = desktop->rect[1] + desktop->rect[3];
+        if (desktop) {
+            const wintypes::rect_t edges = outer_edges(desktop->rect);
+            area[0] = edges.left, area[1] = edges.top, area[2] = edges.right, area[3] = edges.bottom;
+        }
         write_guest(pvParam, area, sizeof area);
         return 1;
     }

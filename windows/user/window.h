@@ -79,6 +79,18 @@ constexpr void adjust_rect_for_style(int32_t* rect, uint32_t style, uint32_t, bo
     rect[3] += b;
 }
 
+// Window positions and edges are summed in 32-bit wrap-around as the
+// guest's own arithmetic sums them: a program may place and size a window
+// anywhere, 7FFFFFFFh included.
+inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+
+// The edges of a window rectangle (x, y, cx, cy) on an origin.
+inline wintypes::rect_t outer_edges(const int32_t (&rect)[4], wintypes::point_t origin = {})
+{
+    const int32_t left = wrap_add(origin.x, rect[0]), top = wrap_add(origin.y, rect[1]);
+    return {left, top, wrap_add(left, rect[2]), wrap_add(top, rect[3])};
+}
+
 // A region meets a rectangle; a one-rectangle region, what most windows
 // have on the screen, without building a new band list.
 inline void intersect_rect_in_place(rgn_t& region, const wintypes::rect_t& rect)

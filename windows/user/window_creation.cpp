@@ -138,8 +138,7 @@ live_handle_t<wnd_t> windows_process_t::create_window(uint32_t style, uint32_t e
         handles->close(window.handle(), wnd_t::handle_type);
         return {};
     }
-    calc_client_rect(window, {window->rect[0], window->rect[1], window->rect[0] + window->rect[2],
-                              window->rect[1] + window->rect[3]});
+    calc_client_rect(window, outer_edges(window->rect));
     if (send_message<false>(window.handle(), wm_create, 0, record_block.address()) == 0xFFFFFFFF) {
         DestroyWindow(window.handle());
         return {};
@@ -209,10 +208,13 @@ void windows_process_t::calc_client_rect(const live_handle_t<wnd_t>& window, con
         guest_stack_buffer_t block(*cpu, sizeof rect, rect, sizeof rect, true);
         send_message<false>(window.handle(), wm_nccalcsize, 0, block.address());
     }
-    window->client[0] = rect[0] - area.left;
-    window->client[1] = rect[1] - area.top;
-    window->client[2] = rect[2] - area.left;
-    window->client[3] = rect[3] - area.top;
+    // The edges may have wrapped around: the client edges are their
+    // differences in the same 32-bit arithmetic.
+    const auto from = [](int32_t edge, int32_t origin) { return int32_t(uint32_t(edge) - uint32_t(origin)); };
+    window->client[0] = from(rect[0], area.left);
+    window->client[1] = from(rect[1], area.top);
+    window->client[2] = from(rect[2], area.left);
+    window->client[3] = from(rect[3], area.top);
     window->invalidate_visible_regions(false);
     update_scroll_bars(window);
 }

@@ -73,9 +73,7 @@ uint32_t windows_process_t::GetDCEx(uint32_t hWnd, uint32_t hrgnClip, uint32_t f
              child && !clip.empty() && step < handle_table_t::slot_count;
              child = lookup_as<wnd_t>(*handles, child->next_sibling), ++step)
             if (child->style() & ws_visible)
-                clip.subtract_rect({client.x + child->rect[0], client.y + child->rect[1],
-                                    client.x + child->rect[0] + child->rect[2],
-                                    client.y + child->rect[1] + child->rect[3]});
+                clip.subtract_rect(outer_edges(child->rect, client));
     }
     if (flags & (dcx_window | dcx_parentclip)) {
         const wintypes::rect_t area = window->screen_rect();

@@ -262,12 +262,9 @@ void windows_process_t::erase_parent_under(const live_handle_t<wnd_t>& child, co
     const live_handle_t<dc_t> dc = lookup_as<dc_t>(*handles, GetDC(parent.handle()));
     if (!dc)
         return;
-    const wintypes::point_t o = parent->client_origin();
-    dc->clip.object()->intersect_rect({o.x + child->rect[0], o.y + child->rect[1], o.x + child->rect[0] + child->rect[2],
-                              o.y + child->rect[1] + child->rect[3]});
+    dc->clip.object()->intersect_rect(outer_edges(child->rect, parent->client_origin()));
     send_message<false>(parent.handle(), wm_erasebkgnd, dc.handle(), 0);
-    parent->update_rgn.subtract_rect({child->rect[0], child->rect[1], child->rect[0] + child->rect[2],
-                                      child->rect[1] + child->rect[3]});
+    parent->update_rgn.subtract_rect(outer_edges(child->rect));
     ReleaseDC(0, dc.handle());
 }
 
@@ -348,8 +345,7 @@ uint32_t windows_process_t::SetWindowPos(uint32_t hWnd, uint32_t hWndInsertAfter
         set_active_window(none, 1);
     }
     if (sized || (position.flags & swp_framechanged))
-        calc_client_rect(window, {window->rect[0], window->rect[1], window->rect[0] + window->rect[2],
-                                  window->rect[1] + window->rect[3]});
+        calc_client_rect(window, outer_edges(window->rect));
     if ((old_style & ws_child) && (moved || sized)) {
         const live_handle_t<wnd_t> top = window->top_level_window();
         const live_handle_t<wnd_t> foreground_active = owner->thread_active_window();
@@ -357,10 +353,9 @@ uint32_t windows_process_t::SetWindowPos(uint32_t hWnd, uint32_t hWndInsertAfter
             send_message<false>(window.handle(), wm_childactivate, 0, 0);
     }
     if (redraw && was_visible) {
-        rgn_t uncovered({old_rect[0], old_rect[1], old_rect[0] + old_rect[2], old_rect[1] + old_rect[3]});
+        rgn_t uncovered(outer_edges(old_rect));
         if (window->style() & ws_visible)
-            uncovered.subtract_rect({window->rect[0], window->rect[1], window->rect[0] + window->rect[2],
-                                     window->rect[1] + window->rect[3]});
+            uncovered.subtract_rect(outer_edges(window->rect));
         const bool top_level = !(old_style & ws_child) || window->is_desktop_child();
         if (top_level) {
             const wintypes::point_t o = window->parent_client_origin();

@@ -19,8 +19,8 @@ point_t wnd_t::parent_client_origin() const
         return origin;
     live_handle_t<wnd_t> up = parent();
     for (uint32_t step = 0; up && step < most_tree_steps; ++step) {
-        origin.x += up->rect[0] + up->client[0];
-        origin.y += up->rect[1] + up->client[1];
+        origin.x = wrap_add(origin.x, wrap_add(up->rect[0], up->client[0]));
+        origin.y = wrap_add(origin.y, wrap_add(up->rect[1], up->client[1]));
         if (!(up->style() & ws_child))
             break;
         up = up->parent();
@@ -31,13 +31,12 @@ point_t wnd_t::parent_client_origin() const
 point_t wnd_t::client_origin() const
 {
     const point_t o = parent_client_origin();
-    return {o.x + rect[0] + client[0], o.y + rect[1] + client[1]};
+    return {wrap_add(wrap_add(o.x, rect[0]), client[0]), wrap_add(wrap_add(o.y, rect[1]), client[1])};
 }
 
 rect_t wnd_t::screen_rect() const
 {
-    const point_t o = parent_client_origin();
-    return {o.x + rect[0], o.y + rect[1], o.x + rect[0] + rect[2], o.y + rect[1] + rect[3]};
+    return outer_edges(rect, parent_client_origin());
 }
 
 void wnd_t::move_to(int32_t x, int32_t y)
@@ -118,8 +117,7 @@ void wnd_t::compute_visible_region(rgn_t& out)
          above && above.object() != this && !out.empty() && step < most_tree_steps;
          above = lookup_as<wnd_t>(*table, above->next_sibling), ++step)
         if (above->style() & ws_visible)
-            out.subtract_rect({o.x + above->rect[0], o.y + above->rect[1], o.x + above->rect[0] + above->rect[2],
-                               o.y + above->rect[1] + above->rect[3]});
+            out.subtract_rect(outer_edges(above->rect, o));
 }
 
 live_handle_t<wnd_t> wnd_t::top_level_window() const
@@ -168,9 +166,11 @@ live_handle_t<wnd_t> wnd_t::child_from_point(int32_t x, int32_t y, uint32_t star
     if (const live_handle_t<wnd_t> after = lookup_as<wnd_t>(*table, start))
         at = lookup_as<wnd_t>(*table, after->next_sibling);
     for (uint32_t step = 0; at && step < handle_table_t::slot_count;
-         at = lookup_as<wnd_t>(*table, at->next_sibling), ++step)
-        if (x >= at->rect[0] && x < at->rect[0] + at->rect[2] && y >= at->rect[1] && y < at->rect[1] + at->rect[3])
+         at = lookup_as<wnd_t>(*table, at->next_sibling), ++step) {
+        const rect_t edges = outer_edges(at->rect);
+        if (x >= edges.left && x < edges.right && y >= edges.top && y < edges.bottom)
             return at;
+    }
     return lookup_as<wnd_t>(*table, handle);
 }
 

@@ -78,6 +78,17 @@ bool finds(const std::string& folder, writer_t& rows)
     tall_window.edge(0), tall_window.edge(0), tall_window.edge(0), tall_window.edge(0);
     if (!write(folder, "find_window_height_past_the_int_range", tall_window))
         return false;
+    // A window at y = 7FFFFFFFh, 112 high: its bottom edge was summed past
+    // the int range.
+    input_writer_t low_window;
+    low_window.fill("");
+    if (!rows.call(low_window, "user32.dll", "CreateWindowExA"))
+        return false;
+    low_window.edge(0), low_window.special(special_pointer::first_string, 4), low_window.edge(0);
+    low_window.edge(0), low_window.edge(0), low_window.edge(3), low_window.literal(100), low_window.literal(112);
+    low_window.edge(0), low_window.edge(0), low_window.edge(0), low_window.edge(0);
+    if (!write(folder, "find_window_edge_past_the_int_range", low_window))
+        return false;
     // A cursor of no rows: its empty planes were read into no buffer.
     input_writer_t empty_cursor;
     empty_cursor.fill("");
