@@ -215,7 +215,8 @@ uint32_t windows_process_t::CreateCursor(uint32_t, uint32_t xHotSpot, uint32_t y
     std::vector<uint8_t> bytes(2 * plane);
     read_guest(pvANDPlane, bytes.data(), uint32_t(plane));
     read_guest(pvXORPlane, bytes.data() + plane, uint32_t(plane));
-    for (uint32_t y = 0; y < 2 * nHeight; ++y)
+    // A cursor of no columns has a mask of no bits to copy its rows into.
+    for (uint32_t y = 0; row_bytes && y < 2 * nHeight; ++y)
         std::memcpy(mask->bits.host + mask->row_offset(y), bytes.data() + y * row_bytes, row_bytes);
     const wintypes::point_t hotspot{int32_t(xHotSpot), int32_t(yHotSpot)};
     const live_handle_t<icon_t> made = handles->create<icon_t>(live_handle_t<bitmap_t>(), mask, false, hotspot);

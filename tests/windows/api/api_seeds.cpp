@@ -89,14 +89,18 @@ bool finds(const std::string& folder, writer_t& rows)
     low_window.edge(0), low_window.edge(0), low_window.edge(0), low_window.edge(0);
     if (!write(folder, "find_window_edge_past_the_int_range", low_window))
         return false;
-    // A cursor of no rows: its empty planes were read into no buffer.
-    input_writer_t empty_cursor;
+    // A cursor of no rows: its empty planes were read into no buffer. One
+    // of no columns: its empty rows were copied into a mask of no bits.
+    input_writer_t empty_cursor, narrow_cursor;
     empty_cursor.fill("");
-    if (!rows.call(empty_cursor, "user32.dll", "CreateCursor"))
+    narrow_cursor.fill("");
+    if (!rows.call(empty_cursor, "user32.dll", "CreateCursor") || !rows.call(narrow_cursor, "user32.dll", "CreateCursor"))
         return false;
     empty_cursor.edge(0), empty_cursor.edge(0), empty_cursor.edge(0), empty_cursor.literal(16), empty_cursor.edge(0);
     empty_cursor.region(0), empty_cursor.region(0x100);
-    return write(folder, "find_empty_cursor", empty_cursor);
+    narrow_cursor.edge(0), narrow_cursor.edge(0), narrow_cursor.edge(0), narrow_cursor.edge(0), narrow_cursor.literal(16);
+    narrow_cursor.region(0), narrow_cursor.region(0x100);
+    return write(folder, "find_empty_cursor", empty_cursor) && write(folder, "find_narrow_cursor", narrow_cursor);
 }
 
 bool harness_inputs(const std::string& folder)
