@@ -1,6 +1,6 @@
 // Calls the Windows API rows on the real dispatch road with arguments from
-// the input: per input a fresh machine and spinning program, then up to 64
-// calls. Built twice: over a 32-bit program with the DLL rows and the COM
+// the input: per input a child process of one machine and spinning program
+// made at the first input, then up to 64 calls. Built twice: over a 32-bit program with the DLL rows and the COM
 // methods (through their interfaces' vtables), and with VELMOX_API16 over
 // a kit-made 16-bit program with the 16-bit module rows, whose arguments
 // are words, last argument first, and whose pointers are far pointers over
@@ -19,6 +19,7 @@
 
 #include "tests/windows/api/api_input.h"
 #include "tests/windows/api/api_rows.h"
+#include "tests/windows/api/child_runs.h"
 #include "tests/windows/api/api_world.h"
 
 #include "cpu/host_fault.h"
@@ -32,6 +33,7 @@
 #endif
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sanitizer/lsan_interface.h>
 
 #include <array>
 #include <cstdio>
@@ -54,7 +56,8 @@ struct row_counts_t {
 
 struct harness_t {
     std::vector<call_row_t> rows = bits16 ? call_rows16() : call_rows();
-    std::vector<row_counts_t> counts = std::vector<row_counts_t>(rows.size());
+    // Shared with the inputs' child processes.
+    row_counts_t* counts = shared_array<row_counts_t>(rows.size());
     std::vector<const char*> interfaces = windows_api_fuzz::interfaces();
     std::string program;
     bool trace = false;
@@ -106,8 +109,10 @@ constexpr uint32_t forged_objects = 256;
 struct places_t {
     // Guest addresses, or far pointers in a 16-bit process.
     uint32_t region = 0, hole = 0, freed = 0, read_only = 0;
-    // The region's guest address, for the harness's own reads.
+    // The region's guest address, for the harness's own reads, and its
+    // host bytes.
     uint32_t region_address = 0;
+    uint8_t* region_host = nullptr;
     std::vector<uint32_t> strings;
     std::array<uint32_t, size_t(procedure_kind::count)> procedures{};
     std::array<uint32_t, 20> stock{};
@@ -132,7 +137,9 @@ uint32_t prepare(api_world_t& world, const char* group, const char* name, std::v
     return result;
 }
 
-places_t make_places(api_world_t& world, FuzzedDataProvider& input)
+// The places every input shares, made once in the world the inputs' child
+// processes start from.
+places_t make_places(api_world_t& world)
 {
     windows::windows_process_t& p = *world.p;
     places_t places;
@@ -168,12 +175,7 @@ places_t make_places(api_world_t& world, FuzzedDataProvider& input)
         places.region = far_base(places.region, region_size);
         places.hole = places.region | 0xFFFE;
     }
-    const size_t length = input.ConsumeIntegralInRange<uint16_t>(0, 0xFFFF);
-    const bool at_end = input.ConsumeIntegralInRange<uint8_t>(0, 0xFF) & 1;
-    const std::vector<uint8_t> fill = input.ConsumeBytes<uint8_t>(length);
-    if (region.host && !fill.empty())
-        std::memcpy(region.host + (places.region_address - region.address) + (at_end ? region_size - fill.size() : 0),
-                    fill.data(), fill.size());
+    places.region_host = region.host + (places.region_address - region.address);
     places.freed = p.reserve_virtual(0x1000, 0).address;
     p.free_virtual(places.freed);
     places.read_only = world.stub_block;
@@ -370,6 +372,17 @@ call_t read_arguments(FuzzedDataProvider& input, api_world_t& world, const place
     return call;
 }
 
+// The region's fill, at its start or ending at its end: the input's first
+// bytes.
+void fill_region(const places_t& places, FuzzedDataProvider& input)
+{
+    const size_t length = input.ConsumeIntegralInRange<uint16_t>(0, 0xFFFF);
+    const bool at_end = input.ConsumeIntegralInRange<uint8_t>(0, 0xFF) & 1;
+    const std::vector<uint8_t> fill = input.ConsumeBytes<uint8_t>(length);
+    if (!fill.empty())
+        std::memcpy(places.region_host + (at_end ? region_size - fill.size() : 0), fill.data(), fill.size());
+}
+
 // A field read through a null host pointer, as a faulty body would make it:
 // the fault handler's crash path, not the sanitizer's null check.
 uint32_t read_null_host_pointer()
@@ -422,16 +435,37 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+// The world and places the inputs start from, made at the first input.
+struct prepared_t {
+    std::unique_ptr<api_world_t> world;
+    places_t places;
+    coverage_counters_t counters;
+};
+
+prepared_t& prepared()
+{
+    static prepared_t* instance = [] {
+        // Kept for the whole run, and partly reachable only through guest
+        // memory and cothread stacks, which the leak checks do not scan.
+        __lsan::ScopedDisabler kept;
+        auto* made = new prepared_t;
+        made->world = std::make_unique<api_world_t>(harness().program);
+        if (!made->world->ready) {
+            std::fprintf(stderr, "The spinning program did not start: %s\n", made->world->host.fatal.c_str());
+            std::abort();
+        }
+        made->places = make_places(*made->world);
+        return made;
+    }();
+    return *instance;
+}
+
+void run_input(api_world_t& world, const places_t& places, FuzzedDataProvider& input)
 {
     harness_t& h = harness();
-    FuzzedDataProvider input(data, size);
-    api_world_t world(h.program);
-    if (!world.ready) {
-        std::fprintf(stderr, "The spinning program did not start: %s\n", world.host.fatal.c_str());
-        std::abort();
-    }
-    const places_t places = make_places(world, input);
+    fill_region(places, input);
     std::vector<uint32_t> results;
     const uint16_t row_count = uint16_t(h.rows.size() + h.harness_rows);
     for (uint32_t number = 0; number < max_calls && input.remaining_bytes() > 0; ++number) {
@@ -464,9 +498,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (outcome) {
         case outcome_t::returned: ++counts.returns, results.push_back(result); break;
         case outcome_t::fault: ++counts.faults; break;
-        case outcome_t::fatal: ++counts.fatal; return 0;
-        case outcome_t::blocked: ++counts.blocks; return 0;
+        case outcome_t::fatal: ++counts.fatal; return;
+        case outcome_t::blocked: ++counts.blocks; return;
         }
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    prepared_t& start = prepared();
+    run_in_child(start.counters, [&] {
+        FuzzedDataProvider input(data, size);
+        run_input(*start.world, start.places, input);
+    });
     return 0;
 }
