@@ -53,7 +53,7 @@ uint32_t windows_process_t::GetDCEx(uint32_t hWnd, uint32_t hrgnClip, uint32_t f
     const wintypes::point_t client = window->client_origin();
     if (!(flags & (dcx_window | dcx_parentclip))) {
         const wintypes::rect_t area = window->client_area();
-        intersect_rect_in_place(clip, {client.x, client.y, client.x + area.right, client.y + area.bottom});
+        intersect_rect_in_place(clip, {client.x, client.y, wrap_add(client.x, area.right), wrap_add(client.y, area.bottom)});
     }
     if (hrgnClip != 1 && (flags & (dcx_excludergn | dcx_intersectrgn))) {
         if (const live_handle_t<gdirgn_t> given = lookup_as<gdirgn_t>(*handles, hrgnClip)) {

@@ -89,6 +89,18 @@ bool finds(const std::string& folder, writer_t& rows)
     low_window.edge(0), low_window.edge(0), low_window.edge(0), low_window.edge(0);
     if (!write(folder, "find_window_edge_past_the_int_range", low_window))
         return false;
+    // A visible list view with scroll bars at y = 80000000h and of no size:
+    // its scroll bar, painting, summed its client edges past the int range.
+    input_writer_t scrolled_list;
+    scrolled_list.fill(std::string("SysListView32", 14));
+    if (!rows.call(scrolled_list, "comctl32.dll", "InitCommonControls") ||
+        !rows.call(scrolled_list, "user32.dll", "CreateWindowExA"))
+        return false;
+    scrolled_list.edge(0), scrolled_list.region(0), scrolled_list.edge(0), scrolled_list.literal(0x101B0100);
+    scrolled_list.edge(0), scrolled_list.edge(4), scrolled_list.edge(0), scrolled_list.edge(0);
+    scrolled_list.edge(0), scrolled_list.edge(0), scrolled_list.edge(0), scrolled_list.edge(0);
+    if (!write(folder, "find_scroll_bar_edge_past_the_int_range", scrolled_list))
+        return false;
     // A cursor of no rows: its empty planes were read into no buffer. One
     // of no columns: its empty rows were copied into a mask of no bits.
     input_writer_t empty_cursor, narrow_cursor;
