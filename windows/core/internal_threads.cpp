@@ -34,7 +34,6 @@ constexpr uint32_t attach_nothing_flags = 0x80000000;
 constexpr uint32_t time_critical = 15;
 constexpr uint32_t idle_priority = uint32_t(-15);
 constexpr uint32_t no_deadline = 0xFFFFFFFF;
-constexpr uint32_t far_pointer_bit = 0x80000000;
 
 } // namespace
 
@@ -139,7 +138,7 @@ bool windows_process_t::serve_timers()
             SetEvent(callback);
             if (flags & mm_timer_t::event_pulse_flag)
                 ResetEvent(callback);
-        } else if (callback & far_pointer_bit) {
+        } else if (is_far_procedure(callback)) {
             const uint16_t words[8] = {uint16_t(timer_id), 0, uint16_t(user_data >> 16), uint16_t(user_data), 0, 0, 0, 0};
             call_guest16(callback, words, 8);
         } else {

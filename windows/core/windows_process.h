@@ -480,6 +480,11 @@ public:
     // A 16-bit far procedure: the words pushed first to last, a far return
     // to the stub; DX:AX. Only SP moves.
     uint32_t call_guest16(uint32_t far_address, const uint16_t* arguments, uint32_t count);
+    // Whether a procedure value a guest handed over (a callback, a window or
+    // timer procedure) is 16:16 code: one with bit 31 set in a 16-bit
+    // process, whose selectors are 8007h and up. In a 32-bit process it is
+    // a flat address like any other, called as such.
+    bool is_far_procedure(uint32_t value) const { return is_16bit && (value & 0x80000000); }
     // Parks the calling API call on the return stub until its thread runs
     // again. Requests as `windows_t::switch_thread`, 0 keeping the thread; a
     // non-zero boost becomes the thread's boost.

@@ -24,7 +24,6 @@ constexpr uint32_t wom_close = 0x3BC;
 constexpr uint32_t wom_done = 0x3BD;
 constexpr uint32_t time_samples = 2;
 constexpr uint32_t time_bytes = 4;
-constexpr uint32_t far_pointer_bit = 0x80000000;
 
 bool known_device(uint32_t id) { return id == 0 || id == wave_mapper; }
 
@@ -231,7 +230,7 @@ void windows_process_t::waveout_notify(const live_handle_t<waveout_t>& device, u
         PostThreadMessageAW<false>(callback, message, handle, param);
         break;
     case waveout_t::callback_function:
-        if (callback & far_pointer_bit) {
+        if (is_far_procedure(callback)) {
             const uint32_t instance = device->instance;
             const uint16_t words[8] = {uint16_t(handle), uint16_t(message), uint16_t(instance >> 16),
                                        uint16_t(instance), uint16_t(param >> 16), uint16_t(param), 0, 0};

@@ -226,7 +226,7 @@ uint32_t windows_process_t::DispatchMessageAW(uint32_t lpMsg)
     if (message.message == wm_timer && message.lparam) {
         // The callback gets the time of the dispatch.
         const uint32_t now = uint32_t(owner->elapsed_ms());
-        if (message.lparam & 0x80000000) {
+        if (is_far_procedure(message.lparam)) {
             const uint16_t words[5] = {uint16_t(message.hwnd), uint16_t(wm_timer), uint16_t(message.wparam),
                                        uint16_t(now >> 16), uint16_t(now)};
             call_guest16(message.lparam, words, 5);
@@ -240,7 +240,7 @@ uint32_t windows_process_t::DispatchMessageAW(uint32_t lpMsg)
     if (!window || window->wndproc() == 0)
         return 0;
     const uint32_t procedure = window->wndproc();
-    if (procedure & 0x80000000) {
+    if (is_far_procedure(procedure)) {
         const uint16_t words[5] = {uint16_t(message.hwnd), uint16_t(message.message), uint16_t(message.wparam),
                                    uint16_t(message.lparam >> 16), uint16_t(message.lparam)};
         return call_guest16(procedure, words, 5);

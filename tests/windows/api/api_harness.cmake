@@ -54,8 +54,8 @@ string(FIND "${trace}" "harness.read_null()" read)
 expect("harness_null_read: the harness row was not called" NOT read EQUAL -1)
 expect("harness_null_read: exit code 0" NOT code EQUAL 0)
 
-# Every call of each find of both fuzzers comes back, and the sanitizers
-# have nothing to report.
+# Every call of each find of both fuzzers comes back, or the find ends on
+# the fatal stop its name says, and the sanitizers have nothing to report.
 file(MAKE_DIRECTORY ${FOLDER}/16)
 execute_process(COMMAND ${SEEDS16} --harness ${FOLDER}/16 RESULT_VARIABLE written)
 if(NOT written EQUAL 0)
@@ -68,7 +68,14 @@ foreach(find ${finds})
     else()
         run(${find})
     endif()
-    string(REGEX MATCHALL "\n[^\n]*\\): (blocked|fatal stop)" lost "\n${trace}")
     expect("${find}: exit code ${code}" code EQUAL 0)
+    if(find MATCHES "_stops$")
+        # The system's own answer to the find is a fatal stop.
+        string(REGEX MATCHALL "\n[^\n]*\\): blocked" lost "\n${trace}")
+        string(FIND "${trace}" "): fatal stop" stopped)
+        expect("${find}: no fatal stop" NOT stopped EQUAL -1)
+    else()
+        string(REGEX MATCHALL "\n[^\n]*\\): (blocked|fatal stop)" lost "\n${trace}")
+    endif()
     expect("${find}: a call did not come back" NOT lost)
 endforeach()

@@ -101,6 +101,16 @@ bool finds(const std::string& folder, writer_t& rows)
     scrolled_list.edge(0), scrolled_list.edge(0), scrolled_list.edge(0), scrolled_list.edge(0);
     if (!write(folder, "find_scroll_bar_edge_past_the_int_range", scrolled_list))
         return false;
+    // A multimedia timer of a 32-bit process whose callback has bit 31 set:
+    // it was called as 16:16 code on a 16-bit stack the flat space does not
+    // map. Called flat, it faults at FFFFFFF0h, which stops the run.
+    input_writer_t high_callback;
+    high_callback.fill("");
+    if (!rows.call(high_callback, "winmm.dll", "timeSetEvent"))
+        return false;
+    high_callback.edge(0), high_callback.edge(0), high_callback.edge(7), high_callback.edge(0), high_callback.edge(0);
+    if (!write(folder, "find_timer_callback_with_bit_31_stops", high_callback))
+        return false;
     // A cursor of no rows: its empty planes were read into no buffer. One
     // of no columns: its empty rows were copied into a mask of no bits.
     input_writer_t empty_cursor, narrow_cursor;
