@@ -142,15 +142,26 @@ void append_escaped(text_t& text, const text_t& units)
     }
 }
 
+// Formed in place, a value can be megabytes long: two digits a byte, a
+// comma between bytes and a continued line after every sixteenth.
 void append_byte_list(text_t& text, const std::vector<uint8_t>& data)
 {
-    for (size_t k = 0; k < data.size(); ++k) {
-        append_hex(text, data[k], 2);
-        if (k + 1 == data.size())
+    const size_t count = data.size();
+    if (count == 0)
+        return;
+    const size_t start = text.size();
+    text.resize(start + 3 * count - 1 + 4 * ((count - 1) / 16));
+    char16_t* out = text.data() + start;
+    for (size_t k = 0; k < count; ++k) {
+        *out++ = char16_t(hex_digits[data[k] >> 4]);
+        *out++ = char16_t(hex_digits[data[k] & 15]);
+        if (k + 1 == count)
             break;
-        text.push_back(u',');
-        if (k % 16 == 15)
-            append_ascii(text, "\\\n  ");
+        *out++ = u',';
+        if (k % 16 == 15) {
+            out[0] = u'\\', out[1] = u'\n', out[2] = u' ', out[3] = u' ';
+            out += 4;
+        }
     }
 }
 
