@@ -162,7 +162,9 @@ template <op_t op, unsigned bits, bool writes>
     // The flag pair as a word: CF is its bit 8.
     const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
     const uint8_t flags_in = is_logic<op> ? cpu->flag_byte() : 0;
-    uint16_t pair;
+    // The host's register above the pair is stored with it: no reader
+    // looks there.
+    uint32_t pair;
 #define VX_IN_PLACE_FORM(pre, insn, suffix, width, constraint)                                    \
     do {                                                                                          \
         if constexpr (writes)                                                                     \
@@ -192,7 +194,7 @@ template <op_t op, unsigned bits, bool writes>
 #undef VX_IN_PLACE
 #undef VX_IN_PLACE_FORM
     if constexpr (is_logic<op>)
-        pair = uint16_t((pair & ~0x1000) | (flags_in & 0x10) << 8);
+        pair = (pair & ~0x1000u) | uint32_t(flags_in & 0x10) << 8;
     store_flag_pair(cpu, pair);
 #else
     const uint32_t a = load_host<bits>(destination);
@@ -212,7 +214,7 @@ template <bool increment, unsigned bits>
     using word_t = guest_word_t<bits>;
     word_t& a = *reinterpret_cast<word_t*>(destination);
     const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
-    uint16_t pair;
+    uint32_t pair;
 #define VX_STEP(insn)                                                                             \
     asm("btl $8, %[f]\n\t" insn " %[a]\n\tlahf\n\tseto %%al" : [a] "+m"(a), "=a"(pair) : [f] "m"(flags) : "cc")
     if constexpr (increment) {
@@ -250,7 +252,7 @@ template <op_t op, unsigned bits, bool writes>
         uint32_t slot = cpu->regs[r];
         const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
         const uint8_t flags_in = is_logic<op> ? cpu->flag_byte() : 0;
-        uint16_t pair;
+        uint32_t pair;
 #define VX_ON_REGISTER(pre, insn)                                                                 \
     asm(pre insn "w %w[b], %w[a]\n\tlahf\n\tseto %%al"                                            \
         : [a] "+r"(slot), "=a"(pair)                                                              \
@@ -268,7 +270,7 @@ template <op_t op, unsigned bits, bool writes>
         if constexpr (writes)
             cpu->regs[r] = slot;
         if constexpr (is_logic<op>)
-            pair = uint16_t((pair & ~0x1000) | (flags_in & 0x10) << 8);
+            pair = (pair & ~0x1000u) | uint32_t(flags_in & 0x10) << 8;
         store_flag_pair(cpu, pair);
         return;
     }
@@ -283,7 +285,7 @@ template <bool increment, unsigned bits>
     if constexpr (bits == 16) {
         uint32_t slot = cpu->regs[r];
         const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
-        uint16_t pair;
+        uint32_t pair;
         if constexpr (increment)
             asm("btl $8, %[f]\n\tincw %w[a]\n\tlahf\n\tseto %%al" : [a] "+r"(slot), "=a"(pair) : [f] "m"(flags) : "cc");
         else
