@@ -155,19 +155,19 @@ struct i386_registers_t {
         return (flags_arith & 0xD5u) | flags_sys | (uint32_t(flags_of) << 11) | (flags_dir < 0 ? 0x400u : 0u);
     }
     uint16_t get_flags16() const { return uint16_t(get_eflags()); }
+    // The pair is stored whole, as every writer stores it (a Jcc after
+    // POPF or SAHF reads it whole).
     void set_eflags(uint32_t value)
     {
-        flags_arith = arith_store(value);
+        set_flag_pair(uint32_t(arith_store(value)) << 8 | ((value >> 11) & 1));
         flags_sys = (value & sys_mask) | 2;
         flags_dir = (value & 0x400) ? -1 : 1;
-        flags_of = (value >> 11) & 1;
     }
     void set_flags16(uint16_t value)
     {
-        flags_arith = arith_store(value);
+        set_flag_pair(uint32_t(arith_store(value)) << 8 | ((value >> 11) & 1));
         flags_sys = (flags_sys & 0xFFFF0000) | (value & 0x7300) | 2;
         flags_dir = (value & 0x400) ? -1 : 1;
-        flags_of = (value >> 11) & 1;
     }
     // OF in bit 0, the flag byte in bits 8-15, bits 16-31 undefined.
     uint32_t flag_pair() const
@@ -201,7 +201,7 @@ struct i386_registers_t {
     void set_flag_pair(uint32_t pair) { std::memcpy(&flags_of, &pair, 4); }  // bits 16-31 any
     void set_flag_byte(uint8_t arith) { set_flag_pair((flag_pair() & 0xFF) | uint32_t(arith) << 8); }
     uint8_t get_lahf() const { return uint8_t((flags_arith & 0xD5) | (flags_sys & 0xFF)); }
-    void set_sahf(uint8_t value) { flags_arith = arith_store(value); }
+    void set_sahf(uint8_t value) { set_flag_byte(arith_store(value)); }
 
     bool test_condition(unsigned code) const;
     static constexpr bool parity(uint8_t b) { return (0x9669u >> ((b & 0x0F) ^ (b >> 4))) & 1; }

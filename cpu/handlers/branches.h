@@ -115,7 +115,7 @@ run::result_t loop(VX_PARAMS)
 {
     const uint32_t count = (run::get_reg<B::addr>(cpu, ECX) - 1) & B::addr_mask;
     run::set_reg<B::addr>(cpu, ECX, count);
-    const bool zero_flag = cpu->flag_byte() & 0x40;
+    const bool zero_flag = cpu->flag_pair_any<0x4000>();
     if (count && (zf == 2 || zero_flag == bool(zf)))
         VX_SHORT_BRANCH(B, in_token);
     VX_NEXT_UNTAKEN(B);
