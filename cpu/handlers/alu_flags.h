@@ -41,7 +41,7 @@ inline constexpr uint8_t result_flags(uint32_t r)
 struct arith_result_t {
     arith_result_t() = default;
     constexpr arith_result_t(uint32_t value, uint8_t arith, uint8_t of) : value(value), pair(uint32_t(arith) << 8 | of) {}
-    static constexpr arith_result_t of_pair(uint32_t value, uint32_t pair)
+    static constexpr arith_result_t from_pair(uint32_t value, uint32_t pair)
     {
         arith_result_t result;
         result.value = value;
@@ -133,7 +133,7 @@ inline arith_result_t pair_image(uint32_t a, uint32_t b, uint32_t pair_in)
 #undef VX_ALU_FORM
     if constexpr (is_logic<op>)
         pair = (pair & ~0x1000u) | (pair_in & 0x1000u);
-    return arith_result_t::of_pair(a & width_mask<bits>, pair);
+    return arith_result_t::from_pair(a & width_mask<bits>, pair);
 #else
     return portable_image<op, bits>(a, b, uint8_t(pair_in >> 8));
 #endif
