@@ -109,8 +109,10 @@ struct i386_registers_t {
     // operation (CF 0, PF 2, AF 4, ZF 6, SF 7; readers mask it with D5h):
     // in this order the two are the word that SETO AL after LAHF leaves in
     // AX, stored at once. The pair is stored and read as the 32-bit word
-    // with the two bytes after it (always 0): a narrower store that a wider
-    // read follows, or a narrow read of it, is a slow forward on the host.
+    // with the two bytes after it: a narrower store that a wider read
+    // follows, or a narrow read of it, is a slow forward on the host. Those
+    // two bytes hold whatever the writer's register held above the pair
+    // (saving the writer its zero extension): every reader masks them off.
     alignas(4) uint8_t flags_of;  // 0 or 1
     uint8_t flags_arith;
     uint8_t flags_pair_rest[2];
@@ -153,21 +155,21 @@ struct i386_registers_t {
         return (flags_arith & 0xD5u) | flags_sys | (uint32_t(flags_of) << 11) | (flags_dir < 0 ? 0x400u : 0u);
     }
     uint16_t get_flags16() const { return uint16_t(get_eflags()); }
+    // The pair is stored whole, as every writer stores it (a Jcc after
+    // POPF or SAHF reads it whole).
     void set_eflags(uint32_t value)
     {
-        flags_arith = arith_store(value);
+        set_flag_pair(uint32_t(arith_store(value)) << 8 | ((value >> 11) & 1));
         flags_sys = (value & sys_mask) | 2;
         flags_dir = (value & 0x400) ? -1 : 1;
-        flags_of = (value >> 11) & 1;
     }
     void set_flags16(uint16_t value)
     {
-        flags_arith = arith_store(value);
+        set_flag_pair(uint32_t(arith_store(value)) << 8 | ((value >> 11) & 1));
         flags_sys = (flags_sys & 0xFFFF0000) | (value & 0x7300) | 2;
         flags_dir = (value & 0x400) ? -1 : 1;
-        flags_of = (value >> 11) & 1;
     }
-    // OF in bit 0, the flag byte in bits 8-15.
+    // OF in bit 0, the flag byte in bits 8-15, bits 16-31 undefined.
     uint32_t flag_pair() const
     {
         uint32_t pair;
@@ -180,10 +182,26 @@ struct i386_registers_t {
         return pair;
     }
     uint8_t flag_byte() const { return uint8_t(flag_pair() >> 8); }
-    void set_flag_pair(uint32_t pair) { std::memcpy(&flags_of, &pair, 4); }  // bits 16-31 clear
+    // Whether any of `mask`'s bits is set in the pair, tested in memory at
+    // the word's own width: no load into a register before the test.
+    template <uint32_t mask>
+    bool flag_pair_any() const
+    {
+        static_assert(mask <= 0xFFFF, "bits 16-31 of the word are undefined");
+#if defined(__x86_64__)
+        bool any;
+        asm("testl %[mask], %[word]"
+            : "=@ccnz"(any)
+            : [word] "m"(*reinterpret_cast<const uint32_t*>(&flags_of)), [mask] "i"(mask));
+        return any;
+#else
+        return flag_pair() & mask;
+#endif
+    }
+    void set_flag_pair(uint32_t pair) { std::memcpy(&flags_of, &pair, 4); }  // bits 16-31 any
     void set_flag_byte(uint8_t arith) { set_flag_pair((flag_pair() & 0xFF) | uint32_t(arith) << 8); }
     uint8_t get_lahf() const { return uint8_t((flags_arith & 0xD5) | (flags_sys & 0xFF)); }
-    void set_sahf(uint8_t value) { flags_arith = arith_store(value); }
+    void set_sahf(uint8_t value) { set_flag_byte(arith_store(value)); }
 
     bool test_condition(unsigned code) const;
     static constexpr bool parity(uint8_t b) { return (0x9669u >> ((b & 0x0F) ^ (b >> 4))) & 1; }

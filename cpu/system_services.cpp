@@ -60,15 +60,15 @@ namespace {
 void store_adjust(i386_t& cpu, const decimal_adjust_t& adjust, uint32_t mask)
 {
     cpu.regs[EAX] = (cpu.regs[EAX] & ~mask) | adjust.value;
-    cpu.flags_arith = uint8_t((cpu.flags_arith & ~0x11) | adjust.carries);
+    cpu.set_flag_byte(uint8_t((cpu.flag_byte() & ~0x11) | adjust.carries));
 }
 
 } // namespace
 
-void i386_t::op_daa() { store_adjust(*this, decimal_adjust(false, uint8_t(regs[EAX]), flags_arith), 0xFF); }
-void i386_t::op_das() { store_adjust(*this, decimal_adjust(true, uint8_t(regs[EAX]), flags_arith), 0xFF); }
-void i386_t::op_aaa() { store_adjust(*this, ascii_adjust(false, uint16_t(regs[EAX]), flags_arith), 0xFFFF); }
-void i386_t::op_aas() { store_adjust(*this, ascii_adjust(true, uint16_t(regs[EAX]), flags_arith), 0xFFFF); }
+void i386_t::op_daa() { store_adjust(*this, decimal_adjust(false, uint8_t(regs[EAX]), flag_byte()), 0xFF); }
+void i386_t::op_das() { store_adjust(*this, decimal_adjust(true, uint8_t(regs[EAX]), flag_byte()), 0xFF); }
+void i386_t::op_aaa() { store_adjust(*this, ascii_adjust(false, uint16_t(regs[EAX]), flag_byte()), 0xFFFF); }
+void i386_t::op_aas() { store_adjust(*this, ascii_adjust(true, uint16_t(regs[EAX]), flag_byte()), 0xFFFF); }
 
 uint32_t i386_t::fill_tlb_guarded(uint32_t linear)
 {

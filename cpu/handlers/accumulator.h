@@ -15,9 +15,9 @@ namespace accumulator {
 template <class B, bool subtract>
 run::result_t decimal(VX_PARAMS)
 {
-    const decimal_adjust_t adjust = decimal_adjust(subtract, uint8_t(cpu->regs[EAX]), cpu->flags_arith);
+    const decimal_adjust_t adjust = decimal_adjust(subtract, uint8_t(cpu->regs[EAX]), cpu->flag_byte());
     run::set_reg<8>(cpu, EAX, adjust.value);
-    cpu->flags_arith = uint8_t((alu::result_flags<8>(adjust.value) & ~0x11u) | adjust.carries);
+    cpu->set_flag_byte(uint8_t((alu::result_flags<8>(adjust.value) & ~0x11u) | adjust.carries));
     VX_NEXT_1BYTE(B);
 }
 
@@ -25,9 +25,9 @@ run::result_t decimal(VX_PARAMS)
 template <class B, bool subtract>
 run::result_t ascii(VX_PARAMS)
 {
-    const decimal_adjust_t adjust = ascii_adjust(subtract, uint16_t(cpu->regs[EAX]), cpu->flags_arith);
+    const decimal_adjust_t adjust = ascii_adjust(subtract, uint16_t(cpu->regs[EAX]), cpu->flag_byte());
     run::set_reg<16>(cpu, EAX, adjust.value);
-    cpu->flags_arith = uint8_t((cpu->flags_arith & ~0x11u) | adjust.carries);
+    cpu->set_flag_byte(uint8_t((cpu->flag_byte() & ~0x11u) | adjust.carries));
     VX_NEXT_1BYTE(B);
 }
 
@@ -41,8 +41,7 @@ run::result_t aam(VX_PARAMS)
         VX_JUMP(run::raise_divide_error<B::flat>);
     const uint32_t al = cpu->regs[EAX] & 0xFF;
     run::set_reg<16>(cpu, EAX, (al / base) << 8 | al % base);
-    cpu->flags_arith = alu::result_flags<8>(al % base);
-    cpu->flags_of = 0;
+    cpu->set_flag_pair(uint32_t(alu::result_flags<8>(al % base)) << 8);
     VX_NEXT(B);
 }
 
@@ -52,8 +51,7 @@ run::result_t aad(VX_PARAMS)
     const uint32_t ax = cpu->regs[EAX];
     const uint32_t al = ((ax & 0xFF) + ((ax >> 8) & 0xFF) * ((token >> 8) & 0xFF)) & 0xFF;
     run::set_reg<16>(cpu, EAX, al);
-    cpu->flags_arith = alu::result_flags<8>(al);
-    cpu->flags_of = 0;
+    cpu->set_flag_pair(uint32_t(alu::result_flags<8>(al)) << 8);
     VX_NEXT(B);
 }
 

@@ -26,7 +26,7 @@ inline constexpr bool writes = kind != kind_t::cmp;
 template <kind_t kind, unsigned bits>
 [[gnu::always_inline]] inline arith_result_t image(const i386_t* cpu, uint32_t a, uint32_t b)
 {
-    return arith_image<operation<kind>, bits>(a, b, cpu->flag_byte());
+    return pair_image<operation<kind>, bits>(a, b, cpu->flag_pair());
 }
 
 // One entry stub per ModRM register form, with both registers baked in.

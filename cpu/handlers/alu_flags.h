@@ -34,18 +34,26 @@ inline constexpr uint8_t result_flags(uint32_t r)
 
 // A result with the flags it gives, not yet stored: the form a
 // read-modify-write rule returns (cpu/data_access.h), so that the flags are
-// stored only once the write has gone through.
-// OF before the flag byte, as the register block holds them, so that the
-// two leave a result in the order they are stored.
+// stored only once the write has gone through. The flags are the pair as
+// the register block holds it (OF in bit 0, the flag byte in bits 8-15,
+// bits 16-31 whatever the host's register held), so that the host's image
+// is stored as it comes.
 struct arith_result_t {
     arith_result_t() = default;
-    constexpr arith_result_t(uint32_t value, uint8_t arith, uint8_t of) : value(value), of(of), arith(arith) {}
+    constexpr arith_result_t(uint32_t value, uint8_t arith, uint8_t of) : value(value), pair(uint32_t(arith) << 8 | of) {}
+    static constexpr arith_result_t from_pair(uint32_t value, uint32_t pair)
+    {
+        arith_result_t result;
+        result.value = value;
+        result.pair = pair;
+        return result;
+    }
+    constexpr uint8_t arith() const { return uint8_t(pair >> 8); }  // the flag byte
+    constexpr uint8_t of() const { return uint8_t(pair); }
     uint32_t value;
-    uint8_t of;
-    uint8_t arith;  // the flag byte
+    uint32_t pair;
 };
 
-// OF in the low byte, the flag byte in the high one: one store for both.
 [[gnu::always_inline]] inline void store_flag_pair(i386_t* cpu, uint32_t pair)
 {
     cpu->set_flag_pair(pair);
@@ -53,7 +61,7 @@ struct arith_result_t {
 
 [[gnu::always_inline]] inline void store_flags(i386_t* cpu, const arith_result_t& result)
 {
-    store_flag_pair(cpu, uint32_t(result.arith) << 8 | result.of);
+    store_flag_pair(cpu, result.pair);
 }
 
 // The operation by its definition; `flags_in` is the flag byte before it,
@@ -81,14 +89,15 @@ inline constexpr arith_result_t portable_image(uint32_t a, uint32_t b, uint8_t f
     }
 }
 
-// The same through the host's own instruction: the flags the i386 defines
-// agree bit for bit; AF after a logic operation, which the host leaves
-// undefined too, is the kept one.
+// The same through the host's own instruction, after the flag pair
+// `pair_in` (CF its bit 8, AF bit 12): the flags the i386 defines agree bit
+// for bit; AF after a logic operation, which the host leaves undefined
+// too, is the kept one.
 template <op_t op, unsigned bits>
-inline arith_result_t arith_image(uint32_t a, uint32_t b, uint8_t flags_in)
+inline arith_result_t pair_image(uint32_t a, uint32_t b, uint32_t pair_in)
 {
 #if defined(__x86_64__)
-    uint16_t pair;
+    uint32_t pair;
     // Only ADC and SBB take the carry in, so only they name it: an input
     // operand costs a register load even where the text leaves it unused.
 #define VX_ALU_FORM(insn, pre, ...)                                                                 \
@@ -110,8 +119,8 @@ inline arith_result_t arith_image(uint32_t a, uint32_t b, uint8_t flags_in)
                 : "cc");                                                                          \
     } while (0)
 #define VX_ALU(insn) VX_ALU_FORM(insn, "")
-    // CF := bit 0 of the guest's flag byte.
-#define VX_ALU_CARRY(insn) VX_ALU_FORM(insn, "btl $0, %k[c]\n\t", , [c] "r"(uint32_t(flags_in)))
+    // CF := the guest's, bit 8 of the pair.
+#define VX_ALU_CARRY(insn) VX_ALU_FORM(insn, "btl $8, %k[c]\n\t", , [c] "r"(pair_in))
     if constexpr (op == op_t::add) VX_ALU("add");
     else if constexpr (op == op_t::or_) VX_ALU("or");
     else if constexpr (op == op_t::adc) VX_ALU_CARRY("adc");
@@ -122,13 +131,19 @@ inline arith_result_t arith_image(uint32_t a, uint32_t b, uint8_t flags_in)
 #undef VX_ALU_CARRY
 #undef VX_ALU
 #undef VX_ALU_FORM
-    uint8_t arith = uint8_t(pair >> 8);
     if constexpr (is_logic<op>)
-        arith = uint8_t((arith & ~0x10) | (flags_in & 0x10));
-    return {a & width_mask<bits>, arith, uint8_t(pair)};
+        pair = (pair & ~0x1000u) | (pair_in & 0x1000u);
+    return arith_result_t::from_pair(a & width_mask<bits>, pair);
 #else
-    return portable_image<op, bits>(a, b, flags_in);
+    return portable_image<op, bits>(a, b, uint8_t(pair_in >> 8));
 #endif
+}
+
+// The same after the flag byte `flags_in`.
+template <op_t op, unsigned bits>
+inline arith_result_t arith_image(uint32_t a, uint32_t b, uint8_t flags_in)
+{
+    return pair_image<op, bits>(a, b, uint32_t(flags_in) << 8);
 }
 
 // ADD and SUB depend on no flag before them.
@@ -136,13 +151,13 @@ template <op_t op, unsigned bits>
     requires(op == op_t::add || op == op_t::sub)
 inline arith_result_t arith_image(uint32_t a, uint32_t b)
 {
-    return arith_image<op, bits>(a, b, 0);
+    return pair_image<op, bits>(a, b, 0);
 }
 
 template <op_t op, unsigned bits>
 inline uint32_t arith(i386_t* cpu, uint32_t a, uint32_t b)
 {
-    const arith_result_t result = arith_image<op, bits>(a, b, cpu->flag_byte());
+    const arith_result_t result = pair_image<op, bits>(a, b, cpu->flag_pair());
     store_flags(cpu, result);
     return result.value;
 }
@@ -162,7 +177,9 @@ template <op_t op, unsigned bits, bool writes>
     // The flag pair as a word: CF is its bit 8.
     const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
     const uint8_t flags_in = is_logic<op> ? cpu->flag_byte() : 0;
-    uint16_t pair;
+    // The host's register above the pair is stored with it: no reader
+    // looks there.
+    uint32_t pair;
 #define VX_IN_PLACE_FORM(pre, insn, suffix, width, constraint)                                    \
     do {                                                                                          \
         if constexpr (writes)                                                                     \
@@ -192,7 +209,7 @@ template <op_t op, unsigned bits, bool writes>
 #undef VX_IN_PLACE
 #undef VX_IN_PLACE_FORM
     if constexpr (is_logic<op>)
-        pair = uint16_t((pair & ~0x1000) | (flags_in & 0x10) << 8);
+        pair = (pair & ~0x1000u) | uint32_t(flags_in & 0x10) << 8;
     store_flag_pair(cpu, pair);
 #else
     const uint32_t a = load_host<bits>(destination);
@@ -212,7 +229,7 @@ template <bool increment, unsigned bits>
     using word_t = guest_word_t<bits>;
     word_t& a = *reinterpret_cast<word_t*>(destination);
     const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
-    uint16_t pair;
+    uint32_t pair;
 #define VX_STEP(insn)                                                                             \
     asm("btl $8, %[f]\n\t" insn " %[a]\n\tlahf\n\tseto %%al" : [a] "+m"(a), "=a"(pair) : [f] "m"(flags) : "cc")
     if constexpr (increment) {
@@ -250,7 +267,7 @@ template <op_t op, unsigned bits, bool writes>
         uint32_t slot = cpu->regs[r];
         const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
         const uint8_t flags_in = is_logic<op> ? cpu->flag_byte() : 0;
-        uint16_t pair;
+        uint32_t pair;
 #define VX_ON_REGISTER(pre, insn)                                                                 \
     asm(pre insn "w %w[b], %w[a]\n\tlahf\n\tseto %%al"                                            \
         : [a] "+r"(slot), "=a"(pair)                                                              \
@@ -268,7 +285,7 @@ template <op_t op, unsigned bits, bool writes>
         if constexpr (writes)
             cpu->regs[r] = slot;
         if constexpr (is_logic<op>)
-            pair = uint16_t((pair & ~0x1000) | (flags_in & 0x10) << 8);
+            pair = (pair & ~0x1000u) | uint32_t(flags_in & 0x10) << 8;
         store_flag_pair(cpu, pair);
         return;
     }
@@ -283,7 +300,7 @@ template <bool increment, unsigned bits>
     if constexpr (bits == 16) {
         uint32_t slot = cpu->regs[r];
         const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
-        uint16_t pair;
+        uint32_t pair;
         if constexpr (increment)
             asm("btl $8, %[f]\n\tincw %w[a]\n\tlahf\n\tseto %%al" : [a] "+r"(slot), "=a"(pair) : [f] "m"(flags) : "cc");
         else

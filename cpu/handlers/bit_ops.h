@@ -112,8 +112,9 @@ inline alu::arith_result_t double_shift(const i386_t* cpu, uint32_t destination,
         result = ((destination >> n) | (source << (bits - n))) & mask;
         carry = (destination >> (n - 1)) & 1;
     }
-    const uint8_t of = n == 1 ? uint8_t(((result ^ destination) >> (bits - 1)) & 1) : cpu->flags_of;
-    return {result, uint8_t(alu::result_flags<bits>(result) | (cpu->flags_arith & 0x10) | carry), of};
+    const uint32_t pair = cpu->flag_pair();
+    const uint8_t of = n == 1 ? uint8_t(((result ^ destination) >> (bits - 1)) & 1) : uint8_t(pair & 1);
+    return {result, uint8_t(alu::result_flags<bits>(result) | ((pair >> 8) & 0x10) | carry), of};
 }
 
 // The o16 blocks take the count modulo 16, the o32 ones modulo 32.

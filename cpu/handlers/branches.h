@@ -32,22 +32,20 @@ inline uint32_t extend(uint32_t displacement)
     return B::op == 32 ? displacement : uint32_t(int32_t(int16_t(displacement)));
 }
 
+// The pair's bits of OF, CF, ZF, CF or ZF, SF and PF: the conditions of
+// one test.
+inline constexpr uint32_t condition_masks[6] = {0x0001, 0x0100, 0x4000, 0x4100, 0x8000, 0x0400};
+
 template <unsigned cc>
 inline bool condition(const i386_t* cpu)
 {
-    const uint32_t pair = cpu->flag_pair();
-    const uint8_t f = uint8_t(pair >> 8);
-    const bool less = ((f >> 7) ^ pair) & 1;
     bool holds;
-    switch (cc >> 1) {
-    case 0: holds = pair & 1; break;
-    case 1: holds = f & 0x01; break;
-    case 2: holds = f & 0x40; break;
-    case 3: holds = f & 0x41; break;
-    case 4: holds = f & 0x80; break;
-    case 5: holds = f & 0x04; break;
-    case 6: holds = less; break;
-    default: holds = (f & 0x40) || less; break;
+    if constexpr ((cc >> 1) < 6) {
+        holds = cpu->flag_pair_any<condition_masks[cc >> 1]>();
+    } else {
+        const uint32_t pair = cpu->flag_pair();
+        const bool less = ((pair >> 15) ^ pair) & 1;  // SF != OF
+        holds = (cc >> 1) == 6 ? less : (pair & 0x4000) || less;
     }
     return (cc & 1) ? !holds : holds;
 }
@@ -117,7 +115,7 @@ run::result_t loop(VX_PARAMS)
 {
     const uint32_t count = (run::get_reg<B::addr>(cpu, ECX) - 1) & B::addr_mask;
     run::set_reg<B::addr>(cpu, ECX, count);
-    const bool zero_flag = cpu->flag_byte() & 0x40;
+    const bool zero_flag = cpu->flag_pair_any<0x4000>();
     if (count && (zf == 2 || zero_flag == bool(zf)))
         VX_SHORT_BRANCH(B, in_token);
     VX_NEXT_UNTAKEN(B);

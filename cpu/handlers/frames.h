@@ -99,7 +99,7 @@ run::result_t arpl(VX_PARAMS)
         else if (!run::data_write<B, 16>(cpu, linear, adjusted))
             VX_FAULT(B);
     }
-    cpu->flags_arith = uint8_t((cpu->flags_arith & ~0x40u) | (raise ? 0x40 : 0));
+    cpu->set_flag_byte(uint8_t((cpu->flag_byte() & ~0x40u) | (raise ? 0x40 : 0)));
     VX_NEXT(B);
 }
 

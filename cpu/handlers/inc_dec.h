@@ -30,10 +30,10 @@ run::result_t step_rm_register(VX_PARAMS)
 template <class B, bool increment, unsigned bits, bool slow = false>
 run::result_t step_memory(VX_PARAMS)
 {
-    const uint8_t carry = cpu->flag_byte() & 1;
+    const uint32_t carry = cpu->flag_pair() & 0x100;
     auto rule = [carry](uint32_t old) {
         alu::arith_result_t result = alu::arith_image<increment ? alu::op_t::add : alu::op_t::sub, bits>(old, 1);
-        result.arith = uint8_t((result.arith & ~1u) | carry);
+        result.pair = (result.pair & ~0x100u) | carry;
         return result;
     };
     uint32_t old;

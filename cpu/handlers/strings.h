@@ -225,7 +225,7 @@ run::result_t repeated(VX_PARAMS)
     run::set_reg<B::addr>(cpu, ECX, count - done);
     bool again = count != done;
     if constexpr (compares(op))
-        again = again && bool(cpu->flag_byte() & 0x40) == repe;
+        again = again && cpu->flag_pair_any<0x4000>() == repe;
     if (again) {
         // An instruction that straddles two code pages has its start rebased
         // onto the second page's host bytes, which need not follow the

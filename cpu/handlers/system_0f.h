@@ -46,7 +46,7 @@ inline bool query(i386_t* cpu, unsigned selector, uint32_t& answer)
 
 inline void set_zero_flag(i386_t* cpu, bool zero)
 {
-    cpu->flags_arith = uint8_t((cpu->flags_arith & ~0x40u) | (zero ? 0x40 : 0));
+    cpu->set_flag_byte(uint8_t((cpu->flag_byte() & ~0x40u) | (zero ? 0x40 : 0)));
 }
 
 // The services find the instruction's EIP in the CPU, as a fault

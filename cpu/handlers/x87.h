@@ -76,8 +76,7 @@ inline constexpr uint16_t compare_mask = st::c3 | st::c2 | st::c0;
 
 [[gnu::always_inline]] inline void set_eflags_from(i386_t* cpu, uint16_t pattern)
 {
-    cpu->flags_arith = i386_registers_t::arith_store(pattern >> 8);
-    cpu->flags_of = 0;
+    cpu->set_flag_pair(uint32_t(i386_registers_t::arith_store(pattern >> 8)) << 8);
 }
 
 // FCOM, FUCOM, FCOMI and FUCOMI ST(i) and their popping forms: the pattern

@@ -59,7 +59,7 @@ run::result_t free_register(VX_PARAMS)
 template <class B, unsigned i, uint8_t mask, bool when_set>
 run::result_t conditional_move(VX_PARAMS)
 {
-    if (((cpu->flags_arith & mask) != 0) == when_set) {
+    if (((cpu->flag_byte() & mask) != 0) == when_set) {
         reg(cpu, 0) = reg(cpu, i);
         mark(cpu, 0);
     }

@@ -19,8 +19,8 @@ TEST(alu_flags, edge_cases_on_both_computations)
                                               << " bits " << c.bits << std::hex << " d " << c.d << " s " << c.s);
             const alu::arith_result_t result = image_of(c.op, c.bits, c.d, c.s, c.flags_in, portable);
             EXPECT_EQ(result.value, c.r);
-            EXPECT_EQ(unsigned(result.arith), unsigned(c.arith));
-            EXPECT_EQ(unsigned(result.of), unsigned(c.of));
+            EXPECT_EQ(unsigned(result.arith()), unsigned(c.arith));
+            EXPECT_EQ(unsigned(result.of()), unsigned(c.of));
         }
 }
 
@@ -29,10 +29,10 @@ TEST(alu_flags, high_bits_of_the_operands_play_no_part)
     // 8- and 16-bit operands come from 32-bit registers.
     const alu::arith_result_t narrow = alu::arith_image<op_t::add, 8>(0x123456FF, 0xABCDEF01, 0);
     EXPECT_EQ(narrow.value, 0u);
-    EXPECT_EQ(narrow.arith, 0x57);
+    EXPECT_EQ(narrow.arith(), 0x57);
     const alu::arith_result_t word = alu::portable_image<op_t::sbb, 16>(0xFFFF0000, 0x1234FFFF, 1);
     EXPECT_EQ(word.value, 0u);
-    EXPECT_EQ(word.arith, 0x57);
+    EXPECT_EQ(word.arith(), 0x57);
 }
 
 #if defined(__x86_64__)
@@ -89,13 +89,13 @@ void check_against_host(std::mt19937& rng)
             const host_result_t host = host_run<op, bits>(a, b, in & 1);
             for (const alu::arith_result_t image :
                  {alu::arith_image<op, bits>(a, b, in), alu::portable_image<op, bits>(a, b, in)}) {
-                const uint64_t ours = image.arith | uint64_t(image.of) << 11;
+                const uint64_t ours = image.arith() | uint64_t(image.of()) << 11;
                 ASSERT_EQ(image.value, host.value) << std::hex << a << " " << b;
                 ASSERT_EQ(ours & compared, host.flags & compared) << std::hex << a << " " << b << " in " << unsigned(in);
-                ASSERT_EQ(image.arith & 0x2A, 0x02);
-                ASSERT_LE(image.of, 1);
+                ASSERT_EQ(image.arith() & 0x2A, 0x02);
+                ASSERT_LE(image.of(), 1);
                 if constexpr (alu::is_logic<op>)
-                    ASSERT_EQ(image.arith & 0x10, in & 0x10);
+                    ASSERT_EQ(image.arith() & 0x10, in & 0x10);
             }
         }
 }

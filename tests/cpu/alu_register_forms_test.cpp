@@ -63,8 +63,8 @@ TEST(alu_register_forms, every_operation_and_direction_in_every_block)
                                                    : before[r];
                         EXPECT_EQ(cpu.regs[r], value) << "register " << r;
                     }
-                    EXPECT_EQ(cpu.flags_arith, want.arith);
-                    EXPECT_EQ(cpu.flags_of, want.of);
+                    EXPECT_EQ(cpu.flags_arith, want.arith());
+                    EXPECT_EQ(cpu.flags_of, want.of());
                     EXPECT_EQ(cpu.eip, block_cpu_t::code_address + b.length);
                 }
             });

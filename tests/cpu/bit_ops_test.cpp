@@ -62,6 +62,35 @@ TEST(bit_ops, setcc_and_cmovcc_follow_the_host_over_every_condition)
     });
 }
 
+// The two bytes after the flag pair hold what a writer's host register
+// held: Jcc in both forms and LOOPE/LOOPNE decide by the pair alone.
+TEST(bit_ops, branch_conditions_ignore_the_bytes_after_the_flag_pair)
+{
+    for_each_block([](block_cpu_t& b) {
+        const uint32_t after_prefix = block_cpu_t::code_address + uint32_t(b.prefix().size());
+        for (uint32_t eflags : flag_sets) {
+            SCOPED_TRACE(::testing::Message() << "flags " << std::hex << eflags);
+            auto run_with_filled_word = [&](const std::vector<uint8_t>& code) {
+                b.cpu().set_eflags(eflags);
+                b.cpu().flags_pair_rest[0] = b.cpu().flags_pair_rest[1] = 0xFF;
+                b.cpu().regs[ECX] = 2;
+                EXPECT_EQ(b.run(code), 0u);
+                return b.cpu().eip;
+            };
+            for (unsigned cc = 0; cc < 16; cc++) {
+                SCOPED_TRACE(::testing::Message() << "cc " << cc);
+                const uint32_t skip = host_condition(cc, eflags) ? 0x10 : 0;
+                EXPECT_EQ(run_with_filled_word({uint8_t(0x70 + cc), 0x10}), after_prefix + 2 + skip);
+                const std::vector<uint8_t> near = b.join({{0x0F, uint8_t(0x80 + cc)}, b.immediate(0x10)});
+                EXPECT_EQ(run_with_filled_word(near), after_prefix + near.size() + skip);
+            }
+            const bool zero = eflags & 0x40;
+            EXPECT_EQ(run_with_filled_word({0xE1, 0x10}), after_prefix + 2 + (zero ? 0x10 : 0)) << "LOOPE";
+            EXPECT_EQ(run_with_filled_word({0xE0, 0x10}), after_prefix + 2 + (zero ? 0 : 0x10)) << "LOOPNE";
+        }
+    });
+}
+
 TEST(bit_ops, movzx_and_movsx_extend_to_the_operand_size)
 {
     struct row_t {

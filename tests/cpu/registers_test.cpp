@@ -159,6 +159,7 @@ TEST(registers, test_condition)
         i386_registers_t r;
         r.flags_arith = set.arith;
         r.flags_of = set.of;
+        r.flags_pair_rest[0] = r.flags_pair_rest[1] = 0xFF;  // what a writer's register held there
         for (unsigned code = 0; code < 16; code++)
             EXPECT_EQ(r.test_condition(code), set.expected[code]) << set.name << " code " << code;
         // Codes 16-255 behave as 0, and only the low byte counts.

@@ -36,7 +36,7 @@ alu::arith_result_t image_of(op_t op, unsigned bits, uint32_t v, uint32_t count,
 }
 
 // EFLAGS as the image gives them: the flag byte and OF at bit 11.
-uint32_t eflags(const alu::arith_result_t& r) { return r.arith | uint32_t(r.of) << 11; }
+uint32_t eflags(const alu::arith_result_t& r) { return r.arith() | uint32_t(r.of()) << 11; }
 
 #if defined(__x86_64__)
 // The host's instruction on `value` by CL, from flags `in`; the red zone
@@ -154,7 +154,7 @@ TEST(shift_group, counts_at_and_past_the_width)
         SCOPED_TRACE(::testing::Message() << "op " << unsigned(row.op) << " width " << row.bits << " count " << row.count);
         const alu::arith_result_t r = image_of(row.op, row.bits, row.value, row.count, 0x03, 0);
         EXPECT_EQ(r.value, row.result);
-        EXPECT_EQ(r.arith & 1u, row.cf);
+        EXPECT_EQ(r.arith() & 1u, row.cf);
     }
 }
 
