@@ -511,6 +511,9 @@ public:
     // lies in them stays on the code pointer, untranslated, and reads its
     // token there.
     uintptr_t code_low = 0;
+    // `code_low` less `code_origin`: a target EIP less this is its
+    // distance into the span.
+    uintptr_t code_low_eip = 0;
     // The host address of that page's last byte: a token read at or past
     // it touches the next page.
     uintptr_t code_end = 0;

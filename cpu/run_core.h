@@ -336,9 +336,8 @@ template <int32_t displacement>
 // or the run is to stop, which empties the span.
 // The span is compared in memory: the compiler loads an atomic into a
 // register of its own first.
-[[gnu::always_inline]] inline bool leaves_span(const i386_t* cpu, uintptr_t there)
+[[gnu::always_inline]] inline bool beyond_span(const i386_t* cpu, uintptr_t offset)
 {
-    const uintptr_t offset = there - cpu->code_low;
 #if defined(__x86_64__)
     bool leaves;
     asm("cmpq %[span], %[offset]" : "=@ccae"(leaves) : [offset] "r"(offset), [span] "m"(cpu->keep_running.code_span_word()));
@@ -346,6 +345,11 @@ template <int32_t displacement>
 #else
     return offset >= cpu->keep_running.code_span();
 #endif
+}
+
+[[gnu::always_inline]] inline bool leaves_span(const i386_t* cpu, uintptr_t there)
+{
+    return beyond_span(cpu, there - cpu->code_low);
 }
 
 // The host address of a paged relative branch's target, the code pointer
@@ -410,13 +414,13 @@ template <int32_t displacement>
             cpu->eip = transfer_eip_;                                        \
             VX_JUMP(::i386::run::flat_dispatch_at_eip);                      \
         } else {                                                             \
-            const uintptr_t there_ = cpu->code_origin + transfer_eip_;       \
-            if (::i386::run::leaves_span(cpu, there_)) [[unlikely]] {        \
+            const uintptr_t offset_ = transfer_eip_ - cpu->code_low_eip;     \
+            if (::i386::run::beyond_span(cpu, offset_)) [[unlikely]] {       \
                 cpu->eip = transfer_eip_;                                    \
                 token = 0; /* no near transfer holds interrupts off */       \
                 VX_JUMP(::i386::run::dispatch_from_eip);                     \
             }                                                                \
-            code = reinterpret_cast<const uint8_t*>(there_);                 \
+            code = reinterpret_cast<const uint8_t*>(cpu->code_low + offset_); \
             VX_PAGED_ADVANCE_IN_SPAN();                                      \
         }                                                                    \
     } while (0)
