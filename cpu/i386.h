@@ -75,6 +75,43 @@ struct linear_block_t {
 // memory and port maps and the dispatch tables. In the paged configuration
 // the TLB and the physical page map close the object; in the flat one the
 // guest's 4 GiB linear space begins where they would.
+// The run flag, and the span of code bytes that a near transfer stays in
+// without translating (`i386_t::code_low`), which the flag gates: clearing
+// the flag empties the span, so the span test of a near transfer also
+// sees a request to stop. Another thread's request that meets the run
+// binding a code page may leave the span whole; the run then stops at its
+// next translated dispatch or at the end of its budget.
+class run_flag_t {
+public:
+    uint8_t load(std::memory_order order = std::memory_order_seq_cst) const { return flag_.load(order); }
+    void store(uint8_t value, std::memory_order order = std::memory_order_seq_cst)
+    {
+        flag_.store(value, order);
+        if (!value)
+            span_.store(0, std::memory_order_relaxed);
+    }
+    run_flag_t& operator=(uint8_t value)
+    {
+        store(value);
+        return *this;
+    }
+    operator uint8_t() const { return load(); }
+    const std::atomic<uint8_t>& flag() const { return flag_; }
+
+    uintptr_t code_span() const { return span_.load(std::memory_order_relaxed); }
+    const std::atomic<uintptr_t>& code_span_word() const { return span_; }
+    void set_code_span(uintptr_t span)
+    {
+        span_.store(span, std::memory_order_relaxed);
+        if (!flag_.load(std::memory_order_relaxed))
+            span_.store(0, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<uint8_t> flag_{0};
+    std::atomic<uintptr_t> span_{0};
+};
+
 class i386_t : public i386_registers_t {
 public:
     // Makes a CPU in the configuration asked for; flat falls back to paged
@@ -419,7 +456,7 @@ public:
     // Written by the interrupt controller, cleared by the host's pause and
     // the Windows environment from other threads.
     std::atomic<uint8_t> intr_line{0};
-    std::atomic<uint8_t> keep_running{0};
+    run_flag_t keep_running;
     uint32_t tlb_fill_count = 0;
     uint64_t instruction_count = 0;
     bool flat = false;
@@ -469,11 +506,14 @@ public:
     // writes `eip` only where something outside the handlers reads it.
     uintptr_t code_origin = 0;
     // The host bytes of that page whose EIPs the EIP mask leaves whole, as
-    // their first address and their count, short of the page's last byte:
-    // a near branch or return whose target lies in them stays on the code
-    // pointer, untranslated, and reads its token there.
+    // their first address and their count (`keep_running.code_span()`),
+    // short of the page's last byte: a near branch or return whose target
+    // lies in them stays on the code pointer, untranslated, and reads its
+    // token there.
     uintptr_t code_low = 0;
-    uintptr_t code_span = 0;
+    // `code_low` less `code_origin`: a target EIP less this is its
+    // distance into the span.
+    uintptr_t code_low_eip = 0;
     // The host address of that page's last byte: a token read at or past
     // it touches the next page.
     uintptr_t code_end = 0;

@@ -44,7 +44,8 @@ void bound_code_page(i386_t* cpu, const uint8_t* page)
     }
     high = std::min<uint64_t>(high, 0xFFF);
     cpu->code_low = reinterpret_cast<uintptr_t>(page) + low;
-    cpu->code_span = high > low ? high - low : 0;
+    cpu->code_low_eip = cpu->code_low - cpu->code_origin;
+    cpu->keep_running.set_code_span(high > low ? high - low : 0);
     cpu->code_end = reinterpret_cast<uintptr_t>(page) + 0xFFF;
 }
 
@@ -503,12 +504,14 @@ uint32_t i386_t::run(uint32_t budget_units)
     budget = budget_units;
     // A run nested in a service of a paged handler hands that handler its
     // code page back.
-    const uintptr_t outer_origin = code_origin, outer_low = code_low, outer_span = code_span, outer_end = code_end;
+    const uintptr_t outer_origin = code_origin, outer_low = code_low, outer_low_eip = code_low_eip,
+                    outer_span = keep_running.code_span(), outer_end = code_end;
     const uint32_t result =
         flat ? run_recoverable(this, budget_units) : run_chain(this, run::dispatch_from_eip, nullptr, budget_units);
     code_origin = outer_origin;
     code_low = outer_low;
-    code_span = outer_span;
+    code_low_eip = outer_low_eip;
+    keep_running.set_code_span(outer_span);
     code_end = outer_end;
     set_host_float_control(host_control);
     return result;

@@ -71,7 +71,7 @@ using handler_t = result_t (*)(VX_PARAMS);
 {
 #if defined(__x86_64__)
     bool stopped;
-    asm volatile("cmpb $0, %[flag]" : "=@ccz"(stopped) : [flag] "m"(cpu->keep_running));
+    asm volatile("cmpb $0, %[flag]" : "=@ccz"(stopped) : [flag] "m"(cpu->keep_running.flag()));
     return !stopped;
 #else
     return cpu->keep_running.load(std::memory_order_relaxed);
@@ -157,7 +157,7 @@ result_t raise_segment_fault(VX_PARAMS);
     } while (0)
 
 // The same for a code pointer that a transfer put into the code page's
-// bytes (`code_low`, `code_span`), where a token lies whole on the page.
+// bytes (`leaves_span`), where a token lies whole on the page.
 #define VX_PAGED_ADVANCE_IN_SPAN()                                           \
     do {                                                                     \
         VX_PAGED_CHARGE();                                                   \
@@ -331,12 +331,40 @@ template <int32_t displacement>
 #endif
 }
 
+// Whether a paged near transfer to the host address `there` must go
+// through the translated dispatch: its target is off the code page's span,
+// or the run is to stop, which empties the span.
+// The span is compared in memory: the compiler loads an atomic into a
+// register of its own first.
+[[gnu::always_inline]] inline bool beyond_span(const i386_t* cpu, uintptr_t offset)
+{
+#if defined(__x86_64__)
+    bool leaves;
+    asm("cmpq %[span], %[offset]" : "=@ccae"(leaves) : [offset] "r"(offset), [span] "m"(cpu->keep_running.code_span_word()));
+    return leaves;
+#else
+    return offset >= cpu->keep_running.code_span();
+#endif
+}
+
+[[gnu::always_inline]] inline bool leaves_span(const i386_t* cpu, uintptr_t there)
+{
+    return beyond_span(cpu, there - cpu->code_low);
+}
+
+// The host address of a paged relative branch's target, the code pointer
+// plus the displacement sign-extended.
+[[gnu::always_inline]] inline uintptr_t branch_target(const uint8_t* code, uint32_t displacement)
+{
+    return reinterpret_cast<uintptr_t>(code) + uintptr_t(intptr_t(int32_t(displacement)));
+}
+
 // A taken relative branch by `displacement` (32 bits, sign-extended) from
 // the code pointer; the target is cut by the EIP mask alone. The flat
 // blocks stay on the code pointer and do not poll; the paged ones poll,
 // and translate only when the target leaves the bytes of the code page
-// that the EIP mask keeps whole (`code_low`, `code_span`; the code pointer
-// does not wrap as EIP does).
+// that the EIP mask keeps whole (`leaves_span`; the code pointer does not
+// wrap as EIP does).
 #define VX_BRANCH(B, displacement)                                           \
     do {                                                                     \
         const uint32_t branch_displacement_ = (displacement);                \
@@ -344,18 +372,23 @@ template <int32_t displacement>
             ::i386::run::flat_branch(cpu, code, start, branch_displacement_); \
             VX_FLAT_DISPATCH_AT_START(true);                                 \
         } else {                                                             \
-            const uintptr_t there_ =                                         \
-                reinterpret_cast<uintptr_t>(code) + uintptr_t(intptr_t(int32_t(branch_displacement_))); \
-            const bool leaves_ = !::i386::run::running(cpu) ||               \
-                                 there_ - cpu->code_low >= cpu->code_span;   \
-            code = reinterpret_cast<const uint8_t*>(there_);                 \
-            if (leaves_) [[unlikely]] {                                      \
-                start = nullptr; /* no stop reads the token then */          \
-                token = 0;                                                   \
-                VX_JUMP(::i386::run::dispatch_branch);                       \
-            }                                                                \
-            VX_PAGED_ADVANCE_IN_SPAN();                                      \
+            VX_PAGED_BRANCH_TO(::i386::run::branch_target(code, branch_displacement_)); \
         }                                                                    \
+    } while (0)
+
+// The paged taken relative branch to the host address `there`, the code
+// pointer plus the displacement.
+#define VX_PAGED_BRANCH_TO(there)                                            \
+    do {                                                                     \
+        const uintptr_t there_ = (there);                                    \
+        const bool leaves_ = ::i386::run::leaves_span(cpu, there_);          \
+        code = reinterpret_cast<const uint8_t*>(there_);                     \
+        if (leaves_) [[unlikely]] {                                          \
+            start = nullptr; /* no stop reads the token then */              \
+            token = 0;                                                       \
+            VX_JUMP(::i386::run::dispatch_branch);                           \
+        }                                                                    \
+        VX_PAGED_ADVANCE_IN_SPAN();                                          \
     } while (0)
 
 // A taken relative branch by a displacement the handler was made for.
@@ -381,14 +414,13 @@ template <int32_t displacement>
             cpu->eip = transfer_eip_;                                        \
             VX_JUMP(::i386::run::flat_dispatch_at_eip);                      \
         } else {                                                             \
-            const uintptr_t there_ = cpu->code_origin + transfer_eip_;       \
-            if (!::i386::run::running(cpu) ||                                \
-                there_ - cpu->code_low >= cpu->code_span) [[unlikely]] {     \
+            const uintptr_t offset_ = transfer_eip_ - cpu->code_low_eip;     \
+            if (::i386::run::beyond_span(cpu, offset_)) [[unlikely]] {       \
                 cpu->eip = transfer_eip_;                                    \
                 token = 0; /* no near transfer holds interrupts off */       \
                 VX_JUMP(::i386::run::dispatch_from_eip);                     \
             }                                                                \
-            code = reinterpret_cast<const uint8_t*>(there_);                 \
+            code = reinterpret_cast<const uint8_t*>(cpu->code_low + offset_); \
             VX_PAGED_ADVANCE_IN_SPAN();                                      \
         }                                                                    \
     } while (0)

@@ -168,7 +168,22 @@ template <class B, bool slow = false>
 run::result_t call_near(VX_PARAMS)
 {
     uint32_t displacement;
-    if constexpr (!slow) {
+    if constexpr (!slow && !B::flat) {
+        // The target is formed before the push, so that the code pointer
+        // and the displacement are not both live across it.
+        const uint8_t* at = code - 1;
+        if (!try_displacement<B, B::op / 8>(cpu, at, displacement)) [[unlikely]] {
+            token = 0;
+            VX_JUMP((call_near<B, true>));
+        }
+        const uintptr_t there = run::branch_target(at, extend<B>(displacement));
+        const uint32_t return_eip = run::eip_at<B>(cpu, at);
+        if (!run::try_push<B, B::op>(cpu, return_eip)) [[unlikely]] {
+            token = 0;
+            VX_JUMP((call_near<B, true>));
+        }
+        VX_PAGED_BRANCH_TO(there);
+    } else if constexpr (!slow) {
         const uint8_t* at = code - 1;
         if (!try_displacement<B, B::op / 8>(cpu, at, displacement) ||
             !run::try_push<B, B::op>(cpu, run::eip_at<B>(cpu, at))) [[unlikely]] {

@@ -110,6 +110,21 @@ TEST_F(run_core_test, paged_run_polls_only_when_dispatching_from_eip)
     ASSERT_EQ(device.accesses.size(), 1u);
 }
 
+// A stop requested before the code crosses onto the next page still holds
+// at the first taken branch there, which stays on the code pointer.
+TEST_F(run_core_test, stop_request_outlives_a_page_crossing)
+{
+    probe_device_t device;
+    device.thrower = [this] { cpu->keep_running = 0; };
+    cpu->map_mmio(0x20000, 0x1000, device.bind(*cpu), 0);
+    cpu->flush_tlb();
+    real_mode(0x1000, 0xFFC);
+    write(0x10FFC, {0x50, 0x40, 0x40, 0x40, 0xEB, 0x00, 0x40});  // PUSH AX; 3 x INC AX; JMP +0; INC AX
+    EXPECT_EQ(cpu->run(100), 0u);
+    EXPECT_EQ(cpu->regs[EAX], 3u);
+    EXPECT_EQ(cpu->eip, 0x1002u);
+}
+
 TEST_F(run_core_test, prefix_state_reaches_the_instruction)
 {
     struct case_t {
