@@ -72,14 +72,19 @@ inline constexpr unsigned operand_length()
 
 // Whether `length` bytes at the code pointer lie on its page: one test for
 // the whole operand, so that the fast form reads it with plain loads. The
-// code pointer may stand at the page's end, on no byte of it.
+// code pointer may stand past the page's end, on no byte of it; a compare
+// with the page's last byte (`code_end`) covers that in one step. The test
+// asks for the byte after the operand too, so that it compares the code
+// pointer that the form ends on, which the handler forms anyway: an
+// instruction that ends on the page's last byte is left to the slow form,
+// as its successor's token, which crosses, is left to the slow dispatch.
 template <class B, unsigned length>
-[[gnu::always_inline]] inline bool on_code_page(const uint8_t* code)
+[[gnu::always_inline]] inline bool on_code_page(const i386_t* cpu, const uint8_t* code)
 {
     if constexpr (B::flat || length == 0)
         return true;
     else
-        return ((reinterpret_cast<uintptr_t>(code) - 1) & 0xFFF) < 0x1000 - length;
+        return reinterpret_cast<uintptr_t>(code) + length <= cpu->code_end;
 }
 
 // The displacement of mod 01 (sign-extended) or 10; none for mod 00.
@@ -116,7 +121,7 @@ template <class B, unsigned modrm, bool slow = false>
     static_assert(modrm < 0xC0, "register forms have no address");
     constexpr unsigned mod = modrm >> 6, rm = modrm & 7;
     if constexpr (!slow) {
-        if (!detail::on_code_page<B, detail::operand_length<B, modrm>()>(code)) [[unlikely]]
+        if (!detail::on_code_page<B, detail::operand_length<B, modrm>()>(cpu, code)) [[unlikely]]
             return false;
     }
     const uint8_t* at = code;

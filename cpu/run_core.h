@@ -613,13 +613,18 @@ struct stack_step_t {
     uint32_t esp;
 };
 
+// A push's slot is where SP lands, so that on a 16-bit stack its offset
+// is the stepped SP's low half: formed apart, the slot's offset keeps one
+// more value live through the TLB probe.
 template <bool wide>
 [[gnu::always_inline]] inline stack_step_t stack_step_on(uint32_t esp, uint32_t below, uint32_t delta)
 {
-    if constexpr (wide)
+    if constexpr (wide) {
         return {esp - below, esp + delta};
-    else
-        return {uint16_t(esp - below), step_sp(esp, delta)};
+    } else {
+        const uint32_t moved = step_sp(esp, delta);
+        return {below + delta == 0 ? uint16_t(moved) : uint16_t(esp - below), moved};
+    }
 }
 
 // The stack of the block's own address size is the one laid out straight.

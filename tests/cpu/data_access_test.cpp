@@ -61,6 +61,9 @@ TEST_F(data_access_test, ram_pages_take_the_fast_path_up_to_the_page_end)
     } rows[] = {
         {0x10FFC, 32, true}, {0x10FFD, 32, false}, {0x10FFF, 32, false}, {0x10FFE, 16, true},
         {0x10FFF, 16, false}, {0x10FFF, 8, true},
+        // Unaligned but on the page, and aligned to a half of the size but
+        // crossing.
+        {0x10FFB, 32, true}, {0x10FFA, 32, true}, {0x10FFE, 32, false}, {0x10FFD, 16, true}, {0x11001, 16, true},
     };
     fill(0x10000);
     fill(0x11000);
