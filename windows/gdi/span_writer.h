@@ -5,6 +5,7 @@
 // integer helpers of their geometry.
 
 #include "windows/gdi/fill_primitives.h"
+#include "windows/gdi/wrap_add.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,9 +34,6 @@ inline int32_t clamp_i32(int64_t value)
 // nothing (BS_HOLLOW).
 constexpr uint32_t null_pen_style = 5;
 constexpr uint32_t hollow_brush_style = 1;
-
-// A 32-bit sum as the guest's arithmetic wraps it.
-inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
 // A pixel value of depth D, and its layout for the run fill.
 template <int D>

@@ -6,6 +6,7 @@
 #include "windows/core/thread.h"
 #include "windows/gdi/dc.h"
 #include "windows/gdi/region.h"
+#include "windows/gdi/wrap_add.h"
 
 #include <array>
 #include <cstdint>
@@ -79,12 +80,9 @@ constexpr void adjust_rect_for_style(int32_t* rect, uint32_t style, uint32_t, bo
     rect[3] += b;
 }
 
-// Window positions and edges are summed in 32-bit wrap-around as the
-// guest's own arithmetic sums them: a program may place and size a window
-// anywhere, 7FFFFFFFh included.
-inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-
-// The edges of a window rectangle (x, y, cx, cy) on an origin.
+// The edges of a window rectangle (x, y, cx, cy) on an origin, summed as
+// the guest's own arithmetic sums them: a program may place and size a
+// window anywhere.
 inline wintypes::rect_t outer_edges(const int32_t (&rect)[4], wintypes::point_t origin = {})
 {
     const int32_t left = wrap_add(origin.x, rect[0]), top = wrap_add(origin.y, rect[1]);
