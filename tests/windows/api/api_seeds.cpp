@@ -67,27 +67,26 @@ bool finds(const std::string& folder, writer_t& rows)
         huge.literal(2, true), huge.literal(0, true), huge.literal(0x4000, true), huge.handle(handle_form::result, 1);
         return write(folder, "find_huge_global_blocks", huge);
     }
+    // A STATIC window at x = 0, 100 wide, at y = the edge value of `y`, its
+    // height written by `height`.
+    const auto static_window = [&](const char* name, uint8_t y, const auto& height) {
+        input_writer_t window;
+        window.fill("");
+        if (!rows.call(window, "user32.dll", "CreateWindowExA"))
+            return false;
+        window.edge(0), window.special(special_pointer::first_string, 4), window.edge(0);
+        window.edge(0), window.edge(0), window.edge(y), window.literal(100);
+        height(window);
+        window.edge(0), window.edge(0), window.edge(0), window.edge(0);
+        return write(folder, name, window);
+    };
     // A window 80000000h high: its client edge was moved by a size
     // difference past the int range.
-    input_writer_t tall_window;
-    tall_window.fill("");
-    if (!rows.call(tall_window, "user32.dll", "CreateWindowExA"))
-        return false;
-    tall_window.edge(0), tall_window.special(special_pointer::first_string, 4), tall_window.edge(0);
-    tall_window.edge(0), tall_window.edge(0), tall_window.edge(0), tall_window.literal(100), tall_window.edge(4);
-    tall_window.edge(0), tall_window.edge(0), tall_window.edge(0), tall_window.edge(0);
-    if (!write(folder, "find_window_height_past_the_int_range", tall_window))
+    if (!static_window("find_window_height_past_the_int_range", 0, [](input_writer_t& window) { window.edge(4); }))
         return false;
     // A window at y = 7FFFFFFFh, 112 high: its bottom edge was summed past
     // the int range.
-    input_writer_t low_window;
-    low_window.fill("");
-    if (!rows.call(low_window, "user32.dll", "CreateWindowExA"))
-        return false;
-    low_window.edge(0), low_window.special(special_pointer::first_string, 4), low_window.edge(0);
-    low_window.edge(0), low_window.edge(0), low_window.edge(3), low_window.literal(100), low_window.literal(112);
-    low_window.edge(0), low_window.edge(0), low_window.edge(0), low_window.edge(0);
-    if (!write(folder, "find_window_edge_past_the_int_range", low_window))
+    if (!static_window("find_window_edge_past_the_int_range", 3, [](input_writer_t& window) { window.literal(112); }))
         return false;
     // A visible list view with scroll bars at y = 80000000h and of no size:
     // its scroll bar, painting, summed its client edges past the int range.
