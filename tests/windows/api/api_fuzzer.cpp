@@ -1,7 +1,8 @@
 // Calls the Windows API rows on the real dispatch road with arguments from
 // the input: per input a child process of one machine and spinning program
-// made at the first input, then up to 64 calls. Built twice: over a 32-bit program with the DLL rows and the COM
-// methods (through their interfaces' vtables), and with VELMOX_API16 over
+// made at the first input, then up to 64 calls. Built twice: over a 32-bit
+// program with the DLL rows and the COM methods (through their interfaces'
+// vtables), and with VELMOX_API16 over
 // a kit-made 16-bit program with the 16-bit module rows, whose arguments
 // are words, last argument first, and whose pointers are far pointers over
 // LDT selectors. Guest exceptions, error returns and the fatal stop of an
@@ -19,8 +20,8 @@
 
 #include "tests/windows/api/api_input.h"
 #include "tests/windows/api/api_rows.h"
-#include "tests/windows/api/child_runs.h"
 #include "tests/windows/api/api_world.h"
+#include "tests/windows/api/child_runs.h"
 
 #include "cpu/host_fault.h"
 #include "windows/core/ldt.h"
