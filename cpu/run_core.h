@@ -640,13 +640,18 @@ template <class B>
 
 // The stack accesses without their record path, as `try_fetch`: false
 // when the access needs a record (nothing changed then).
-template <class B, unsigned bits>
-[[gnu::always_inline]] inline bool try_push(i386_t* cpu, uint32_t value)
+// A push takes its value from `value_of`, called once the slot is probed
+// and before ESP moves: a value formed first stays live across the TLB
+// load, and on a 16-bit stack that leaves no caller-saved register for
+// it. The barrier keeps the compiler from hoisting the value's loads back
+// above the probe.
+template <class B, unsigned bits, class Value>
+[[gnu::always_inline]] inline bool try_push_of(i386_t* cpu, Value value_of)
 {
     constexpr uint32_t size = bits / 8;
     if constexpr (B::flat) {
         const uint32_t esp = cpu->regs[ESP];
-        store_host<bits>(cpu->guest_space() + (esp - size), value);
+        store_host<bits>(cpu->guest_space() + (esp - size), value_of());
         cpu->regs[ESP] = esp - size;
     } else {
         const stack_step_t step = stack_step<B>(cpu, size, -size);
@@ -654,10 +659,18 @@ template <class B, unsigned bits>
         uint8_t* at;
         if (!stack_slot<size>(cpu, step.offset, linear, at))
             return false;
+        asm volatile("" ::: "memory");
+        const uint32_t value = value_of();
         cpu->regs[ESP] = step.esp;
         store_host<bits>(at, value);
     }
     return true;
+}
+
+template <class B, unsigned bits>
+[[gnu::always_inline]] inline bool try_push(i386_t* cpu, uint32_t value)
+{
+    return try_push_of<B, bits>(cpu, [value] { return value; });
 }
 
 // `extra` more bytes are released after the pop (RET imm16).

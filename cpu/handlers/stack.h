@@ -59,7 +59,7 @@ template <class B, unsigned r, bool slow = false>
 run::result_t push_register(VX_PARAMS)
 {
     if constexpr (!slow) {
-        if (!run::try_push<B, B::op>(cpu, run::get_reg<B::op>(cpu, r))) [[unlikely]] {
+        if (!run::try_push_of<B, B::op>(cpu, [cpu] { return run::get_reg<B::op>(cpu, r); })) [[unlikely]] {
             token = 0;
             VX_JUMP((push_register<B, r, true>));
         }
