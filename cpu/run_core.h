@@ -673,24 +673,37 @@ template <class B, unsigned bits>
     return try_push_of<B, bits>(cpu, [value] { return value; });
 }
 
-// `extra` more bytes are released after the pop (RET imm16).
+// The slot of a pop and ESP after it, nothing changed yet; `extra` more
+// bytes are released after the pop (RET imm16).
 template <class B, unsigned bits>
-[[gnu::always_inline]] inline bool try_pop(i386_t* cpu, uint32_t& value, uint32_t extra = 0)
+[[gnu::always_inline]] inline bool pop_slot(i386_t* cpu, const uint8_t*& at, uint32_t& esp_after, uint32_t extra)
 {
     constexpr uint32_t size = bits / 8;
     if constexpr (B::flat) {
         const uint32_t esp = cpu->regs[ESP];
-        value = load_host<bits>(cpu->guest_space() + esp);
-        cpu->regs[ESP] = esp + size + extra;
+        at = cpu->guest_space() + esp;
+        esp_after = esp + size + extra;
     } else {
         const stack_step_t step = stack_step<B>(cpu, 0, size + extra);
         uint32_t linear;
-        uint8_t* at;
-        if (!stack_slot<size>(cpu, step.offset, linear, at))
+        uint8_t* slot;
+        if (!stack_slot<size>(cpu, step.offset, linear, slot))
             return false;
-        value = load_host<bits>(at);
-        cpu->regs[ESP] = step.esp;
+        at = slot;
+        esp_after = step.esp;
     }
+    return true;
+}
+
+template <class B, unsigned bits>
+[[gnu::always_inline]] inline bool try_pop(i386_t* cpu, uint32_t& value, uint32_t extra = 0)
+{
+    const uint8_t* at;
+    uint32_t esp_after;
+    if (!pop_slot<B, bits>(cpu, at, esp_after, extra))
+        return false;
+    value = load_host<bits>(at);
+    cpu->regs[ESP] = esp_after;
     return true;
 }
 
@@ -751,11 +764,14 @@ inline void set_reg(i386_t* cpu, unsigned r, uint32_t value)
         cpu->regs[r] = value;
     else if constexpr (bits == 16) {
         // The whole slot: a 16-bit store would make the next read of the
-        // register a slow forward; the barrier keeps the compiler from
-        // narrowing the merge into one.
-        uint32_t slot = (cpu->regs[r] & 0xFFFF0000) | uint16_t(value);
+        // register a slow forward. The host's 16-bit move merges in one
+        // step, where the compiler masks, shifts and joins (or narrows the
+        // merge into that store).
+        uint32_t slot = cpu->regs[r];
 #if defined(__x86_64__)
-        asm("" : "+r"(slot));
+        asm("movw %w1, %w0" : "+r"(slot) : "r"(value));
+#else
+        slot = (slot & 0xFFFF0000) | uint16_t(value);
 #endif
         cpu->regs[r] = slot;
     }
@@ -763,6 +779,42 @@ inline void set_reg(i386_t* cpu, unsigned r, uint32_t value)
         cpu->regs[r & 3] = (cpu->regs[r & 3] & 0xFFFF00FF) | uint32_t(uint8_t(value)) << 8;
     else
         cpu->regs[r] = (cpu->regs[r] & 0xFFFFFF00) | uint8_t(value);
+}
+
+// Register `r` with its low half taken from the 16 bits at `at`: the
+// host's 16-bit load merges them in one step, with no value of their own
+// to zero-extend and join.
+[[gnu::always_inline]] inline uint32_t with_low_half_from(const i386_t* cpu, unsigned r, const uint8_t* at)
+{
+    uint32_t slot = cpu->regs[r];
+#if defined(__x86_64__)
+    asm("movw %1, %w0" : "+r"(slot) : "m"(*reinterpret_cast<const uint16_t*>(at)));
+#else
+    slot = (slot & 0xFFFF0000) | load_host<16>(at);
+#endif
+    return slot;
+}
+
+// A pop into register `r`. ESP moves after the slot is read, as a
+// flat read may fault; POP (E)SP then keeps the popped value, not the
+// raised pointer.
+template <class B, unsigned bits>
+[[gnu::always_inline]] inline bool try_pop_register(i386_t* cpu, unsigned r)
+{
+    const uint8_t* at;
+    uint32_t esp_after;
+    if (!pop_slot<B, bits>(cpu, at, esp_after, 0))
+        return false;
+    if (bits == 16 && r != ESP) {
+        const uint32_t merged = with_low_half_from(cpu, r, at);
+        cpu->regs[ESP] = esp_after;
+        cpu->regs[r] = merged;
+    } else {
+        const uint32_t value = load_host<bits>(at);
+        cpu->regs[ESP] = esp_after;
+        set_reg<bits>(cpu, r, value);
+    }
+    return true;
 }
 
 // The bytes of register `r` of an operand size in the register block:

@@ -73,16 +73,17 @@ run::result_t push_register(VX_PARAMS)
 template <class B, unsigned r, bool slow = false>
 run::result_t pop_register(VX_PARAMS)
 {
-    uint32_t value;
     if constexpr (!slow) {
-        if (!run::try_pop<B, B::op>(cpu, value)) [[unlikely]] {
+        if (!run::try_pop_register<B, B::op>(cpu, r)) [[unlikely]] {
             token = 0;
             VX_JUMP((pop_register<B, r, true>));
         }
-    } else if (!run::pop<B, B::op>(cpu, value)) {
-        VX_FAULT(B);
+    } else {
+        uint32_t value;
+        if (!run::pop<B, B::op>(cpu, value))
+            VX_FAULT(B);
+        run::set_reg<B::op>(cpu, r, value);
     }
-    run::set_reg<B::op>(cpu, r, value);
     VX_NEXT_1BYTE(B);
 }
 

@@ -21,6 +21,10 @@ TEST(stack_family, register_immediate_and_esp_pushes)
         EXPECT_EQ(b.read(top - size, b.op_bits), b.by_width(0xFFFFFF80u, 0xFF80u));
         EXPECT_EQ(b.run(b.join({{0x68}, b.immediate(0x12345678)})), 0u);
         EXPECT_EQ(b.read(top - 2 * size, b.op_bits), b.by_width(0x12345678u, 0x5678u));
+        b.cpu().regs[EBX] = 0x9ABC0000;
+        EXPECT_EQ(b.run({0x5B}), 0u);  // a 16-bit POP keeps the upper half
+        EXPECT_EQ(b.cpu().regs[EBX], b.by_width(0x12345678u, 0x9ABC5678u));
+        EXPECT_EQ(b.cpu().regs[ESP], top - size);
     });
 }
 
