@@ -525,6 +525,12 @@ public:
     uint8_t port_map[65536];
     std::map<uint32_t, linear_block_t> linear_blocks;
     handler_address_t tables[6][65536];
+    // The code pointer that the last paged near CALL returns to. A RET
+    // whose popped EIP names it takes it in place of the popped value,
+    // which on a 16-bit stack reaches the RET only through a slow
+    // store-to-load forward; only that equality is ever used, so a stale
+    // value costs nothing but the slower path.
+    uintptr_t return_code = 0;
     // Paged configuration only; the flat guest space starts here, on a host
     // page boundary so that guest pages are host pages.
     alignas(4096) uint32_t tlb_ring[tlb_ring_size];

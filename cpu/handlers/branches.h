@@ -161,6 +161,25 @@ template <class B, unsigned bytes>
     return true;
 }
 
+// Whether `a` equals `b`, hidden from the compiler: told, it would take
+// the value it knows is equal in place of the one the code names.
+[[gnu::always_inline]] inline bool opaque_equal(uintptr_t a, uintptr_t b)
+{
+#if defined(__x86_64__)
+    bool equal;
+    asm("cmpq %[b], %[a]" : "=@ccz"(equal) : [a] "r"(a), [b] "r"(b));
+    return equal;
+#else
+    return a == b;
+#endif
+}
+
+// The paged blocks of 16-bit operands record a CALL's return for the RET:
+// a 16-bit store forwards to the load of the same slot only slowly, where
+// a 32-bit one forwards at once.
+template <class B>
+inline constexpr bool records_return = !B::flat && B::op == 16;
+
 // The twins with `slow` set take a displacement across the code page's end
 // and the stack's record path, so that the fast paths make no call; they
 // read no token, and are handed 0 to free its register.
@@ -182,6 +201,8 @@ run::result_t call_near(VX_PARAMS)
             token = 0;
             VX_JUMP((call_near<B, true>));
         }
+        if constexpr (records_return<B>)
+            cpu->return_code = reinterpret_cast<uintptr_t>(at);
         VX_PAGED_BRANCH_TO(there);
     } else if constexpr (!slow) {
         const uint8_t* at = code - 1;
@@ -239,6 +260,25 @@ run::result_t ret_near(VX_PARAMS)
             VX_JUMP((ret_near<B, release, true>));
         }
         code = at;
+        if constexpr (records_return<B>) {
+            // The code pointer is the CALL's record where the two agree,
+            // so that it waits on no load of the stack slot: the popped
+            // value only confirms it, on a predicted branch.
+            const uintptr_t offset = uintptr_t(target) - cpu->code_low_eip;
+            if (run::beyond_span(cpu, offset)) [[unlikely]] {
+                cpu->eip = target;
+                token = 0; /* no near transfer holds interrupts off */
+                VX_JUMP(run::dispatch_from_eip);
+            }
+            const uintptr_t there = cpu->code_low + offset;
+            const uintptr_t recorded = cpu->return_code;
+            if (!opaque_equal(recorded, there)) [[unlikely]] {
+                code = reinterpret_cast<const uint8_t*>(there);
+                VX_PAGED_ADVANCE_IN_SPAN();
+            }
+            code = reinterpret_cast<const uint8_t*>(recorded);
+            VX_PAGED_ADVANCE_IN_SPAN();
+        }
     } else {
         if constexpr (release) {
             code -= 1;

@@ -233,6 +233,51 @@ TEST(stack_family, near_call_and_return)
     });
 }
 
+// Returns that do not come back to where the last CALL would: the callee
+// replaced its return address, or returns from a nested call, or the
+// return lies on the next page.
+TEST(stack_family, returns_elsewhere_than_the_last_call)
+{
+    for_each_block([](block_cpu_t& b) {
+        const std::vector<uint8_t> p = b.prefix();
+        const uint32_t size = b.op_bits / 8, top = block_cpu_t::stack_top;
+        const uint32_t call_length = uint32_t(p.size()) + 1 + size;
+        const auto call = [&](uint32_t from, uint32_t to) {
+            return b.join({{0xE8}, b.immediate(to - (from + call_length))});
+        };
+        const auto place = [&](uint32_t linear, const std::vector<uint8_t>& bytes) {
+            std::copy(bytes.begin(), bytes.end(), b.at(linear));
+        };
+        const uint32_t back = block_cpu_t::code_address + call_length;
+
+        // POP eAX; PUSH 1040h; RET.
+        place(0x1020, b.join({p, {0x58}, p, {0x68}, b.immediate(0x1040), p, {0xC3}}));
+        EXPECT_EQ(b.run(call(block_cpu_t::code_address, 0x1020), 4), 0u);
+        EXPECT_EQ(b.cpu().eip, 0x1040u);
+        EXPECT_EQ(b.cpu().regs[ESP], top);
+
+        // CALL 1030h; RET, and at 1030h RET.
+        place(0x1020, b.join({p, call(0x1020, 0x1030), p, {0xC3}}));
+        place(0x1030, b.join({p, {0xC3}}));
+        EXPECT_EQ(b.run(call(block_cpu_t::code_address, 0x1020), 3), 0u);
+        EXPECT_EQ(b.cpu().eip, 0x1020 + call_length);
+        EXPECT_EQ(b.cpu().regs[ESP], top - size);
+        EXPECT_EQ(b.cpu().run(1), 0u);
+        EXPECT_EQ(b.cpu().eip, back);
+        EXPECT_EQ(b.cpu().regs[ESP], top);
+
+        // A CALL that ends on its page's last byte returns onto the next
+        // page, where INC eAX runs.
+        const uint32_t at_end = 0x2000 - call_length;
+        place(0x2000, b.join({p, {0x40}}));
+        b.cpu().regs[EAX] = 0;
+        EXPECT_EQ(b.run_at(at_end, call(at_end, 0x1030), 3), 0u);
+        EXPECT_EQ(b.cpu().eip, 0x2001u + uint32_t(p.size()));
+        EXPECT_EQ(b.cpu().regs[ESP], top);
+        EXPECT_EQ(b.cpu().regs[EAX], 1u);
+    });
+}
+
 // A segment load that faults leaves ESP where it was, so the restart pops
 // the same selector.
 TEST(stack_family, pop_segment_after_not_present)
