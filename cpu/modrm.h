@@ -74,17 +74,17 @@ inline constexpr unsigned operand_length()
 // the whole operand, so that the fast form reads it with plain loads. The
 // code pointer may stand past the page's end, on no byte of it; a compare
 // with the page's last byte (`code_end`) covers that in one step. The test
-// asks for the byte after the operand too, so that it compares the code
-// pointer that the form ends on, which the handler forms anyway: an
-// instruction that ends on the page's last byte is left to the slow form,
-// as its successor's token, which crosses, is left to the slow dispatch.
+// asks for the two bytes after the operand too, a token's, so that a body
+// that ends with the operand runs its successor without the dispatch's
+// test (`span_body`): an instruction that ends on one of the page's last two
+// bytes is left to the slow form.
 template <class B, unsigned length>
 [[gnu::always_inline]] inline bool on_code_page(const i386_t* cpu, const uint8_t* code)
 {
     if constexpr (B::flat || length == 0)
         return true;
     else
-        return reinterpret_cast<uintptr_t>(code) + length <= cpu->code_end;
+        return reinterpret_cast<uintptr_t>(code) + length < cpu->code_end;
 }
 
 // The displacement of mod 01 (sign-extended) or 10; none for mod 00.
@@ -177,7 +177,10 @@ template <class B, unsigned modrm, bool slow = false>
 // (cpu/data_access.h) in `token` and the code pointer after the operand.
 // Like every handler it lies in the interpreter section, where a host fault
 // on the flat guest space becomes the guest's #PF.
-template <class B, unsigned modrm, handler_t body, bool slow = false>
+// A body that fetches nothing after the operand may have a twin that ends
+// with VX_NEXT_IN_SPAN: the fast form of an operand with bytes of its own
+// runs that one, its test having found the next token on the code page.
+template <class B, unsigned modrm, handler_t body, bool slow = false, handler_t span_body = body>
 [[gnu::section(VELMOX_INTERPRETER_SECTION)]] result_t memory_operand(VX_PARAMS)
 {
     operand_address_t address;
@@ -188,8 +191,20 @@ template <class B, unsigned modrm, handler_t body, bool slow = false>
             VX_JUMP((memory_operand<B, modrm, body, true>));
     }
     token = operand_linear<B>(cpu, bw, address);
+    if constexpr (!slow && detail::operand_length<B, modrm>() != 0)
+        VX_JUMP(span_body);
     VX_JUMP(body);
 }
+
+// The end of a memory body, `in_span` in the twin that a memory form's fast
+// stub runs when its operand test covered the next token (`span_body`).
+#define VX_NEXT_IN_SPAN(B, in_span)                                          \
+    do {                                                                     \
+        if constexpr (!B::flat && (in_span))                                 \
+            VX_PAGED_ADVANCE_IN_SPAN();                                      \
+        else                                                                 \
+            VX_NEXT(B);                                                      \
+    } while (0)
 
 // The slow twin of a body that its entry stubs take inline: a handler of
 // its own, so that the stubs carry the fast path alone.

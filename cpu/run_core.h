@@ -578,6 +578,30 @@ template <unsigned bytes>
     return true;
 }
 
+// ram_page for a read-modify-write in place, whose address is dead once
+// the page is known. An access aligned to its size cannot cross its page:
+// a test of the address's low bits decides that first, and only an
+// unaligned access compares its first and last byte's pages. The offset is
+// then taken out in the address's register: the full test written on the
+// offset would have the compiler take it out first, in a register of its
+// own, which the host instruction's operands, the flags' register among
+// them, leave only with a spill. (Elsewhere, the stack's accessors among
+// them, this form measured slower.)
+template <unsigned bytes>
+[[gnu::always_inline]] inline bool operand_page(const i386_t* cpu, uint32_t linear, uint8_t*& at)
+{
+    const uint64_t entry = tlb_entry(cpu, linear);
+    if (uint32_t(entry) & page_handler_bit) [[unlikely]]
+        return false;
+    constexpr bool power_of_two = (bytes & (bytes - 1)) == 0;
+    if (!power_of_two || (linear & (bytes - 1))) [[unlikely]] {
+        if ((linear ^ (linear + (bytes - 1))) >> 12)
+            return false;
+    }
+    at = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF);
+    return true;
+}
+
 } // namespace detail
 
 // The host bytes of the stack slot at `offset`, or false for the record
@@ -763,10 +787,11 @@ inline void set_reg(i386_t* cpu, unsigned r, uint32_t value)
     if constexpr (bits == 32)
         cpu->regs[r] = value;
     else if constexpr (bits == 16) {
-        // The whole slot: a 16-bit store would make the next read of the
-        // register a slow forward. The host's 16-bit move merges in one
-        // step, where the compiler masks, shifts and joins (or narrows the
-        // merge into that store).
+        // The whole slot, read and written: a 16-bit store would make the
+        // next read of the register a slow forward, and a 16-bit read of its
+        // upper half, into which the compiler narrows a merge, forwards
+        // slowly from the last write. The host's 16-bit move merges in one
+        // step, where the compiler masks, shifts and joins.
         uint32_t slot = cpu->regs[r];
 #if defined(__x86_64__)
         asm("movw %w1, %w0" : "+r"(slot) : "r"(value));

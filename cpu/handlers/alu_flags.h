@@ -185,12 +185,12 @@ template <op_t op, unsigned bits, bool writes>
         if constexpr (writes)                                                                     \
             asm(pre insn suffix " %" width "[b], %[a]\n\tlahf\n\tseto %%al"                          \
                 : [a] "+m"(a), "=a"(pair)                                                         \
-                : [b] constraint(b), [f] "m"(flags)                                               \
+                : [b] constraint(word_t(b)), [f] "m"(flags)                                               \
                 : "cc");                                                                          \
         else                                                                                      \
             asm("cmp" suffix " %" width "[b], %[a]\n\tlahf\n\tseto %%al"                            \
                 : "=a"(pair)                                                                      \
-                : [a] "m"(a), [b] constraint(b), [f] "m"(flags)                                   \
+                : [a] "m"(a), [b] constraint(word_t(b)), [f] "m"(flags)                                   \
                 : "cc");                                                                          \
     } while (0)
 #define VX_IN_PLACE(pre, insn)                                                                    \
@@ -271,7 +271,7 @@ template <op_t op, unsigned bits, bool writes>
 #define VX_ON_REGISTER(pre, insn)                                                                 \
     asm(pre insn "w %w[b], %w[a]\n\tlahf\n\tseto %%al"                                            \
         : [a] "+r"(slot), "=a"(pair)                                                              \
-        : [b] "r"(b), [f] "m"(flags)                                                              \
+        : [b] "r"(uint16_t(b)), [f] "m"(flags)                                                    \
         : "cc")
         if constexpr (!writes) VX_ON_REGISTER("", "cmp");
         else if constexpr (op == op_t::add) VX_ON_REGISTER("", "add");

@@ -45,15 +45,17 @@ template <class B, kind_t kind, unsigned bits, bool slow>
 // so the host instruction works on the guest bytes in place. The flat
 // blocks keep the plain read before the write, so that a hole faults as a
 // read and a read-only page as the write.
-template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false>
+// The twins with `in_span` set end without the dispatch's code page test
+// (run::memory_operand).
+template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false, bool in_span = false>
 [[gnu::always_inline]] inline run::result_t memory_destination(VX_PARAMS)
 {
     if constexpr (!B::flat && !slow) {
         uint8_t* at;
-        if (!run::detail::ram_page<bits / 8>(cpu, uint32_t(token), at)) [[unlikely]]
+        if (!run::detail::operand_page<bits / 8>(cpu, uint32_t(token), at)) [[unlikely]]
             VX_JUMP((run::slow_twin<memory_destination<B, kind, bits, reg, true>>));
         arith_in_place<operation<kind>, bits, writes<kind>>(cpu, at, run::get_reg<bits>(cpu, reg));
-        VX_NEXT(B);
+        VX_NEXT_IN_SPAN(B, in_span);
     }
     arith_result_t result;
     if (!operate_on_memory<B, kind, bits, slow>(cpu, token, run::get_reg<bits>(cpu, reg), result)) [[unlikely]] {
@@ -67,7 +69,7 @@ template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false>
 }
 
 // reg op= r/m (opcodes +2 and +3).
-template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false>
+template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false, bool in_span = false>
 [[gnu::always_inline]] inline run::result_t register_destination(VX_PARAMS)
 {
     uint32_t s;
@@ -78,7 +80,7 @@ template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false>
             VX_JUMP((run::slow_twin<register_destination<B, kind, bits, reg, true>>));
     }
     arith_in_place<operation<kind>, bits, writes<kind>>(cpu, run::register_bytes<bits>(cpu, reg), s);
-    VX_NEXT(B);
+    VX_NEXT_IN_SPAN(B, in_span);
 }
 
 // The memory forms of opcodes base+0 ... +3.
@@ -87,16 +89,21 @@ void fill_memory_operation(token_map_t& map)
 {
     constexpr uint8_t base = uint8_t(unsigned(kind) * 8);
     [&]<unsigned... m>(std::integer_sequence<unsigned, m...>) {
-        (map.set(uint16_t(base | m << 8), run::memory_operand<B, m, memory_destination<B, kind, 8, (m >> 3 & 7)>>),
+        (map.set(uint16_t(base | m << 8),
+                 run::memory_operand<B, m, memory_destination<B, kind, 8, (m >> 3 & 7)>, false,
+                                     memory_destination<B, kind, 8, (m >> 3 & 7), false, true>>),
          ...);
         (map.set(uint16_t((base + 1) | m << 8),
-                 run::memory_operand<B, m, memory_destination<B, kind, B::op, (m >> 3 & 7)>>),
+                 run::memory_operand<B, m, memory_destination<B, kind, B::op, (m >> 3 & 7)>, false,
+                                     memory_destination<B, kind, B::op, (m >> 3 & 7), false, true>>),
          ...);
         (map.set(uint16_t((base + 2) | m << 8),
-                 run::memory_operand<B, m, register_destination<B, kind, 8, (m >> 3 & 7)>>),
+                 run::memory_operand<B, m, register_destination<B, kind, 8, (m >> 3 & 7)>, false,
+                                     register_destination<B, kind, 8, (m >> 3 & 7), false, true>>),
          ...);
         (map.set(uint16_t((base + 3) | m << 8),
-                 run::memory_operand<B, m, register_destination<B, kind, B::op, (m >> 3 & 7)>>),
+                 run::memory_operand<B, m, register_destination<B, kind, B::op, (m >> 3 & 7)>, false,
+                                     register_destination<B, kind, B::op, (m >> 3 & 7), false, true>>),
          ...);
     }(std::make_integer_sequence<unsigned, 0xC0>{});
 }

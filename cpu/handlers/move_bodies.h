@@ -10,8 +10,9 @@
 
 namespace i386::moves {
 
-// Register `reg` of `bits` := the operand.
-template <class B, unsigned bits, unsigned reg, bool slow = false>
+// Register `reg` of `bits` := the operand. The twins with `in_span` set end
+// without the dispatch's code page test (run::memory_operand).
+template <class B, unsigned bits, unsigned reg, bool slow = false, bool in_span = false>
 [[gnu::always_inline]] inline run::result_t load_register(VX_PARAMS)
 {
     uint32_t value;
@@ -23,7 +24,7 @@ template <class B, unsigned bits, unsigned reg, bool slow = false>
             VX_JUMP((run::slow_twin<load_register<B, bits, reg, true>>));
     }
     run::set_reg<bits>(cpu, reg, value);
-    VX_NEXT(B);
+    VX_NEXT_IN_SPAN(B, in_span);
 }
 
 // What a store writes, read when the store is made.
@@ -37,7 +38,7 @@ struct selector_source {
     static uint32_t get(const i386_t* cpu) { return cpu->seg[segment].selector; }
 };
 
-template <class B, unsigned bits, class Source, bool slow = false>
+template <class B, unsigned bits, class Source, bool slow = false, bool in_span = false>
 [[gnu::always_inline]] inline run::result_t store(VX_PARAMS)
 {
     if constexpr (slow) {
@@ -47,7 +48,7 @@ template <class B, unsigned bits, class Source, bool slow = false>
         if constexpr (!B::flat)
             VX_JUMP((run::slow_twin<store<B, bits, Source, true>>));
     }
-    VX_NEXT(B);
+    VX_NEXT_IN_SPAN(B, in_span);
 }
 
 // The immediate follows the operand; it is fetched once the access path

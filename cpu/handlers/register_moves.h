@@ -31,10 +31,13 @@ void fill_register_move(token_map_t& map)
     [&]<unsigned... m>(std::integer_sequence<unsigned, m...>) {
         if constexpr (to_memory)
             (map.set(uint16_t(opcode | m << 8),
-                     run::memory_operand<B, m, store<B, bits, register_source<bits, ((m >> 3) & 7)>>>),
+                     run::memory_operand<B, m, store<B, bits, register_source<bits, ((m >> 3) & 7)>>, false,
+                                         store<B, bits, register_source<bits, ((m >> 3) & 7)>, false, true>>),
              ...);
         else
-            (map.set(uint16_t(opcode | m << 8), run::memory_operand<B, m, load_register<B, bits, ((m >> 3) & 7)>>),
+            (map.set(uint16_t(opcode | m << 8),
+                     run::memory_operand<B, m, load_register<B, bits, ((m >> 3) & 7)>, false,
+                                         load_register<B, bits, ((m >> 3) & 7), false, true>>),
              ...);
     }(std::make_integer_sequence<unsigned, 0xC0>{});
 }

@@ -80,6 +80,41 @@ TEST_F(code_fetch_test, token_across_a_page_boundary)
     EXPECT_EQ(cpu->eip, 0x1002u);
 }
 
+// A memory form with a displacement whose successor starts on the code
+// page's last bytes: ADD [disp16],AX in real mode, then MOV BL,7. A
+// successor that still fits and one that crosses run alike; one whose second
+// byte lies on device memory faults with ADD done and EIP on MOV.
+TEST_F(code_fetch_test, memory_form_ending_on_the_pages_last_bytes)
+{
+    for (uint32_t next : {0x0FFDu, 0x0FFEu, 0x0FFFu, 0x1000u}) {
+        SCOPED_TRACE(next);
+        real_mode(0x1000, next - 4);
+        cpu->seg[DS].load_real(0);
+        write(0x10000 + next - 4, {0x01, 0x06, 0x00, 0x02, 0xB3, 0x07});
+        store_host<16>(cpu->ram + 0x200, 0x1111);
+        cpu->regs[EAX] = 0x2222;
+        cpu->regs[EBX] = 0;
+        cpu->page_walk(0x10000);
+        cpu->page_walk(0x11000);
+        EXPECT_EQ(units(2), 2u);
+        EXPECT_EQ(load_host<16>(cpu->ram + 0x200), 0x3333u);
+        EXPECT_EQ(cpu->regs[EBX], 7u);
+        EXPECT_EQ(cpu->eip, next + 2);
+    }
+    real_mode(0x9F00, 0x0FFB);
+    cpu->seg[DS].load_real(0);
+    write(0x9FFFB, {0x01, 0x06, 0x00, 0x02, 0xB3});
+    store_host<16>(cpu->ram + 0x200, 0x1111);
+    cpu->regs[EBX] = 0;
+    EXPECT_EQ(cpu->run(10), 1u);
+    EXPECT_EQ(cpu->pending_vector, 14u);
+    EXPECT_EQ(cpu->cr[2], 0xA0000u);
+    EXPECT_EQ(cpu->eip, 0x0FFFu);
+    EXPECT_EQ(load_host<16>(cpu->ram + 0x200), 0x3333u);
+    EXPECT_EQ(cpu->regs[EBX], 0u);
+    cpu->pending_vector = cpu->pending_error = 0;
+}
+
 // A near transfer that stays on the code page but lands on its last byte
 // reads the instruction there across the page's end: JMP rel8, CALL rel16
 // and RET, each from 0FF0h to 0FFFh, onto a B0h whose second byte lies on
