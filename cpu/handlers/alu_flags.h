@@ -185,12 +185,12 @@ template <op_t op, unsigned bits, bool writes>
         if constexpr (writes)                                                                     \
             asm(pre insn suffix " %" width "[b], %[a]\n\tlahf\n\tseto %%al"                          \
                 : [a] "+m"(a), "=a"(pair)                                                         \
-                : [b] constraint(word_t(b)), [f] "m"(flags)                                               \
+                : [b] constraint(word_t(b)), [f] "m"(flags)                                       \
                 : "cc");                                                                          \
         else                                                                                      \
             asm("cmp" suffix " %" width "[b], %[a]\n\tlahf\n\tseto %%al"                            \
                 : "=a"(pair)                                                                      \
-                : [a] "m"(a), [b] constraint(word_t(b)), [f] "m"(flags)                                   \
+                : [a] "m"(a), [b] constraint(word_t(b)), [f] "m"(flags)                           \
                 : "cc");                                                                          \
     } while (0)
 #define VX_IN_PLACE(pre, insn)                                                                    \
