@@ -414,16 +414,23 @@ template <int32_t displacement>
             cpu->eip = transfer_eip_;                                        \
             VX_JUMP(::i386::run::flat_dispatch_at_eip);                      \
         } else {                                                             \
-            const uintptr_t offset_ = transfer_eip_ - cpu->code_low_eip;     \
-            if (::i386::run::beyond_span(cpu, offset_)) [[unlikely]] {       \
-                cpu->eip = transfer_eip_;                                    \
-                token = 0; /* no near transfer holds interrupts off */       \
-                VX_JUMP(::i386::run::dispatch_from_eip);                     \
-            }                                                                \
-            code = reinterpret_cast<const uint8_t*>(cpu->code_low + offset_); \
+            VX_PAGED_SPAN_TARGET(there_, transfer_eip_);                     \
+            code = reinterpret_cast<const uint8_t*>(there_);                 \
             VX_PAGED_ADVANCE_IN_SPAN();                                      \
         }                                                                    \
     } while (0)
+
+// Declares `there` the host address of the paged near transfer's target
+// EIP `to` in the code span, or leaves through the translated dispatch
+// when the target is off the span or the run is to stop.
+#define VX_PAGED_SPAN_TARGET(there, to)                                      \
+    const uintptr_t there##_offset_ = (to) - cpu->code_low_eip;              \
+    if (::i386::run::beyond_span(cpu, there##_offset_)) [[unlikely]] {       \
+        cpu->eip = (to);                                                     \
+        token = 0; /* no near transfer holds interrupts off */               \
+        VX_JUMP(::i386::run::dispatch_from_eip);                             \
+    }                                                                        \
+    const uintptr_t there = cpu->code_low + there##_offset_
 
 // A fault of the instruction at `start`: the exit puts EIP there.
 #define VX_FAULT(B) VX_JUMP_FOR(B, ::i386::run::flat_fault_exit, ::i386::run::fault_exit)

@@ -264,13 +264,7 @@ run::result_t ret_near(VX_PARAMS)
             // The code pointer is the CALL's record where the two agree,
             // so that it waits on no load of the stack slot: the popped
             // value only confirms it, on a predicted branch.
-            const uintptr_t offset = uintptr_t(target) - cpu->code_low_eip;
-            if (run::beyond_span(cpu, offset)) [[unlikely]] {
-                cpu->eip = target;
-                token = 0; /* no near transfer holds interrupts off */
-                VX_JUMP(run::dispatch_from_eip);
-            }
-            const uintptr_t there = cpu->code_low + offset;
+            VX_PAGED_SPAN_TARGET(there, target);
             const uintptr_t recorded = cpu->return_code;
             if (!opaque_equal(recorded, there)) [[unlikely]] {
                 code = reinterpret_cast<const uint8_t*>(there);
