@@ -495,6 +495,19 @@ public:
     // store-to-load forward; only that equality is ever used, so a stale
     // value costs nothing but the slower path.
     uintptr_t return_code = 0;
+    // Paging off, the two linear ranges whose pages lie in order in one
+    // host block, where linear 0 would be at `direct_host`: [0,
+    // direct_low_end) and direct_high_size bytes from direct_high_start
+    // (the run that begins at 1 MiB). The ends stop 15 bytes short, so an
+    // access of up to 16 bytes that starts inside ends inside. A data
+    // access there takes its host address as a sum, before any table is
+    // read; elsewhere it goes through the TLB. `direct_paging` is CR0.PG as
+    // the ranges were last measured for.
+    uintptr_t direct_host = 0;
+    uint32_t direct_low_end = 0;
+    uint32_t direct_high_start = 0;
+    uint32_t direct_high_size = 0;
+    bool direct_paging = false;
     // Paged configuration only; the flat guest space starts here, on a host
     // page boundary so that guest pages are host pages.
     alignas(4096) uint32_t tlb_ring[tlb_ring_size];
@@ -529,6 +542,9 @@ private:
     void install_fixed_records();
     void build_decode_tables();
     void record_tlb_fill(uint32_t page);
+    // Measures the direct ranges again; after every change to the physical
+    // page map and to CR0.PG.
+    void refresh_direct_ranges();
     uint64_t page_entry(uint32_t linear);
     // Splits a paged range at its page boundaries: `ram(host, done, piece)`
     // for a piece on a RAM page, `device(entry, linear, done, piece)` for

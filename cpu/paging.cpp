@@ -36,6 +36,48 @@ void i386_t::record_tlb_fill(uint32_t page)
     tlb_ring[slot] = page;
 }
 
+void i386_t::refresh_direct_ranges()
+{
+    direct_paging = (cr[0] & cr0_pg) != 0;
+    direct_host = 0;
+    direct_low_end = direct_high_start = direct_high_size = 0;
+    if (flat || direct_paging)
+        return;
+    // The pages from `first` on whose entries name one host block in order,
+    // and where linear 0 would be in that block.
+    struct run_t {
+        uint32_t first, pages;
+        uintptr_t host;
+        uint32_t end() const { return uint32_t(std::min<uint64_t>(4096 * (uint64_t(first) + pages), 0xFFFFFFFFu) - 15); }
+    };
+    const auto run = [&](uint32_t first) {
+        const uint64_t entry = phys_map[first];
+        if (entry & page_handler_bit)
+            return run_t{first, 0, 0};
+        uint32_t pages = 1;
+        while (first + pages < page_count && phys_map[first + pages] == entry + 4096 * uint64_t(pages))
+            pages++;
+        return run_t{first, pages, uintptr_t(entry) - 4096 * uintptr_t(first)};
+    };
+    // One host base serves both ranges, so the handlers add it whichever
+    // range the address is in: the high range counts only in the low
+    // range's block, which for RAM from 0 is the usual case.
+    const run_t low = run(0);
+    if (low.pages) {
+        direct_host = low.host;
+        direct_low_end = low.end();
+    }
+    constexpr uint32_t high_first = 0x100;
+    if (low.pages >= high_first)
+        return;
+    const run_t high = run(high_first);
+    if (high.pages && (!low.pages || high.host == low.host)) {
+        direct_host = high.host;
+        direct_high_start = high_first << 12;
+        direct_high_size = high.end() - direct_high_start;
+    }
+}
+
 bool i386_t::page_walk(uint32_t linear)
 {
     const uint32_t page = linear >> 12;
@@ -97,6 +139,7 @@ void i386_t::map_ram(uint32_t physical, uint32_t size, uint32_t ram_offset)
     // reloads CR3 itself.
     if (!(cr[0] & cr0_pg))
         invalidate_tlb_pages(first, pages);
+    refresh_direct_ranges();
 }
 
 void i386_t::map_mmio(uint32_t physical, uint32_t size, i386_handler_t* record, uint8_t flags)
@@ -111,6 +154,7 @@ void i386_t::map_mmio(uint32_t physical, uint32_t size, i386_handler_t* record, 
         phys_map[(first + i) % page_count] = entry;
     if (!(cr[0] & cr0_pg))
         invalidate_tlb_pages(first, pages);
+    refresh_direct_ranges();
 }
 
 uint8_t* i386_t::allocate_linear_memory(uint32_t linear, uint32_t size)
@@ -137,6 +181,7 @@ uint8_t* i386_t::allocate_linear_memory(uint32_t linear, uint32_t size)
         if (!(cr[0] & cr0_pg))
             invalidate_tlb_pages(start >> 12, pages);
     }
+    refresh_direct_ranges();
     return host;
 }
 
@@ -159,6 +204,7 @@ bool i386_t::free_linear_memory(uint32_t linear, uint32_t size)
         if (!(cr[0] & cr0_pg))
             invalidate_tlb_pages(start >> 12, pages);
     }
+    refresh_direct_ranges();
     return found;
 }
 

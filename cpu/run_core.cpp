@@ -502,6 +502,10 @@ uint32_t i386_t::run(uint32_t budget_units)
         budget_units = 1;
     keep_running.store(1, std::memory_order_relaxed);
     budget = budget_units;
+    // CR0 can also change outside the guest's MOV CR0, as a whole register
+    // block put back.
+    if (!flat && bool(cr[0] & 0x80000000) != direct_paging)
+        refresh_direct_ranges();
     // A run nested in a service of a paged handler hands that handler its
     // code page back.
     const uintptr_t outer_origin = code_origin, outer_low = code_low, outer_low_eip = code_low_eip,

@@ -566,6 +566,22 @@ bool stack_read_slow(i386_t* cpu, uint32_t linear, uint32_t& value, unsigned bit
 
 namespace detail {
 
+// The host bytes of an access of `bytes` at `linear` in one of the direct
+// ranges (i386_t::direct_host), or false. The address is a sum whose parts
+// do not wait on the TLB's load, which a store's or load's address would
+// otherwise follow; the range tests only steer predicted branches.
+template <unsigned bytes>
+[[gnu::always_inline]] inline bool direct_bytes(const i386_t* cpu, uint32_t linear, uint8_t*& at)
+{
+    static_assert(bytes <= 16, "the direct ranges end 15 bytes short");
+    if (__builtin_expect(linear < cpu->direct_low_end, 1) ||
+        linear - cpu->direct_high_start < cpu->direct_high_size) {
+        at = reinterpret_cast<uint8_t*>(cpu->direct_host + linear);
+        return true;
+    }
+    return false;
+}
+
 // The host bytes of a paged access of `bytes` at `linear` in `at`; false
 // when it needs the record path. A flag, not a null pointer, says so: the
 // sum of a RAM entry and an offset is never null, which the compiler
@@ -575,6 +591,8 @@ namespace detail {
 template <unsigned bytes>
 [[gnu::always_inline]] inline bool ram_page(const i386_t* cpu, uint32_t linear, uint8_t*& at)
 {
+    if (direct_bytes<bytes>(cpu, linear, at)) [[likely]]
+        return true;
     const uint64_t entry = tlb_entry(cpu, linear);
     if (uint32_t(entry) & page_handler_bit) [[unlikely]]
         return false;
@@ -597,6 +615,8 @@ template <unsigned bytes>
 template <unsigned bytes>
 [[gnu::always_inline]] inline bool operand_page(const i386_t* cpu, uint32_t linear, uint8_t*& at)
 {
+    if (direct_bytes<bytes>(cpu, linear, at)) [[likely]]
+        return true;
     const uint64_t entry = tlb_entry(cpu, linear);
     if (uint32_t(entry) & page_handler_bit) [[unlikely]]
         return false;

@@ -37,8 +37,10 @@ void i386_t::set_control_register(uint32_t n, uint32_t value)
         // Setting PE keeps the current table until a far transfer loads CS.
         if (((old ^ value) & 1) && !(value & 1))
             select_handler_table();
-        if ((old ^ value) & 0x80000000)
+        if ((old ^ value) & 0x80000000) {
             flush_tlb();
+            refresh_direct_ranges();
+        }
     } else if (n == 3 && (cr[0] & 0x80000000)) {
         flush_tlb();
     }

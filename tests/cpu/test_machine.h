@@ -247,12 +247,11 @@ public:
 
     void set_directory_entry(uint32_t linear, uint32_t entry) { write_physical32(cpu, directory + 4 * (linear >> 22), entry); }
 
-    // Sets CR3 and turns paging on directly (MOV CR comes with the run core).
+    // Sets CR3 and turns paging on, as MOV CR0 does.
     void enable()
     {
         cpu.cr[3] = directory;
-        cpu.cr[0] |= 0x80000001;
-        cpu.flush_tlb();
+        cpu.set_control_register(0, cpu.cr[0] | 0x80000001);
     }
 
 private:
