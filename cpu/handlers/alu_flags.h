@@ -173,7 +173,9 @@ template <op_t op, unsigned bits, bool writes>
     // Without the write, only CMP: SUB that keeps the operand.
     static_assert(writes || op == op_t::sub);
     using word_t = guest_word_t<bits>;
-    word_t& a = *reinterpret_cast<word_t*>(destination);
+    // A pointer, not a reference: the operand may lie at any address, and
+    // only the host instruction touches it.
+    word_t* const a = reinterpret_cast<word_t*>(destination);
     // The flag pair as a word: CF is its bit 8.
     const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
     const uint8_t flags_in = is_logic<op> ? cpu->flag_byte() : 0;
@@ -184,13 +186,13 @@ template <op_t op, unsigned bits, bool writes>
     do {                                                                                          \
         if constexpr (writes)                                                                     \
             asm(pre insn suffix " %" width "[b], %[a]\n\tlahf\n\tseto %%al"                          \
-                : [a] "+m"(a), "=a"(pair)                                                         \
+                : [a] "+m"(*a), "=a"(pair)                                                        \
                 : [b] constraint(word_t(b)), [f] "m"(flags)                                       \
                 : "cc");                                                                          \
         else                                                                                      \
             asm("cmp" suffix " %" width "[b], %[a]\n\tlahf\n\tseto %%al"                            \
                 : "=a"(pair)                                                                      \
-                : [a] "m"(a), [b] constraint(word_t(b)), [f] "m"(flags)                           \
+                : [a] "m"(*a), [b] constraint(word_t(b)), [f] "m"(flags)                          \
                 : "cc");                                                                          \
     } while (0)
 #define VX_IN_PLACE(pre, insn)                                                                    \
@@ -227,11 +229,13 @@ template <bool increment, unsigned bits>
 {
 #if defined(__x86_64__)
     using word_t = guest_word_t<bits>;
-    word_t& a = *reinterpret_cast<word_t*>(destination);
+    // A pointer, not a reference: the operand may lie at any address, and
+    // only the host instruction touches it.
+    word_t* const a = reinterpret_cast<word_t*>(destination);
     const uint32_t& flags = *reinterpret_cast<const uint32_t*>(&cpu->flags_of);
     uint32_t pair;
 #define VX_STEP(insn)                                                                             \
-    asm("btl $8, %[f]\n\t" insn " %[a]\n\tlahf\n\tseto %%al" : [a] "+m"(a), "=a"(pair) : [f] "m"(flags) : "cc")
+    asm("btl $8, %[f]\n\t" insn " %[a]\n\tlahf\n\tseto %%al" : [a] "+m"(*a), "=a"(pair) : [f] "m"(flags) : "cc")
     if constexpr (increment) {
         if constexpr (bits == 32) VX_STEP("incl");
         else if constexpr (bits == 16) VX_STEP("incw");
