@@ -200,6 +200,9 @@ struct i386_registers_t {
     }
     void set_flag_pair(uint32_t pair) { std::memcpy(&flags_of, &pair, 4); }  // bits 16-31 any
     void set_flag_byte(uint8_t arith) { set_flag_pair((flag_pair() & 0xFF) | uint32_t(arith) << 8); }
+    // ZF alone, for the instructions that answer in it and keep every other
+    // flag.
+    void set_zero_flag(bool zero) { set_flag_byte(uint8_t((flag_byte() & ~0x40u) | (zero ? 0x40 : 0))); }
     uint8_t get_lahf() const { return uint8_t((flags_arith & 0xD5) | (flags_sys & 0xFF)); }
     void set_sahf(uint8_t value) { set_flag_byte(arith_store(value)); }
 

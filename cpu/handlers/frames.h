@@ -99,7 +99,7 @@ run::result_t arpl(VX_PARAMS)
         else if (!run::data_write<B, 16>(cpu, linear, adjusted))
             VX_FAULT(B);
     }
-    cpu->set_flag_byte(uint8_t((cpu->flag_byte() & ~0x40u) | (raise ? 0x40 : 0)));
+    cpu->set_zero_flag(raise);
     VX_NEXT(B);
 }
 

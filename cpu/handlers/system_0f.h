@@ -44,11 +44,6 @@ inline bool query(i386_t* cpu, unsigned selector, uint32_t& answer)
     }
 }
 
-inline void set_zero_flag(i386_t* cpu, bool zero)
-{
-    cpu->set_flag_byte(uint8_t((cpu->flag_byte() & ~0x40u) | (zero ? 0x40 : 0)));
-}
-
 // The services find the instruction's EIP in the CPU, as a fault
 // they raise is delivered with it.
 template <class B>
@@ -82,7 +77,7 @@ run::result_t lar_lsl(VX_PARAMS)
         VX_FAULT(B);
     if (usable)
         store_host<B::op>(operand.reg, answer);
-    set_zero_flag(cpu, usable);
+    cpu->set_zero_flag(usable);
     VX_NEXT(B);
 }
 
@@ -128,7 +123,7 @@ run::result_t verr_verw(VX_PARAMS)
     const uint32_t usable = verify<B>(cpu, selector, write);
     if (cpu->pending_vector)
         VX_FAULT(B);
-    set_zero_flag(cpu, usable & 1);
+    cpu->set_zero_flag(usable & 1);
     VX_NEXT(B);
 }
 
