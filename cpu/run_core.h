@@ -696,7 +696,11 @@ template <class B>
 // load, and on a 16-bit stack that leaves no caller-saved register for
 // it. The barrier keeps the compiler from hoisting the value's loads back
 // above the probe.
-template <class B, unsigned bits, class Value>
+// With `esp_first`, ESP moves before the probe and moves back from memory
+// when the probe fails (the step is undone exactly: SP wraps back), so
+// that the new ESP is not live through the probe either; the barrier
+// keeps the compiler from holding the stored value for the undo.
+template <class B, unsigned bits, bool esp_first = false, class Value>
 [[gnu::always_inline]] inline bool try_push_of(i386_t* cpu, Value value_of)
 {
     constexpr uint32_t size = bits / 8;
@@ -706,13 +710,21 @@ template <class B, unsigned bits, class Value>
         cpu->regs[ESP] = esp - size;
     } else {
         const stack_step_t step = stack_step<B>(cpu, size, -size);
+        if constexpr (esp_first)
+            cpu->regs[ESP] = step.esp;
         uint32_t linear;
         uint8_t* at;
-        if (!stack_slot<size>(cpu, step.offset, linear, at))
+        if (!stack_slot<size>(cpu, step.offset, linear, at)) {
+            if constexpr (esp_first) {
+                asm volatile("" ::: "memory");
+                cpu->regs[ESP] = stack_step<B>(cpu, 0, size).esp;
+            }
             return false;
+        }
         asm volatile("" ::: "memory");
         const uint32_t value = value_of();
-        cpu->regs[ESP] = step.esp;
+        if constexpr (!esp_first)
+            cpu->regs[ESP] = step.esp;
         store_host<bits>(at, value);
     }
     return true;

@@ -188,21 +188,30 @@ run::result_t call_near(VX_PARAMS)
 {
     uint32_t displacement;
     if constexpr (!slow && !B::flat) {
-        // The target is formed before the push, so that the code pointer
-        // and the displacement are not both live across it.
         const uint8_t* at = code - 1;
         if (!try_displacement<B, B::op / 8>(cpu, at, displacement)) [[unlikely]] {
             token = 0;
             VX_JUMP((call_near<B, true>));
         }
-        const uintptr_t there = run::branch_target(at, extend<B>(displacement));
-        const uint32_t return_eip = run::eip_at<B>(cpu, at);
-        if (!run::try_push<B, B::op>(cpu, return_eip)) [[unlikely]] {
+        // Through the stack probe only the target, `at` (the return EIP is
+        // formed from it at the store, the twin's code pointer taken back
+        // from it) and the instruction start stay live, and ESP moves
+        // before the probe: with one value more the probe's TLB path
+        // spills a register in every call.
+        uintptr_t there = run::branch_target(at, extend<B>(displacement));
+        if constexpr (records_return<B>) {
+            // Left free, the compiler sums the target after the probe and
+            // keeps the code pointer beside `at`. The record goes before
+            // the push: only its equality is ever used, so the record of
+            // a CALL that ends in its twin names that CALL's return still.
+            asm("" : "+r"(there), "+r"(at));
+            cpu->return_code = reinterpret_cast<uintptr_t>(at);
+        }
+        if (!run::try_push_of<B, B::op, true>(cpu, [cpu, at] { return run::eip_at<B>(cpu, at); })) [[unlikely]] {
+            code = at + 1 - B::op / 8;
             token = 0;
             VX_JUMP((call_near<B, true>));
         }
-        if constexpr (records_return<B>)
-            cpu->return_code = reinterpret_cast<uintptr_t>(at);
         VX_PAGED_BRANCH_TO(there);
     } else if constexpr (!slow) {
         const uint8_t* at = code - 1;

@@ -233,6 +233,49 @@ TEST(stack_family, near_call_and_return)
     });
 }
 
+// A near CALL whose push cannot take the fast path (a missing page, a
+// slot across a page's end, SP wrapping on a 16-bit stack): a fault keeps
+// ESP whole and EIP on the CALL, a push that succeeds moves ESP once.
+TEST(stack_family, near_call_with_a_push_off_the_fast_path)
+{
+    struct row_t {
+        uint32_t mask, ss_base, esp;
+        bool faults;
+    } rows[] = {
+        {0xFFFFFFFF, 0, 0x14000, true},          // the slot on the missing page 13000h
+        {0xFFFFFFFF, 0, 0x11001, false},         // the slot across 11000h
+        {0xFFFF, 0x4000, 0x56780000, true},      // SP wraps onto 13FFxh
+        {0xFFFF, 0x10000, 0x56780000, false},    // SP wraps onto 1FFFxh
+    };
+    for (block_id_t id : all_blocks) {
+        if (id == block_id_t::e || id == block_id_t::f)
+            continue;
+        SCOPED_TRACE(block_name(id));
+        for (const row_t& row : rows) {
+            SCOPED_TRACE(::testing::Message() << std::hex << row.mask << " " << row.esp);
+            block_cpu_t b(id, space_t::with_holes);
+            const uint32_t size = b.op_bits / 8;
+            b.cpu().stack_mask = row.mask;
+            b.cpu().seg[SS].base = row.ss_base;
+            b.cpu().regs[ESP] = row.esp;
+            const uint32_t result = b.run(b.join({{0xE8}, b.immediate(0x100)}));
+            if (row.faults) {
+                EXPECT_EQ(result, 1u);
+                EXPECT_EQ(b.cpu().pending_vector, 14u);
+                EXPECT_EQ(b.cpu().eip, block_cpu_t::code_address);
+                EXPECT_EQ(b.cpu().regs[ESP], row.esp);
+                continue;
+            }
+            const uint32_t back = block_cpu_t::code_address + b.length;
+            const uint32_t esp = row.esp ^ ((row.esp ^ (row.esp - size)) & row.mask);
+            EXPECT_EQ(result, 0u);
+            EXPECT_EQ(b.cpu().eip, back + 0x100);
+            EXPECT_EQ(b.cpu().regs[ESP], esp);
+            EXPECT_EQ(b.read(row.ss_base + (esp & row.mask), b.op_bits), back);
+        }
+    }
+}
+
 // Returns that do not come back to where the last CALL would: the callee
 // replaced its return address, or returns from a nested call, or the
 // return lies on the next page.
