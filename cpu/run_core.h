@@ -588,7 +588,16 @@ template <unsigned bytes>
 // cannot know.
 // Two tests, each on its own branch: joined, the compiler builds the
 // handler bit's test from a copy and a mask.
-template <unsigned bytes>
+// `in_place` is the form for a read-modify-write in place, whose address
+// is dead once the page is known. An access aligned to its size cannot
+// cross its page: a test of the address's low bits decides that first,
+// and only an unaligned access compares its first and last byte's pages.
+// The offset is then taken out in the address's register: the full test
+// written on the offset would have the compiler take it out first, in a
+// register of its own, which the host instruction's operands, the flags'
+// register among them, leave only with a spill. (Elsewhere, the stack's
+// accessors among them, this form measured slower.)
+template <unsigned bytes, bool in_place = false>
 [[gnu::always_inline]] inline bool ram_page(const i386_t* cpu, uint32_t linear, uint8_t*& at)
 {
     if (direct_bytes<bytes>(cpu, linear, at)) [[likely]]
@@ -596,36 +605,19 @@ template <unsigned bytes>
     const uint64_t entry = tlb_entry(cpu, linear);
     if (uint32_t(entry) & page_handler_bit) [[unlikely]]
         return false;
-    const uint32_t offset = linear & 0xFFF;
-    if (offset > 0x1000 - bytes) [[unlikely]]
-        return false;
-    at = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + offset;
-    return true;
-}
-
-// ram_page for a read-modify-write in place, whose address is dead once
-// the page is known. An access aligned to its size cannot cross its page:
-// a test of the address's low bits decides that first, and only an
-// unaligned access compares its first and last byte's pages. The offset is
-// then taken out in the address's register: the full test written on the
-// offset would have the compiler take it out first, in a register of its
-// own, which the host instruction's operands, the flags' register among
-// them, leave only with a spill. (Elsewhere, the stack's accessors among
-// them, this form measured slower.)
-template <unsigned bytes>
-[[gnu::always_inline]] inline bool operand_page(const i386_t* cpu, uint32_t linear, uint8_t*& at)
-{
-    if (direct_bytes<bytes>(cpu, linear, at)) [[likely]]
-        return true;
-    const uint64_t entry = tlb_entry(cpu, linear);
-    if (uint32_t(entry) & page_handler_bit) [[unlikely]]
-        return false;
-    constexpr bool power_of_two = (bytes & (bytes - 1)) == 0;
-    if (!power_of_two || (linear & (bytes - 1))) [[unlikely]] {
-        if ((linear ^ (linear + (bytes - 1))) >> 12)
+    if constexpr (in_place) {
+        constexpr bool power_of_two = (bytes & (bytes - 1)) == 0;
+        if (!power_of_two || (linear & (bytes - 1))) [[unlikely]] {
+            if ((linear ^ (linear + (bytes - 1))) >> 12)
+                return false;
+        }
+        at = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF);
+    } else {
+        const uint32_t offset = linear & 0xFFF;
+        if (offset > 0x1000 - bytes) [[unlikely]]
             return false;
+        at = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + offset;
     }
-    at = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF);
     return true;
 }
 

@@ -52,7 +52,7 @@ template <class B, kind_t kind, unsigned bits, unsigned reg, bool slow = false, 
 {
     if constexpr (!B::flat && !slow) {
         uint8_t* at;
-        if (!run::detail::operand_page<bits / 8>(cpu, uint32_t(token), at)) [[unlikely]]
+        if (!run::detail::ram_page<bits / 8, true>(cpu, uint32_t(token), at)) [[unlikely]]
             VX_JUMP((run::slow_twin<memory_destination<B, kind, bits, reg, true>>));
         arith_in_place<operation<kind>, bits, writes<kind>>(cpu, at, run::get_reg<bits>(cpu, reg));
         VX_NEXT_IN_SPAN(B, in_span);

@@ -115,19 +115,14 @@ inline uint32_t elements_on_page(uint32_t linear, uint32_t offset, bool forward)
 }
 
 // The host bytes of the first element of a paged string and the elements
-// that follow it on the same RAM page; null on any other page. A page in a
-// direct range lies there whole, and its TLB entry may never have been
-// filled, since the single elements do not need it.
+// that follow it on the same RAM page; null on any other page. The first
+// byte's probe serves the run: the elements stay on its page.
 template <class B, unsigned bits>
 inline uint8_t* page_run(const i386_t* cpu, uint32_t linear, uint32_t offset, bool forward, uint32_t& n)
 {
     uint8_t* at;
-    if (!run::detail::direct_bytes<1>(cpu, linear, at)) {
-        const uint64_t entry = cpu->tlb[linear >> 12];
-        if (entry & page_handler_bit)
-            return nullptr;
-        at = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(entry)) + (linear & 0xFFF);
-    }
+    if (!run::detail::ram_page<1>(cpu, linear, at))
+        return nullptr;
     n = std::min(n, elements_on_page<B, bits>(linear, offset, forward));
     return at;
 }
