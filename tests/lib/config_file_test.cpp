@@ -376,9 +376,9 @@ TEST(config_file, nul_characters_and_overlong_leads_survive_saving)
     EXPECT_EQ(std::string_view(values[0].second), std::string_view("v\0w", 3));
 }
 
-// Keys that differ only in bytes that are no UTF-8 (overlong
-// forms among them) stay apart with their values through save, load and
-// save, and the second save writes the first one's text.
+// Keys that differ only in bytes that are no UTF-8 (overlong forms among
+// them) stay apart with their values through save, load and save, and the
+// second save writes the first one's text.
 TEST(config_file, keys_differing_in_odd_bytes_keep_their_values_through_saving)
 {
     struct key_t {

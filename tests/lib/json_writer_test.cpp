@@ -65,17 +65,18 @@ TEST(json_writer, escapes_to_ascii)
         // A byte that begins no well-formed sequence is escaped on its own,
         // and the bytes after it are read afresh.
         {"\xc3" "A" "b", "\"\\udcc3Ab\""},                 // A cannot continue
-        {"a\x80" "b\xf8" "c\xff" "d", "\"a\\udc80b\\udcf8c\\udcffd\""},  // stray continuation, F8h-FFh
-        {"\xe2\x82", "\"\\udce2\\udc82\""},                   // the text ends inside a sequence
-        {"\xe2\x82\xc3\xa9", "\"\\udce2\\udc82\\u00e9\""},       // a lead cuts a sequence short
-        {"\xc1\x81", "\"\\udcc1\\udc81\""},                   // overlong A
-        {"\xe0\x81\x81", "\"\\udce0\\udc81\\udc81\""},            // overlong A
-        {"\xc0\x80", "\"\\udcc0\\udc80\""},                   // overlong NULs
+        {"a\x80" "b\xf8" "c\xff" "d", "\"a\\udc80b\\udcf8c\\udcffd\""}, // stray continuation, F8h-FFh
+        {"\xe2\x82", "\"\\udce2\\udc82\""},                // the text ends inside a sequence
+        {"\xe2\x82\xc3\xa9", "\"\\udce2\\udc82\\u00e9\""}, // a lead cuts a sequence short
+        {"\xc1\x81", "\"\\udcc1\\udc81\""},                // overlong A
+        {"\xe0\x81\x81", "\"\\udce0\\udc81\\udc81\""},     // overlong A
+        {"\xc0\x80", "\"\\udcc0\\udc80\""},                // overlong NULs
         {"\xe0\x80\x80", "\"\\udce0\\udc80\\udc80\""},
         {"\xf0\x80\x80\x80", "\"\\udcf0\\udc80\\udc80\\udc80\""},
-        {"\xed\xa0\xbd", "\"\\udced\\udca0\\udcbd\""},            // an encoded surrogate
-        {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},    // past 10FFFFh
-        {"\xe0\xa0\x80\xed\x9f\xbf\xf0\x90\x80\x80", "\"\\u0800\\ud7ff\\ud800\\udc00\""},  // the edges that are sound
+        {"\xed\xa0\xbd", "\"\\udced\\udca0\\udcbd\""},     // an encoded surrogate
+        {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""}, // past 10FFFFh
+        {"\xf7\xbf\xbf\xbf", "\"\\udcf7\\udcbf\\udcbf\\udcbf\""}, // a lead of F5h-F7h
+        {"\xe0\xa0\x80\xed\x9f\xbf\xf0\x90\x80\x80", "\"\\u0800\\ud7ff\\ud800\\udc00\""}, // the edges that are sound
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.input);
