@@ -27,7 +27,7 @@ public:
     // cache: a larger one is scaled piece by piece as it is drawn.
     static constexpr uint32_t max_side = 256;
     // The bytes the renderings of all icons may hold, pixels and
-    // bookkeeping: 64 renderings of max_side, 4,000 of 32 x 32.
+    // bookkeeping: 63 renderings of max_side, nearly 4,000 of 32 x 32.
     static constexpr uint64_t rendering_budget = 16u << 20;
 
     struct rendering_t {
