@@ -59,6 +59,9 @@ std::vector<uint8_t> inflate_member(zul::file_interface_t& stream, uint64_t comp
     std::vector<uint8_t> input(std::min<uint64_t>(compressed, piece_size));
     std::vector<uint8_t> chunk(piece_size);
     std::vector<uint8_t> output;
+    // Exactly the size when it is one that is cached; a declared size is
+    // not trusted with more.
+    output.reserve(std::min<uint64_t>(declared, filesystem_zip_t::cached_member_limit));
     uint64_t left = compressed;
     for (int result = Z_OK; result != Z_STREAM_END;) {
         if (z.avail_in == 0) {
@@ -182,13 +185,13 @@ void filesystem_zip_t::build_index(const dospath_t& subpath) {
         }
         if (name.empty())
             continue;
-        if (index.try_emplace(name, member_t{&entry, stored_folder, nullptr}).second)
+        if (index.try_emplace(name, member_t{&entry, stored_folder}).second)
             folders.push_back(name.directory());
     }
     // A folder that is its own parent ("C:\") ends the walk as the empty one does.
     for (dospath_t folder : folders)
         for (dospath_t parent; !folder.empty(); folder = parent) {
-            index.try_emplace(folder, member_t{nullptr, true, nullptr});
+            index.try_emplace(folder, member_t{nullptr, true});
             parent = folder.directory();
             if (parent.text() == folder.text())
                 break;
@@ -206,7 +209,8 @@ uint64_t filesystem_zip_t::member_size(const dospath_t& path) const {
     const member_t* member = find_member(path);
     if (!member || member->folder)
         return 0;
-    return member->cache ? member->cache->size() : member->entry->uncompressed_size;
+    const zul::ram_bytes_t bytes = member->bytes.lock();
+    return bytes ? bytes->size() : member->entry->uncompressed_size;
 }
 
 bool filesystem_zip_t::exists(const dospath_t& path) { return index.count(path) != 0; }
@@ -223,13 +227,32 @@ std::unique_ptr<zul::file_interface_t> filesystem_zip_t::open(const dospath_t& p
     if (it == index.end() || it->second.folder)
         return nullptr;
     member_t& member = it->second;
-    if (!member.cache) {
+    zul::ram_bytes_t bytes = member.bytes.lock();
+    if (!bytes) {
         zip_member_file_t::layout_t layout = read_layout(stream, *member.entry);
         if (layout.uncompressed_size > cached_member_limit)
             return open_streamed(*member.entry, layout);
-        member.cache = std::make_shared<std::vector<uint8_t>>(decode_member(stream, layout));
+        bytes = std::make_shared<std::vector<uint8_t>>(decode_member(stream, layout));
+        member.bytes = bytes;
     }
-    return std::make_unique<zul::ram_file_t>(member.cache, true);
+    keep(member, bytes);
+    return std::make_unique<zul::ram_file_t>(std::move(bytes), true);
+}
+
+void filesystem_zip_t::keep(member_t& member, const zul::ram_bytes_t& bytes) {
+    if (member.kept) {
+        kept_members.splice(kept_members.begin(), kept_members, member.place);
+        return;
+    }
+    member.kept = bytes;
+    member.place = kept_members.insert(kept_members.begin(), &member);
+    kept_total += bytes->size();
+    while (kept_total > kept_limit) {
+        member_t& oldest = *kept_members.back();
+        kept_total -= oldest.kept->size();
+        oldest.kept.reset();
+        kept_members.pop_back();
+    }
 }
 
 std::unique_ptr<zul::file_interface_t> filesystem_zip_t::open_once(const dospath_t& path) {
@@ -237,8 +260,8 @@ std::unique_ptr<zul::file_interface_t> filesystem_zip_t::open_once(const dospath
     if (it == index.end() || it->second.folder)
         return nullptr;
     const member_t& member = it->second;
-    if (member.cache)
-        return std::make_unique<zul::ram_file_t>(member.cache, true);
+    if (zul::ram_bytes_t bytes = member.bytes.lock())
+        return std::make_unique<zul::ram_file_t>(std::move(bytes), true);
     zip_member_file_t::layout_t layout = read_layout(stream, *member.entry);
     if (layout.method == method_imploded && layout.uncompressed_size <= cached_member_limit)
         return std::make_unique<zul::ram_file_t>(std::make_shared<std::vector<uint8_t>>(decode_member(stream, layout)),

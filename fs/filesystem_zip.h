@@ -7,18 +7,23 @@
 // The central directory is read once and indexed without regard to case;
 // the first entry of a name wins, and the folders the names pass through
 // exist too. A member of up to 32 MiB is read, decompressed (stored,
-// deflate, implode) and checked against its CRC-32 when first opened, then
-// stays cached; its files share the cached bytes. A larger stored or
-// deflated member is decoded as it is read (zip_member_file_t), so that a
-// small archive of a huge member costs no more memory than a small one; a
-// larger imploded member is refused.
+// deflate, implode) and checked against its CRC-32 when opened; its bytes
+// stay while any of its files is open, shared by all of them, and after that
+// while they are among the most recently opened, up to a total of 64 MiB. A
+// member dropped from that total is read and checked again when next opened.
+// So an archive of many large members costs at most the members open plus
+// the total, whatever it holds. A larger stored or deflated member is decoded
+// as it is read (zip_member_file_t), so that a small archive of a huge member
+// costs no more memory than a small one; a larger imploded member is refused.
 //
 // Nothing of ZIP64, encryption or split archives is interpreted. Sizes
 // declared by the archive are checked against the bytes actually there
 // before anything is allocated from them.
 
 #include <filesystem>
+#include <list>
 #include <map>
+#include <memory>
 
 #include "fs/filesystem_base.h"
 #include "fs/ram_file.h"
@@ -47,10 +52,17 @@ public:
     // Members above this many bytes are streamed rather than cached.
     static constexpr uint32_t cached_member_limit = 32u << 20;
 
+    // The total bytes of closed members kept for their next open.
+    static constexpr uint64_t kept_limit = 64u << 20;
+    static_assert(cached_member_limit <= kept_limit, "the member just opened is always kept");
+
     struct member_t {
         const cd_entry_t* entry = nullptr;  // null for a folder that only the names imply
         bool folder = false;                // implied, or stored as a folder entry
-        zul::ram_bytes_t cache;             // null until first opened
+        // The decoded bytes, while an open file or the kept list holds them.
+        std::weak_ptr<std::vector<uint8_t>> bytes;
+        zul::ram_bytes_t kept;               // set while on the kept list
+        std::list<member_t*>::iterator place;  // on the kept list, while `kept` is set
     };
 
     // "File '%s' not found" when the archive cannot be opened.
@@ -62,8 +74,8 @@ public:
     bool exists(const dospath_t& path) override;
     // Read-only files in modes 0 and 1; damaged members throw.
     std::unique_ptr<zul::file_interface_t> open(const dospath_t& path, int mode) override;
-    // A member not yet cached is decoded as it is read (imploded ones whole)
-    // and left uncached.
+    // A member whose bytes are not held is decoded as it is read (imploded
+    // ones whole) and left unkept.
     std::unique_ptr<zul::file_interface_t> open_once(const dospath_t& path) override;
     bool remove(const dospath_t& path) override;
     bool rename(const dospath_t& new_path, const dospath_t& existing_path) override;
@@ -75,6 +87,8 @@ public:
 
     const member_t* find_member(const dospath_t& path) const;
     uint64_t member_size(const dospath_t& path) const;
+    // The bytes the kept list holds, at most kept_limit.
+    uint64_t kept_bytes() const { return kept_total; }
 
     // Whether the host file ends with a ZIP archive whose offsets count from
     // the file's start (also a self-extracting program); throws when its
@@ -91,6 +105,9 @@ private:
 
     void read_central_directory();
     void build_index(const dospath_t& subpath);
+    // Puts the member first on the kept list, dropping the least recently
+    // opened past the limit.
+    void keep(member_t& member, const zul::ram_bytes_t& bytes);
     std::unique_ptr<zul::file_interface_t> open_streamed(const cd_entry_t& entry,
                                                          const zip_member_file_t::layout_t& layout);
     // The local header's account of the member.
@@ -104,4 +121,6 @@ private:
     zul::string_t<char> archive_name;
     uint32_t index_time = 0;
     std::map<dospath_t, member_t, folded_less> index;
+    std::list<member_t*> kept_members;  // most recently opened first
+    uint64_t kept_total = 0;
 };

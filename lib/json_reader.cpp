@@ -227,7 +227,12 @@ void json_reader_t::read_escape(zul::string_t<char>& output)
             else
                 restore(after_high); // the next escape stands on its own
         }
-        zul::append_utf8(output, unit);
+        // A lone DC80h-DCFFh is how json_escape writes a byte that is no
+        // part of well-formed UTF-8: it stands for that byte.
+        if (unit >= 0xDC80 && unit <= 0xDCFF)
+            output.push_back(char(unit & 0xFF));
+        else
+            zul::append_utf8(output, unit);
         return;
     }
     default: throw zul::parse_error_t(*this, "Unexpected escape sequence in string");

@@ -25,6 +25,10 @@ enum class json_item_t : uint8_t {
 // and value the caller then takes from the public fields. Errors are
 // `zul::parse_error_t` naming line and column.
 //
+// A lone low surrogate DC80h-DCFFh (\udc80-\udcff not after a high one)
+// stands for the byte 80h-FFh, as json_escape writes bytes that are no part
+// of well-formed UTF-8; every other lone surrogate is appended as UTF-8.
+//
 // Lenient on purpose: trailing commas before "]" or "}", raw control
 // characters inside strings and leading zeros in numbers are accepted.
 // Strict on purpose: the document must be an object, and every member of an

@@ -10,6 +10,9 @@ void append_unicode_escape(zul::string_t<char>& out, uint32_t unit)
     out.append(escape, sizeof(escape));
 }
 
+// A malformed byte B (80h-FFh) is written as \u(DC00h + B).
+constexpr uint32_t raw_byte_escape = 0xDC00;
+
 void append_code_point(zul::string_t<char>& out, uint32_t c)
 {
     switch (c) {
@@ -26,16 +29,40 @@ void append_code_point(zul::string_t<char>& out, uint32_t c)
         out.push_back(static_cast<char>(c));
     } else if (c <= 0xFFFF) {
         append_unicode_escape(out, c);
-    } else if (c <= 0x10FFFF) {
+    } else {
         append_unicode_escape(out, 0xD800 + ((c - 0x10000) >> 10));
         append_unicode_escape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-        // Four-byte forms reach up to 1FFFFFh, which UTF-16 cannot carry.
-        append_unicode_escape(out, 0xFFFD);
     }
 }
 
 bool is_plain(unsigned char c) { return c >= 0x20 && c <= 0x7F && c != '"' && c != '\\'; }
+
+// The length of the well-formed UTF-8 sequence of a non-ASCII lead at `p`,
+// or 0. The second byte's range is what rules out overlong forms (E0h, F0h),
+// surrogates (EDh) and code points past 10FFFFh (F4h).
+int sequence_length(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned lead = p[0];
+    unsigned low = 0x80, high = 0xBF;
+    int length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    }
+    if (length == 0 || end - p < length || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
 
 void append_escaped(zul::string_t<char>& out, std::string_view text)
 {
@@ -49,36 +76,19 @@ void append_escaped(zul::string_t<char>& out, std::string_view text)
         out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
         if (p == end)
             break;
-
-        uint32_t c = *p++;
-        int continuations = 0;
-        if (c >= 0x80) {
-            if (c >= 0xC2 && c <= 0xDF) {
-                continuations = 1;
-                c &= 0x1F;
-            } else if ((c & 0xF0) == 0xE0) {
-                continuations = 2;
-                c &= 0x0F;
-            } else if ((c & 0xF8) == 0xF0) {
-                continuations = 3;
-                c &= 0x07;
-            } else {
-                continue; // a continuation byte without a lead, C0h, C1h or F8h-FFh
-            }
+        if (*p < 0x80) {
+            append_code_point(out, *p++);
+            continue;
         }
-        bool malformed = false;
-        for (; continuations > 0 && p != end; --continuations) {
-            const uint32_t next = *p++;
-            if ((next & 0xC0) != 0x80) {
-                malformed = true;
-                break;
-            }
-            c = (c << 6) | (next & 0x3F);
+        const int length = sequence_length(p, end);
+        if (length == 0) {
+            append_unicode_escape(out, raw_byte_escape + *p++);
+            continue;
         }
-        if (continuations > 0 && !malformed)
-            break; // the text ended inside the sequence
-        if (!malformed)
-            append_code_point(out, c);
+        uint32_t c = *p++ & (0x7Fu >> length);
+        for (int i = 1; i < length; ++i)
+            c = (c << 6) | (*p++ & 0x3F);
+        append_code_point(out, c);
     }
     out.push_back('"');
 }

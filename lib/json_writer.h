@@ -8,9 +8,12 @@
 // The text as a quoted JSON string. The input is read as UTF-8, all of it: a
 // NUL byte is the character U+0000, so a name or value holding one reads back
 // whole. The result is pure ASCII: everything outside 20h-7Fh is escaped,
-// code points beyond the basic plane as surrogate pairs; malformed sequences
-// are dropped, C0h and C1h among them, whose only two-byte forms are
-// overlong spellings of ASCII.
+// code points beyond the basic plane as surrogate pairs. A byte that begins
+// no well-formed sequence (a stray continuation byte, C0h, C1h, F5h-FFh, a
+// sequence cut short, and the overlong, surrogate and past-10FFFFh forms,
+// the overlong NULs among them) is written on its own as the lone low
+// surrogate DC00h + byte, which json_reader_t reads back as that byte. So
+// every text reads back byte for byte, and two texts never write as one.
 zul::string_t<char> json_escape(std::string_view text);
 
 // Builds indented JSON text in memory: nested objects whose members are

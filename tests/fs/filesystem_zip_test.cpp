@@ -320,7 +320,7 @@ TEST(filesystem_zip, a_look_at_a_member_caches_nothing) {
         std::string bytes;
         EXPECT_EQ(read_to_end(*file, &bytes), data.size());
         EXPECT_TRUE(bytes == data);
-        EXPECT_EQ(zip.find_member(name)->cache, nullptr);
+        EXPECT_TRUE(zip.find_member(name)->bytes.expired());
     }
     // A member read to its end is checked as when it is cached.
     auto bad = zip.open_once("BAD.BIN");
@@ -330,6 +330,60 @@ TEST(filesystem_zip, a_look_at_a_member_caches_nothing) {
     zip.open("D.BIN", 0);
     EXPECT_EQ(read_path(zip, "D.BIN"), data);
     EXPECT_EQ(read_to_end(*zip.open_once("D.BIN")), data.size());
+}
+
+// Whether the file reads as `size` zero bytes from its start.
+bool reads_zeros(zul::file_interface_t& file, uint64_t size) {
+    std::vector<uint8_t> piece(65536);
+    uint64_t total = 0;
+    for (uint32_t got; (got = file.read(piece.data(), uint32_t(piece.size()))) != 0; total += got)
+        if (std::any_of(piece.begin(), piece.begin() + got, [](uint8_t b) { return b != 0; }))
+            return false;
+    return total == size;
+}
+
+// Members no file holds open stay within a total, the most recently opened
+// first; one dropped is decoded and checked again when next opened.
+TEST(filesystem_zip, closed_members_share_a_bounded_total) {
+    constexpr uint32_t size = 32u << 20;
+    uint32_t crc = 0;
+    const std::vector<uint8_t> packed = deflate_zeros(size, crc);
+    std::vector<zip_member_t> members;
+    for (int i = 0; i < 24; ++i)
+        members.push_back({.name = "Z" + std::to_string(i), .packed = packed, .crc = crc, .declared_size = size});
+    members.push_back({.name = "BAD", .packed = packed, .crc = crc ^ 1, .declared_size = size});
+    archive_t archive(build_zip(members));
+    filesystem_zip_t& zip = archive.zip;
+    const auto held = [&](const char* name) { return !zip.find_member(name)->bytes.expired(); };
+
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(i);
+        // Decoding checked the CRC; the bytes are read where they come again.
+        auto file = zip.open(members[i].name.c_str(), 0);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->size(), size);
+        EXPECT_LE(zip.kept_bytes(), filesystem_zip_t::kept_limit);
+    }
+    EXPECT_EQ(zip.kept_bytes(), 2 * uint64_t(size));
+    EXPECT_TRUE(held("Z23") && held("Z22"));
+    EXPECT_FALSE(held("Z21"));
+
+    // An open member stays past the total, its files sharing the bytes.
+    auto first = zip.open("Z0", 0);
+    for (const char* name : {"Z1", "Z2", "Z3"})
+        zip.open(name, 0);
+    EXPECT_TRUE(held("Z0"));
+    EXPECT_LE(zip.kept_bytes(), filesystem_zip_t::kept_limit);
+    auto second = zip.open("Z0", 0);
+    EXPECT_TRUE(reads_zeros(*first, size) && reads_zeros(*second, size));
+    first.reset();
+    second.reset();
+    zip.open("Z4", 0);
+    zip.open("Z5", 0);
+    EXPECT_FALSE(held("Z0"));
+    EXPECT_TRUE(reads_zeros(*zip.open("Z0", 0), size));
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(error_text([&] { zip.open("BAD", 0); }), "CRC mismatch on decompressed data");
 }
 
 TEST(filesystem_zip, a_streamed_host_member_outlives_its_archive) {

@@ -349,9 +349,9 @@ TEST(config_file, nul_characters_and_overlong_leads_survive_saving)
          "  \"global\": {\n    \"version\": \"4\"\n  }\n}"},
         {"a NUL in a value", R"({"global":{"version":"4","v":"v\u0000w"}})",
          "{\n  \"global\": {\n    \"v\": \"v\\u0000w\",\n    \"version\": \"4\"\n  }\n}"},
-        {"C0h 80h is dropped", "{\"global\":{\"version\":\"4\",\"w\xC0\x80\":\"x\xC1\xBFy\"}}",
-         "{\n  \"global\": {\n    \"version\": \"4\",\n    \"w\": \"xy\"\n  }\n}"},
-        {"sections that C0h 80h makes one", "{\"w\":{\"\":{\"\":{\"\":\"\"}}},\"global\":{\"version\":\"4\"},"
+        {"C0h 80h is kept as two bytes", "{\"global\":{\"version\":\"4\",\"w\xC0\x80\":\"x\xC1\xBFy\"}}",
+         "{\n  \"global\": {\n    \"version\": \"4\",\n    \"w\\udcc0\\udc80\": \"x\\udcc1\\udcbfy\"\n  }\n}"},
+        {"sections that differ in C0h 80h", "{\"w\":{\"\":{\"\":{\"\":\"\"}}},\"global\":{\"version\":\"4\"},"
                                             "\"w\300\200\":{\"\":\"\"}}",
          ""},
     };
@@ -374,6 +374,47 @@ TEST(config_file, nul_characters_and_overlong_leads_survive_saving)
     const auto values = config.enumerate("global", "v");
     ASSERT_EQ(values.size(), 2u);  // v and version
     EXPECT_EQ(std::string_view(values[0].second), std::string_view("v\0w", 3));
+}
+
+// Keys that differ only in bytes that are no UTF-8 (overlong forms among
+// them) stay apart with their values through save, load and save, and the
+// second save writes the first one's text.
+TEST(config_file, keys_differing_in_odd_bytes_keep_their_values_through_saving)
+{
+    struct key_t {
+        std::string section, name, value;
+    };
+    struct row_t {
+        const char* name;
+        std::string text;
+        std::vector<key_t> keys;
+    } rows[] = {
+        {"overlong A", "{\"global\":{\"version\":\"4\",\"A\":\"1\",\"\xE0\x81\x81\":\"2\"}}",
+         {{"global", "A", "1"}, {"global", "\xE0\x81\x81", "2"}}},
+        {"a stray FFh", "{\"global\":{\"version\":\"4\",\"a\":\"1\",\"a\xFF\":\"2\"}}",
+         {{"global", "a", "1"}, {"global", "a\xFF", "2"}}},
+        {"overlong NULs in keys and values",
+         "{\"global\":{\"version\":\"4\",\"w\":\"1\",\"w\xC0\x80\":\"x\xC1\xBFy\",\"w\xE0\x80\x80\":\"3\"}}",
+         {{"global", "w", "1"}, {"global", "w\xC0\x80", "x\xC1\xBFy"}, {"global", "w\xE0\x80\x80", "3"}}},
+        {"sections that differ in C0h 80h",
+         "{\"w\":{\"\":\"1\"},\"global\":{\"version\":\"4\"},\"w\300\200\":{\"\":\"2\"}}",
+         {{"w", "", "1"}, {"w\xC0\x80", "", "2"}}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        config_file_t config;
+        ASSERT_TRUE(parse_text(config, row.text));
+        const std::string saved = json_of(config);
+        for (unsigned char c : saved)
+            ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x80)) << int(c);
+        config_file_t copy;
+        ASSERT_TRUE(parse_text(copy, saved));
+        EXPECT_EQ(json_of(copy), saved);
+        for (const config_file_t* document : {&config, &copy})
+            for (const key_t& key : row.keys)
+                EXPECT_STREQ(document->get_string(key.section.c_str(), key.name.c_str(), "(none)"), key.value.c_str())
+                    << key.section << "/" << key.name;
+    }
 }
 
 TEST(config_file, enumerate_and_configuration_ids)

@@ -27,9 +27,10 @@ int main(int argc, char** argv)
     zul::string_t<char> text;
     settings.to_json(text);
 
-    // Keys whose only difference, C0h 80h, is an overlong NUL that saving drops.
+    // Keys whose only difference is an overlong NUL or A, or a stray byte.
     static const char overlong_nul[] =
-        "{\"w\":{\"\":{\"\":{\"\":\"\"}}},\"global\":{\"version\":\"4\"},\"w\300\200\":{\"\":\"\"}}";
+        "{\"w\":{\"\":{\"\":{\"\":\"\"}}},\"global\":{\"version\":\"4\",\"A\":\"1\",\"\xE0\x81\x81\":\"2\","
+        "\"a\":\"3\",\"a\xFF\":\"4\"},\"w\300\200\":{\"\":\"\"},\"w\xE0\x80\x80\":{\"\":\"\"}}";
     return fuzz_seed::write(argv[1], "config.json", text.data(), text.size()) &&
                    fuzz_seed::write(argv[1], "overlong-nul.json", overlong_nul, sizeof(overlong_nul) - 1)
                ? 0

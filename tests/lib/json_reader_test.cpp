@@ -105,6 +105,9 @@ TEST(json_reader, string_escapes_and_raw_bytes)
         {R"("\ud83dx")", "\xed\xa0\xbdx"},             // a lone high surrogate stands on its own
         {R"("\ud83d\u0041")", "\xed\xa0\xbd" "A"},     // and so does the escape after it
         {R"("\ude00")", "\xed\xb8\x80"},
+        {R"("\udc80\udcFF")", "\x80\xff"},                // the bytes json_escape writes so
+        {R"("\udc7f\udd00")", "\xed\xb1\xbf\xed\xb4\x80"}, // beside them, lone surrogates as UTF-8
+        {R"("\ud800\udc80")", "\xf0\x90\x82\x80"},         // a pair is a pair
         {R"("\u0000")", std::string(1, '\0')},
         {"\"tab\there\x01\"", "tab\there\x01"},        // raw control characters are kept
         {"\"\xc3\xa9\"", "\xc3\xa9"},

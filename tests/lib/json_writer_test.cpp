@@ -62,19 +62,28 @@ TEST(json_writer, escapes_to_ascii)
         {"\xef\xbf\xbf", "\"\\uffff\""},                   // last of the basic plane
         {"\xf0\x9f\x98\x80", "\"\\ud83d\\ude00\""},        // an emoji, as a surrogate pair
         {"\xf4\x8f\xbf\xbf", "\"\\udbff\\udfff\""},        // 10FFFFh
-        {"\xf7\xbf\xbf\xbf", "\"\\ufffd\""},               // beyond 10FFFFh
-        {"\xc3" "A" "b", "\"b\""},                         // A cannot continue: both dropped
-        {"a\x80" "b\xf8" "c\xff" "d", "\"abcd\""},         // stray continuation, F8h-FFh
-        {"\xe2\x82", "\"\""},                              // the text ends inside a sequence
-        {"\xc1\x81" "\xc0\x80", "\"\""},                   // C0h, C1h lead only overlong forms: dropped
-        {"\xe0\x81\x81", "\"A\""},                         // longer overlong forms decode as they stand
+        // A byte that begins no well-formed sequence is escaped on its own,
+        // and the bytes after it are read afresh.
+        {"\xc3" "A" "b", "\"\\udcc3Ab\""},                 // A cannot continue
+        {"a\x80" "b\xf8" "c\xff" "d", "\"a\\udc80b\\udcf8c\\udcffd\""}, // stray continuation, F8h-FFh
+        {"\xe2\x82", "\"\\udce2\\udc82\""},                // the text ends inside a sequence
+        {"\xe2\x82\xc3\xa9", "\"\\udce2\\udc82\\u00e9\""}, // a lead cuts a sequence short
+        {"\xc1\x81", "\"\\udcc1\\udc81\""},                // overlong A
+        {"\xe0\x81\x81", "\"\\udce0\\udc81\\udc81\""},     // overlong A
+        {"\xc0\x80", "\"\\udcc0\\udc80\""},                // overlong NULs
+        {"\xe0\x80\x80", "\"\\udce0\\udc80\\udc80\""},
+        {"\xf0\x80\x80\x80", "\"\\udcf0\\udc80\\udc80\\udc80\""},
+        {"\xed\xa0\xbd", "\"\\udced\\udca0\\udcbd\""},     // an encoded surrogate
+        {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""}, // past 10FFFFh
+        {"\xf7\xbf\xbf\xbf", "\"\\udcf7\\udcbf\\udcbf\\udcbf\""}, // a lead of F5h-F7h
+        {"\xe0\xa0\x80\xed\x9f\xbf\xf0\x90\x80\x80", "\"\\u0800\\ud7ff\\ud800\\udc00\""}, // the edges that are sound
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.input);
         EXPECT_EQ(json_escape(row.input), row.expected);
     }
     // A NUL is a character like any other; the text goes on after it.
-    EXPECT_EQ(json_escape(std::string_view("a\0b\xc3\0", 5)), "\"a\\u0000b\"");
+    EXPECT_EQ(json_escape(std::string_view("a\0b\xc3\0", 5)), "\"a\\u0000b\\udcc3\\u0000\"");
 }
 
 TEST(json_writer, escapes_names_too)
@@ -113,16 +122,30 @@ TEST(json_writer, values_read_back_unchanged)
     EXPECT_EQ(reader.type, json_item_t::object_end);
 }
 
-TEST(json_writer, malformed_utf8_reads_back_without_the_bad_bytes)
+// Malformed bytes read back as they were, so that texts differing only in
+// them stay apart.
+TEST(json_writer, malformed_bytes_read_back_byte_for_byte)
 {
+    const std::string texts[] = {
+        "a", "a\xff", "A", "\xe0\x81\x81", "\xc0\x80", std::string("\xe0\x80\x80\0", 4),
+        "a\xc3" "Ab\x80\xff\xe2\x82\xac", "\xf0\x9f\x98\x80\x80",  // a pair, then a stray byte
+        "\xed\xb2\x80\xed\xa0\xbd", "\xf4\x90\x80\x80\xe2\x82",
+    };
     json_writer_t writer;
     writer.begin_object(nullptr);
-    writer.write_item("k", "a\xc3" "Ab\x80\xff\xe2\x82\xac");
+    for (const std::string& text : texts)
+        writer.write_item(text, text);
     writer.end_object();
     writer.finish();
     json_reader_t reader(writer.text.data(), writer.text.size());
     reader.begin_document();
-    EXPECT_EQ(reader.text, "ab\xe2\x82\xac");
+    for (const std::string& text : texts) {
+        ASSERT_EQ(reader.type, json_item_t::string);
+        EXPECT_EQ(std::string_view(reader.name), text);
+        EXPECT_EQ(std::string_view(reader.text), text);
+        reader.next();
+    }
+    EXPECT_EQ(reader.type, json_item_t::object_end);
 }
 
 } // namespace

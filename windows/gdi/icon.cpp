@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace windows {
 
@@ -47,6 +48,24 @@ void add_colors(const live_handle_t<bitmap_t>& color, zul::argb_bitmap_t& image)
             image.row(y)[x] |= color_at(access, x, y);
 }
 
+// The recency list of all icons' renderings, most recent first, and their
+// cost. Icons live on the emulation thread, so it needs no lock; it is never
+// destroyed, so that icons ending at exit still find it.
+struct renderings_t {
+    std::list<std::pair<icon_t*, uint64_t>> uses;
+    uint64_t bytes = 0;
+};
+
+renderings_t& all_renderings()
+{
+    static renderings_t& renderings = *new renderings_t;
+    return renderings;
+}
+
+// The pixels and, roughly, a map node and a list node: renderings without
+// pixels cost something too.
+uint64_t cost(const zul::argb_bitmap_t& image) { return uint64_t(image.pixels.capacity()) * 4 + 128; }
+
 } // namespace
 
 icon_t::icon_t(handle_table_t& owner, const live_handle_t<bitmap_t>& color_bitmap,
@@ -57,6 +76,14 @@ icon_t::icon_t(handle_table_t& owner, const live_handle_t<bitmap_t>& color_bitma
     adopt(mask, mask_bitmap);
     blank = compute_blank();
 }
+
+icon_t::~icon_t()
+{
+    while (!images.empty())
+        drop(images.begin());
+}
+
+uint64_t icon_t::rendering_bytes() { return all_renderings().bytes; }
 
 zul::string_t<char> icon_t::describe(uint32_t handle_value) const
 {
@@ -127,17 +154,56 @@ zul::argb_bitmap_t icon_t::make_image()
 const zul::argb_bitmap_t& icon_t::get_image(uint32_t image_width, uint32_t image_height)
 {
     const uint64_t key = image_key(image_width, image_height);
-    if (const auto found = images.find(key); found != images.end())
-        return found->second;
+    if (const auto found = images.find(key); found != images.end()) {
+        touch(found->second);
+        return found->second.image;
+    }
     const uint64_t native_key = image_key(width(), height());
     auto native = images.find(native_key);
     if (native == images.end())
-        native = images.emplace(native_key, make_image()).first;
+        native = keep(native_key, make_image());
+    else
+        touch(native->second);
     if (key == native_key)
-        return native->second;
+        return native->second.image;
     zul::argb_bitmap_t scaled(image_width, image_height);
-    scale_image(native->second, scaled);
-    return images.emplace(key, std::move(scaled)).first->second;
+    scale_image(native->second.image, scaled);
+    return keep(key, std::move(scaled))->second.image;
+}
+
+void icon_t::put_image(zul::argb_bitmap_t image)
+{
+    const uint64_t key = image_key(image.width, image.height);
+    if (const auto found = images.find(key); found != images.end())
+        drop(found);
+    keep(key, std::move(image));
+}
+
+std::map<uint64_t, icon_t::rendering_t>::iterator icon_t::keep(uint64_t key, zul::argb_bitmap_t image)
+{
+    renderings_t& all = all_renderings();
+    all.uses.emplace_front(this, key);
+    all.bytes += cost(image);
+    const auto kept = images.emplace(key, rendering_t{std::move(image), all.uses.begin()}).first;
+    while (all.bytes > rendering_budget && std::next(all.uses.begin()) != all.uses.end()) {
+        const auto [icon, oldest] = all.uses.back();
+        icon->drop(icon->images.find(oldest));
+    }
+    return kept;
+}
+
+void icon_t::touch(rendering_t& rendering)
+{
+    std::list<std::pair<icon_t*, uint64_t>>& uses = all_renderings().uses;
+    uses.splice(uses.begin(), uses, rendering.use);
+}
+
+void icon_t::drop(std::map<uint64_t, rendering_t>::iterator rendering)
+{
+    renderings_t& all = all_renderings();
+    all.bytes -= cost(rendering->second.image);
+    all.uses.erase(rendering->second.use);
+    images.erase(rendering);
 }
 
 void scale_image(const zul::argb_bitmap_t& source, zul::argb_bitmap_t& destination)

@@ -2,6 +2,9 @@
 // the slots themselves: masks, colours, scaling, clipping and alpha.
 
 #include "tests/windows/gdi/surface_fixture.h"
+
+#include <algorithm>
+
 #include "windows/gdi/icon.h"
 #include "windows/gdi/pixel_depth.h"
 
@@ -50,7 +53,7 @@ protected:
         for (uint32_t y = 0; y < size; ++y)
             for (uint32_t x = 0; x < size; ++x)
                 image.row(y)[x] = pixel;
-        icon->images.insert_or_assign(icon_t::image_key(size, size), std::move(image));
+        icon->put_image(std::move(image));
         return icon;
     }
     template <int D>
@@ -175,11 +178,11 @@ TEST_F(icon_drawing_test, scaled_clipped_and_empty_destinations)
     EXPECT_EQ(at<32>(32, 0), 0xAAAAAAAAu);
 
     // An inverted destination draws nothing and asks for no image.
-    const size_t images = icon->images.size();
+    const size_t images = icon->renderings().size();
     dc_t& inverted = surface<32>(8, 8, 0);
     target->changed = 0;
     inverted.draw_icon({8, 8, 0, 0}, icon);
-    EXPECT_EQ(icon->images.size(), images);
+    EXPECT_EQ(icon->renderings().size(), images);
     EXPECT_EQ(target->changed, 1);
     EXPECT_EQ(at<32>(4, 4), 0u);
 }
@@ -195,6 +198,37 @@ TEST_F(icon_drawing_test, every_size_has_its_own_rendering)
     EXPECT_EQ(tall.width, 33u);
     EXPECT_EQ(tall.height, 65568u);
     EXPECT_EQ(tall.row(65567)[32], 0xFF123456u);
+}
+
+// The renderings of all icons share a budget: one icon asked for 3,072
+// sizes stays within it, and so drops another icon's rendering too; a
+// rendering dropped is made again pixel for pixel, and an icon that ends
+// gives its renderings' bytes back.
+TEST_F(icon_drawing_test, renderings_share_a_bounded_budget)
+{
+    const uint64_t before = icon_t::rendering_bytes();
+    const auto distinct = [](uint32_t x, uint32_t y) { return 0x010000 * x + 0x000100 * y + 0x40; };
+    {
+        const live_handle_t<icon_t> other = colour_icon(16, distinct);
+        const live_handle_t<icon_t> icon = colour_icon(32, distinct);
+        const zul::argb_bitmap_t other_first = other->get_image(200, 200);
+        const zul::argb_bitmap_t first = icon->get_image(160, 160);
+        uint64_t most = 0;
+        for (uint32_t cx = 160; cx < 256; ++cx)
+            for (uint32_t cy = 160; cy < 256; cy += 3) {
+                icon->get_image(cx, cy);
+                most = std::max(most, icon_t::rendering_bytes() - before);
+            }
+        EXPECT_LE(most, icon_t::rendering_budget);
+        EXPECT_GT(most, icon_t::rendering_budget - 256 * 256 * 4);
+        EXPECT_EQ(icon->renderings().count(icon_t::image_key(160, 160)), 0u);
+        EXPECT_TRUE(other->renderings().empty());
+        EXPECT_EQ(icon->get_image(160, 160).pixels, first.pixels);
+        EXPECT_EQ(other->get_image(200, 200).pixels, other_first.pixels);
+        other->release(other.handle());
+        icon->release(icon.handle());
+    }
+    EXPECT_EQ(icon_t::rendering_bytes(), before);
 }
 
 // A destination larger than the cache keeps is scaled for the pixels that
@@ -217,8 +251,8 @@ TEST_F(icon_drawing_test, large_destinations_scale_only_what_shows)
         const uint32_t width = uint32_t(k.dst.right - k.dst.left), height = uint32_t(k.dst.bottom - k.dst.top);
         dc_t& dc = surface<32>(64, 48, 0xAAAAAAAA);
         dc.draw_icon(k.dst, icon);
-        for (const auto& [key, image] : icon->images)
-            EXPECT_LE(uint64_t(image.width) * image.height, 256u * 256) << key;
+        for (const auto& [key, rendering] : icon->renderings())
+            EXPECT_LE(uint64_t(rendering.image.width) * rendering.image.height, 256u * 256) << key;
         const zul::argb_bitmap_t& native = icon->get_image(256, 256);
         zul::argb_bitmap_t reference(k.whole_reference ? width : 0, k.whole_reference ? height : 0);
         windows::scale_image(native, reference);
