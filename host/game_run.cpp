@@ -68,6 +68,7 @@ void os_interface_sdl_base_t::create_window()
     if (!window)
         window_rect = default_window_rect();
     load_window_settings();
+    window_rect = onto_a_display(window_rect);
 
     system_t* machine = system.load();
     if (machine && base_title.empty()) {
@@ -102,10 +103,8 @@ void os_interface_sdl_base_t::create_window()
         maximize = group.get_bool("window/maximized", false);
     }
     set_window_mode(fullscreen, maximize);
-    if (!(sdl.get_window_flags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
-        sdl.set_window_position(window, window_rect.x, window_rect.y);
-        sdl.set_window_size(window, window_rect.w, window_rect.h);
-    }
+    if (!(sdl.get_window_flags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)))
+        place_window(window_rect);
     sdl.set_render_draw_color(renderer, 0, 0, 64, 255);
     sdl.render_clear(renderer);
     sdl.render_present(renderer);
