@@ -3,6 +3,7 @@
 #include "game/game_preparation.h"
 #include "game/system_config.h"
 #include "host/os_interface_sdl_base.h"
+#include "host/shortcut_text.h"
 #include "host/ui_texture_sdl.h"
 #include "lib/config_file.h"
 #include "board/keyboard.h"
@@ -131,8 +132,9 @@ run_result_t os_interface_sdl_base_t::run(const char* launch_text)
         config_section_t global(settings);
         if (global.get_bool("uihelp3", true)) {
             help_hint_shown = true;
-            show_status(-1, 3 * ticks_per_second(), nullptr,
-                        "Use \xE2\x8C\x98U or F12 to display menus while the game is running.");
+            const std::string hint =
+                "Use " + command_key_text("U") + " or F12 to display menus while the game is running.";
+            show_status(-1, 3 * ticks_per_second(), nullptr, hint.c_str());
         }
     }
     run_start = now();
