@@ -76,18 +76,18 @@ protected:
         stand_in_host = made;
         return *made;
     }
-    void save_bounds(const SDL_Rect& r)
+    void save_bounds(const char* group, const SDL_Rect& r)
     {
-        config_section_t view(settings, "uionly");
+        config_section_t view(settings, group);
         view.set_int("window/bounds/x", r.x);
         view.set_int("window/bounds/y", r.y);
         view.set_int("window/bounds/width", r.w);
         view.set_int("window/bounds/height", r.h);
     }
-    // A start of the manager: a new host's window, its frame's rectangle
-    // once the window manager has had a third of a second, then the host
-    // and its window go.
-    SDL_Rect open_manager_window();
+    // A start of the manager or of a game: a new host's window, its frame's
+    // rectangle once the window manager has had a third of a second, then
+    // the host and its window go.
+    SDL_Rect open_window(bool game);
     SDL_Rect saved_bounds(const char* group)
     {
         config_section_t view(settings, group);
@@ -144,19 +144,49 @@ struct manager_client_t : os_interface_uionly_t {
     std::function<bool()> step;
 };
 
-SDL_Rect window_manager_test::open_manager_window()
+// A machine that shows a frame every sixtieth of a second until it is stopped.
+void show_frames(system_t& m, const char*)
+{
+    os_interface_t& host = *stand_in_host;
+    m.running = 1;
+    while (m.state.load() == 0) {
+        {
+            std::lock_guard hold(m.video->frame.lock);
+            m.video->frame.frame_ready = true;
+        }
+        host.wake();
+        host.sleep_until(host.now() + host.ticks_per_second() / 60);
+    }
+    m.running = 0;
+}
+
+SDL_Rect window_manager_test::open_window(bool game)
 {
     hooked_host_t& h = make_real_host();
-    manager_client_t client(h);
     int ticks = 0;
     SDL_Rect placed{};
-    client.step = [&] {
+    auto step = [&] {
         if (++ticks < 20)
             return false;
         placed = h.window_frame_rect();
         return true;
     };
-    EXPECT_TRUE(h.run_ui(&client));
+    if (game) {
+        video.frame.set_format(320, 200, 8);
+        stand_in_execute = show_frames;
+        h.on_tick = [&](int) {
+            if (step())
+                h.exit_game(false);
+        };
+        machine.state = 0;  // the last start's stop left it stopping
+        EXPECT_TRUE(h.start_system(&machine));
+        h.run("GAME.EXE");
+        h.stop_system(true);
+    } else {
+        manager_client_t client(h);
+        client.step = step;
+        EXPECT_TRUE(h.run_ui(&client));
+    }
     host.reset();
     return placed;
 }
@@ -177,19 +207,7 @@ TEST_F(window_manager_test, super_return_toggles_full_screen_twenty_times_in_a_g
 {
     hooked_host_t& h = make_real_host();
     video.frame.set_format(320, 200, 8);
-    stand_in_execute = [](system_t& m, const char*) {
-        os_interface_t& host = *stand_in_host;
-        m.running = 1;
-        while (m.state.load() == 0) {
-            {
-                std::lock_guard hold(m.video->frame.lock);
-                m.video->frame.frame_ready = true;
-            }
-            host.wake();
-            host.sleep_until(host.now() + host.ticks_per_second() / 60);
-        }
-        m.running = 0;
-    };
+    stand_in_execute = show_frames;
     toggler_t toggler;
     h.on_tick = [&](int) {
         auto super_return = [] {
@@ -214,18 +232,23 @@ TEST_F(window_manager_test, super_return_toggles_full_screen_twenty_times_in_a_g
 }
 
 // Each start is a new process's window over the same settings: the window
-// opens where the saved bounds say and saves them unchanged.
+// opens where the saved bounds say and saves them unchanged, the manager's
+// and a game's alike.
 TEST_F(window_manager_test, twelve_starts_keep_the_saved_bounds)
 {
-    const SDL_Rect bounds{320, 160, 640, 480};
-    save_bounds(bounds);
-    std::vector<std::string> seen;
-    for (int start = 0; start < 12; ++start) {
-        SDL_Rect placed = open_manager_window();
-        seen.push_back(text(placed) + " saved " + text(saved_bounds("uionly")));
+    for (bool game : {false, true}) {
+        const char* group = game ? "wmgame" : "uionly";
+        config.definition.configid = group;
+        const SDL_Rect bounds = game ? SDL_Rect{400, 240, 640, 400} : SDL_Rect{320, 160, 640, 480};
+        save_bounds(group, bounds);
+        std::vector<std::string> seen;
+        for (int start = 0; start < 12; ++start) {
+            SDL_Rect placed = open_window(game);
+            seen.push_back(text(placed) + " saved " + text(saved_bounds(group)));
+        }
+        const std::string expected = text(bounds) + " saved " + text(bounds);
+        EXPECT_EQ(seen, std::vector<std::string>(12, expected)) << (game ? "game" : "manager");
     }
-    const std::string expected = text(bounds) + " saved " + text(bounds);
-    EXPECT_EQ(seen, std::vector<std::string>(12, expected));
 }
 
 }
