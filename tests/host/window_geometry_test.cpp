@@ -105,6 +105,26 @@ TEST_F(window_geometry_test, stored_left_edge_moves_and_keeps_the_right_edge)
     EXPECT_FALSE(h.auto_pause);  // loads with default false
 }
 
+// Under a window manager's frame the saved origin is the frame's, and
+// placing the window puts the client inside that frame again.
+TEST_F(window_geometry_test, saved_bounds_are_the_frame_and_place_the_client_inside_it)
+{
+    sdl.borders = {20, 1, 1, 1};
+    os_interface_sdl_base_t& h = make_host();
+    h.window = sdl.create_window("w", {321, 180, 640, 480}, 0);
+    h.save_window_settings();
+    {
+        config_section_t group(settings, "uionly");
+        EXPECT_EQ(group.get_int("window/bounds/x", 0), 320);
+        EXPECT_EQ(group.get_int("window/bounds/y", 0), 160);
+        EXPECT_EQ(group.get_int("window/bounds/width", 0), 640);
+    }
+    fake_sdl_t::window(h.window).rect = {0, 0, 100, 100};
+    h.place_window(h.window_rect);
+    SDL_Rect r = sdl.get_window_rect(h.window);
+    EXPECT_EQ((std::array{r.x, r.y, r.w, r.h}), (std::array{321, 180, 640, 480}));
+}
+
 // A saved window that meets some display stays; one that meets none comes
 // to the middle of the first display with its size.
 TEST_F(window_geometry_test, a_window_off_every_display_comes_back_onto_one)
