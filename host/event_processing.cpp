@@ -104,8 +104,7 @@ bool os_interface_sdl_base_t::process_event(SDL_Event& event)
             break;
         case SDL_WINDOWEVENT_MAXIMIZED: maximized = true; break;
         case SDL_WINDOWEVENT_RESTORED:
-            sdl.set_window_position(window, window_rect.x, window_rect.y);
-            sdl.set_window_size(window, window_rect.w, window_rect.h);
+            place_window(window_rect);
             maximized = false;
             save_window_settings();
             [[fallthrough]];

@@ -3,6 +3,7 @@
 #include "game/game_preparation.h"
 #include "game/system_config.h"
 #include "host/os_interface_sdl_base.h"
+#include "host/shortcut_text.h"
 #include "host/ui_texture_sdl.h"
 #include "lib/config_file.h"
 #include "board/keyboard.h"
@@ -68,6 +69,7 @@ void os_interface_sdl_base_t::create_window()
     if (!window)
         window_rect = default_window_rect();
     load_window_settings();
+    window_rect = onto_a_display(window_rect);
 
     system_t* machine = system.load();
     if (machine && base_title.empty()) {
@@ -102,10 +104,8 @@ void os_interface_sdl_base_t::create_window()
         maximize = group.get_bool("window/maximized", false);
     }
     set_window_mode(fullscreen, maximize);
-    if (!(sdl.get_window_flags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
-        sdl.set_window_position(window, window_rect.x, window_rect.y);
-        sdl.set_window_size(window, window_rect.w, window_rect.h);
-    }
+    if (!(sdl.get_window_flags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)))
+        place_window(window_rect);
     sdl.set_render_draw_color(renderer, 0, 0, 64, 255);
     sdl.render_clear(renderer);
     sdl.render_present(renderer);
@@ -132,8 +132,9 @@ run_result_t os_interface_sdl_base_t::run(const char* launch_text)
         config_section_t global(settings);
         if (global.get_bool("uihelp3", true)) {
             help_hint_shown = true;
-            show_status(-1, 3 * ticks_per_second(), nullptr,
-                        "Use \xE2\x8C\x98U or F12 to display menus while the game is running.");
+            const std::string hint =
+                "Use " + command_key_text("U") + " or F12 to display menus while the game is running.";
+            show_status(-1, 3 * ticks_per_second(), nullptr, hint.c_str());
         }
     }
     run_start = now();

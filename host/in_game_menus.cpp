@@ -1,10 +1,12 @@
 #include "game/game_preparation.h"
 #include "host/os_interface_sdl_base.h"
+#include "host/shortcut_text.h"
 #include "lib/config_file.h"
 #include "board/system.h"
 #include "video/hercules.h"
 
 #include <cctype>
+#include <string>
 
 namespace {
 
@@ -34,24 +36,25 @@ void os_interface_sdl_base_t::build_main_menu()
 
     main_menu.clear();
     main_menu.add_title("IN-GAME MENU");
-    main_menu.add_item("*_O_*ptions\xE2\x80\xA6 [\xE2\x8C\x98O]", 4097).hotkey = 'o';
-    main_menu.add_item("*_V_*olume Controls\xE2\x80\xA6 [\xE2\x8C\x98V]", 4098).hotkey = 'v';
+    main_menu.add_item(("*_O_*ptions\xE2\x80\xA6" + shortcut_suffix("O")).c_str(), 4097).hotkey = 'o';
+    main_menu.add_item(("*_V_*olume Controls\xE2\x80\xA6" + shortcut_suffix("V")).c_str(), 4098).hotkey = 'v';
     if (machine && machine->hercules)
         main_menu.add_item("*_H_*ercules Monitor Color\xE2\x80\xA6", 4099).hotkey = 'h';
     if (game && game->disc_sets.size() >= 2) {
         main_menu.add_separator();
         for (uint32_t n = 1; n <= game->disc_sets.size(); ++n) {
             string_t label = n == game->current_disc ? "\xE2\x98\x91" : "\xE2\x98\x90";
-            label.append_format("  Insert Disc *_%u_* [\xE2\x8C\x98%u]", n, n);
+            label.append_format("  Insert Disc *_%u_*", n);
+            label += shortcut_suffix(std::to_string(n)).c_str();
             main_menu.add_item(label.c_str(), static_cast<int32_t>(4534 + n)).hotkey = 48 + n;
         }
     }
     if (desc && (desc->floppymenu || desc->cdrommenu))
         main_menu.add_separator();
     if (desc && desc->floppymenu)
-        main_menu.add_item("*_F_*loppy Disk Media [\xE2\x8C\x98" "F]", 4203).hotkey = 'f';
+        main_menu.add_item(("*_F_*loppy Disk Media" + shortcut_suffix("F")).c_str(), 4203).hotkey = 'f';
     if (desc && desc->cdrommenu)
-        main_menu.add_item("*_C_*D-ROM Media [\xE2\x8C\x98" "C]", 4204).hotkey = 'c';
+        main_menu.add_item(("*_C_*D-ROM Media" + shortcut_suffix("C")).c_str(), 4204).hotkey = 'c';
     if (game) {
         bool first = true;
         for (size_t i = 0; i < game->option_groups.size(); ++i) {
@@ -67,7 +70,7 @@ void os_interface_sdl_base_t::build_main_menu()
     main_menu.add_item("About *_V_*ELMOX\xE2\x80\xA6", 4207).hotkey = 'v';
     main_menu.add_item("*_S_*how Game Data", 4211).hotkey = 's';
     main_menu.add_item("R*_e_*start Game\xE2\x80\xA6", 4209).hotkey = 'e';
-    main_menu.add_item("E*_x_*it\xE2\x80\xA6 [\xE2\x8C\x98X]", 4210).hotkey = 'x';
+    main_menu.add_item(("E*_x_*it\xE2\x80\xA6" + shortcut_suffix("X")).c_str(), 4210).hotkey = 'x';
     main_menu.add_separator();
     main_menu.add_item("*_R_*esume Game", 4205).hotkey = 'r';
     assign_accelerators(main_menu);
@@ -80,14 +83,16 @@ void os_interface_sdl_base_t::build_options_menu()
     options_menu.add_title("IN-GAME OPTIONS");
     options_menu.add_toggle("*_A_*utomatically Pause in Background", 4212, auto_pause).hotkey = 'a';
     options_menu.add_separator();
-    options_menu.add_toggle("*_S_*mooth Graphics [\xE2\x8C\x98S]", 4213, smoothing).hotkey = 's';
-    options_menu.add_toggle("*_C_*orrect Aspect Ratio [\xE2\x8C\x98" "A]", 4214, fix_aspect).hotkey = 'c';
-    options_menu.add_toggle("*_I_*ntegral Video Scaling [\xE2\x8C\x98I]", 4215, integral_scaling).hotkey = 'i';
-    options_menu.add_toggle("*_F_*ull Screen Mode [\xE2\x8C\x98\xE2\x86\xA9]", 4216, fullscreen).hotkey = 'f';
+    options_menu.add_toggle(("*_S_*mooth Graphics" + shortcut_suffix("S")).c_str(), 4213, smoothing).hotkey = 's';
+    options_menu.add_toggle(("*_C_*orrect Aspect Ratio" + shortcut_suffix("A")).c_str(), 4214, fix_aspect).hotkey = 'c';
+    options_menu.add_toggle(("*_I_*ntegral Video Scaling" + shortcut_suffix("I")).c_str(), 4215, integral_scaling)
+        .hotkey = 'i';
+    options_menu.add_toggle(("*_F_*ull Screen Mode" + shortcut_suffix("Return")).c_str(), 4216, fullscreen)
+        .hotkey = 'f';
     options_menu.add_separator();
-    options_menu.add_item("*_G_*row Video One Step [\xE2\x8C\x98+]", 4217).hotkey = 'g';
-    options_menu.add_item("S*_h_*rink Video One Step [\xE2\x8C\x98\xE2\x80\x93]", 4218).hotkey = 'h';
-    options_menu.add_item("*_T_*ake Screenshot [\xE2\x8C\x98\xE2\x8C\xAB]", 4208).hotkey = 't';
+    options_menu.add_item(("*_G_*row Video One Step" + shortcut_suffix("+")).c_str(), 4217).hotkey = 'g';
+    options_menu.add_item(("S*_h_*rink Video One Step" + shortcut_suffix("-")).c_str(), 4218).hotkey = 'h';
+    options_menu.add_item(("*_T_*ake Screenshot" + shortcut_suffix("Backspace")).c_str(), 4208).hotkey = 't';
     add_return_items(options_menu, "*_R_*esume Game");
 }
 

@@ -220,6 +220,13 @@ public:
     uint32_t max_window_scale_factor();
     SDL_Rect best_display_bounds(SDL_Rect rect);
     SDL_Rect default_window_rect();
+    // `window_rect` as it is placed and saved: the frame's outer origin (the
+    // client's under no window manager) with the client's size.
+    SDL_Rect window_frame_rect();
+    void place_window(const SDL_Rect& frame);
+    // A rectangle that meets no display's usable bounds moves, keeping its
+    // size, to the middle of the display the default rectangle picks.
+    SDL_Rect onto_a_display(SDL_Rect frame);
     void set_window_mode(bool fullscreen, bool maximized);
     void toggle_fullscreen();
     void step_scale(int delta);

@@ -3,10 +3,12 @@
 #include "game/game_preparation.h"
 #include "game/system_config.h"
 #include "host/os_interface_sdl_base.h"
+#include "host/shortcut_text.h"
 #include "lib/exception.h"
 #include "board/system.h"
 
 #include <cctype>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -146,16 +148,16 @@ ui_menu_t& os_interface_sdl_base_t::build_media_menu(bool cdrom)
                 label.format("*_%zu_*: ", n + 1);
             label += file_name(drives->filesystem_name(list[n].fsid));
             if (!cdrom && n < 9)
-                label.append_format(" [\xE2\x8C\x98%zu]", n + 1);
+                label += shortcut_suffix(std::to_string(n + 1)).c_str();
             const bool enabled = !(drives->mount_flags(list[n].fsid) & filesystem_collection_t::MOUNT_DISABLED);
             ui_menu_item_t& item = menu.add_checkbox(label.c_str(), static_cast<int32_t>(base + n), !combined && enabled);
             if (n < 9)
                 item.hotkey = static_cast<uint32_t>('1' + n);
         }
-        if (list.size() >= 2)
-            menu.add_checkbox(cdrom ? "*_A_*ll Items Combined" : "*_A_*ll Items Combined [\xE2\x8C\x98" "0]",
-                              cdrom ? 4277 : 4225, combined)
-                .hotkey = 'a';
+        if (list.size() >= 2) {
+            const std::string all = cdrom ? "*_A_*ll Items Combined" : "*_A_*ll Items Combined" + shortcut_suffix("0");
+            menu.add_checkbox(all.c_str(), cdrom ? 4277 : 4225, combined).hotkey = 'a';
+        }
         menu.add_separator();
     }
     menu.add_item("*_R_*esume Game", 4205).hotkey = 'r';

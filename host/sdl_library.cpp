@@ -1,4 +1,5 @@
 #include "host/sdl_seam.h"
+#include "host/x_error_guard.h"
 
 #include <chrono>
 #include <thread>
@@ -50,7 +51,9 @@ public:
     }
     SDL_Window* create_window(const char* title, const SDL_Rect& rect, uint32_t flags) override
     {
-        return SDL_CreateWindow(title, rect.x, rect.y, rect.w, rect.h, flags);
+        SDL_Window* window = SDL_CreateWindow(title, rect.x, rect.y, rect.w, rect.h, flags);
+        keep_x_errors_from_ending_the_process();
+        return window;
     }
     void destroy_window(SDL_Window* window) override { SDL_DestroyWindow(window); }
     void set_window_title(SDL_Window* window, const char* title) override { SDL_SetWindowTitle(window, title); }

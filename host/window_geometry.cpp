@@ -15,6 +15,14 @@ namespace {
 constexpr int canvas_width = 1280;
 constexpr int canvas_height = 960;
 
+// The overlap measure of a rectangle with a display's usable bounds.
+uint32_t overlap(const SDL_Rect& r, const SDL_Rect& b)
+{
+    if (!(r.x + r.w > b.x && b.x + b.w > r.x && r.y + r.h > b.y && b.y + b.h > r.y))
+        return 0;
+    return static_cast<uint32_t>((std::min(b.x + b.w, r.x + r.w) - r.x) * (std::min(b.y + b.h, r.y + r.h) - r.y));
+}
+
 }
 
 config_section_t os_interface_sdl_base_t::settings_group()
@@ -72,7 +80,7 @@ void os_interface_sdl_base_t::save_window_settings()
     else if (is_maximized)
         max_pos = centre;
     else if (!maximized)
-        window_rect = r;
+        window_rect = window_frame_rect();
 
     auto write = [&](config_section_t& view) {
         view.set_bool("window/fullscreen", fullscreen);
@@ -204,15 +212,10 @@ SDL_Rect os_interface_sdl_base_t::best_display_bounds(SDL_Rect r)
     SDL_Rect best = sdl.get_display_usable_bounds(0);
     if (count < 2)
         return best;
-    auto overlap = [&r](const SDL_Rect& b) -> uint32_t {
-        if (!(r.x + r.w > b.x && b.x + b.w > r.x && r.y + r.h > b.y && b.y + b.h > r.y))
-            return 0;
-        return static_cast<uint32_t>((std::min(b.x + b.w, r.x + r.w) - r.x) * (std::min(b.y + b.h, r.y + r.h) - r.y));
-    };
-    uint32_t best_measure = overlap(best);
+    uint32_t best_measure = overlap(r, best);
     for (int display = 1; display < count; ++display) {
         SDL_Rect bounds = sdl.get_display_usable_bounds(display);
-        uint32_t measure = overlap(bounds);
+        uint32_t measure = overlap(r, bounds);
         if (measure > best_measure) {
             best = bounds;
             best_measure = measure;
@@ -237,6 +240,38 @@ SDL_Rect os_interface_sdl_base_t::default_window_rect()
         }
     }
     return {bounds.x + (bounds.w - w) / 2, bounds.y + (bounds.h - h) / 2, w, h};
+}
+
+SDL_Rect os_interface_sdl_base_t::window_frame_rect()
+{
+    SDL_Rect r = sdl.get_window_rect(window);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    sdl.get_window_borders(window, top, left, bottom, right);
+    return {r.x - left, r.y - top, r.w, r.h};
+}
+
+// A window created or moved while SDL knows no borders (hidden, not yet
+// managed, or no window manager) lands with its frame at the position given;
+// once SDL knows them it places the client there. Adding the borders SDL
+// knows now puts the frame at the same place either way.
+void os_interface_sdl_base_t::place_window(const SDL_Rect& frame)
+{
+    int top = 0, left = 0, bottom = 0, right = 0;
+    sdl.get_window_borders(window, top, left, bottom, right);
+    sdl.set_window_position(window, frame.x + left, frame.y + top);
+    sdl.set_window_size(window, frame.w, frame.h);
+}
+
+SDL_Rect os_interface_sdl_base_t::onto_a_display(SDL_Rect frame)
+{
+    int count = std::max(sdl.get_num_video_displays(), 1);
+    for (int display = 0; display < count; ++display)
+        if (overlap(frame, sdl.get_display_usable_bounds(display)))
+            return frame;
+    SDL_Rect bounds = best_display_bounds({100, 100, 99, 99});
+    frame.x = bounds.x + std::max((bounds.w - frame.w) / 2, 0);
+    frame.y = bounds.y + std::max((bounds.h - frame.h) / 2, 0);
+    return frame;
 }
 
 uint32_t os_interface_sdl_base_t::max_window_scale_factor()
@@ -276,8 +311,7 @@ void os_interface_sdl_base_t::set_window_mode(bool fullscreen, bool maximize)
             return;
         }
         sdl.set_window_fullscreen(window, 0);
-        sdl.set_window_position(window, window_rect.x, window_rect.y);
-        sdl.set_window_size(window, window_rect.w, window_rect.h);
+        place_window(window_rect);
     } else if (fullscreen) {
         finish();
         return;
@@ -285,8 +319,7 @@ void os_interface_sdl_base_t::set_window_mode(bool fullscreen, bool maximize)
     flags = sdl.get_window_flags(window);
     if (!maximize && (flags & SDL_WINDOW_MAXIMIZED)) {
         sdl.restore_window(window);
-        sdl.set_window_position(window, window_rect.x, window_rect.y);
-        sdl.set_window_size(window, window_rect.w, window_rect.h);
+        place_window(window_rect);
     } else if (maximize && !(flags & SDL_WINDOW_MAXIMIZED)) {
         sdl.set_window_position(window, max_pos.x - 50, max_pos.y - 50);
         sdl.set_window_size(window, 100, 100);

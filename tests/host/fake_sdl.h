@@ -43,6 +43,10 @@ public:
     std::atomic<uint64_t> counter{1'000'000};
 
     std::vector<SDL_Rect> displays{{0, 0, 1024, 768}};
+    // The frame a window manager puts around every window, as SDL reports it.
+    struct {
+        int top = 0, left = 0, bottom = 0, right = 0;
+    } borders;
     int output_scale = 1;  // renderer output pixels per window unit
     int texture_failures = 0;  // the next creations that fail
     int lock_failures = 0;  // the next locks that fail, as with a lost texture
@@ -170,7 +174,10 @@ public:
     }
     void get_window_borders(SDL_Window*, int& top, int& left, int& bottom, int& right) override
     {
-        top = left = bottom = right = 0;
+        top = borders.top;
+        left = borders.left;
+        bottom = borders.bottom;
+        right = borders.right;
     }
     void show_window(SDL_Window* w) override { window(w).flags = (window(w).flags & ~SDL_WINDOW_HIDDEN) | SDL_WINDOW_SHOWN; }
     void hide_window(SDL_Window* w) override { window(w).flags = (window(w).flags & ~SDL_WINDOW_SHOWN) | SDL_WINDOW_HIDDEN; }

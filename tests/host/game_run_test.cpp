@@ -148,6 +148,22 @@ TEST_F(game_run_test, restart_from_the_game_returns_restart_and_no_error)
     EXPECT_EQ(h.status_lines[1].text, "Restarting\xE2\x80\xA6");
 }
 
+TEST_F(game_run_test, the_first_run_hints_at_the_menus_with_the_super_key)
+{
+    hooked_host_t& h = started_host();
+    stand_in_execute = [](system_t& m, const char*) { run_machine(m); };
+    std::string hint;
+    h.on_tick = [&](int tick) {
+        if (tick != 2)
+            return;
+        std::lock_guard hold(h.status_lock);
+        hint = h.status_lines[0].text;
+        h.exit_game(false);
+    };
+    h.run("GAME.EXE");
+    EXPECT_EQ(hint, "Use Super+U or F12 to display menus while the game is running.");
+}
+
 TEST_F(game_run_test, a_paused_machine_waits_in_the_host_and_resumes)
 {
     EXPECT_TRUE(runs_on_after_the_resume<hooked_host_t>());

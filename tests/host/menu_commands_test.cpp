@@ -249,7 +249,7 @@ TEST_F(menu_commands_test, main_menu_lists_discs_media_and_configurations)
         EXPECT_EQ(item.label.text.rfind(n == 2 ? on_mark : off_mark, 0), 0u);
     }
     EXPECT_EQ(h.main_menu.items[size_t(h.main_menu.item_index(4536))]->label.text,
-              std::string(on_mark) + "  Insert Disc *_2_* [\xE2\x8C\x98" "2]");
+              std::string(on_mark) + "  Insert Disc *_2_* [Super+2]");
     EXPECT_GE(h.main_menu.item_index(4203), 0);
     EXPECT_LT(h.main_menu.item_index(4204), 0);
     EXPECT_GE(h.main_menu.item_index(4100), 0);
@@ -274,6 +274,35 @@ TEST_F(menu_commands_test, main_menu_lists_discs_media_and_configurations)
     EXPECT_LT(front.item_index(4205), 0);
     EXPECT_EQ(front.items[size_t(front.item_index(999))]->label.text, "*_B_*ack");
     h.ui_client = nullptr;
+}
+
+// Off the Mac the shortcuts name the Super key; no label shows the Mac's glyph.
+TEST_F(menu_commands_test, shortcuts_name_the_super_key)
+{
+    os_interface_sdl_base_t& h = game_host();
+    desc->floppymenu = true;
+    desc->cdrommenu = true;
+    h.build_main_menu();
+    const std::pair<ui_menu_t*, std::pair<int32_t, const char*>> table[] = {
+        {&h.main_menu, {4097, "*_O_*ptions\xE2\x80\xA6 [Super+O]"}},
+        {&h.main_menu, {4098, "*_V_*olume Controls\xE2\x80\xA6 [Super+V]"}},
+        {&h.main_menu, {4203, "*_F_*loppy Disk Media [Super+F]"}},
+        {&h.main_menu, {4204, "*_C_*D-ROM Media [Super+C]"}},
+        {&h.main_menu, {4210, "E*_x_*it\xE2\x80\xA6 [Super+X]"}},
+        {&h.options_menu, {4213, "*_S_*mooth Graphics [Super+S]"}},
+        {&h.options_menu, {4215, "*_I_*ntegral Video Scaling [Super+I]"}},
+        {&h.options_menu, {4216, "*_F_*ull Screen Mode [Super+Return]"}},
+        {&h.options_menu, {4217, "*_G_*row Video One Step [Super++]"}},
+        {&h.options_menu, {4218, "S*_h_*rink Video One Step [Super+-]"}},
+        {&h.options_menu, {4208, "*_T_*ake Screenshot [Super+Backspace]"}},
+    };
+    for (const auto& [menu, row] : table) {
+        ASSERT_GE(menu->item_index(row.first), 0) << row.first;
+        EXPECT_EQ(menu->items[size_t(menu->item_index(row.first))]->label.text, row.second);
+    }
+    for (ui_menu_t* menu : {&h.main_menu, &h.options_menu})
+        for (const auto& item : menu->items)
+            EXPECT_EQ(item->label.text.find("\xE2\x8C\x98"), std::string::npos) << item->label.text;
 }
 
 TEST_F(menu_commands_test, accelerators_go_to_free_letters_and_keys_move_through_menus)

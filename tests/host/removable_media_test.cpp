@@ -82,7 +82,7 @@ TEST_F(removable_media_test, a_dropped_floppy_is_mounted_read_only_and_inserted_
     h.handle_menu_command(4203);
     ui_menu_t& menu = h.floppy_menu;
     ASSERT_GE(menu.item_index(4226), 0);
-    EXPECT_EQ(menu.items[size_t(menu.item_index(4226))]->label.text, "*_1_*: DISK1.IMA [\xE2\x8C\x98" "1]");
+    EXPECT_EQ(menu.items[size_t(menu.item_index(4226))]->label.text, "*_1_*: DISK1.IMA [Super+1]");
     EXPECT_EQ(menu.items[size_t(menu.item_index(4226))]->mark.text, chosen);
     EXPECT_EQ(menu.items[size_t(menu.item_index(4227))]->mark.text, not_chosen);
     EXPECT_EQ(menu.items[size_t(menu.item_index(4225))]->mark.text, not_chosen);

@@ -4,6 +4,7 @@
 
 #include "host/scancode_table.h"
 
+#include <array>
 #include <bit>
 
 namespace {
@@ -102,6 +103,46 @@ TEST_F(window_geometry_test, stored_left_edge_moves_and_keeps_the_right_edge)
     EXPECT_EQ(h.midi_volume, 7u);
     EXPECT_EQ(h.master_volume, 10u);
     EXPECT_FALSE(h.auto_pause);  // loads with default false
+}
+
+// Under a window manager's frame the saved origin is the frame's, and
+// placing the window puts the client inside that frame again.
+TEST_F(window_geometry_test, saved_bounds_are_the_frame_and_place_the_client_inside_it)
+{
+    sdl.borders = {20, 1, 1, 1};
+    os_interface_sdl_base_t& h = make_host();
+    h.window = sdl.create_window("w", {321, 180, 640, 480}, 0);
+    h.save_window_settings();
+    {
+        config_section_t group(settings, "uionly");
+        EXPECT_EQ(group.get_int("window/bounds/x", 0), 320);
+        EXPECT_EQ(group.get_int("window/bounds/y", 0), 160);
+        EXPECT_EQ(group.get_int("window/bounds/width", 0), 640);
+    }
+    fake_sdl_t::window(h.window).rect = {0, 0, 100, 100};
+    h.place_window(h.window_rect);
+    SDL_Rect r = sdl.get_window_rect(h.window);
+    EXPECT_EQ((std::array{r.x, r.y, r.w, r.h}), (std::array{321, 180, 640, 480}));
+}
+
+// A saved window that meets some display stays; one that meets none comes
+// to the middle of the first display with its size.
+TEST_F(window_geometry_test, a_window_off_every_display_comes_back_onto_one)
+{
+    sdl.displays = {{0, 0, 1000, 800}, {1000, 0, 1000, 800}};
+    os_interface_sdl_base_t& h = make_host();
+    const std::pair<SDL_Rect, SDL_Rect> rows[] = {
+        {{1900, 700, 640, 480}, {1900, 700, 640, 480}},  // a corner on the second display
+        {{-639, -479, 640, 480}, {-639, -479, 640, 480}},  // one pixel on the first
+        {{2000, 0, 640, 480}, {180, 160, 640, 480}},  // just past the right edge
+        {{-5000, -4000, 640, 480}, {180, 160, 640, 480}},
+        {{50, 900, 1200, 900}, {0, 0, 1200, 900}},  // larger than the display: its corner
+    };
+    for (const auto& [saved, placed] : rows) {
+        SDL_Rect r = h.onto_a_display(saved);
+        EXPECT_EQ((std::array{r.x, r.y, r.w, r.h}), (std::array{placed.x, placed.y, placed.w, placed.h}))
+            << saved.x << "," << saved.y;
+    }
 }
 
 TEST_F(window_geometry_test, front_end_saves_only_its_group_and_a_game_also_global)
