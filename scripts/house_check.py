@@ -8,6 +8,8 @@ windows/<x> for the Windows wing). A folder A has an arrow to B when a file of
 A includes one of B. The script prints the folders, the arrows and every
 circle (strongly connected component) with a file:line for each of its
 arrows, then exits 1, naming file:line and the rule, on:
+  - an include into a folder on a higher floor (see FLOORS below), or from
+    or into a folder on no floor;
   - a circle outside windows/;
   - an include the floors never allow (see NEVER below);
   - an include of an upper windows folder by windows/core outside the door
@@ -29,7 +31,26 @@ SKIPPED_TOPS = {"tests", "bench", "tools", "scripts"}
 GENERATED = {"export_tables.inc", "programs/guest_qsort.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
-# Folders that may include nothing but lib/ (and themselves).
+# The floors, lowest first. A folder includes from the floors below its own;
+# folders of one floor include each other unless NEVER says otherwise. The
+# Windows wing stands on one floor, and windows/core reaches its rooms only
+# through the door.
+FLOORS = (
+    ("lib",),
+    ("cpu", "host_port"),
+    ("fs",),
+    ("game",),
+    ("board", "audio", "startup", "ui"),
+    ("audio/devices", "video", "install"),
+    ("dos",),
+    ("windows",),
+    ("machine", "host"),
+    ("frontend",),
+    ("app",),
+)
+FLOOR = {folder: number for number, floor in enumerate(FLOORS) for folder in floor}
+
+# NEVER: folders that may include nothing but lib/ (and themselves).
 LIB_ONLY = ("host_port", "cpu")
 # Folders that may include host/.
 HOST_USERS = ("host", "frontend", "app")
@@ -162,6 +183,11 @@ def rule_broken(source, target, including, included, door):
     if (source == "windows/core" and target.startswith("windows/")
             and target != "windows/core" and included not in door):
         return "windows/core includes upper windows folders only through the door"
+    for folder in (top(source), top(target)):
+        if folder not in FLOOR:
+            return f"{folder}/ stands on no floor"
+    if FLOOR[top(target)] > FLOOR[top(source)]:
+        return f"{top(target)}/ stands on a floor above {top(source)}/'s"
     return None
 
 

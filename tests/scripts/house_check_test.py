@@ -9,7 +9,8 @@ import unittest
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "house_check.py")
 
 # A tree every rule accepts: a board chip, a device above it, the machine
-# wiring both, and the Windows core reaching a room through the door.
+# wiring both, the console reaching the toolkit on its own floor, and the
+# Windows core reaching a room through the door.
 CLEAN = {
     "lib/string.h": "#pragma once\n",
     "board/pit.cpp": '#include "board/pit.h"\n#include "lib/string.h"\n',
@@ -17,6 +18,8 @@ CLEAN = {
     "audio/devices/speaker.cpp": '#include "board/pit.h"\n',
     "audio/devices/speaker.h": "#pragma once\n",
     "machine/wiring.cpp": '#include "audio/devices/speaker.h"\n#include "board/pit.h"\n',
+    "startup/console.cpp": '#include "ui/menu.h"\n',
+    "ui/menu.h": "#pragma once\n",
     "windows/core/messages.h": "constexpr uint32_t wm_paint = 0x0F;\n",
     "windows/core/windows_process.h": '#pragma once\n\n// The door:\n//   windows/user/window.h: why\n\n'
                                       '#include "windows/user/window.h"\n',
@@ -55,6 +58,14 @@ class house_check(unittest.TestCase):
             ("a device includes the machine", {"audio/devices/speaker.cpp": '#include "machine/wiring.h"\n',
                                                "machine/wiring.h": "#pragma once\n"},
              "audio/devices/speaker.cpp:1", "neither windows/ nor machine/"),
+            ("the mixer includes a video card", {"audio/mixer.cpp": '#include "lib/string.h"\n#include "video/vga.h"\n',
+                                                 "video/vga.h": "#pragma once\n"},
+             "audio/mixer.cpp:2", "video/ stands on a floor above audio/'s"),
+            ("the installer includes the DOS kernel", {"install/copy.cpp": '#include "dos/kernel.h"\n',
+                                                        "dos/kernel.h": "#pragma once\n"},
+             "install/copy.cpp:1", "dos/ stands on a floor above install/'s"),
+            ("a folder on no floor", {"net/socket.cpp": '#include "lib/string.h"\n'},
+             "net/socket.cpp:1", "net/ stands on no floor"),
         ]
         for name, change, place, rule in rows:
             with self.subTest(name):

@@ -15,8 +15,8 @@
 // writes, at exit, per row the calls, returns, faults, fatal stops and
 // blocks, and per table how many rows came back to the spinner (returned
 // or faulted). VELMOX_API_HARNESS_ROWS=1
-// adds the harness's own row after the table's, which reads a null host
-// pointer: the harness test's crash.
+// adds the harness's own rows after the table's: one reads a null host
+// pointer, the harness test's crash, and one leaks host objects.
 
 #include "tests/windows/api/api_input.h"
 #include "tests/windows/api/api_rows.h"
@@ -24,6 +24,7 @@
 #include "tests/windows/api/child_runs.h"
 
 #include "cpu/host_fault.h"
+#include "lib/cothread.h"
 #include "windows/core/ldt.h"
 
 #ifdef VELMOX_API16
@@ -40,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,7 @@ struct harness_t {
     bool trace = false;
     bool harness_rows = false;
     const char* rows_file = nullptr;
+    input_limits_t limits;
 };
 
 harness_t& harness()
@@ -392,6 +395,35 @@ uint32_t read_null_host_pointer()
     return *reinterpret_cast<volatile uint32_t*>(field_offset);
 }
 
+// Objects a faulty body made and lost: several, since a stale copy of a
+// pointer on the stack hides its object from the leak check.
+uint32_t leak_host_objects()
+{
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < 8; ++i)
+        sum += (*new std::vector<uint32_t>(16, i))[0];
+    return sum;
+}
+
+// The cothreads' stacks are mappings the leak check does not scan, and a
+// call that blocks keeps the only pointers to some of its objects there:
+// each suspended one is scanned from its saved stack pointer up, a running
+// one whole.
+void scan_cothread_stacks(const api_world_t& world)
+{
+    const zul::cothread_manager_t& cothreads = world.cothreads();
+    for (const auto& cothread : cothreads.cothreads) {
+        if (!cothread->stack)
+            continue;
+        const auto* bottom = reinterpret_cast<const uint8_t*>(cothread->stack);
+        const auto* top = bottom + 8 * cothread->stack_words;
+        const auto* live = reinterpret_cast<const uint8_t*>(cothread->saved_sp);
+        if (cothread.get() == cothreads.current || live < bottom || live >= top)
+            live = bottom;
+        __lsan_register_root_region(live, size_t(top - live));
+    }
+}
+
 const char* outcome_name(outcome_t outcome)
 {
     switch (outcome) {
@@ -405,9 +437,10 @@ const char* outcome_name(outcome_t outcome)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     harness_t& h = harness();
+    h.limits = input_limits_t::from_arguments(*argc, *argv);
 #ifdef VELMOX_API16
     // A code segment started at 1:0000 and automatic data with a stack
     // roomy enough for the widest call's words.
@@ -442,7 +475,7 @@ namespace {
 struct prepared_t {
     std::unique_ptr<api_world_t> world;
     places_t places;
-    coverage_counters_t counters;
+    child_runs_t runs{harness().limits};
 };
 
 prepared_t& prepared()
@@ -468,14 +501,15 @@ void run_input(api_world_t& world, const places_t& places, FuzzedDataProvider& i
     harness_t& h = harness();
     fill_region(places, input);
     std::vector<uint32_t> results;
-    const uint16_t row_count = uint16_t(h.rows.size() + h.harness_rows);
+    const uint16_t row_count = uint16_t(h.rows.size() + (h.harness_rows ? 2 : 0));
     for (uint32_t number = 0; number < max_calls && input.remaining_bytes() > 0; ++number) {
-        // The harness's own row comes after the table's.
+        // The harness's own rows come after the table's.
         const uint16_t row = input.ConsumeIntegralInRange<uint16_t>(0, row_count - 1);
-        if (row == h.rows.size()) {
+        if (row >= h.rows.size()) {
+            const bool read = row == h.rows.size();
             if (h.trace)
-                std::fprintf(stderr, "harness.read_null()\n");
-            results.push_back(read_null_host_pointer());
+                std::fprintf(stderr, "%s\n", read ? "harness.read_null()" : "harness.leak()");
+            results.push_back(read ? read_null_host_pointer() : leak_host_objects());
             continue;
         }
         const call_t call = read_arguments(input, world, places, results, row, false);
@@ -510,9 +544,10 @@ void run_input(api_world_t& world, const places_t& places, FuzzedDataProvider& i
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     prepared_t& start = prepared();
-    run_in_child(start.counters, [&] {
+    start.runs.run(data, size, [&] {
         FuzzedDataProvider input(data, size);
         run_input(*start.world, start.places, input);
+        scan_cothread_stacks(*start.world);
     });
     return 0;
 }

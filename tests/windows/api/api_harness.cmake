@@ -7,14 +7,16 @@ if(NOT written EQUAL 0)
     message(FATAL_ERROR "The harness inputs were not written")
 endif()
 
-# run(<input> [<program>]): the 32-bit fuzzer unless another is given.
+# run(<input> [<program> [<option>...]]): the 32-bit fuzzer unless another
+# is given, with the options after the test's.
 function(run input)
     set(program ${PROGRAM})
-    if(ARGC GREATER 1)
-        set(program ${ARGV1})
+    set(options ${ARGN})
+    if(options)
+        list(POP_FRONT options program)
     endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ENVIRONMENT} VELMOX_API_TRACE=1 VELMOX_API_HARNESS_ROWS=1
-                            ${program} ${FLAGS} ${FOLDER}/${input}
+                            ${program} ${FLAGS} ${options} ${FOLDER}/${input}
                     RESULT_VARIABLE code ERROR_VARIABLE trace OUTPUT_QUIET)
     set(code ${code} PARENT_SCOPE)
     set(trace "${trace}" PARENT_SCOPE)
@@ -53,6 +55,30 @@ run(harness_null_read)
 string(FIND "${trace}" "harness.read_null()" read)
 expect("harness_null_read: the harness row was not called" NOT read EQUAL -1)
 expect("harness_null_read: exit code 0" NOT code EQUAL 0)
+
+# The limits libFuzzer keeps hold in each input's process: memory past the
+# RSS limit stops the input while it runs, and a leak is found before the
+# process ends; both are reported as libFuzzer reports them, the input
+# kept under its SHA-1.
+run(reservations_past_the_memory_limit ${PROGRAM} -rss_limit_mb=1024 -artifact_prefix=${FOLDER}/)
+file(SHA1 ${FOLDER}/reservations_past_the_memory_limit hash)
+string(REGEX MATCH "ERROR: libFuzzer: out-of-memory \\(used: ([0-9]+)Mb; limit: 1024Mb\\)" over "${trace}")
+set(used "${CMAKE_MATCH_1}")
+string(REGEX MATCHALL "ReadProcessMemory\\([^)\n]*\\) =" copies "${trace}")
+list(LENGTH copies copied)
+expect("reservations_past_the_memory_limit: exit code ${code}" code EQUAL 71)
+expect("reservations_past_the_memory_limit: no out-of-memory report" over AND used GREATER 1024)
+expect("reservations_past_the_memory_limit: not stopped while it ran (${copied} copies)" copied LESS 24)
+expect("reservations_past_the_memory_limit: the input was not kept" EXISTS ${FOLDER}/oom-${hash})
+
+run(harness_leak ${PROGRAM} -artifact_prefix=${FOLDER}/)
+file(SHA1 ${FOLDER}/harness_leak hash)
+string(FIND "${trace}" "harness.leak()" leaked)
+string(FIND "${trace}" "ERROR: LeakSanitizer: detected memory leaks" found)
+expect("harness_leak: the harness row was not called" NOT leaked EQUAL -1)
+expect("harness_leak: exit code ${code}" code EQUAL 77)
+expect("harness_leak: no leak report" NOT found EQUAL -1)
+expect("harness_leak: the input was not kept" EXISTS ${FOLDER}/leak-${hash})
 
 # Every call of each find of both fuzzers comes back, or the find ends on
 # the fatal stop its name says, and the sanitizers have nothing to report.

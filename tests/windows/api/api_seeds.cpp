@@ -1,6 +1,7 @@
 // Writes the API fuzzer's inputs into a folder: with --harness the harness
 // test's (two guest reads of the hole, a GetMessageA that blocks, the
-// harness's own null read, the finds), else the seeds of ordinary use and
+// harness's own null read and leak, reservations past the memory limit,
+// the finds), else the seeds of ordinary use and
 // of every row. Built with VELMOX_API16 for the 16-bit fuzzer: its finds,
 // and the seeds of every row of the 16-bit modules.
 
@@ -127,7 +128,7 @@ bool finds(const std::string& folder, writer_t& rows)
 bool harness_inputs(const std::string& folder)
 {
     writer_t rows;
-    rows.range = uint16_t(rows.rows.size() + 1);
+    rows.range = uint16_t(rows.rows.size() + 2);
     if (bits16)
         return finds(folder, rows);
     input_writer_t reads;
@@ -148,11 +149,29 @@ bool harness_inputs(const std::string& folder)
     for (const char* name : {"GetTickCount", "GetVersion"})
         if (!rows.call(blocked, "kernel32.dll", name))
             return false;
-    input_writer_t null_read;
+    input_writer_t null_read, leak;
     null_read.fill("");
     null_read.call(uint16_t(rows.rows.size()), rows.range);
+    leak.fill("");
+    leak.call(uint16_t(rows.rows.size() + 1), rows.range);
+    // 40 committed reservations of 100 MiB, then as many of them as the
+    // calls left can name each copied onto itself, which writes its pages.
+    input_writer_t reservations;
+    reservations.fill("");
+    for (int i = 0; i < 40; ++i) {
+        if (!rows.call(reservations, "kernel32.dll", "VirtualAlloc"))
+            return false;
+        reservations.edge(0), reservations.literal(100 << 20), reservations.literal(0x3000), reservations.literal(4);
+    }
+    for (uint8_t i = 0; i < max_calls - 40; ++i) {
+        if (!rows.call(reservations, "kernel32.dll", "ReadProcessMemory"))
+            return false;
+        reservations.edge(2), reservations.handle(handle_form::result, i), reservations.handle(handle_form::result, i);
+        reservations.literal(100 << 20), reservations.edge(0);
+    }
     return write(folder, "hole_reads", reads) && write(folder, "get_message_blocks", blocked) &&
-        write(folder, "harness_null_read", null_read) && finds(folder, rows);
+        write(folder, "harness_null_read", null_read) && write(folder, "harness_leak", leak) &&
+        write(folder, "reservations_past_the_memory_limit", reservations) && finds(folder, rows);
 }
 
 // Little-endian bytes of dwords and words, for the region's fill.

@@ -17,6 +17,7 @@
 #include "board/system.h"
 #include "cpu/guarded_access.h"
 #include "cpu/i386.h"
+#include "lib/cothread.h"
 #include "windows/core/handle_table.h"
 #include "windows/core/messages.h"
 #include "windows/core/process.h"
@@ -95,6 +96,7 @@ struct api_world_t : machine_test::machine_fixture_t {
     void TestBody() override {}
 
     windows::windows_t& environment() const { return *machine->windows; }
+    const zul::cothread_manager_t& cothreads() const { return machine->cothreads; }
 
     // The game's process has not ended: ExitProcess, a fault nothing
     // handles or a call ending it destroys `p`.
