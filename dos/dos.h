@@ -167,6 +167,12 @@ private:
         bool success;
     };
 
+    // Calls `visit` (segment, signature, next segment) for each control
+    // block from the first up to the 'Z' block, or until it returns false;
+    // a damaged or endless chain ends the run.
+    template <typename visit_t>
+    void walk_memory_chain(visit_t&& visit);
+
     void read_block(uint8_t* destination, uint32_t linear, uint32_t size);
     void write_block(uint32_t linear, const uint8_t* source, uint32_t size);
     // Bytes from segment:offset up to a terminator, the offset wrapping;

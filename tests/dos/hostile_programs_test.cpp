@@ -1,0 +1,40 @@
+// Hostile DOS programs (programs/*.asm) launched through the machine on the
+// fake clock: whatever they forge, the host leaves its own code, so that a
+// stop request ends the run, and holds no more than its bounds.
+
+#include "tests/dos/dos_fixture.h"
+
+#include "programs/memory_loop.h"
+
+#include <span>
+
+namespace dos_test {
+namespace {
+
+class hostile_programs_test : public dos_fixture_t {
+protected:
+    // Runs the program until it ends, or until the stop asked for after two
+    // seconds of fake time.
+    void run_until_stopped(const char* file, std::span<const uint8_t> program)
+    {
+        fs_test::write_host_file(folder / file, std::string(program.begin(), program.end()));
+        config.mips = 8;
+        boot_dos();
+        restore_interrupt_masks();
+        const auto stop = machine->timers.add_timer("stop", [this](timers_t::id_t, uint64_t) { machine->state = 2; });
+        machine->timers.set_timer(stop, host.time + 2 * machine_test::fake_host_t::tps, 0);
+        machine->execute(file);
+    }
+};
+
+// The control block of an allocated block rewritten as 'M' of FFFFh
+// paragraphs is followed by itself: the next allocation's walk meets a
+// corrupt chain and ends the run.
+TEST_F(hostile_programs_test, a_memory_chain_that_closes_on_itself_ends_the_run)
+{
+    EXPECT_THROW(run_until_stopped("LOOP.EXE", programs::memory_loop), zul::string_exception_t);
+    EXPECT_EQ(fatal_message(), "Corrupt memory block list");
+}
+
+} // namespace
+} // namespace dos_test
