@@ -4,6 +4,7 @@
 
 #include "tests/dos/dos_fixture.h"
 
+#include "programs/key_ring.h"
 #include "programs/memory_loop.h"
 
 #include <span>
@@ -34,6 +35,13 @@ TEST_F(hostile_programs_test, a_memory_chain_that_closes_on_itself_ends_the_run)
 {
     EXPECT_THROW(run_until_stopped("LOOP.EXE", programs::memory_loop), zul::string_exception_t);
     EXPECT_EQ(fatal_message(), "Corrupt memory block list");
+}
+
+TEST_F(hostile_programs_test, a_forged_keyboard_buffer_is_passed_once_and_the_key_wait_ends_when_asked)
+{
+    run_until_stopped("RING.EXE", programs::key_ring);
+    EXPECT_EQ(machine->state.load(), 2u) << "stopped in the wait for a key";
+    EXPECT_EQ(fs_test::read_host_file(folder / "RING.BIN"), std::string(1, '\1')) << "AH=01h found no key";
 }
 
 } // namespace
