@@ -4,6 +4,10 @@
 
 #include "tests/dos/dos_fixture.h"
 
+#include "fs/filesystem_collection.h"
+#include "fs/filesystem_diskpath.h"
+
+#include "programs/deep_path.h"
 #include "programs/key_ring.h"
 #include "programs/memory_loop.h"
 
@@ -26,6 +30,13 @@ protected:
         machine->timers.set_timer(stop, host.time + 2 * machine_test::fake_host_t::tps, 0);
         machine->execute(file);
     }
+    filesystem_diskpath_t& c_drive_folder()
+    {
+        for (const auto& location : drives.resolve_all("C:\\X", false))
+            if (auto* disk = dynamic_cast<filesystem_diskpath_t*>(drives.find_filesystem(location.fsid)))
+                return *disk;
+        throw std::logic_error("C: has no host folder");
+    }
 };
 
 // The control block of an allocated block rewritten as 'M' of FFFFh
@@ -42,6 +53,14 @@ TEST_F(hostile_programs_test, a_forged_keyboard_buffer_is_passed_once_and_the_ke
     run_until_stopped("RING.EXE", programs::key_ring);
     EXPECT_EQ(machine->state.load(), 2u) << "stopped in the wait for a key";
     EXPECT_EQ(fs_test::read_host_file(folder / "RING.BIN"), std::string(1, '\1')) << "AH=01h found no key";
+}
+
+TEST_F(hostile_programs_test, a_path_of_five_thousand_folders_fails_and_leaves_the_name_cache_bounded)
+{
+    run_until_stopped("DEEP.EXE", programs::deep_path);
+    EXPECT_EQ(machine->state.load(), 3u);
+    EXPECT_EQ(dos().exit_code, 0) << "each call failed with error 3";
+    EXPECT_LE(c_drive_folder().cache_size(), filesystem_diskpath_t::cache_budget);
 }
 
 } // namespace
