@@ -99,6 +99,8 @@ public:
     uint32_t change_directory(const dospath_t& path);
 
     // Files.
+    // The first handle without a file, 0 when the table is full.
+    uint16_t free_handle() const;
     uint16_t allocate_handle(const dospath_t& path, std::unique_ptr<zul::file_interface_t> file, uint16_t access);
     bool close_handle(uint16_t handle);
 
