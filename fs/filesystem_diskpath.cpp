@@ -84,11 +84,12 @@ filesystem_diskpath_t::folder_t* filesystem_diskpath_t::enter_folder(const dospa
     return &folders.emplace(key, folder_t{host, {}}).first->second;
 }
 
-void filesystem_diskpath_t::enter_name(folder_t& folder, const dospath_t& dos_name, const std::string& host_name,
-                                       bool cached) {
+const std::string& filesystem_diskpath_t::enter_name(folder_t& folder, const dospath_t& dos_name,
+                                                     const std::string& host_name, bool cached) {
     auto [name, added] = folder.names.insert_or_assign(dos_name, host_name);
     if (added && cached)
         cached_bytes += entry_overhead + dos_name.length() + host_name.size();
+    return name->second;
 }
 
 zul::string_t<char> filesystem_diskpath_t::name() { return zul::string_t<char>(root_path.c_str()); }
@@ -141,11 +142,8 @@ stdfs::path filesystem_diskpath_t::host_path(const dospath_t& path) {
         if (folder->names.empty() && present)
             present = read_names(key, *folder, cached);
         auto found = folder->names.find(dos_name);
-        if (found == folder->names.end()) {
-            enter_name(*folder, dos_name, component, cached);
-            found = folder->names.find(dos_name);
-        }
-        host = join(folder->host_path, found->second);
+        host = join(folder->host_path,
+                    found != folder->names.end() ? found->second : enter_name(*folder, dos_name, component, cached));
         if (i + 1 == components.size())
             break;
         key.append(dos_name);

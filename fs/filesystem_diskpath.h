@@ -65,7 +65,9 @@ private:
     bool read_names(const dospath_t& key, folder_t& folder, bool cached);
     // The entry made for `key`, or null when the cache has no room for it.
     folder_t* enter_folder(const dospath_t& key, const std::string& host);
-    void enter_name(folder_t& folder, const dospath_t& dos_name, const std::string& host_name, bool cached);
+    // The host spelling now kept for the name.
+    const std::string& enter_name(folder_t& folder, const dospath_t& dos_name, const std::string& host_name,
+                                  bool cached);
     void reset_cache();
     bool inside_root(const std::filesystem::path& host) const;
 
