@@ -12,6 +12,7 @@
 #include "programs/memory_loop.h"
 
 #include <span>
+#include <stdexcept>
 
 namespace dos_test {
 namespace {
