@@ -1,6 +1,8 @@
 #include "fs/filesystem_diskpath.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string_view>
 
 namespace stdfs = std::filesystem;
@@ -54,8 +56,17 @@ bool is_missing(const std::error_code& error) {
 
 }  // namespace
 
+// Keys of one deep folder share long beginnings; equal bytes fold equally,
+// so the folding compare starts where the bytes first differ.
 bool filesystem_diskpath_t::folded_less::operator()(const dospath_t& a, const dospath_t& b) const {
-    return dospath_t::strnicmp(a.c_str(), b.c_str(), max_compare) < 0;
+    const char *x = a.c_str(), *y = b.c_str();
+    const size_t limit = size_t(std::min({a.length(), b.length(), int32_t(max_compare)}));
+    size_t same = 0;
+    while (same + 64 <= limit && std::memcmp(x + same, y + same, 64) == 0)
+        same += 64;
+    while (same < limit && x[same] == y[same])
+        ++same;
+    return dospath_t::strnicmp(x + same, y + same, max_compare - int(same)) < 0;
 }
 
 filesystem_diskpath_t::filesystem_diskpath_t(const stdfs::path& folder)
@@ -147,7 +158,9 @@ stdfs::path filesystem_diskpath_t::host_path(const dospath_t& path) {
         if (i + 1 == components.size())
             break;
         key.append(dos_name);
-        folder = enter_folder(key, host);
+        // A folder costs more than the one above it, and nothing leaves the
+        // cache during a call: below one that found no room none finds any.
+        folder = cached ? enter_folder(key, host) : nullptr;
         cached = folder != nullptr;
         if (!cached) {
             passing = folder_t{host, {}};
