@@ -54,6 +54,9 @@ private:
     void set_vector(uint8_t vector, uint16_t segment, uint16_t offset);
     // INT 09h's key-word store: drops words with an FFh byte unless forced.
     void store_translated(uint16_t key, bool check);
+    // The keyboard buffer's ring, within the bounds at 0480h and 0482h.
+    uint16_t ring_next(uint16_t offset);
+    uint32_t ring_slots();
     // The next key word in the form of an 84-key AT keyboard, for INT 16h
     // AH=00h and 01h; none when the buffer holds no such word.
     std::optional<uint16_t> standard_key_read(bool remove);

@@ -44,7 +44,6 @@ constexpr uint16_t e1_pending = 0x0001, e0_pending = 0x0002;
 
 constexpr uint32_t shift_word = 0x17, alt_keypad = 0x19, head_word = 0x1A, tail_word = 0x1C;
 constexpr uint32_t break_flag = 0x71, reset_flag = 0x72, start_word = 0x80, end_word = 0x82, status_word = 0x96;
-constexpr uint16_t buffer_start = 0x1E, buffer_end = 0x3E;
 
 uint8_t toggle_mask(uint8_t k)
 {
@@ -86,12 +85,6 @@ int keypad_digit(uint8_t k)
     case 0x52: return 0;
     default: return -1;
     }
-}
-
-uint16_t fixed_wrap(uint16_t offset)
-{
-    offset = uint16_t(offset + 2);
-    return offset >= buffer_end ? buffer_start : offset;
 }
 
 // One scan-code byte's effect: the key word to store, if any.
@@ -309,18 +302,27 @@ void bios_t::int09()
     bda_write16(status_word, t);
 }
 
+// The buffer's bounds are the words at 0480h and 0482h for every reader and
+// writer alike, so a buffer a program moved is read where it is written.
+uint16_t bios_t::ring_next(uint16_t offset)
+{
+    offset = uint16_t(offset + 2);
+    return offset == bda_read16(end_word) ? bda_read16(start_word) : offset;
+}
+
+// The slots of one turn of the ring from its start: every offset of the
+// start's parity when the turn never meets the end.
+uint32_t bios_t::ring_slots()
+{
+    const uint16_t span = uint16_t(bda_read16(end_word) - bda_read16(start_word));
+    return span != 0 && span % 2 == 0 ? span / 2u : 0x8000u;
+}
+
 void bios_t::store_translated(uint16_t key, bool check)
 {
     if (check && ((key & 0xFF) == 0xFF || (key >> 8) == 0xFF))
         return;
-    const uint16_t tail = bda_read16(tail_word);
-    uint16_t next = uint16_t(tail + 2);
-    if (next == bda_read16(end_word))
-        next = bda_read16(start_word);
-    if (next == bda_read16(head_word))
-        return;
-    bda_write16(tail, key);
-    bda_write16(tail_word, next);
+    key_store(key);
 }
 
 bool bios_t::key_available() { return bda_read16(head_word) != bda_read16(tail_word); }
@@ -332,7 +334,7 @@ uint16_t bios_t::key_read(bool remove)
         return 0;
     const uint16_t key = bda_read16(head);
     if (remove)
-        bda_write16(head_word, fixed_wrap(head));
+        bda_write16(head_word, ring_next(head));
     return key;
 }
 
@@ -342,11 +344,12 @@ uint16_t bios_t::key_read(bool remove)
 // keypad Enter and keypad "/", stored with scan code E0h, come back with
 // the scan codes of Enter (1Ch) and "/" (35h), so a program testing for
 // scan 1Ch sees Enter; F11 and F12, in every shift state, are taken from
-// the buffer and skipped. A key word 00E0h is the character E0h typed on
-// the keypad and stays.
+// the buffer and skipped, each slot of the ring at most once, as a forged
+// head and tail may never meet. A key word 00E0h is the character E0h typed
+// on the keypad and stays.
 std::optional<uint16_t> bios_t::standard_key_read(bool remove)
 {
-    while (key_available()) {
+    for (uint32_t passed = 0, slots = ring_slots(); passed < slots && key_available(); ++passed) {
         uint16_t key = key_read(false);
         const uint8_t scan = uint8_t(key >> 8);
         if (scan >= 0x85 && scan <= 0x8C && (key & 0xFF) == 0) {
@@ -369,7 +372,7 @@ std::optional<uint16_t> bios_t::standard_key_read(bool remove)
 bool bios_t::key_store(uint16_t key)
 {
     const uint16_t tail = bda_read16(tail_word);
-    const uint16_t next = fixed_wrap(tail);
+    const uint16_t next = ring_next(tail);
     if (next == bda_read16(head_word))
         return false;
     bda_write16(tail, key);

@@ -99,6 +99,8 @@ public:
     uint32_t change_directory(const dospath_t& path);
 
     // Files.
+    // The first handle without a file, 0 when the table is full.
+    uint16_t free_handle() const;
     uint16_t allocate_handle(const dospath_t& path, std::unique_ptr<zul::file_interface_t> file, uint16_t access);
     bool close_handle(uint16_t handle);
 
@@ -166,6 +168,12 @@ private:
         i386::i386_registers_t registers;
         bool success;
     };
+
+    // Calls `visit` (segment, signature, next segment) for each control
+    // block from the first up to the 'Z' block, or until it returns false;
+    // a damaged or endless chain ends the run.
+    template <typename visit_t>
+    void walk_memory_chain(visit_t&& visit);
 
     void read_block(uint8_t* destination, uint32_t linear, uint32_t size);
     void write_block(uint32_t linear, const uint8_t* source, uint32_t size);

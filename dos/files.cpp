@@ -39,19 +39,25 @@ std::optional<bool> transfer_ends_early(i386::i386_t& cpu, const dos_t::file_ent
 
 } // namespace
 
+uint16_t dos_t::free_handle() const
+{
+    for (uint16_t handle = 6; handle < files.size(); ++handle)
+        if (!files[handle].file)
+            return handle;
+    return 0;
+}
+
 uint16_t dos_t::allocate_handle(const dospath_t& path, std::unique_ptr<zul::file_interface_t> file, uint16_t access)
 {
-    for (uint16_t handle = 6; handle < files.size(); ++handle) {
-        file_entry_t& entry = files[handle];
-        if (entry.file)
-            continue;
-        entry.path = path;
-        entry.file = std::move(file);
-        entry.access = access;
-        entry.device_info |= not_written;
-        return handle;
-    }
-    return 0;
+    const uint16_t handle = free_handle();
+    if (!handle)
+        return 0;
+    file_entry_t& entry = files[handle];
+    entry.path = path;
+    entry.file = std::move(file);
+    entry.access = access;
+    entry.device_info |= not_written;
+    return handle;
 }
 
 bool dos_t::close_handle(uint16_t handle)
@@ -74,14 +80,13 @@ bool dos_t::int21_3c_file_create(i386::i386_t& cpu)
     dospath_t path;
     if (!read_full_path_arg(cpu, i386::DS, i386::EDX, path))
         return false;
+    // The handle comes first: with the table full nothing is made on the host.
     return start_job(cpu, [this, path] {
-        uint16_t result = 3;
-        if (drives().is_directory(path.directory())) {
+        uint16_t result = free_handle() ? 3 : 4;
+        if (result == 3 && drives().is_directory(path.directory())) {
             drives().open(path, 2);
             std::unique_ptr<zul::file_interface_t> file = drives().open(path, 1);
             result = !file ? 5 : allocate_handle(path, std::move(file), 3);
-            if (result == 0)
-                result = 4;
         }
         set_word(saved_registers, i386::EAX, result);
         return result >= 6;

@@ -19,17 +19,31 @@ bool valid_signature(uint8_t signature) { return signature == middle || signatur
 
 using namespace dos_registers;
 
+// A chain cannot hold more blocks than there are paragraphs below 1 MiB: a
+// walk that passes that count has come back to a block it passed, and a
+// chain that closes on itself is as corrupt as a bad signature.
+template <typename visit_t>
+void dos_t::walk_memory_chain(visit_t&& visit)
+{
+    constexpr uint32_t most_blocks = 0x10000;
+    uint16_t block = first_mcb;
+    for (uint32_t count = 0; count < most_blocks; ++count) {
+        const uint8_t signature = peek8(block * 16u);
+        if (!valid_signature(signature))
+            break;
+        const uint16_t next = uint16_t(block + 1 + peek16(block * 16u + 3));
+        if (!visit(block, signature, next) || signature == last)
+            return;
+        block = next;
+    }
+    system.fatal_error("Corrupt memory block list");
+}
+
 void dos_t::check_memory_chain()
 {
     if (memory_log->level < 2)
         return;
-    for (uint16_t block = first_mcb;; block = uint16_t(block + 1 + peek16(block * 16u + 3))) {
-        const uint8_t signature = peek8(block * 16u);
-        if (!valid_signature(signature))
-            system.fatal_error("Corrupt memory block list");
-        if (signature == last)
-            return;
-    }
+    walk_memory_chain([](uint16_t, uint8_t, uint16_t) { return true; });
 }
 
 uint16_t dos_t::allocate_memory(uint16_t min, uint16_t max, uint16_t* largest)
@@ -38,22 +52,22 @@ uint16_t dos_t::allocate_memory(uint16_t min, uint16_t max, uint16_t* largest)
         max = min;
     if (largest)
         *largest = 0;
-    uint16_t block = first_mcb;
-    for (;;) {
-        const uint8_t signature = peek8(block * 16u);
-        if (!valid_signature(signature))
-            system.fatal_error("Corrupt memory block list");
-        const uint16_t owner = peek16(block * 16u + 1), size = peek16(block * 16u + 3);
-        if (owner == 0) {
-            if (largest && size > *largest)
-                *largest = size;
-            if (size >= min)
-                break;
-        }
-        if (signature == last)
-            return 0;
-        block = uint16_t(block + 1 + size);
-    }
+    uint16_t block = 0;
+    bool found = false;
+    walk_memory_chain([&](uint16_t at, uint8_t, uint16_t) {
+        const uint16_t owner = peek16(at * 16u + 1), size = peek16(at * 16u + 3);
+        if (owner != 0)
+            return true;
+        if (largest && size > *largest)
+            *largest = size;
+        if (size < min)
+            return true;
+        block = at;
+        found = true;
+        return false;
+    });
+    if (!found)
+        return 0;
     const uint8_t signature = peek8(block * 16u);
     const uint16_t size = peek16(block * 16u + 3);
     const uint16_t take = max < size ? max : size;
@@ -91,15 +105,11 @@ bool dos_t::free_memory(uint16_t segment)
 
 void dos_t::free_owned_memory(uint16_t owner)
 {
-    for (uint16_t block = first_mcb;; block = uint16_t(block + 1 + peek16(block * 16u + 3))) {
-        const uint8_t signature = peek8(block * 16u);
-        if (!valid_signature(signature))
-            system.fatal_error("Corrupt memory block list");
+    walk_memory_chain([&](uint16_t block, uint8_t, uint16_t) {
         if (peek16(block * 16u + 1) == owner)
             poke16(block * 16u + 1, 0);
-        if (signature == last)
-            break;
-    }
+        return true;
+    });
     merge_free_blocks();
 }
 
@@ -108,11 +118,7 @@ void dos_t::merge_free_blocks()
     check_memory_chain();
     uint16_t previous = 0;
     bool previous_free = false;
-    for (uint16_t block = first_mcb;;) {
-        const uint8_t signature = peek8(block * 16u);
-        if (!valid_signature(signature))
-            system.fatal_error("Corrupt memory block list");
-        const uint16_t next = uint16_t(block + 1 + peek16(block * 16u + 3));
+    walk_memory_chain([&](uint16_t block, uint8_t signature, uint16_t next) {
         const bool free = peek16(block * 16u + 1) == 0;
         if (previous_free && free) {
             poke8(previous * 16u, signature);
@@ -121,10 +127,8 @@ void dos_t::merge_free_blocks()
             previous = block;
             previous_free = free;
         }
-        if (signature == last)
-            break;
-        block = next;
-    }
+        return true;
+    });
     check_memory_chain();
 }
 

@@ -1,6 +1,8 @@
 #include "fs/filesystem_diskpath.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string_view>
 
 namespace stdfs = std::filesystem;
@@ -32,36 +34,93 @@ bool split_local_path(const dospath_t& path, std::vector<std::string_view>& comp
 
 bool status_exists(stdfs::file_type type) { return type != stdfs::file_type::none && type != stdfs::file_type::not_found; }
 
+// What an entry or a name costs the cache beyond its texts: the map node and
+// the string objects.
+constexpr size_t entry_overhead = 128;
+
+// A host name appended to a host folder as the host's path join would,
+// without parsing the folder's components.
+std::string join(const std::string& folder, const std::string& name) {
+    if (stdfs::path(name).has_root_path())
+        return (stdfs::path(folder) / name).string();
+    std::string joined = folder;
+    if (!joined.empty() && joined.back() != '/' && joined.back() != char(stdfs::path::preferred_separator))
+        joined += '/';
+    return joined += name;
+}
+
+bool is_missing(const std::error_code& error) {
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
+           error == std::errc::filename_too_long;
+}
+
 }  // namespace
 
+// Keys of one deep folder share long beginnings; equal bytes fold equally,
+// so the folding compare starts where the bytes first differ.
 bool filesystem_diskpath_t::folded_less::operator()(const dospath_t& a, const dospath_t& b) const {
-    return dospath_t::strnicmp(a.c_str(), b.c_str(), max_compare) < 0;
+    const char *x = a.c_str(), *y = b.c_str();
+    const size_t limit = size_t(std::min({a.length(), b.length(), int32_t(max_compare)}));
+    size_t same = 0;
+    while (same + 64 <= limit && std::memcmp(x + same, y + same, 64) == 0)
+        same += 64;
+    while (same < limit && x[same] == y[same])
+        ++same;
+    return dospath_t::strnicmp(x + same, y + same, max_compare - int(same)) < 0;
 }
 
 filesystem_diskpath_t::filesystem_diskpath_t(const stdfs::path& folder)
     : root_path(stdfs::absolute(folder).lexically_normal()) {
     if (root_path.filename().empty() && root_path.has_relative_path())
         root_path = root_path.parent_path();
-    folders.emplace(dospath_t(), folder_t{root_path, {}});
+    reset_cache();
+}
+
+void filesystem_diskpath_t::reset_cache() {
+    folders.clear();
+    folders.emplace(dospath_t(), folder_t{root_path.string(), {}});
+    cached_bytes = entry_overhead + root_path.native().size();
+    cache_full = false;
+}
+
+filesystem_diskpath_t::folder_t* filesystem_diskpath_t::enter_folder(const dospath_t& key, const std::string& host) {
+    if (auto found = folders.find(key); found != folders.end())
+        return &found->second;
+    const size_t cost = entry_overhead + key.length() + host.size();
+    if (cached_bytes + cost > cache_budget) {
+        cache_full = true;
+        return nullptr;
+    }
+    cached_bytes += cost;
+    return &folders.emplace(key, folder_t{host, {}}).first->second;
+}
+
+const std::string& filesystem_diskpath_t::enter_name(folder_t& folder, const dospath_t& dos_name,
+                                                     const std::string& host_name, bool cached) {
+    auto [name, added] = folder.names.insert_or_assign(dos_name, host_name);
+    if (added && cached)
+        cached_bytes += entry_overhead + dos_name.length() + host_name.size();
+    return name->second;
 }
 
 zul::string_t<char> filesystem_diskpath_t::name() { return zul::string_t<char>(root_path.c_str()); }
 
-void filesystem_diskpath_t::read_names(const dospath_t& key, folder_t& folder) {
+bool filesystem_diskpath_t::read_names(const dospath_t& key, folder_t& folder, bool cached) {
     std::error_code error;
-    stdfs::directory_iterator it(folder.host_path, error);
+    stdfs::directory_iterator it(stdfs::path(folder.host_path), error);
     if (error)
-        return;
+        return !is_missing(error);
     for (const stdfs::directory_entry& entry : it) {
         std::string host_name = entry.path().filename().string();
         dospath_t dos_name(host_name.c_str());
-        folder.names[dos_name] = host_name;
+        enter_name(folder, dos_name, host_name, cached);
         if (entry.is_directory(error)) {
             dospath_t child = key;
             child.append(dos_name);
-            folders.try_emplace(child, folder_t{entry.path(), {}});
+            enter_folder(child, entry.path().string());
         }
     }
+    return true;
 }
 
 bool filesystem_diskpath_t::inside_root(const stdfs::path& host) const {
@@ -82,22 +141,36 @@ stdfs::path filesystem_diskpath_t::host_path(const dospath_t& path) {
     std::vector<std::string_view> components;
     if (!split_local_path(path, components))
         return {};
+    // A folder the full cache has no room for lives for this call only.
+    folder_t passing;
     folder_t* folder = &folders.find(dospath_t())->second;
+    bool cached = true, present = true;
     dospath_t key;
-    stdfs::path host = root_path;
+    std::string host = folder->host_path;
     for (size_t i = 0; i < components.size(); ++i) {
         std::string component(components[i]);
         dospath_t dos_name(component.c_str());
-        if (folder->names.empty())
-            read_names(key, *folder);
-        auto [name, added] = folder->names.try_emplace(dos_name, component);
-        host = folder->host_path / name->second;
+        if (folder->names.empty() && present)
+            present = read_names(key, *folder, cached);
+        auto found = folder->names.find(dos_name);
+        host = join(folder->host_path,
+                    found != folder->names.end() ? found->second : enter_name(*folder, dos_name, component, cached));
         if (i + 1 == components.size())
             break;
         key.append(dos_name);
-        folder = &folders.try_emplace(key, folder_t{host, {}}).first->second;
+        // A folder costs more than the one above it, and nothing leaves the
+        // cache during a call: below one that found no room none finds any.
+        folder = cached ? enter_folder(key, host) : nullptr;
+        cached = folder != nullptr;
+        if (!cached) {
+            passing = folder_t{host, {}};
+            folder = &passing;
+        }
     }
-    return inside_root(host) ? host : stdfs::path();
+    if (cache_full || cached_bytes > cache_budget)
+        reset_cache();
+    stdfs::path result(host);
+    return inside_root(result) ? result : stdfs::path();
 }
 
 bool filesystem_diskpath_t::exists(const dospath_t& path) {

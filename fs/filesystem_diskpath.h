@@ -4,9 +4,12 @@
 //
 // DOS names are case-insensitive and the host's may not be, so a DOS path is
 // mapped one folder at a time by matching each name against the real host
-// entries through the DOS folding table; the matches are cached and the
-// cache only grows. A name that is not found passes on in its DOS spelling,
-// so a file about to be created keeps it. Changes made on the host by others
+// entries through the DOS folding table; the matches are cached. A name that
+// is not found passes on in its DOS spelling, so a file about to be created
+// keeps it. The cache holds at most `cache_budget` bytes: a call that finds
+// it full empties it when done, and a folder dropped so is read again from
+// the host when next named; a name made here is its own host spelling, so
+// it maps as before. Changes made on the host by others
 // after a folder was read are not seen by the mapping; listings read the
 // host directly and do see them.
 //
@@ -42,18 +45,34 @@ public:
     // The host path of a local path, or the empty path when it is refused.
     std::filesystem::path host_path(const dospath_t& path);
 
+    static constexpr size_t cache_budget = 16u << 20;
+    // What the cache holds, counted as `cache_budget` is.
+    size_t cache_size() const { return cached_bytes; }
+
 private:
     struct folded_less {
         bool operator()(const dospath_t& a, const dospath_t& b) const;
     };
+    // Strings, not host paths: a path keeps a part for each of its
+    // components, which makes a deep one cost the square of its length.
     struct folder_t {
-        std::filesystem::path host_path;
+        std::string host_path;
         std::map<dospath_t, std::string, folded_less> names;  // DOS name -> host spelling
     };
 
-    void read_names(const dospath_t& key, folder_t& folder);
+    // False when the folder could not be read because it is not there, so
+    // nothing below it is either.
+    bool read_names(const dospath_t& key, folder_t& folder, bool cached);
+    // The entry made for `key`, or null when the cache has no room for it.
+    folder_t* enter_folder(const dospath_t& key, const std::string& host);
+    // The host spelling now kept for the name.
+    const std::string& enter_name(folder_t& folder, const dospath_t& dos_name, const std::string& host_name,
+                                  bool cached);
+    void reset_cache();
     bool inside_root(const std::filesystem::path& host) const;
 
     std::filesystem::path root_path;
     std::map<dospath_t, folder_t, folded_less> folders;
+    size_t cached_bytes = 0;
+    bool cache_full = false;  // a folder found no room during this call
 };

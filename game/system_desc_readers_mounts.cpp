@@ -1,6 +1,6 @@
 // The "mount", "config" (with its "options") and "configutil" sections.
 
-#include <array>
+#include <span>
 #include <utility>
 
 #include "game/system_desc_readers.h"
@@ -9,19 +9,22 @@
 
 namespace {
 
-using word_table_t = std::array<std::pair<const char*, uint16_t>, 7>;
+using word_t = std::pair<const char*, uint16_t>;
 
-constexpr word_table_t video_words = {{
+// A Tandy card is what a Tandy machine shows for CGA: the machine comes from
+// the definition's "machine", so "tandy" here asks for the CGA bit.
+constexpr word_t video_words[] = {
     {"hercules", hardware_mask::hercules},
     {"cga", hardware_mask::cga},
+    {"tandy", hardware_mask::cga},
     {"ega", hardware_mask::ega},
     {"vga", hardware_mask::vga},
     {"mcga", hardware_mask::mcga},
     {"svga", hardware_mask::svga},
     {"fixed", hardware_mask::fixed},
-}};
+};
 
-constexpr word_table_t audio_words = {{
+constexpr word_t audio_words[] = {
     {"speaker", hardware_mask::speaker},
     {"cms", hardware_mask::cms},
     {"adlib", hardware_mask::adlib},
@@ -29,9 +32,9 @@ constexpr word_table_t audio_words = {{
     {"mt32", hardware_mask::mt32},
     {"gmidi", hardware_mask::gmidi},
     {"fixed", hardware_mask::fixed},
-}};
+};
 
-uint16_t parse_words(const zul::string_t<char>& list, const word_table_t& words)
+uint16_t parse_words(const zul::string_t<char>& list, std::span<const word_t> words)
 {
     const zul::string_t<char> text = "+" + list + "+";
     uint16_t mask = 0;

@@ -31,7 +31,11 @@
 
 namespace {
 
-constexpr uint32_t max_ram_kb = 0xFFFFFFFFu / 1024;
+// The RAM sizes a machine runs with, in KiB: the BIOS reports 640 KiB and
+// the DOS kernel's memory runs to A0000h, and the FM Towns machine shows its
+// RAM over A0000h-FFFFFh too. The byte count rounded up to whole pages must
+// fit the 32-bit physical space.
+constexpr uint32_t min_ram_kb = 640, min_fmtowns_ram_kb = 1024, max_ram_kb = 0xFFFFF000u / 1024;
 
 template <class T>
 void destroy(T*& component)
@@ -60,15 +64,18 @@ system_t::system_t(system_config_t& configuration)
     const uint32_t audio_set = config->audiohw;
     const bool wants_midi = audio_set & (system_config_t::audio_mt32 | system_config_t::audio_gmidi);
     const bool mt32 = audio_set & system_config_t::audio_mt32;
-    // RAM is a 32-bit byte count: a larger size, from the definition or the
-    // settings, would wrap to some other size.
+    // The flat space of a Windows program has no RAM block of its own.
+    const bool flat = osenv == osenv_t::win32;
     const uint32_t ram_kb = config->ramkb ? config->ramkb : desc->ramkb;
-    if (ram_kb > max_ram_kb)
+    const uint32_t least_ram_kb = osenv == osenv_t::fmtowns ? min_fmtowns_ram_kb : min_ram_kb;
+    if (!flat && ram_kb > max_ram_kb)
         throw zul::string_exception_t("Cannot launch '%s': a RAM size of %u KiB is above %u KiB",
                                       config->definition.name.c_str(), ram_kb, max_ram_kb);
+    if (!flat && ram_kb < least_ram_kb)
+        throw zul::string_exception_t("Cannot launch '%s': a RAM size of %u KiB is below %u KiB",
+                                      config->definition.name.c_str(), ram_kb, least_ram_kb);
     const uint32_t ram_size = ram_kb * 1024u;
     try {
-        const bool flat = osenv == osenv_t::win32;
         cpu = i386::i386_t::create(this, flat ? 0 : ram_size, flat);
         slice_cpu = cpu;
         video = new video_system_t(*this);

@@ -226,6 +226,63 @@ TEST_F(bios_test, Int16StandardReadsGiveAtKeyWords)
     }
 }
 
+// A forged buffer whose head never meets its tail: the F11/F12 skip of
+// AH=01h passes each slot of the ring once and gives up with ZF set; a key
+// within that turn is still found.
+TEST_F(bios_test, Int16SkipsEachSlotOfAForgedRingOnce)
+{
+    const struct {
+        const char* name;
+        uint16_t head, tail;
+        int real_key_slot;  // -1: sixteen F11 words
+        std::optional<uint16_t> key;
+    } cases[] = {
+        {"odd tail", 0x1E, 0x21, -1, std::nullopt},
+        {"tail past the end", 0x1E, 0x40, -1, std::nullopt},
+        {"a key after fifteen F11 words", 0x1E, 0x21, 15, 0x1E61},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        system_t& m = boot_bios();
+        for (int slot = 0; slot < 16; ++slot)
+            set_word(0x41E + 2 * slot, slot == c.real_key_slot ? 0x1E61 : 0x8500);
+        set_word(0x41A, c.head);
+        set_word(0x41C, c.tail);
+        reg(EAX) = 0x0100;
+        m.bios->int16();
+        EXPECT_EQ(word(frame_flags) & 0x40, c.key ? 0 : 0x40);
+        EXPECT_EQ(reg(EAX), c.key ? *c.key : 0x0100u);
+    }
+}
+
+// A program may move the buffer through 0480h and 0482h: INT 09h stores
+// there, and INT 16h and AH=05h read and store within the same bounds.
+TEST_F(bios_test, AMovedBufferIsReadWithinItsOwnBounds)
+{
+    system_t& m = boot_bios();
+    set_word(0x480, 0x0100);
+    set_word(0x482, 0x0110);
+    set_word(0x41A, 0x010C);
+    set_word(0x41C, 0x010C);
+    feed({0x10, 0x11, 0x12, 0x13});  // q w e r, wrapping past 0110h
+    reg(EAX) = 0x0500;
+    reg(ECX) = 0x1C0D;
+    m.bios->int16();
+    EXPECT_EQ(reg(EAX) & 0xFF, 0u);
+    EXPECT_EQ(word(0x41C), 0x0106);
+    std::vector<uint16_t> keys;
+    for (int k = 0; k < 5; ++k) {
+        reg(EAX) = 0x0000;
+        m.cpu->eip = 0x1004;
+        m.bios->int16();
+        EXPECT_EQ(m.cpu->eip, 0x1004u);
+        keys.push_back(uint16_t(reg(EAX)));
+    }
+    EXPECT_EQ(keys, (std::vector<uint16_t>{0x1071, 0x1177, 0x1265, 0x1372, 0x1C0D}));
+    EXPECT_EQ(word(0x41A), 0x0106);
+    EXPECT_FALSE(m.bios->key_available());
+}
+
 TEST_F(bios_test, Int15)
 {
     config.ramkb = 16384;

@@ -141,9 +141,9 @@ TEST_F(idle_test, the_speed_level_takes_the_traps_out_and_puts_them_back)
 TEST_F(idle_test, code_outside_ram_fails_the_match_without_a_fault)
 {
     desc.idle = {{"(1)EB.FE", 0, false}};
-    config.ramkb = 64;
+    config.ramkb = 640;
     system_t& m = start();
-    place(0x2000, 0x10);  // beyond the 64 KiB of RAM
+    place(0xE000, 0x10);  // beyond the 640 KiB of RAM, where nothing is mapped
     m.interrupt_acknowledge();
     EXPECT_TRUE(m.idle_patches.empty());
     EXPECT_EQ(m.cpu->pending_vector, 0u);

@@ -153,7 +153,12 @@ TEST_F(files_test, predefined_handles_and_the_table_limits)
     EXPECT_EQ(reg(EAX) & 0xFFFF, 4u);
     EXPECT_TRUE(close(30));
     EXPECT_EQ(open("F.TXT", 0), 30);
+    // A create takes its handle first: with the table full it makes nothing
+    // on the host, and error 4 comes before the missing folder's 3.
     name("G.TXT");
+    EXPECT_EQ(failure_code(0x3C00), 4u);
+    EXPECT_EQ(fs_test::tree_of(folder.root), (std::set<std::string>{"F.TXT"}));
+    name("NONE\\G.TXT");
     EXPECT_EQ(failure_code(0x3C00), 4u);
 }
 

@@ -2,6 +2,8 @@
 
 #include "tests/dos/dos_fixture.h"
 
+#include <functional>
+
 namespace dos_test {
 namespace {
 
@@ -138,6 +140,53 @@ TEST_F(memory_test, a_damaged_chain_ends_the_run_when_checks_are_on)
     reg(EBX) = 3;
     EXPECT_THROW(call21(0x4A00), zul::string_exception_t);
     EXPECT_EQ(fatal_message(), "Corrupt memory list");
+}
+
+// A chain that closes on itself, through one block or two, ends every walk
+// as a corrupt chain does: allocating, freeing and its merge, freeing a
+// program's blocks, and the checks.
+TEST_F(memory_test, a_chain_that_closes_on_itself_ends_every_walk)
+{
+    const struct {
+        const char* name;
+        std::function<void(uint16_t first, uint16_t second)> close;
+    } loops[] = {
+        {"one block", [this](uint16_t first, uint16_t) { set_word((first - 1) * 16u + 3, 0xFFFF); }},
+        {"two blocks", [this](uint16_t first, uint16_t second) {
+             set_word((second - 1) * 16u + 3, uint16_t(first - second - 1));
+         }},
+    };
+    const struct {
+        const char* name;
+        std::function<void(uint16_t first)> walk;
+    } walks[] = {
+        {"allocate", [this](uint16_t) {
+             reg(EBX) = 0x200;
+             call21(0x4800);
+         }},
+        {"free and merge", [this](uint16_t first) {
+             seg(i386::ES, first);
+             call21(0x4900);
+         }},
+        {"free a program's blocks", [this](uint16_t) { dos().free_owned_memory(dos().current_psp); }},
+        {"check", [this](uint16_t) {
+             machine->logger("dos-memory")->level = 2;
+             dos().check_memory_chain();
+         }},
+    };
+    for (const auto& loop : loops) {
+        for (const auto& walk : walks) {
+            SCOPED_TRACE(std::string(loop.name) + ", " + walk.name);
+            boot_dos();
+            reg(EBX) = 0x10;
+            ASSERT_FALSE(call21(0x4800));
+            const uint16_t first = uint16_t(reg(EAX));
+            ASSERT_FALSE(call21(0x4800));
+            const uint16_t second = uint16_t(reg(EAX));
+            loop.close(first, second);
+            expect_run_ended([&] { walk.walk(first); }, "Corrupt memory block list");
+        }
+    }
 }
 
 } // namespace

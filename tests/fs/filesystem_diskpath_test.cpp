@@ -143,6 +143,33 @@ TEST_F(diskpath_test, host_changes_after_a_folder_was_read_are_not_mapped) {
     EXPECT_EQ(entries[0].name.text(), "late.txt");
 }
 
+// A path of 5,000 one-letter folders that do not exist: its prefixes alone
+// would cost some 50 MB of cache. The cache stays within its budget, is
+// emptied when a call leaves it fuller, and what it maps afterwards is what
+// it mapped before: host spellings are read again, and a name made here is
+// its own host spelling.
+TEST_F(diskpath_test, the_name_cache_stays_within_its_budget) {
+    write_host_file(folder / "Data/Readme.Txt", "r");
+    filesystem_diskpath_t disk(folder.root);
+    ASSERT_NE(disk.open("DATA\\NEW.TXT", 2), nullptr);
+    EXPECT_EQ(disk.host_path("data\\readme.txt"), folder / "Data/Readme.Txt");
+    std::string deep;
+    for (int k = 0; k < 5000; ++k)
+        deep += "A\\";
+    deep += "X.TXT";
+    ASSERT_EQ(deep.size(), 10005u);
+    size_t largest = 0;
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_FALSE(disk.exists(deep.c_str()));
+        EXPECT_LE(disk.cache_size(), filesystem_diskpath_t::cache_budget);
+        largest = std::max(largest, disk.cache_size());
+        EXPECT_EQ(disk.host_path("DATA\\README.TXT"), folder / "Data/Readme.Txt");
+        EXPECT_EQ(disk.host_path("data\\new.txt"), folder / "Data/NEW.TXT");
+        EXPECT_TRUE(disk.exists("data\\new.txt"));
+    }
+    EXPECT_LT(largest, filesystem_diskpath_t::cache_budget / 2) << "emptied after each deep call";
+}
+
 // A guest path must not reach outside the mounted folder, through any slot,
 // whether it goes to the folder directly, through a collection or through a
 // remap.

@@ -116,7 +116,7 @@ TEST(system_desc_sections, hardware_word_lists)
         {"cga+ega", "", 0x0006, 0},       {"ega+", "", 0x0004, 0},          {"vga+svga", "", 0x0028, 0},
         {"fixed", "", 0x8000, 0},         {"tandy+cga", "", 0x0002, 0},     {"hercules+mcga+vga", "", 0x0019, 0},
         {"vga+vga", "", 0x0008, 0},       {"ega vga", "", -1, 0},           {"VGA", "", -1, 0},
-        {"tandy", "", -1, 0},             {"svgax", "", -1, 0},             {"", "sb16+gmidi", 0, 0x0028},
+        {"tandy", "", 0x0002, 0},         {"tandy+ega", "", 0x0006, 0},     {"svgax", "", -1, 0},             {"", "sb16+gmidi", 0, 0x0028},
         {"", "mt32+fixed", 0, 0x8010},    {"", "speaker+cms", 0, 0x0003},   {"", "tandy", 0, -1},
         {"", "adlib sb16", 0, -1},
     };

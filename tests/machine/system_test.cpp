@@ -97,29 +97,48 @@ TEST_F(system_test, ram_size_comes_from_the_options_else_the_definition)
     EXPECT_EQ(make(osenv_t::win32).cpu->ram_size, 0u);
 }
 
-// RAM is a 32-bit byte count: a size of 4 GiB or more, from the options or
-// the definition (where 99999999999 reads as 1215752191), is refused before
-// the CPU and its RAM are made.
-TEST_F(system_test, a_ram_size_of_four_gib_or_more_refuses_the_launch)
+// The RAM sizes that run, from the options or the definition (where
+// 99999999999 reads as 1215752191): at least the 640 KiB the BIOS reports
+// (1 MiB for the FM Towns machine, whose RAM also lies over A0000h-FFFFFh),
+// and at most what whole pages can hold in the 32-bit space, 4194300 KiB.
+// The rest is refused before the CPU and its RAM are made; the flat space of
+// a Windows program has no RAM of its own and takes any size.
+TEST_F(system_test, a_ram_size_that_cannot_run_refuses_the_launch)
 {
     config.definition.name = "Big";
     const struct {
+        osenv_t osenv;
         uint32_t options, definition;
-        const char* text;
+        const char* text;  // null: the machine starts
     } rows[] = {
-        {4194304, 640, "Cannot launch 'Big': a RAM size of 4194304 KiB is above 4194303 KiB"},
-        {0, 1215752191, "Cannot launch 'Big': a RAM size of 1215752191 KiB is above 4194303 KiB"},
+        {osenv_t::dos, 4194304, 640, "Cannot launch 'Big': a RAM size of 4194304 KiB is above 4194300 KiB"},
+        {osenv_t::dos, 0, 1215752191, "Cannot launch 'Big': a RAM size of 1215752191 KiB is above 4194300 KiB"},
+        {osenv_t::dos, 4194303, 640, "Cannot launch 'Big': a RAM size of 4194303 KiB is above 4194300 KiB"},
+        {osenv_t::bios, 4194301, 640, "Cannot launch 'Big': a RAM size of 4194301 KiB is above 4194300 KiB"},
+        {osenv_t::dos, 1, 640, "Cannot launch 'Big': a RAM size of 1 KiB is below 640 KiB"},
+        {osenv_t::bios, 0, 639, "Cannot launch 'Big': a RAM size of 639 KiB is below 640 KiB"},
+        {osenv_t::fmtowns, 1023, 640, "Cannot launch 'Big': a RAM size of 1023 KiB is below 1024 KiB"},
+        {osenv_t::dos, 640, 1, nullptr},
+        {osenv_t::bios, 0, 640, nullptr},
+        {osenv_t::fmtowns, 1024, 640, nullptr},
+        {osenv_t::win32, 1, 640, nullptr},
+        {osenv_t::win32, 4194303, 640, nullptr},
     };
     for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(osenv_name(row.osenv)) + " " + std::to_string(row.options) + " " +
+                     std::to_string(row.definition));
         config.ramkb = row.options;
         desc.ramkb = row.definition;
+        machine.reset();
+        host.memory_interfaces_made = 0;
         try {
-            make();
-            ADD_FAILURE() << row.text;
+            start(row.osenv);
+            EXPECT_EQ(row.text, nullptr);
+            EXPECT_TRUE(host.reports.empty());
         } catch (const zul::string_exception_t& error) {
-            EXPECT_STREQ(error.what(), row.text);
+            EXPECT_STREQ(error.what(), row.text ? row.text : "");
+            EXPECT_EQ(host.memory_interfaces_made, 0u);
         }
-        EXPECT_EQ(host.memory_interfaces_made, 0u);
     }
 }
 
