@@ -5,6 +5,12 @@
 // function of its own for it; then it reduces every worker's registry to
 // the generic functions, the program draws the scenes again, and each
 // frame must equal, byte for byte, its generic drawing.
+//
+// In the scenes whose primitives each carry one diffuse colour, the member
+// hands every primitive to its flat-colour partner. Before such a scene the
+// test puts a watch in front of the member in every worker's registry; the
+// watch sees the vertices as the member gets them, after clipping, and all
+// of them must carry one colour word per primitive.
 
 #include "tests/windows/directx/raster_harness.h"
 #include "tests/windows/user/program_fixture.h"
@@ -19,8 +25,10 @@ extern "C" {
 #include "tests/windows/directx/programs/member_rasteriser_scenes.h"
 }
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,12 +38,42 @@ namespace {
 
 using windows::win3d::d3_renderer_t;
 using windows::win3d::d3_renderer_thread_t;
+using windows::win3d::line_fn_t;
+using windows::win3d::triangle_fn_t;
 
 // The key each scene's primitives must be drawn with, in the program's order.
-constexpr uint64_t keys16[MEMBER_SCENES16] = {0x1C4005530E7, 0x1C4655430E7, 0x1C4655431E7,
-                                              0x1C4655430FF, 0x1C400077000, 0x1C465043085};
+constexpr uint64_t keys16[MEMBER_SCENES16] = {0x1C4005530E7, 0x1C4655430E7, 0x1C4655431E7, 0x1C4655430FF,
+                                              0x1C400077000, 0x1C465043085, 0x1C4005530E7, 0x1C4655430E7,
+                                              0x1C4655431E7, 0x1C465043085, 0x1C400051085, 0x1C465043085};
 constexpr uint64_t keys32[MEMBER_SCENES32] = {0x1C400073005, 0x1C400573067, 0x1C465543067, 0x1C465543167,
-                                              0x1C465043005};
+                                              0x1C465043005, 0x1C400073005, 0x1C400573067, 0x1C465543067,
+                                              0x1C465543167, 0x1C465043005, 0x1C465043005};
+
+// The member the watch stands in front of, and the primitives it passed on
+// with one colour word and with several. Set while the workers are idle.
+triangle_fn_t watched_triangle = nullptr;
+line_fn_t watched_line = nullptr;
+std::atomic<uint64_t> one_colour{0};
+std::atomic<uint64_t> several_colours{0};
+
+uint32_t diffuse(const float* vertex)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, vertex + 4, 4);
+    return word;
+}
+
+void watch_triangle(d3_renderer_thread_t& worker, const float* a, const float* b, const float* c)
+{
+    ++(diffuse(b) == diffuse(a) && diffuse(c) == diffuse(a) ? one_colour : several_colours);
+    watched_triangle(worker, a, b, c);
+}
+
+void watch_line(d3_renderer_thread_t& worker, const float* a, const float* b)
+{
+    ++(diffuse(b) == diffuse(a) ? one_colour : several_colours);
+    watched_line(worker, a, b);
+}
 
 // What the workers had chosen after a scene.
 struct chosen_t {
@@ -43,6 +81,9 @@ struct chosen_t {
     // The registry held a function of the key's own, not the generic one,
     // and no key of the scene fell back to it.
     bool member = false;
+    // Primitives the watch passed on, in scenes of one colour.
+    uint64_t one_colour = 0;
+    uint64_t several_colours = 0;
 };
 
 struct member_rasteriser_program_test : program_fixture_t {
@@ -78,8 +119,15 @@ struct member_rasteriser_program_test : program_fixture_t {
         const size_t last = said.rfind(' ');
         const std::string word = last == std::string::npos ? "" : said.substr(last + 1);
         d3_renderer_t* const r = renderer();
-        if (r && word.size() == 2 && word[0] == 'S' && size_t(word[1] - '0') == chosen.size()) {
-            chosen.push_back(choice(*r, lines[chosen.size()]));
+        if (r && word.size() == 2 && word[0] == 'S' && size_t(word[1] - 'A') == chosen.size()) {
+            const size_t scene = chosen.size();
+            if (flat[scene])
+                place_watch(*r, scene, false);
+            chosen.push_back(choice(*r, lines[scene]));
+            chosen.back().one_colour = one_colour.exchange(0);
+            chosen.back().several_colours = several_colours.exchange(0);
+            if (scene + 1 < flat.size() && flat[scene + 1])
+                place_watch(*r, scene + 1, true);
             fs_test::write_host_file(output / ("K" + word.substr(1) + ".TXT"), "");
         } else if (r && word == "GENERIC" && !reduced) {
             reduced = true;
@@ -112,17 +160,49 @@ struct member_rasteriser_program_test : program_fixture_t {
         }
         return found;
     }
+    // Puts the watch in front of the member of scene `n` in every worker,
+    // or, `on` false, takes it away.
+    void place_watch(d3_renderer_t& r, size_t n, bool on) const
+    {
+        for (const auto& worker : r.workers) {
+            auto& registry = worker->registry;
+            if (lines[n])
+                place(depth == 32 ? registry.line_map32 : registry.line_map16, keys[n], line_fn_t(&watch_line),
+                      watched_line, on);
+            else
+                place(depth == 32 ? registry.triangle_map32 : registry.triangle_map16, keys[n],
+                      triangle_fn_t(&watch_triangle), watched_triangle, on);
+        }
+    }
+    // A key without a member keeps what it has: the member check fails.
+    template <typename F>
+    static void place(std::map<uint64_t, F>& map, uint64_t key, F watch, F& watched, bool on)
+    {
+        const auto found = map.find(key);
+        if (found == map.end())
+            return;
+        if (on) {
+            watched = found->second;
+            found->second = watch;
+        } else if (found->second == watch) {
+            found->second = watched;
+        }
+    }
     std::string file(const std::string& name) const
     {
         const auto path = output / name;
         return std::filesystem::exists(path) ? fs_test::read_host_file(path) : "";
     }
-    // Runs the program at a depth, every call of the report giving 0.
-    void run_depth(uint32_t bits, const member_scene_t* scenes, uint32_t count)
+    // Runs the program at a depth, every call of the report giving 0; the
+    // scenes' keys, in their order, are `scene_keys`.
+    void run_depth(uint32_t bits, const member_scene_t* scenes, const uint64_t* scene_keys, uint32_t count)
     {
         depth = bits;
-        for (uint32_t n = 0; n < count; ++n)
+        keys = scene_keys;
+        for (uint32_t n = 0; n < count; ++n) {
             lines.push_back(scenes[n].lines != 0);
+            flat.push_back(scenes[n].flat != 0);
+        }
         const std::string error = run_program(("D:\\X6.EXE " + std::to_string(bits)).c_str());
         ASSERT_EQ(error, "") << file("X6.TXT");
         const std::string report = file("X6.TXT");
@@ -130,17 +210,23 @@ struct member_rasteriser_program_test : program_fixture_t {
         for (size_t at = report.find('='); at != std::string::npos; at = report.find('=', at + 1))
             EXPECT_EQ(report.substr(at + 1, 8), "00000000") << report;
     }
-    // Each scene: its key, a member, and its frame equal to the generic
-    // drawing, with enough drawn over the clear.
-    void check_scenes(const uint64_t* keys, uint32_t count)
+    // Each scene: its key, a member, every primitive of a scene of one
+    // colour reaching it with one colour word, and its frame equal to the
+    // generic drawing, with enough drawn over the clear.
+    void check_scenes()
     {
-        ASSERT_EQ(chosen.size(), count);
+        ASSERT_EQ(chosen.size(), flat.size());
         const uint32_t frame_bytes = 640 * 480 * depth / 8;
-        for (uint32_t n = 0; n < count; ++n) {
+        for (uint32_t n = 0; n < flat.size(); ++n) {
             EXPECT_EQ(chosen[n].key, keys[n]) << std::hex << "scene " << n << ": " << chosen[n].key;
             EXPECT_TRUE(chosen[n].member) << "scene " << n;
-            const std::string frame = file("FRAME" + std::to_string(n) + ".RAW");
-            const std::string generic = file("GEN" + std::to_string(n) + ".RAW");
+            if (flat[n]) {
+                EXPECT_GT(chosen[n].one_colour, 0u) << "scene " << n;
+                EXPECT_EQ(chosen[n].several_colours, 0u) << "scene " << n;
+            }
+            const std::string letter(1, char('A' + n));
+            const std::string frame = file("FRAME" + letter + ".RAW");
+            const std::string generic = file("GEN" + letter + ".RAW");
             ASSERT_EQ(frame.size(), frame_bytes) << "scene " << n;
             EXPECT_TRUE(frame == generic) << "scene " << n;
             EXPECT_GT(drawn(frame), 640u * 480 / 50) << "scene " << n;
@@ -164,28 +250,37 @@ struct member_rasteriser_program_test : program_fixture_t {
 
     int32_t threads = 1;
     uint32_t depth = 16;
+    const uint64_t* keys = nullptr;
     std::vector<bool> lines;
+    std::vector<bool> flat;
     std::vector<chosen_t> chosen;
     bool reduced = false;
 };
 
 TEST_F(member_rasteriser_program_test, sixteen_bit_scenes_match_the_generic_functions)
 {
-    run_depth(16, member_scenes16, MEMBER_SCENES16);
-    check_scenes(keys16, MEMBER_SCENES16);
+    run_depth(16, member_scenes16, keys16, MEMBER_SCENES16);
+    check_scenes();
 }
 
 TEST_F(member_rasteriser_program_test, thirty_two_bit_scenes_match_the_generic_functions)
 {
-    run_depth(32, member_scenes32, MEMBER_SCENES32);
-    check_scenes(keys32, MEMBER_SCENES32);
+    run_depth(32, member_scenes32, keys32, MEMBER_SCENES32);
+    check_scenes();
 }
 
 TEST_F(member_rasteriser_program_test, three_workers_draw_the_same_bytes)
 {
     threads = 3;
-    run_depth(16, member_scenes16, MEMBER_SCENES16);
-    check_scenes(keys16, MEMBER_SCENES16);
+    run_depth(16, member_scenes16, keys16, MEMBER_SCENES16);
+    check_scenes();
+}
+
+TEST_F(member_rasteriser_program_test, three_workers_draw_the_same_bytes_at_32_bits)
+{
+    threads = 3;
+    run_depth(32, member_scenes32, keys32, MEMBER_SCENES32);
+    check_scenes();
 }
 
 } // namespace

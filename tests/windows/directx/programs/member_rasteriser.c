@@ -4,12 +4,12 @@
    textures, RGB565 and ARGB4444 at 16 bits and ARGB8888 at 32, are filled
    through Lock.
 
-   Each scene is cleared, drawn, written to C:\FRAMEn.RAW and flipped; then
-   " Sn" goes to C:\X6.TXT and the program waits for C:\Kn.TXT, so that
-   the test may look at the renderer after the scene. After the last scene
-   it says " GENERIC" and waits for C:\G.TXT, draws every scene once more
-   into C:\GENn.RAW, and ends with " READY". The report holds the HRESULT
-   of every call. */
+   Scenes are named by letter, n being A for the first. Each scene is
+   cleared, drawn, written to C:\FRAMEn.RAW and flipped; then " Sn" goes to
+   C:\X6.TXT and the program waits for C:\Kn.TXT, so that the test may look
+   at the renderer after the scene. After the last scene it says " GENERIC"
+   and waits for C:\G.TXT, draws every scene once more into C:\GENn.RAW,
+   and ends with " READY". The report holds the HRESULT of every call. */
 
 #include "tests/windows/guest_report.h"
 #include "tests/windows/directx/programs/guest_com.h"
@@ -202,7 +202,7 @@ static void show_frame(const char* stem, int scene)
         name[n++] = *at;
     for (const char* at = stem; *at; ++at)
         name[n++] = *at;
-    name[n++] = (char)('0' + scene);
+    name[n++] = (char)('A' + scene);
     for (const char* at = ".RAW"; *at; ++at)
         name[n++] = *at;
     name[n] = 0;
@@ -230,8 +230,9 @@ static tl_vertex_t vertices[3 * MEMBER_TRIANGLES + 2 * MEMBER_LINES];
 
 /* The scene's vertices from its seed: primitives over and past the screen
    at every depth, w (1/rhw) from 1 to 5, so that the fog from 2 finds
-   triangles across its start and wholly before it. */
-static void make_vertices(const member_scene_t* scene, int count)
+   triangles across its start and wholly before it. A primitive has
+   `corners` vertices. */
+static void make_vertices(const member_scene_t* scene, int count, int corners)
 {
     seed = scene->seed;
     for (int i = 0; i < count; ++i) {
@@ -241,6 +242,8 @@ static void make_vertices(const member_scene_t* scene, int count)
         v->sz = between(0, 1);
         v->rhw = between(0.2f, 1);
         v->color = next() << 8 ^ next();
+        if (scene->flat && i % corners)
+            v->color = vertices[i - i % corners].color;
         v->specular = 0;
         v->tu = between(-1, 3);
         v->tv = between(-1, 3);
@@ -261,7 +264,7 @@ static void draw_scene(const member_scene_t* scene)
     check("states", states);
     check("settexture", CALL2(device, d_set_texture, 0, scene->texture ? textures[scene->texture - 1] : 0));
     const int count = scene->lines ? 2 * MEMBER_LINES : 3 * MEMBER_TRIANGLES;
-    make_vertices(scene, count);
+    make_vertices(scene, count, scene->lines ? 2 : 3);
     /* D3DPT_LINELIST or D3DPT_TRIANGLELIST. */
     check("draw", CALL5(device, d_draw, scene->lines ? 2 : 4, 0x1C4, vertices, count, 0));
     check("end", CALL0(device, d_end));
@@ -298,12 +301,12 @@ void entry(void)
     } else {
         textures[2] = make_texture(2);
     }
-    char said[] = " S0";
-    char answer[] = "C:\\K0.TXT";
+    char said[] = " SA";
+    char answer[] = "C:\\KA.TXT";
     for (int n = 0; n < count; ++n) {
         draw_scene(&scenes[n]);
         show_frame("FRAME", n);
-        said[2] = answer[4] = (char)('0' + n);
+        said[2] = answer[4] = (char)('A' + n);
         put(said);
         write_report("C:\\X6.TXT");
         wait_for(answer);
