@@ -244,6 +244,8 @@ public:
     std::unique_ptr<filesystem_scanner_t> scanner;
     std::unique_ptr<filesystem_copier_t> copier;
     std::unique_ptr<install_verifier_t> verifier;
+    // The install folder of the running copy, which writes beside it.
+    std::filesystem::path copy_target;
     // The copy being verified; empty when the verifier looks at what a
     // game's installer or updater wrote.
     std::filesystem::path verified_copy;

@@ -1,6 +1,7 @@
 #include "frontend/frontend.h"
 
 #include "host/os_interface_sdl_base.h"
+#include "install/copy_replacement.h"
 #include "startup/command_line.h"
 
 namespace stdfs = std::filesystem;
@@ -158,8 +159,13 @@ void frontend_t::add_copy_begin()
 
 void frontend_t::copy_scan_result(const stdfs::path& target)
 {
-    if (present(target))
-        safe_remove_folder(target);
+    // The copy already installed stays until the new one is whole. A copy
+    // left aside by a session that ended before its swap was done is the
+    // one that was installed.
+    restore_aside_copy(target);
+    for (const stdfs::path& leftover : {staging_folder(target), aside_folder(target)})
+        if (present(leftover))
+            safe_remove_folder(leftover);
     const possibility_t& result = scanner->results[scan_index];
     // The file details go out only when the user agrees to it.
     if (!result.differing_json.empty() && host->sends_reports()) {
@@ -189,7 +195,8 @@ void frontend_t::start_copy(const stdfs::path& target)
 {
     if (!copier)
         new_task(copier);
-    copier->begin_copy(target, scanner->results[scan_index]);
+    copy_target = target;
+    copier->begin_copy(staging_folder(target), scanner->results[scan_index]);
     set_screen(state_copying);
 }
 
@@ -216,8 +223,14 @@ void frontend_t::copy_finished()
         copier.reset();
         return;
     }
-    const stdfs::path target = copier->target;
+    const stdfs::path target = copy_target;
     copier.reset();
+    if (!swap_in_copy(target)) {
+        remove_failed_copy(staging_folder(target));
+        show_message(state_copy_done,
+                     "Error renaming path " + staging_folder(target).string() + " to " + target.string());
+        return;
+    }
     verified_copy = target;
     new_task(verifier).begin_verify(target, cmdline->catalogue, true, {});
     rename_index = 0;

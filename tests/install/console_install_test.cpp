@@ -20,6 +20,7 @@
 #include "tests/fs/fs_test_support.h"
 #include "tests/fs/tool_fixtures.h"
 #include "tests/install/definition_builder.h"
+#include "tests/install/install_test_support.h"
 
 namespace {
 
@@ -172,15 +173,29 @@ TEST_F(console_install_t, answers_repeat_end_and_count)
     EXPECT_FALSE(stdfs::exists(installed / "samplequest"));
 }
 
+// A copy is written beside its install folder: one that fails leaves no
+// folder, and a reinstall that fails leaves the installed copy exactly as it
+// was.
 TEST_F(console_install_t, failed_copies_leave_no_install_folder)
 {
     put("sampleboot", {"BOOT.IMG"}, folder / "boot");
+    const std::string write_error = "Error: Error writing output file " +
+                                    std::string("user/install/sampleboot/disk~new/BOOT.IMG") +
+                                    ". Check available disk space.\n";
     outcome_t outcome = run("-install boot", "y\n", "trap '' XFSZ; ulimit -f 64;");
-    EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Error writing output file " +
-                               std::string("user/install/sampleboot/disk/BOOT.IMG") +
-                               ". Check available disk space.\n");
+    EXPECT_EQ(outcome.err, "  Install? [Y/n] " + write_error);
     EXPECT_EQ(outcome.code, 1);
-    EXPECT_FALSE(stdfs::exists(installed / "sampleboot/disk"));
+    EXPECT_FALSE(stdfs::exists(installed / "sampleboot"));
+
+    ASSERT_EQ(run("-install boot", "y\n").code, 0);
+    write_host_file(installed / "sampleboot/disk/SAVE.DAT", "keep");
+    const auto before = install_test::folder_contents(installed);
+    outcome = run("-install boot", "y\n", "trap '' XFSZ; ulimit -f 64;");
+    EXPECT_EQ(outcome.err, "  This game is already installed. Reinstall? [y/N] " + write_error);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(install_test::folder_contents(installed), before);
+    EXPECT_FALSE(stdfs::exists(installed / "sampleboot/disk~new"));
+    stdfs::remove_all(installed);
 
     write_host_file(folder / "plain", "a file");
     {
@@ -192,7 +207,7 @@ TEST_F(console_install_t, failed_copies_leave_no_install_folder)
     }
     outcome = run("-install boot", "y\n");
     EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Error creating file " +
-                               (folder / "plain/games/sampleboot/disk/BOOT.IMG").string() + "\n");
+                               (folder / "plain/games/sampleboot/disk~new/BOOT.IMG").string() + "\n");
     EXPECT_EQ(outcome.code, 1);
 }
 
