@@ -13,6 +13,16 @@ using possibility_t = filesystem_scanner_t::possibility_t;
 bool is_updater(const possibility_t& result) { return !result.variant.desc->upgradeid.empty(); }
 bool is_installer(const possibility_t& result) { return !result.variant.desc->installid.empty(); }
 
+std::string file_name_of(const std::string& path) { return stdfs::path(path).filename().string(); }
+
+// Why a result met a file cut short cannot be installed.
+std::string damage_note(const possibility_t& result)
+{
+    return "\n\nHowever, \u201c" + std::string(result.damaged_file.filename().c_str()) +
+           "\u201d cannot be read in full: the image file \u201c" + file_name_of(result.damaged_image) +
+           "\u201d is damaged. VELMOX cannot install this game from it.";
+}
+
 bool present(const stdfs::path& path)
 {
     std::error_code error;
@@ -52,7 +62,7 @@ void frontend_t::next_scan_result()
             end_scan();
         else
             show_message(state_scan_message, "Sorry, VELMOX was unable to recognize any complete games in the "
-                                             "provided folders or image files.");
+                                             "provided folders or image files." + damaged_images_note());
         return;
     }
     possibility_t& result = results[scan_index];
@@ -95,6 +105,11 @@ std::pair<std::string, std::string> frontend_t::describe_scan_result()
     if (is_updater(result)) {
         heading = "Found a game updater";
         detail = ":\n" + std::string(result.variant.display_name("; "));
+        if (!result.damaged_file.empty())
+            detail += damage_note(result);
+    } else if (result.status == filesystem_scanner_t::damaged_image) {
+        heading = "Found a damaged set of files";
+        detail = "." + damage_note(result);
     } else if (result.status == filesystem_scanner_t::complete) {
         heading = "Found an exact match";
         detail = ".\nAll necessary files are present.";
@@ -131,6 +146,15 @@ std::pair<std::string, std::string> frontend_t::describe_scan_result()
         }
     }
     return {text, link};
+}
+
+std::string frontend_t::damaged_images_note() const
+{
+    std::string note;
+    for (const std::string& image : scanner->damaged_images)
+        note += "\n\nThe image file \u201c" + file_name_of(image) +
+                "\u201d is damaged: some of its files cannot be read in full.";
+    return note;
 }
 
 void frontend_t::add_copy_begin()

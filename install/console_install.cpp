@@ -64,6 +64,9 @@ bool console_install_t::execute()
         return false;
     if (scanner.results.empty()) {
         report_error("Error: No games recognized in target path\n");
+        for (const std::string& image : scanner.damaged_images)
+            report_error("The image file '%s' is damaged: some of its files cannot be read in full\n",
+                         image.c_str());
         return false;
     }
     const size_t count = scanner.results.size();
@@ -80,7 +83,11 @@ bool console_install_t::execute()
         std::fprintf(out, "%s\n", title.c_str());
         bool offer = result.status == filesystem_scanner_t::complete ||
                      result.status == filesystem_scanner_t::differing;
-        if (is_updater(result) && !result.update_target.desc) {
+        if (result.status == filesystem_scanner_t::damaged_image) {
+            std::fprintf(out, "  Found a damaged set of files. However, \"%s\" cannot be read in full: the image "
+                              "file '%s' is damaged.\n",
+                         result.damaged_file.filename().c_str(), result.damaged_image.c_str());
+        } else if (is_updater(result) && !result.update_target.desc) {
             std::fprintf(out, "  Found a game updater: %s.\n  However, VELMOX could not find any installed games to "
                               "apply it to.\n", title.c_str());
             offer = false;

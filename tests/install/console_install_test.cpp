@@ -287,6 +287,30 @@ TEST(console_install_stop, a_stop_ends_the_copy_after_its_chunk_and_the_process_
     EXPECT_FALSE(stdfs::exists(folder / "user/install/big"));
 }
 
+// An image of an installed game cut in its last file: that file is damaged,
+// not present, so the image is no copy of the installed game; it is named
+// damaged and nothing is offered or touched.
+TEST_F(console_install_t, a_cut_image_of_an_installed_game_is_named_damaged)
+{
+    REQUIRE_TOOL("genisoimage");
+    put_floppy(folder / "floppy");
+    ASSERT_EQ(run("-install floppy", "y\n").code, 0);
+    const auto before = install_test::folder_contents(installed);
+    ASSERT_TRUE(fs_test::run_tool("genisoimage -quiet -o " + fs_test::quoted(folder / "whole.iso") + " " +
+                                  fs_test::quoted(folder / "floppy")));
+    const std::string image = fs_test::read_host_file(folder / "whole.iso");
+    const std::string& last = samples.at("SETUP.EXE@samplequest");
+    const size_t at = image.find(last);
+    ASSERT_NE(at, std::string::npos);
+    write_host_file(folder / "cut.iso", image.substr(0, at + last.size() / 2));
+    const outcome_t outcome = run("-install cut.iso", "y\n");
+    EXPECT_EQ(outcome.out, banner("Sample Quest; Floppy") + "  Found a damaged set of files. However, \"SETUP.EXE\" "
+                               "cannot be read in full: the image file '" + (folder / "cut.iso").string() +
+                               "' is damaged.\n" + nothing_installed);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(install_test::folder_contents(installed), before);
+}
+
 // Whatever prints an error ends the process with exit code 1.
 TEST_F(console_install_t, nothing_recognised_missing_paths_and_damaged_images_fail)
 {

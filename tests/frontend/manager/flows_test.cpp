@@ -4,6 +4,7 @@
 #include <set>
 
 #include "lib/crc32.h"
+#include "tests/fs/tool_fixtures.h"
 #include "tests/install/install_test_support.h"
 
 namespace {
@@ -251,6 +252,48 @@ TEST_F(flows_test_t, a_reinstall_replaces_the_copy_once_it_is_whole)
     EXPECT_FALSE(stdfs::exists(install_root() / "samplequest/floppy/SAVE.DAT"));
     EXPECT_TRUE(stdfs::exists(install_root() / "samplequest/floppy/QUEST.EXE"));
     EXPECT_EQ(names_in(install_root() / "samplequest"), std::set<std::string>{"floppy"});
+}
+
+// An image of an installed game cut part-way: a file whose data lay past
+// the cut is damaged, not present. Cut in its last file the image is
+// offered as damaged, without an install button; cut in its first, the game
+// is not found and the message names the image. The installed copy stays.
+TEST_F(flows_test_t, a_cut_image_of_an_installed_game_is_offered_as_damaged)
+{
+    REQUIRE_TOOL("genisoimage");
+    put_floppy(install_root() / "samplequest/floppy");
+    const auto before = install_test::folder_contents(install_root());
+    put_floppy(t / "isosrc");
+    ASSERT_TRUE(fs_test::run_tool("genisoimage -quiet -o " + fs_test::quoted(t / "whole.iso") + " " +
+                                  fs_test::quoted(t / "isosrc")));
+    const std::string image = fs_test::read_host_file(t / "whole.iso");
+    frontend_t& m = started();
+    struct case_t {
+        const char* cut_in;
+        const char* text;
+    };
+    for (const case_t& c : {
+             case_t{"SETUP.EXE", "*[Found a damaged set of files]*.\n\nHowever, \u201cSETUP.EXE\u201d cannot be read "
+                                 "in full: the image file \u201ccut.iso\u201d is damaged. VELMOX cannot install this "
+                                 "game from it."},
+             case_t{"MUSIC.DAT", "Sorry, VELMOX was unable to recognize any complete games in the provided folders or "
+                                 "image files.\n\nThe image file \u201ccut.iso\u201d is damaged: some of its files "
+                                 "cannot be read in full."},
+         }) {
+        SCOPED_TRACE(c.cut_in);
+        const std::vector<uint8_t>& bytes = samples.at(std::string(c.cut_in) + "@samplequest");
+        const std::string file(bytes.begin(), bytes.end());
+        const size_t at = image.find(file);
+        ASSERT_NE(at, std::string::npos);
+        fs_test::write_host_file(t / "cut.iso", image.substr(0, at + file.size() / 2));
+        drop(t / "cut.iso");
+        EXPECT_EQ(text(), c.text);
+        if (m.state == fe::state_scan_offer)
+            EXPECT_FALSE(m.install_button.visible);
+        m.handle_command(fe::cmd_next);
+        EXPECT_EQ(m.state, fe::state_games);
+        EXPECT_EQ(install_test::folder_contents(install_root()), before);
+    }
 }
 
 // A copy that fails its verification (its data file empty where the
