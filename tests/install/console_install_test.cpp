@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <future>
 #include <regex>
@@ -277,13 +280,25 @@ TEST_F(console_install_t, empty_listed_files_verify_and_a_failed_verification_le
     std::exit(0);
 }
 
+// A child of this process, not a death test: a death test's child starts
+// the test again in a folder of its own, where this one would not look.
 TEST(console_install_stop, a_stop_ends_the_copy_after_its_chunk_and_the_process_by_the_signal)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     fs_test::temp_folder_t folder;
     fs_test::write_host_file(folder / "in/BIG.DAT", std::string(3 << 20, 'b'));
-    EXPECT_EXIT(copy_stopped_by_sigint(folder.root), testing::KilledBySignal(SIGINT),
-                "Error: Operation cancelled\\.\n");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!std::freopen((folder / "err.txt").c_str(), "w", stderr))
+            _exit(127);
+        copy_stopped_by_sigint(folder.root);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(without_progress(fs_test::read_host_file(folder / "err.txt")), "Error: Operation cancelled.\n");
+    EXPECT_TRUE(stdfs::exists(folder / "in/BIG.DAT"));
     EXPECT_FALSE(stdfs::exists(folder / "user/install/big"));
 }
 
