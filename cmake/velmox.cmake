@@ -1,4 +1,16 @@
 # Build helpers shared by every subsystem.
+#
+# Folders are globbed when the build is configured, which scripts/build does
+# before every build; a glob checked at build time would make ninja re-run
+# CMake on every dry run. Files written at configure time keep their time
+# when their contents stay, so that a second build has nothing to do.
+
+# velmox_write_file(<path> <text>...)
+# Writes the joined texts to <path> at configure time, unless it holds them.
+function(velmox_write_file path)
+    string(CONCAT text ${ARGN})
+    file(CONFIGURE OUTPUT ${path} CONTENT "${text}" @ONLY)
+endfunction()
 
 # Every library is shared: the interpreter alone is hundreds of MB of code,
 # and each test program links only its own code against one copy of it.
@@ -14,7 +26,7 @@
 function(velmox_library target)
     cmake_parse_arguments(ARG "" "PART_OF" "SOURCES;DEPS" ${ARGN})
     if(NOT ARG_SOURCES)
-        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+        file(GLOB ARG_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
     velmox_resolve_deps(deps ${ARG_DEPS})
     if(ARG_PART_OF)
@@ -78,7 +90,7 @@ set(VELMOX_ALL_SKIPPED
 function(velmox_tests prefix)
     cmake_parse_arguments(ARG "STAND_INS" "" "DEPS" ${ARGN})
     velmox_resolve_deps(deps ${ARG_DEPS})
-    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    file(GLOB tests ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     foreach(source ${tests})
         get_filename_component(stem ${source} NAME_WE)
         string(REGEX REPLACE "_test$" "" name ${stem})
@@ -108,7 +120,7 @@ endfunction()
 function(velmox_benchmarks name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     velmox_resolve_deps(deps ${ARG_DEPS})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB sources ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(sources)
         add_executable(bench_${name} ${sources})
         target_link_libraries(bench_${name} PRIVATE ${deps} benchmark::benchmark benchmark::benchmark_main)
@@ -216,18 +228,19 @@ endfunction()
 
 # velmox_pe_fixture(<target> <file> SOURCES <files>... [IMPORTS <.def files>...]
 #                   [OPTIONS <compiler options>...] [LIBRARIES <libraries>...]
-#                   [DEFAULT_RUNTIME])
+#                   [RESOURCE_FILES <files>...] [DEFAULT_RUNTIME])
 # Builds the Windows program or DLL <file> (a name ending in .dll is a DLL)
 # with the mingw-w64 i686 cross compiler into pe/ of the calling folder's
 # build tree, before <target>. SOURCES are C files, resource scripts (.rc,
-# compiled by windres) and, for a DLL, its export definitions (.def). Each
+# compiled by windres) and, for a DLL, its export definitions (.def);
+# RESOURCE_FILES are the icons, cursors and bitmaps the scripts name. Each
 # IMPORTS definition becomes an import library the file links against. The
 # programs are freestanding, with the entry `entry`, and link kernel32 and
 # msvcrt, after the LIBRARIES of the toolchain (-lddraw), which come after
 # the sources as archives must; DEFAULT_RUNTIME builds a `main` with the compiler's own C
 # runtime start-up instead. The folder is `velmox_pe_fixture_folder`.
 function(velmox_pe_fixture target file)
-    cmake_parse_arguments(ARG "DEFAULT_RUNTIME" "" "SOURCES;IMPORTS;OPTIONS;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "DEFAULT_RUNTIME" "" "SOURCES;IMPORTS;OPTIONS;LIBRARIES;RESOURCE_FILES" ${ARGN})
     find_program(VELMOX_MINGW_GCC i686-w64-mingw32-gcc REQUIRED)
     find_program(VELMOX_MINGW_WINDRES i686-w64-mingw32-windres REQUIRED)
     find_program(VELMOX_MINGW_DLLTOOL i686-w64-mingw32-dlltool REQUIRED)
@@ -243,13 +256,18 @@ function(velmox_pe_fixture target file)
         if(source MATCHES "\\.rc$")
             get_filename_component(name ${source} NAME_WE)
             set(object ${folder}/${stem}_${name}_rc.o)
+            # The preprocessor names the scripts a script includes; the
+            # images they name come as RESOURCE_FILES.
             add_custom_command(
                 OUTPUT ${object}
                 COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
                 COMMAND ${VELMOX_MINGW_WINDRES} --preprocessor=${VELMOX_MINGW_GCC}
                         --preprocessor-arg=-E --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED
+                        --preprocessor-arg=-MD --preprocessor-arg=-MF --preprocessor-arg=${object}.d
+                        --preprocessor-arg=-MT --preprocessor-arg=${object}
                         -O coff -o ${object} ${source}
-                DEPENDS ${source}
+                DEPENDS ${source} ${ARG_RESOURCE_FILES}
+                DEPFILE ${object}.d
                 COMMENT "Compiling the resources of ${file}"
                 VERBATIM)
             list(APPEND inputs ${object})

@@ -175,6 +175,8 @@ public:
     // Scan results and their install.
     void next_scan_result();
     std::pair<std::string, std::string> describe_scan_result();
+    // One paragraph per image of the scan that holds files cut short.
+    std::string damaged_images_note() const;
     void add_copy_begin();
     void copy_scan_result(const std::filesystem::path& target);
     void send_file_report(const filesystem_scanner_t::possibility_t& result);
@@ -244,6 +246,8 @@ public:
     std::unique_ptr<filesystem_scanner_t> scanner;
     std::unique_ptr<filesystem_copier_t> copier;
     std::unique_ptr<install_verifier_t> verifier;
+    // The install folder of the running copy, which writes beside it.
+    std::filesystem::path copy_target;
     // The copy being verified; empty when the verifier looks at what a
     // game's installer or updater wrote.
     std::filesystem::path verified_copy;

@@ -1,6 +1,7 @@
 #include "frontend/frontend.h"
 
 #include "host/os_interface_sdl_base.h"
+#include "install/copy_replacement.h"
 #include "startup/command_line.h"
 
 namespace stdfs = std::filesystem;
@@ -11,6 +12,16 @@ using possibility_t = filesystem_scanner_t::possibility_t;
 
 bool is_updater(const possibility_t& result) { return !result.variant.desc->upgradeid.empty(); }
 bool is_installer(const possibility_t& result) { return !result.variant.desc->installid.empty(); }
+
+std::string file_name_of(const std::string& path) { return stdfs::path(path).filename().string(); }
+
+// Why a result met a file cut short cannot be installed.
+std::string damage_note(const possibility_t& result)
+{
+    return "\n\nHowever, \u201c" + std::string(result.damaged_file.filename().c_str()) +
+           "\u201d cannot be read in full: the image file \u201c" + file_name_of(result.damaged_image) +
+           "\u201d is damaged. VELMOX cannot install this game from it.";
+}
 
 bool present(const stdfs::path& path)
 {
@@ -51,7 +62,7 @@ void frontend_t::next_scan_result()
             end_scan();
         else
             show_message(state_scan_message, "Sorry, VELMOX was unable to recognize any complete games in the "
-                                             "provided folders or image files.");
+                                             "provided folders or image files." + damaged_images_note());
         return;
     }
     possibility_t& result = results[scan_index];
@@ -94,6 +105,11 @@ std::pair<std::string, std::string> frontend_t::describe_scan_result()
     if (is_updater(result)) {
         heading = "Found a game updater";
         detail = ":\n" + std::string(result.variant.display_name("; "));
+        if (!result.damaged_file.empty())
+            detail += damage_note(result);
+    } else if (result.status == filesystem_scanner_t::damaged_image) {
+        heading = "Found a damaged set of files";
+        detail = "." + damage_note(result);
     } else if (result.status == filesystem_scanner_t::complete) {
         heading = "Found an exact match";
         detail = ".\nAll necessary files are present.";
@@ -132,6 +148,15 @@ std::pair<std::string, std::string> frontend_t::describe_scan_result()
     return {text, link};
 }
 
+std::string frontend_t::damaged_images_note() const
+{
+    std::string note;
+    for (const std::string& image : scanner->damaged_images)
+        note += "\n\nThe image file \u201c" + file_name_of(image) +
+                "\u201d is damaged: some of its files cannot be read in full.";
+    return note;
+}
+
 void frontend_t::add_copy_begin()
 {
     if (!scanner || scan_index >= scanner->results.size())
@@ -158,8 +183,13 @@ void frontend_t::add_copy_begin()
 
 void frontend_t::copy_scan_result(const stdfs::path& target)
 {
-    if (present(target))
-        safe_remove_folder(target);
+    // The copy already installed stays until the new one is whole. A copy
+    // left aside by a session that ended before its swap was done is the
+    // one that was installed.
+    restore_aside_copy(target);
+    for (const stdfs::path& leftover : {staging_folder(target), aside_folder(target)})
+        if (present(leftover))
+            safe_remove_folder(leftover);
     const possibility_t& result = scanner->results[scan_index];
     // The file details go out only when the user agrees to it.
     if (!result.differing_json.empty() && host->sends_reports()) {
@@ -189,7 +219,8 @@ void frontend_t::start_copy(const stdfs::path& target)
 {
     if (!copier)
         new_task(copier);
-    copier->begin_copy(target, scanner->results[scan_index]);
+    copy_target = target;
+    copier->begin_copy(staging_folder(target), scanner->results[scan_index]);
     set_screen(state_copying);
 }
 
@@ -216,8 +247,14 @@ void frontend_t::copy_finished()
         copier.reset();
         return;
     }
-    const stdfs::path target = copier->target;
+    const stdfs::path target = copy_target;
     copier.reset();
+    if (!swap_in_copy(target)) {
+        remove_failed_copy(staging_folder(target));
+        show_message(state_copy_done,
+                     "Error renaming path " + staging_folder(target).string() + " to " + target.string());
+        return;
+    }
     verified_copy = target;
     new_task(verifier).begin_verify(target, cmdline->catalogue, true, {});
     rename_index = 0;

@@ -1,6 +1,7 @@
 #include "frontend/frontend.h"
 
 #include "host/os_interface_sdl_base.h"
+#include "install/copy_replacement.h"
 #include "startup/command_line.h"
 
 namespace stdfs = std::filesystem;
@@ -55,8 +56,11 @@ void frontend_t::add_verify_next()
     }
     if (verifier->has_messages()) {
         if (!show_task_message(*verifier, state_verify_result)) {
-            if (!verified_copy.empty())
-                remove_failed_copy(verified_copy);
+            if (!verified_copy.empty()) {
+                safe_remove_folder(verified_copy);
+                if (!restore_aside_copy(verified_copy))
+                    remove_failed_copy(verified_copy);
+            }
             verifier.reset();
         }
         return;
@@ -98,6 +102,10 @@ bool frontend_t::add_verify_rename_path(install_verifier_t::found_t& record)
 
 void frontend_t::add_verify_done()
 {
+    // The old copy goes once the new one has passed; a new one that proved
+    // to be another game and moved on leaves the old one where it was.
+    if (!verified_copy.empty() && !restore_aside_copy(verified_copy))
+        safe_remove_folder(aside_folder(verified_copy));
     verified_copy.clear();
     for (const std::string& folder : verifier->cleanup)
         safe_remove_folder(folder);

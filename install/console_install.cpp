@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host_port/os_interface.h"
+#include "install/copy_replacement.h"
 #include "install/filesystem_copier.h"
 #include "lib/exception.h"
 #include "startup/command_line.h"
@@ -63,6 +64,9 @@ bool console_install_t::execute()
         return false;
     if (scanner.results.empty()) {
         report_error("Error: No games recognized in target path\n");
+        for (const std::string& image : scanner.damaged_images)
+            report_error("The image file '%s' is damaged: some of its files cannot be read in full\n",
+                         image.c_str());
         return false;
     }
     const size_t count = scanner.results.size();
@@ -79,7 +83,11 @@ bool console_install_t::execute()
         std::fprintf(out, "%s\n", title.c_str());
         bool offer = result.status == filesystem_scanner_t::complete ||
                      result.status == filesystem_scanner_t::differing;
-        if (is_updater(result) && !result.update_target.desc) {
+        if (result.status == filesystem_scanner_t::damaged_image) {
+            std::fprintf(out, "  Found a damaged set of files. However, \"%s\" cannot be read in full: the image "
+                              "file '%s' is damaged.\n",
+                         result.damaged_file.filename().c_str(), result.damaged_image.c_str());
+        } else if (is_updater(result) && !result.update_target.desc) {
             std::fprintf(out, "  Found a game updater: %s.\n  However, VELMOX could not find any installed games to "
                               "apply it to.\n", title.c_str());
             offer = false;
@@ -160,12 +168,9 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
     if (!yes)
         return;
     stdfs::path dest = game_install_path(folders, result.variant);
-    if (!remove_path(dest, "Removing previous directory"))
-        return;
     os_interface_t& host = *command_line.host;
-    filesystem_copier_t copier(host, folders, command_line.log);
-    copier.begin_copy(dest, result);
-    // The user sees what an error report would carry and decides.
+    // The user sees what an error report would carry and decides, before
+    // anything is written: a stop at the question leaves nothing behind.
     if (!result.differing_json.empty() && host.sends_reports()) {
         std::fputs(result.differing_json.c_str(), err);
         if (ask("  Send these file details in an error report? [y/N] ", false)) {
@@ -174,10 +179,23 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
             host.set_report_variant(nullptr);
         }
     }
+    // The copy already installed stays until the new one is whole.
+    if (!clear_leftovers(dest))
+        return;
+    filesystem_copier_t copier(host, folders, command_line.log);
+    copier.begin_copy(staging_folder(dest), result);
     if (!wait_task(copier, "Copying", false)) {
-        remove_copy(dest);
+        remove_copy(staging_folder(dest));
         return;
     }
+    if (!swap_in_copy(dest)) {
+        report_error("Error renaming path %s to %s\n", staging_folder(dest).c_str(), dest.c_str());
+        remove_copy(staging_folder(dest));
+        return;
+    }
+    // What an installer or an updater copies is only run from.
+    if (installer || updater)
+        remove_path(aside_folder(dest), "Removing old paths");
     if (installer)
         dest = run_installer(result);
     else if (updater)
@@ -189,12 +207,16 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
     if (!wait_task(verifier, "Verifying", true)) {
         // What an installer or an upgrader wrote to is not this copy.
         if (!installer && !updater)
-            remove_copy(dest);
+            replace_failed_copy(dest);
         return;
     }
     ++installed;
     for (const install_verifier_t::found_t& copy : verifier.found)
         move_found(copy);
+    // The old copy goes once the new one has passed; a new one that proved
+    // to be another game and moved on leaves the old one where it was.
+    if (!installer && !updater && !restore_aside_copy(dest))
+        remove_path(aside_folder(dest), "Removing old paths");
     for (const std::string& path : verifier.cleanup)
         remove_path(path, "Cleaning up");
 }
@@ -320,6 +342,21 @@ bool console_install_t::remove_path(const stdfs::path& path, const char* label)
         return true;
     report_error("Error removing directory %s: %s\n", path.c_str(), code.message().c_str());
     return false;
+}
+
+bool console_install_t::clear_leftovers(const stdfs::path& copy)
+{
+    // A copy set aside by a run that ended before its swap was done is the
+    // one that was installed.
+    restore_aside_copy(copy);
+    return remove_path(staging_folder(copy), "Removing previous directory") &&
+           remove_path(aside_folder(copy), "Removing previous directory");
+}
+
+void console_install_t::replace_failed_copy(const stdfs::path& copy)
+{
+    if (remove_path(copy, "Cleaning up") && !restore_aside_copy(copy))
+        remove_copy(copy);
 }
 
 void console_install_t::remove_copy(const stdfs::path& copy)

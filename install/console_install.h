@@ -36,6 +36,12 @@ public:
     // Removes one copy's install folder, then its game's folder when that
     // is left empty.
     void remove_copy(const std::filesystem::path& copy);
+    // Removes what an earlier run left beside `copy` before a new copy is
+    // written; false when something could not be removed.
+    bool clear_leftovers(const std::filesystem::path& copy);
+    // A new copy that failed its verification goes and the old one, if it
+    // was set aside, comes back.
+    void replace_failed_copy(const std::filesystem::path& copy);
     void install_possibility(filesystem_scanner_t::possibility_t& result);
     std::filesystem::path run_installer(const filesystem_scanner_t::possibility_t& result);
     std::filesystem::path run_upgrader(const filesystem_scanner_t::possibility_t& result);

@@ -125,4 +125,9 @@ void filesystem_scanner_t::scan_source(extended_fscollection_t* source)
             results.push_back(std::move(*best));
         }
     }
+    for (const uint32_t i : index->damaged_files) {
+        const std::string image = source->filesystem_name(index->file_records[i].fsid).c_str();
+        if (std::find(damaged_images.begin(), damaged_images.end(), image) == damaged_images.end())
+            damaged_images.push_back(image);
+    }
 }

@@ -26,7 +26,9 @@
 
 class filesystem_scanner_t : public asynchronous_task_t {
 public:
-    enum status_t : int32_t { complete = 1, differing = 2, missing_executable = 3 };
+    // A result that met a file of its variant cut short is damaged, whatever
+    // else it found: it is never installed.
+    enum status_t : int32_t { complete = 1, differing = 2, missing_executable = 3, damaged_image = 4 };
 
     // A plain executable larger than this is no game file on its own.
     static constexpr uint64_t max_plain_executable = 64ull << 20;
@@ -48,6 +50,8 @@ public:
         std::vector<std::pair<dospath_t, dospath_t>> copies;  // from (qualified), to (relative)
         std::vector<recon_piece_t> recon_pieces;  // one rebuild's pieces are consecutive
         std::string differing_json;               // definition-style lines of differing files
+        dospath_t damaged_file;    // the first of the variant's files met cut short (qualified)
+        std::string damaged_image; // the host image that holds it
     };
 
     struct variant_location_t {
@@ -81,6 +85,8 @@ public:
     bool reconstruction_available(const reconstruction_desc_t& reconstruction);
 
     std::vector<possibility_t> results;
+    // Host images that hold files cut short, each once, as they were met.
+    std::vector<std::string> damaged_images;
     std::vector<std::unique_ptr<extended_fscollection_t>> sources;
     const system_desc_collection_t* catalogue = nullptr;
     std::unique_ptr<source_index_t> index;

@@ -66,6 +66,11 @@ void filesystem_scanner_t::assemble_possibility(std::vector<possibility_t>& dire
         }
         if (!location.variant.variant->reconstructions.empty() && assign_reconstruction(result, file))
             continue;
+        if (result.damaged_file.empty())
+            if (const file_entry_t* cut = index->find_damaged(name.filename(), location.root)) {
+                result.damaged_file = cut->path;
+                result.damaged_image = index->source->filesystem_name(cut->fsid).c_str();
+            }
 
         if (!candidates.empty()) {
             file_entry_t* closest = candidates[0];
@@ -100,6 +105,8 @@ void filesystem_scanner_t::assemble_possibility(std::vector<possibility_t>& dire
             result.missing_exe = name;
         }
     }
+    if (!result.damaged_file.empty())
+        result.status = damaged_image;
 }
 
 bool filesystem_scanner_t::assign_reconstruction(possibility_t& result, const file_desc_t& file)

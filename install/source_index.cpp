@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "fs/filesystem_cdrom.h"
 #include "game/filesystem_load_file.h"
 #include "install/extended_fscollection.h"
 #include "install/filesystem_scanner.h"
@@ -78,6 +79,7 @@ void source_index_t::add_file(uint32_t directory, const dospath_t& full_path, ui
     file_entry_t record{.index = uint32_t(file_records.size()),
                         .directory = directory,
                         .size = listed_size,
+                        .fsid = fsid,
                         .path = dospath_t(fsid, full_path)};
     dospath_t name = full_path;
     if (record.path.ends_with("_")) {
@@ -113,6 +115,8 @@ void source_index_t::add_cd_audio()
         add_record({.index = uint32_t(file_records.size()),
                     .directory = 0,
                     .size = audio.audio_bytes(),
+                    .fsid = audio.fs_id,
+                    .cut = 0,
                     .path = dospath_t(qualified.c_str()),
                     .signature = audio.signature},
                    text_path, false);
@@ -145,55 +149,62 @@ std::vector<source_index_t::file_entry_t*> source_index_t::collect(const std::se
     return found;
 }
 
-namespace {
-
-constexpr auto any_file = [](source_index_t::file_entry_t&) { return true; };
-
-} // namespace
-
 std::vector<source_index_t::file_entry_t*> source_index_t::find_by_name(const dospath_t& name,
                                                                        const dir_entry_t* folder)
 {
-    return collect(by_name, index_name_key(name), subtree_for(name, folder), any_file, false);
+    return collect(by_name, index_name_key(name), subtree_for(name, folder), whole(), false);
 }
 
 bool source_index_t::has_name(const dospath_t& name, const dir_entry_t* folder)
 {
-    return !collect(by_name, index_name_key(name), subtree_for(name, folder), any_file, true).empty();
+    return !collect(by_name, index_name_key(name), subtree_for(name, folder), whole(), true).empty();
+}
+
+source_index_t::file_entry_t* source_index_t::find_damaged(const dospath_t& name, const dir_entry_t* folder)
+{
+    const std::vector<file_entry_t*> found = collect(
+        by_name, index_name_key(name), subtree_for(name, folder), [this](file_entry_t& file) { return damaged(file); },
+        true);
+    return found.empty() ? nullptr : found[0];
 }
 
 std::vector<source_index_t::file_entry_t*> source_index_t::find_by_size(uint32_t size, const dir_entry_t* folder)
 {
-    return collect(by_size, size, folder, any_file, false);
+    return collect(by_size, size, folder, whole(), false);
 }
 
 bool source_index_t::has_size(uint32_t size, const dir_entry_t* folder)
 {
-    return !collect(by_size, size, folder, any_file, true).empty();
+    return !collect(by_size, size, folder, whole(), true).empty();
 }
 
 std::vector<source_index_t::file_entry_t*> source_index_t::find_by_size_crc(uint32_t size, uint32_t crc,
                                                                            const dir_entry_t* folder)
 {
-    return collect(by_size, size, folder, [&](file_entry_t& file) { return file_crc(file) == crc; }, false);
+    return collect(by_size, size, folder, whole([&](file_entry_t& file) { return file_crc(file) == crc; }), false);
 }
 
 bool source_index_t::has_size_crc(uint32_t size, uint32_t crc, const dir_entry_t* folder)
 {
-    return !collect(by_size, size, folder, [&](file_entry_t& file) { return file_crc(file) == crc; }, true).empty();
+    return !collect(by_size, size, folder, whole([&](file_entry_t& file) { return file_crc(file) == crc; }), true)
+                .empty();
 }
 
 std::vector<source_index_t::file_entry_t*> source_index_t::find_by_path(const dospath_t& path)
 {
     std::vector<file_entry_t*> found;
     for (auto [it, end] = by_path.equal_range(path); it != end; ++it)
-        found.push_back(&file_records[it->second]);
+        if (!damaged(file_records[it->second]))
+            found.push_back(&file_records[it->second]);
     return found;
 }
 
 bool source_index_t::has_path(const dospath_t& path)
 {
-    return by_path.count(path) != 0;
+    for (auto [it, end] = by_path.equal_range(path); it != end; ++it)
+        if (!damaged(file_records[it->second]))
+            return true;
+    return false;
 }
 
 source_index_t::dir_entry_t* source_index_t::find_directory(const dospath_t& path)
@@ -214,6 +225,27 @@ source_index_t::dir_entry_t* source_index_t::root_for(const file_entry_t& file, 
     if (!rest.empty() && rest.back() == ':')
         rest.push_back('\\');
     return find_directory(dospath_t(rest.c_str()));
+}
+
+bool source_index_t::damaged(file_entry_t& file)
+{
+    if (file.cut < 0) {
+        file.cut = 0;
+        // A host file is as long as it says; a disc image cut short ends
+        // before the files whose data lay past the cut.
+        if (dynamic_cast<filesystem_cdrom_t*>(source->find_filesystem(file.fsid))) {
+            const dospath_t stored = file.szdd ? with_last_character(file.path, '_') : file.path;
+            const std::unique_ptr<zul::file_interface_t> input = source->open(stored, 0);
+            uint8_t last = 0;
+            if (input && input->size() != 0) {
+                input->seek(input->size() - 1);
+                file.cut = input->read(&last, 1) != 1;
+            }
+        }
+        if (file.cut)
+            damaged_files.push_back(file.index);
+    }
+    return file.cut != 0;
 }
 
 uint32_t source_index_t::file_crc(file_entry_t& file)

@@ -42,6 +42,8 @@ public:
         uint32_t size = 0;       // expanded for SZDD; the audio bytes for a virtual CDDA.SOU
         bool szdd = false;       // stored compressed, under the name with its last character '_'
         uint32_t crc = 0;        // 0: not computed
+        uint16_t fsid = 0;
+        int8_t cut = -1;         // ends before its listed size; -1: not looked at
         dospath_t path;          // "<fsid>" + full path, with the restored name
         cdda_signature_t signature;  // empty: not computed
     };
@@ -59,7 +61,8 @@ public:
 
     // Queries. A folder record keeps the answers to its subtree; null keeps
     // the whole source. A name ending in CDDA.SOU is always looked for in the
-    // whole source: the disc's audio belongs to its root.
+    // whole source: the disc's audio belongs to its root. A file that a disc
+    // image holds cut short is damaged: no query but `find_damaged` finds it.
     std::vector<file_entry_t*> find_by_name(const dospath_t& name, const dir_entry_t* folder);
     bool has_name(const dospath_t& name, const dir_entry_t* folder);
     std::vector<file_entry_t*> find_by_size(uint32_t size, const dir_entry_t* folder);
@@ -69,9 +72,14 @@ public:
     std::vector<file_entry_t*> find_by_path(const dospath_t& path);
     bool has_path(const dospath_t& path);
     dir_entry_t* find_directory(const dospath_t& path);
+    // The first damaged file of that name, or null.
+    file_entry_t* find_damaged(const dospath_t& name, const dir_entry_t* folder);
     // The root implied by finding `file` under the relative path.
     dir_entry_t* root_for(const file_entry_t& file, const char* relative);
 
+    // Whether the disc image that holds the file ends before the file does;
+    // looked at once, when first asked.
+    bool damaged(file_entry_t& file);
     uint32_t file_crc(file_entry_t& file);
     const cdda_signature_t& file_cdda_signature(file_entry_t& file);
 
@@ -84,8 +92,16 @@ public:
     std::set<std::pair<std::string, uint32_t>> by_name;
     std::multimap<dospath_t, uint32_t, path_less> by_path;
     std::set<std::pair<uint32_t, uint32_t>> by_size;
+    // The files found damaged so far, in the order they were found.
+    std::vector<uint32_t> damaged_files;
 
 private:
+    // A query's test that passes only files that are not damaged.
+    template <typename keep_t = bool (*)(file_entry_t&)>
+    auto whole(keep_t keep = [](file_entry_t&) { return true; })
+    {
+        return [this, keep](file_entry_t& file) { return !damaged(file) && keep(file); };
+    }
     void add_file(uint32_t directory, const dospath_t& full_path, uint16_t fsid, uint32_t listed_size);
     void add_record(file_entry_t record, const dospath_t& full_path, bool sized);
     const dir_entry_t* subtree_for(const dospath_t& name, const dir_entry_t* folder) const;

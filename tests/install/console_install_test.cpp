@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <future>
 #include <regex>
@@ -20,6 +23,7 @@
 #include "tests/fs/fs_test_support.h"
 #include "tests/fs/tool_fixtures.h"
 #include "tests/install/definition_builder.h"
+#include "tests/install/install_test_support.h"
 
 namespace {
 
@@ -172,15 +176,29 @@ TEST_F(console_install_t, answers_repeat_end_and_count)
     EXPECT_FALSE(stdfs::exists(installed / "samplequest"));
 }
 
+// A copy is written beside its install folder: one that fails leaves no
+// folder, and a reinstall that fails leaves the installed copy exactly as it
+// was.
 TEST_F(console_install_t, failed_copies_leave_no_install_folder)
 {
     put("sampleboot", {"BOOT.IMG"}, folder / "boot");
+    const std::string write_error = "Error: Error writing output file " +
+                                    std::string("user/install/sampleboot/disk~new/BOOT.IMG") +
+                                    ". Check available disk space.\n";
     outcome_t outcome = run("-install boot", "y\n", "trap '' XFSZ; ulimit -f 64;");
-    EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Error writing output file " +
-                               std::string("user/install/sampleboot/disk/BOOT.IMG") +
-                               ". Check available disk space.\n");
+    EXPECT_EQ(outcome.err, "  Install? [Y/n] " + write_error);
     EXPECT_EQ(outcome.code, 1);
-    EXPECT_FALSE(stdfs::exists(installed / "sampleboot/disk"));
+    EXPECT_FALSE(stdfs::exists(installed / "sampleboot"));
+
+    ASSERT_EQ(run("-install boot", "y\n").code, 0);
+    write_host_file(installed / "sampleboot/disk/SAVE.DAT", "keep");
+    const auto before = install_test::folder_contents(installed);
+    outcome = run("-install boot", "y\n", "trap '' XFSZ; ulimit -f 64;");
+    EXPECT_EQ(outcome.err, "  This game is already installed. Reinstall? [y/N] " + write_error);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(install_test::folder_contents(installed), before);
+    EXPECT_FALSE(stdfs::exists(installed / "sampleboot/disk~new"));
+    stdfs::remove_all(installed);
 
     write_host_file(folder / "plain", "a file");
     {
@@ -192,7 +210,7 @@ TEST_F(console_install_t, failed_copies_leave_no_install_folder)
     }
     outcome = run("-install boot", "y\n");
     EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Error creating file " +
-                               (folder / "plain/games/sampleboot/disk/BOOT.IMG").string() + "\n");
+                               (folder / "plain/games/sampleboot/disk~new/BOOT.IMG").string() + "\n");
     EXPECT_EQ(outcome.code, 1);
 }
 
@@ -262,14 +280,50 @@ TEST_F(console_install_t, empty_listed_files_verify_and_a_failed_verification_le
     std::exit(0);
 }
 
+// A child of this process, not a death test: a death test's child starts
+// the test again in a folder of its own, where this one would not look.
 TEST(console_install_stop, a_stop_ends_the_copy_after_its_chunk_and_the_process_by_the_signal)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     fs_test::temp_folder_t folder;
     fs_test::write_host_file(folder / "in/BIG.DAT", std::string(3 << 20, 'b'));
-    EXPECT_EXIT(copy_stopped_by_sigint(folder.root), testing::KilledBySignal(SIGINT),
-                "Error: Operation cancelled\\.\n");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!std::freopen((folder / "err.txt").c_str(), "w", stderr))
+            _exit(127);
+        copy_stopped_by_sigint(folder.root);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(without_progress(fs_test::read_host_file(folder / "err.txt")), "Error: Operation cancelled.\n");
+    EXPECT_TRUE(stdfs::exists(folder / "in/BIG.DAT"));
     EXPECT_FALSE(stdfs::exists(folder / "user/install/big"));
+}
+
+// An image of an installed game cut in its last file: that file is damaged,
+// not present, so the image is no copy of the installed game; it is named
+// damaged and nothing is offered or touched.
+TEST_F(console_install_t, a_cut_image_of_an_installed_game_is_named_damaged)
+{
+    REQUIRE_TOOL("genisoimage");
+    put_floppy(folder / "floppy");
+    ASSERT_EQ(run("-install floppy", "y\n").code, 0);
+    const auto before = install_test::folder_contents(installed);
+    ASSERT_TRUE(fs_test::run_tool("genisoimage -quiet -o " + fs_test::quoted(folder / "whole.iso") + " " +
+                                  fs_test::quoted(folder / "floppy")));
+    const std::string image = fs_test::read_host_file(folder / "whole.iso");
+    const std::string& last = samples.at("SETUP.EXE@samplequest");
+    const size_t at = image.find(last);
+    ASSERT_NE(at, std::string::npos);
+    write_host_file(folder / "cut.iso", image.substr(0, at + last.size() / 2));
+    const outcome_t outcome = run("-install cut.iso", "y\n");
+    EXPECT_EQ(outcome.out, banner("Sample Quest; Floppy") + "  Found a damaged set of files. However, \"SETUP.EXE\" "
+                               "cannot be read in full: the image file '" + (folder / "cut.iso").string() +
+                               "' is damaged.\n" + nothing_installed);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(install_test::folder_contents(installed), before);
 }
 
 // Whatever prints an error ends the process with exit code 1.

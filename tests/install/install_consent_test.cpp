@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "install/console_install.h"
 #include "startup/command_line.h"
+#include "startup/console_stop.h"
+#include "tests/install/install_test_support.h"
 #include "tests/game/sample_game_files.h"
 #include "tests/fs/fake_host.h"
 #include "tests/fs/fs_test_support.h"
@@ -22,14 +29,37 @@ public:
     {
         reports.push_back(text);
         reported_variants.push_back(variant);
+        if (on_report)
+            on_report();
     }
     void set_report_variant(const char* key) override { variant = key ? key : ""; }
 
     bool sends = true;
+    std::function<void()> on_report;
     std::string variant;
     std::vector<std::string> reports;
     std::vector<std::string> reported_variants;
 };
+
+// Standard input that gives one answer to each read; after the last, a stop
+// request (SIGINT) while the question waits.
+struct stopping_input_t {
+    std::vector<std::string> answers;
+    size_t next = 0;
+};
+
+ssize_t read_answer(void* cookie, char* buffer, size_t size)
+{
+    stopping_input_t& input = *static_cast<stopping_input_t*>(cookie);
+    if (input.next == input.answers.size()) {
+        std::raise(SIGINT);
+        return 0;
+    }
+    const std::string& answer = input.answers[input.next++];
+    const size_t n = std::min(size, answer.size());
+    std::memcpy(buffer, answer.data(), n);
+    return ssize_t(n);
+}
 
 class consent_test_t : public testing::Test {
 protected:
@@ -46,8 +76,55 @@ protected:
         fs_test::write_host_file(folder / "floppy/MUSIC.DAT", std::string(3000, 'm'));
     }
 
+    // The install dialogue in a child process that answers `answers`, one a
+    // read, and gets SIGINT at the question it is asked next, or at the
+    // report of the file details when `stop_at_report`. The child ends as
+    // the program does after its clean-up; its wait status comes back.
+    int stopped_install(const std::vector<std::string>& answers, bool stop_at_report)
+    {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            stopping_input_t script{answers};
+            std::FILE* in = fopencookie(&script, "r", {.read = read_answer, .write = {}, .seek = {}, .close = {}});
+            if (stop_at_report)
+                at_report = [] { std::raise(SIGINT); };
+            run_install(in);
+            end_if_console_stop();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    }
+    // The one copy of the sample game.
+    stdfs::path copy_folder() const
+    {
+        for (const auto& entry : stdfs::directory_iterator(folder / "user/install/samplequest"))
+            return entry.path();
+        return {};
+    }
+    std::set<std::string> names_beside_copy() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : stdfs::directory_iterator(folder / "user/install/samplequest"))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
     // The install dialogue over `answers`; standard error as written.
     std::string install(const std::string& answers)
+    {
+        std::string input = answers;
+        std::FILE* in = fmemopen(input.data(), input.size() ? input.size() : 1, "r");
+        if (answers.empty())
+            std::fgetc(in);  // at its end
+        std::string text = run_install(in);
+        std::fclose(in);
+        return text;
+    }
+    // The dialogue over `in`; standard error as written.
+    std::string run_install(std::FILE* in)
     {
         const std::string program = (folder / "bin/velmox").string();
         const std::string user = (folder / "user").string();
@@ -57,18 +134,14 @@ protected:
         load_user_config(command_line);
         auto owned = std::make_unique<recording_host_t>();
         owned->sends = sends;
+        owned->on_report = at_report;
         recording_host_t& host = *owned;
         command_line.host = std::move(owned);
-        std::string input = answers;
-        std::FILE* in = fmemopen(input.data(), input.size() ? input.size() : 1, "r");
-        if (answers.empty())
-            std::fgetc(in);  // at its end
         char* err_text = nullptr;
         size_t err_size = 0;
         std::FILE* err = open_memstream(&err_text, &err_size);
         std::FILE* out = std::tmpfile();
         console_install_t(command_line, in, out, err).execute();
-        std::fclose(in);
         std::fclose(out);
         std::fclose(err);
         std::string text(err_text, err_size);
@@ -81,6 +154,7 @@ protected:
 
     fs_test::temp_folder_t folder;
     bool sends = true;
+    std::function<void()> at_report;
     std::vector<std::string> reports;
     std::vector<std::string> reported_variants;
     std::string variant_after = "unset";
@@ -109,6 +183,38 @@ TEST_F(consent_test_t, only_a_yes_sends_the_file_details)
     err = install("y\n");
     EXPECT_EQ(reports, std::vector<std::string>{});
     EXPECT_EQ(err.find(question), std::string::npos) << err;
+}
+
+// A stop at the report question, asked before anything is written, leaves
+// no copy. A reinstall stopped while it copies, or failing on a source file
+// it cannot read, leaves the installed copy exactly as it was and nothing
+// beside it.
+TEST_F(consent_test_t, a_stop_or_a_failure_keeps_what_was_installed)
+{
+    const auto by_sigint = [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGINT; };
+    EXPECT_TRUE(by_sigint(stopped_install({"y\n"}, false)));
+    EXPECT_FALSE(stdfs::exists(folder / "user/install/samplequest"));
+
+    install("y\nn\n");
+    const stdfs::path copy = copy_folder();
+    ASSERT_FALSE(copy.empty());
+    fs_test::write_host_file(copy / "SAVE.DAT", "keep");
+    const auto before = install_test::folder_contents(folder / "user/install");
+    const std::set<std::string> only_the_copy{copy.filename().string()};
+
+    EXPECT_TRUE(by_sigint(stopped_install({"y\n", "y\n"}, true)));
+    EXPECT_EQ(install_test::folder_contents(folder / "user/install"), before);
+    EXPECT_EQ(names_beside_copy(), only_the_copy);
+
+    // Unreadable once the copies are written, where the rebuild reads it.
+    at_report = [this] {
+        stdfs::remove(folder / "floppy/QUEST.DA1");
+        stdfs::create_directory(folder / "floppy/QUEST.DA1");
+    };
+    const std::string err = install("y\ny\n");
+    EXPECT_NE(err.find("Error: Error loading file "), std::string::npos) << err;
+    EXPECT_EQ(install_test::folder_contents(folder / "user/install"), before);
+    EXPECT_EQ(names_beside_copy(), only_the_copy);
 }
 
 } // namespace

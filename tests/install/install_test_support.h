@@ -5,6 +5,7 @@
 // writes), and waiting for a task to end.
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -13,11 +14,26 @@
 #include "game/system_desc_collection.h"
 #include "install/asynchronous_task.h"
 #include "lib/config_file.h"
+#include "lib/crc32.h"
 #include "lib/logger.h"
 #include "tests/fs/fake_host.h"
 #include "tests/fs/fs_test_support.h"
 
 namespace install_test {
+
+// Every file below `folder` by its relative path, with its size and CRC-32:
+// a copy left exactly as it was compares equal.
+inline std::map<std::string, std::pair<size_t, uint32_t>> folder_contents(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::pair<size_t, uint32_t>> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) {
+            const std::string bytes = fs_test::read_host_file(entry.path());
+            contents[entry.path().lexically_relative(folder).string()] = {
+                bytes.size(), zul::crc32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())};
+        }
+    return contents;
+}
 
 struct environment_t {
     environment_t()

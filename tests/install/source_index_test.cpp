@@ -221,4 +221,31 @@ TEST_F(source_index_test, crcs_cover_the_first_2_mib_and_zero_is_asked_again)
     EXPECT_TRUE(index.has_size_crc(9, crc_of("back again"), nullptr));
 }
 
+// A disc image cut inside its last file, past the 2 MiB a CRC covers: that
+// file reads short of its listed size, so no query finds it, whatever its
+// first bytes hold; only `find_damaged` names it. The file before the cut
+// is whole.
+TEST_F(source_index_test, a_file_that_an_image_holds_cut_short_is_damaged)
+{
+    std::string big(3u << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i * 2654435761u >> 24);
+    const std::vector<uint8_t> image = fs_test::iso_builder_t().build({iso_file("A.TXT", "a"), iso_file("BIG.DAT", big)},
+                                                                      false);
+    write_host_file(folder / "cut.iso", std::string(image.begin(), image.end() - 4096));
+    source_index_t& index = index_of({folder / "cut.iso"});
+
+    EXPECT_EQ(paths_of(index.find_by_name("A.TXT", nullptr)), std::vector<std::string>{"Z:\\A.TXT"});
+    EXPECT_TRUE(index.find_by_name("BIG.DAT", nullptr).empty());
+    EXPECT_FALSE(index.has_name("BIG.DAT", nullptr));
+    EXPECT_FALSE(index.has_size_crc(uint32_t(big.size()), crc_of(big.substr(0, 2097152)), nullptr));
+    EXPECT_TRUE(index.find_by_size(uint32_t(big.size()), nullptr).empty());
+    EXPECT_FALSE(index.has_path("Z:\\BIG.DAT"));
+    const source_index_t::file_entry_t* cut = index.find_damaged("big.dat", nullptr);
+    ASSERT_TRUE(cut);
+    EXPECT_STREQ(cut->path.strip_fsid().c_str(), "Z:\\BIG.DAT");
+    EXPECT_EQ(index.find_damaged("A.TXT", nullptr), nullptr);
+    EXPECT_EQ(index.damaged_files, std::vector<uint32_t>{cut->index});
+}
+
 } // namespace

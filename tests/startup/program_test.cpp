@@ -318,6 +318,8 @@ TEST_F(program_t, a_signal_at_the_install_question_ends_the_process_by_it)
     fs_test::write_host_file(folder / "in/GAME.EXE", "game");
     for (const int number : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(number);
+        // Each run waits for its own question, not the one before it.
+        stdfs::remove(folder / "err.txt");
         int answers[2];
         ASSERT_EQ(pipe(answers), 0);
         const pid_t child = fork();
@@ -344,7 +346,12 @@ TEST_F(program_t, a_signal_at_the_install_question_ends_the_process_by_it)
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!asked() && std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_TRUE(asked());
+        if (!asked()) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            close(answers[1]);
+            FAIL() << "velmox never asked";
+        }
         kill(child, number);
         int status = 0;
         pid_t ended = 0;
@@ -359,7 +366,7 @@ TEST_F(program_t, a_signal_at_the_install_question_ends_the_process_by_it)
         close(answers[1]);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
         const std::string err = fs_test::read_host_file(folder / "err.txt");
-        EXPECT_EQ(err.substr(err.size() - std::strlen("Install? [Y/n] ")), "Install? [Y/n] ");
+        EXPECT_TRUE(err.ends_with("Install? [Y/n] ")) << err;
         EXPECT_FALSE(stdfs::exists(folder / "user/install/game"));
     }
 }

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "lib/crc32.h"
+#include "tests/fs/tool_fixtures.h"
+#include "tests/install/install_test_support.h"
 
 namespace {
 
@@ -137,6 +139,15 @@ std::vector<uint8_t> rom_dump(uint32_t size, uint32_t crc, uint8_t seed)
     return data;
 }
 
+// The names directly in `folder`.
+std::set<std::string> names_in(const stdfs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : stdfs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 void write_bytes(const stdfs::path& path, const std::vector<uint8_t>& bytes)
 {
     fs_test::write_host_file(path, std::string(bytes.begin(), bytes.end()));
@@ -188,31 +199,101 @@ TEST_F(flows_test_t, installing_again_asks_first_and_escape_copies_nothing)
     EXPECT_TRUE(stdfs::exists(install_root() / "samplequest/floppy/SAVE.DAT"));
 }
 
-TEST_F(flows_test_t, a_cancelled_copy_leaves_nothing)
+// A reinstall writes beside the installed copy: cancelled after its first
+// chunk, or failing on a source file that cannot be read, it leaves the
+// installed copy exactly as it was and nothing beside it.
+TEST_F(flows_test_t, a_reinstall_that_stops_keeps_the_installed_copy)
+{
+    put_floppy(install_root() / "samplequest/floppy");
+    fs_test::write_host_file(install_root() / "samplequest/floppy/SAVE.DAT", "keep");
+    const auto before = install_test::folder_contents(install_root());
+    frontend_t& m = started();
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled);
+        stdfs::remove_all(t / "drop");
+        put_floppy(t / "drop");
+        drop(t / "drop");
+        m.handle_command(fe::cmd_install);
+        ASSERT_EQ(box_title(), "OVERWRITE EXISTING INSTALL?");
+        asynchronous_task_t& copy = *m.copier;
+        if (cancelled)
+            copy.launcher = [&copy](std::function<bool()> runner) {
+                copy.cancel();
+                return std::async(std::launch::async, std::move(runner));
+            };
+        else  // unreadable once the other files are written
+            stdfs::remove(t / "drop/MUSIC.DAT"), stdfs::create_directory(t / "drop/MUSIC.DAT");
+        answer(0);
+        settle();
+        ASSERT_EQ(m.state, fe::state_copy_done);
+        if (cancelled)
+            EXPECT_EQ(text(), "Operation cancelled.");
+        else
+            EXPECT_EQ(text().rfind("Error opening file ", 0), 0u) << text();
+        m.handle_command(fe::cmd_next);
+        EXPECT_EQ(m.copier, nullptr);
+        EXPECT_EQ(install_test::folder_contents(install_root()), before);
+        EXPECT_EQ(names_in(install_root() / "samplequest"), std::set<std::string>{"floppy"});
+    }
+}
+
+// A whole reinstall replaces the installed copy and leaves nothing beside it.
+TEST_F(flows_test_t, a_reinstall_replaces_the_copy_once_it_is_whole)
 {
     put_floppy(t / "drop");
     put_floppy(install_root() / "samplequest/floppy");
+    fs_test::write_host_file(install_root() / "samplequest/floppy/SAVE.DAT", "old");
     frontend_t& m = started();
     drop(t / "drop");
     m.handle_command(fe::cmd_install);
-    ASSERT_EQ(box_title(), "OVERWRITE EXISTING INSTALL?");
-    // The copy starts with its cancel flag already set. The old copy must be
-    // gone by then: once the copy runs, it may make the folder again.
-    asynchronous_task_t& copy = *m.copier;
-    bool removed_before_copy = false;
-    copy.launcher = [&copy, &removed_before_copy, this](std::function<bool()> runner) {
-        removed_before_copy = !stdfs::exists(install_root() / "samplequest/floppy");
-        copy.cancel();
-        return std::async(std::launch::async, std::move(runner));
-    };
     answer(0);
-    EXPECT_TRUE(removed_before_copy);
     settle();
-    EXPECT_EQ(m.state, fe::state_copy_done);
-    EXPECT_EQ(text(), "Operation cancelled.");
-    EXPECT_FALSE(stdfs::exists(install_root() / "samplequest/floppy"));
-    m.handle_command(fe::cmd_next);
-    EXPECT_EQ(m.copier, nullptr);
+    EXPECT_EQ(m.state, fe::state_details);
+    EXPECT_FALSE(stdfs::exists(install_root() / "samplequest/floppy/SAVE.DAT"));
+    EXPECT_TRUE(stdfs::exists(install_root() / "samplequest/floppy/QUEST.EXE"));
+    EXPECT_EQ(names_in(install_root() / "samplequest"), std::set<std::string>{"floppy"});
+}
+
+// An image of an installed game cut part-way: a file whose data lay past
+// the cut is damaged, not present. Cut in its last file the image is
+// offered as damaged, without an install button; cut in its first, the game
+// is not found and the message names the image. The installed copy stays.
+TEST_F(flows_test_t, a_cut_image_of_an_installed_game_is_offered_as_damaged)
+{
+    REQUIRE_TOOL("genisoimage");
+    put_floppy(install_root() / "samplequest/floppy");
+    const auto before = install_test::folder_contents(install_root());
+    put_floppy(t / "isosrc");
+    ASSERT_TRUE(fs_test::run_tool("genisoimage -quiet -o " + fs_test::quoted(t / "whole.iso") + " " +
+                                  fs_test::quoted(t / "isosrc")));
+    const std::string image = fs_test::read_host_file(t / "whole.iso");
+    frontend_t& m = started();
+    struct case_t {
+        const char* cut_in;
+        const char* text;
+    };
+    for (const case_t& c : {
+             case_t{"SETUP.EXE", "*[Found a damaged set of files]*.\n\nHowever, \u201cSETUP.EXE\u201d cannot be read "
+                                 "in full: the image file \u201ccut.iso\u201d is damaged. VELMOX cannot install this "
+                                 "game from it."},
+             case_t{"MUSIC.DAT", "Sorry, VELMOX was unable to recognize any complete games in the provided folders or "
+                                 "image files.\n\nThe image file \u201ccut.iso\u201d is damaged: some of its files "
+                                 "cannot be read in full."},
+         }) {
+        SCOPED_TRACE(c.cut_in);
+        const std::vector<uint8_t>& bytes = samples.at(std::string(c.cut_in) + "@samplequest");
+        const std::string file(bytes.begin(), bytes.end());
+        const size_t at = image.find(file);
+        ASSERT_NE(at, std::string::npos);
+        fs_test::write_host_file(t / "cut.iso", image.substr(0, at + file.size() / 2));
+        drop(t / "cut.iso");
+        EXPECT_EQ(text(), c.text);
+        if (m.state == fe::state_scan_offer)
+            EXPECT_FALSE(m.install_button.visible);
+        m.handle_command(fe::cmd_next);
+        EXPECT_EQ(m.state, fe::state_games);
+        EXPECT_EQ(install_test::folder_contents(install_root()), before);
+    }
 }
 
 // A copy that fails its verification (its data file empty where the

@@ -20,5 +20,13 @@ mask = b"".join(
 header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 4, 0, len(colour) + len(mask), 0, 0, 16, 0)
 image = header + b"".join(struct.pack("<I", c) for c in table) + colour + mask
 directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(image), 22)
-with open(sys.argv[1], "wb") as out:
-    out.write(directory + image)
+# A file that already holds the bytes keeps its time, so that the program
+# built from it is not built again at every configure.
+try:
+    with open(sys.argv[1], "rb") as held:
+        unchanged = held.read() == directory + image
+except OSError:
+    unchanged = False
+if not unchanged:
+    with open(sys.argv[1], "wb") as out:
+        out.write(directory + image)

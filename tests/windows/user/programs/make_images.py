@@ -88,6 +88,19 @@ DAMAGED = [
 ]
 
 
+def write_if_changed(path, data):
+    """A file that already holds the bytes keeps its time, so that the
+    programs built from it are not built again at every configure."""
+    try:
+        with open(path, "rb") as held:
+            if held.read() == data:
+                return
+    except OSError:
+        pass
+    with open(path, "wb") as out:
+        out.write(data)
+
+
 def main():
     folder, resources_rc = sys.argv[1], sys.argv[2]
     os.makedirs(folder, exist_ok=True)
@@ -102,11 +115,9 @@ def main():
         name = "raw_%d_%d.bin" % (kind, number)
         files[name] = data
         script.append('/* %s */\n%d %d "%s/%s"' % (why, number, kind, folder, name))
+    files["images.rc"] = ("\n".join(script) + "\n").encode()
     for name, data in files.items():
-        with open(os.path.join(folder, name), "wb") as out:
-            out.write(data)
-    with open(os.path.join(folder, "images.rc"), "w") as out:
-        out.write("\n".join(script) + "\n")
+        write_if_changed(os.path.join(folder, name), data)
 
 
 main()
