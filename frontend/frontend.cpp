@@ -88,6 +88,7 @@ frontend_t::frontend_t(command_line_t& command_line)
 {
     load_ui_images(&command_line.resources, dospath_t("png"));
     build_elements();
+    restore_copies_left_aside(folders);
     refresh_game_list(true);
     check_version_daily();
 }

@@ -1,5 +1,6 @@
 #include "game/game_folders.h"
 
+#include <string_view>
 #include <system_error>
 
 #include "fs/filesystem_collection.h"
@@ -18,10 +19,35 @@ const char* midi_setting(uint32_t flags)
     return nullptr;
 }
 
+constexpr std::string_view staging_suffix = "~new";
+constexpr std::string_view aside_suffix = "~old";
+
 bool is_folder(const std::filesystem::directory_entry& entry)
 {
     std::error_code error;
     return entry.is_directory(error);
+}
+
+std::filesystem::path beside(const std::filesystem::path& copy, std::string_view suffix)
+{
+    return copy.parent_path() / (copy.filename().string() += suffix);
+}
+
+// Calls `visit` with every folder two levels below the install folder.
+template <typename visit_t>
+void for_each_install_folder(const user_folders_t& folders, visit_t&& visit)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator outer(install_folder(folders), error), end; !error && outer != end;
+         outer.increment(error)) {
+        if (!is_folder(*outer))
+            continue;
+        std::error_code inner_error;
+        for (std::filesystem::directory_iterator inner(outer->path(), inner_error); !inner_error && inner != end;
+             inner.increment(inner_error))
+            if (is_folder(*inner))
+                visit(inner->path());
+    }
 }
 
 } // namespace
@@ -53,18 +79,34 @@ bool game_install_exists(const user_folders_t& folders, const variant_ref_t& ref
 std::vector<zul::string_t<char>> list_install_folders(const user_folders_t& folders)
 {
     std::vector<zul::string_t<char>> keys;
-    std::error_code error;
-    for (std::filesystem::directory_iterator outer(install_folder(folders), error), end; !error && outer != end;
-         outer.increment(error)) {
-        if (!is_folder(*outer))
-            continue;
-        std::error_code inner_error;
-        for (std::filesystem::directory_iterator inner(outer->path(), inner_error); !inner_error && inner != end;
-             inner.increment(inner_error))
-            if (is_folder(*inner))
-                keys.push_back(outer->path().filename().string() + "/" + inner->path().filename().string());
-    }
+    for_each_install_folder(folders, [&](const std::filesystem::path& folder) {
+        const std::string name = folder.filename().string();
+        if (name.ends_with(staging_suffix) || name.ends_with(aside_suffix))
+            return;
+        keys.push_back(folder.parent_path().filename().string() + "/" + name);
+    });
     return keys;
+}
+
+std::filesystem::path staging_folder(const std::filesystem::path& copy) { return beside(copy, staging_suffix); }
+
+std::filesystem::path aside_folder(const std::filesystem::path& copy) { return beside(copy, aside_suffix); }
+
+void restore_copies_left_aside(const user_folders_t& folders)
+{
+    std::vector<std::filesystem::path> aside;
+    for_each_install_folder(folders, [&](const std::filesystem::path& folder) {
+        if (folder.filename().string().ends_with(aside_suffix))
+            aside.push_back(folder);
+    });
+    for (const std::filesystem::path& folder : aside) {
+        std::string name = folder.filename().string();
+        name.resize(name.size() - aside_suffix.size());
+        const std::filesystem::path copy = folder.parent_path() / name;
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(copy, error)))
+            std::filesystem::rename(folder, copy, error);
+    }
 }
 
 std::filesystem::path game_data_root(const user_folders_t& folders) { return folders.user / "gamedata"; }

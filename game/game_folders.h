@@ -33,8 +33,19 @@ std::filesystem::path default_install_folder(const user_folders_t& folders);
 std::filesystem::path game_install_path(const user_folders_t& folders, const variant_ref_t& ref);
 bool game_install_exists(const user_folders_t& folders, const variant_ref_t& ref);
 // "first/second" for every folder two levels below the install folder, in
-// the host's order.
+// the host's order, but for the folders of replacements under way.
 std::vector<zul::string_t<char>> list_install_folders(const user_folders_t& folders);
+
+// A copy is replaced through two folders beside its own: the new copy is
+// written at `staging_folder` and the old one waits at `aside_folder` until
+// the new one has passed its checks. Neither holds an installed copy.
+std::filesystem::path staging_folder(const std::filesystem::path& copy);
+std::filesystem::path aside_folder(const std::filesystem::path& copy);
+// Moves back every copy left aside by a replacement that ended between its
+// two renames (the program stopped there), so that no installed copy is
+// lost from the list; one whose folder holds a copy again is left for the
+// next replacement of it to remove.
+void restore_copies_left_aside(const user_folders_t& folders);
 
 std::filesystem::path game_data_root(const user_folders_t& folders);
 std::filesystem::path game_data_path(const user_folders_t& folders, const system_desc_t& desc);

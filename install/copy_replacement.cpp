@@ -6,11 +6,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-stdfs::path beside(const stdfs::path& target, const char* suffix)
-{
-    return target.parent_path() / (target.filename().string() + suffix);
-}
-
 bool present(const stdfs::path& path)
 {
     std::error_code error;
@@ -18,10 +13,6 @@ bool present(const stdfs::path& path)
 }
 
 } // namespace
-
-stdfs::path staging_folder(const stdfs::path& target) { return beside(target, "~new"); }
-
-stdfs::path aside_folder(const stdfs::path& target) { return beside(target, "~old"); }
 
 bool swap_in_copy(const stdfs::path& target)
 {

@@ -9,10 +9,7 @@
 
 #include <filesystem>
 
-// Where the new copy of `target` is written.
-std::filesystem::path staging_folder(const std::filesystem::path& target);
-// Where the old copy of `target` waits while the new one is checked.
-std::filesystem::path aside_folder(const std::filesystem::path& target);
+#include "game/game_folders.h"
 
 // Moves the copy at `target`, if any, aside and the staging folder to
 // `target`. False when a rename failed; everything is then as it was.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fs/filesystem_collection.h"
 #include "game/filesystem_load_file.h"
 #include "game/game_folders.h"
@@ -46,6 +48,29 @@ TEST_F(game_folders_test_t, install_folders_follow_the_setting)
     EXPECT_TRUE(game_install_exists(folders, copy));
     EXPECT_EQ(game_data_path(folders, *desc), folder / "user/gamedata/game1");
     EXPECT_EQ(game_screenshot_path(folders, *desc), folder / "user/screenshots/game1");
+}
+
+// A replacement writes its copy beside the installed one and sets the old
+// one aside; neither is listed, and a copy left aside by a program that
+// stopped between the two renames is the installed one again at the next
+// start, while one whose place holds a copy again stays for its removal.
+TEST_F(game_folders_test_t, replacement_folders_are_not_copies_and_an_old_copy_left_aside_comes_back)
+{
+    const stdfs::path install = folder / "user/install/game1";
+    EXPECT_EQ(staging_folder(install / "cd"), install / "cd~new");
+    EXPECT_EQ(aside_folder(install / "cd"), install / "cd~old");
+    for (const char* name : {"cd~new", "cd~old", "hd~old", "hd"})
+        stdfs::create_directories(install / name);
+    fs_test::write_host_file(install / "cd~old/GAME.EXE", "old");
+    EXPECT_EQ(list_install_folders(folders), std::vector<zul::string_t<char>>{"game1/hd"});
+
+    restore_copies_left_aside(folders);
+    std::vector<zul::string_t<char>> listed = list_install_folders(folders);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<zul::string_t<char>>{"game1/cd", "game1/hd"}));
+    EXPECT_EQ(fs_test::read_host_file(install / "cd/GAME.EXE"), "old");
+    EXPECT_TRUE(stdfs::is_directory(install / "cd~new"));
+    EXPECT_TRUE(stdfs::is_directory(install / "hd~old"));
 }
 
 TEST_F(game_folders_test_t, preparation_starts_from_the_game_folders)
