@@ -82,6 +82,8 @@ void system_t::fatal_error(const char* format, ...)
     host->fatal_error("%s", message.c_str());
 }
 
+void system_t::diagnostic(const char* line) { diagnostics.write(line); }
+
 void system_t::log_port_access(uint32_t port, bool write, uint8_t value)
 {
     // The command line stores lowered levels as signed bytes.

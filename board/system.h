@@ -3,6 +3,7 @@
 #include "cpu/interface.h"
 #include "lib/cothread.h"
 #include "lib/logger.h"
+#include "lib/repeat_filter.h"
 #include "lib/string.h"
 #include "board/hook_table.h"
 #include "board/host_audio_clock.h"
@@ -108,6 +109,8 @@ public:
     void custom_op(uint16_t operation) override;
     uint16_t idle_trap(uint16_t token) override;
     uint64_t divide_overflow(bool is_signed, uint32_t width, uint64_t quotient) override;
+    // Writes through `diagnostics`.
+    void diagnostic(const char* line) override;
 
     // Port handlers: the ports without a device, and the game port.
     uint8_t read_log(uint32_t port);
@@ -189,6 +192,9 @@ public:
     std::vector<idle_record_t> idle_records;
     std::vector<idle_patch_t> idle_patches;
     std::map<std::string, zul::logger_t> loggers;
+    // The CPU's diagnostic lines on standard error, repeats held back by the
+    // host's clock.
+    zul::repeat_filter_t diagnostics;
     zul::logger_t* joystick_log = nullptr;
     zul::logger_t* spinloop_log = nullptr;
     zul::logger_t* ports_log = nullptr;

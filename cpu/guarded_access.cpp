@@ -74,7 +74,9 @@ bool try_write(const i386_t& cpu, uint32_t linear, const void* source, uint64_t 
 void raise_flat_page_fault(i386_t& cpu, uint32_t linear, bool write)
 {
     const uint32_t code = (write ? 2 : 0) | (cpu.cpl == 3 ? 4 : 0);
-    std::fprintf(stderr, "PF Exception: %X (%08X)\n", code, linear);
+    char line[40];
+    std::snprintf(line, sizeof line, "PF Exception: %X (%08X)\n", code, linear);
+    cpu.iface->diagnostic(line);
     cpu.cr[2] = linear;
     throw i386_exception_t{14, code};
 }

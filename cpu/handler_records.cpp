@@ -70,13 +70,17 @@ void i386_t::unmapped_write_mmio(uint32_t address, uint8_t)
 
 uint8_t i386_t::unmapped_in(uint32_t port)
 {
-    std::fprintf(stderr, "Unmapped in from %Xh\n", port);
+    char line[32];
+    std::snprintf(line, sizeof line, "Unmapped in from %Xh\n", port);
+    iface->diagnostic(line);
     return 0xFF;
 }
 
 void i386_t::unmapped_out(uint32_t port, uint8_t)
 {
-    std::fprintf(stderr, "Unmapped out to %Xh\n", port);
+    char line[32];
+    std::snprintf(line, sizeof line, "Unmapped out to %Xh\n", port);
+    iface->diagnostic(line);
 }
 
 // TLB miss: walk, then access through the filled entry (or the crossing

@@ -547,16 +547,20 @@ private:
     void refresh_direct_ranges();
     uint64_t page_entry(uint32_t linear);
     // Splits a paged range at its page boundaries: `ram(host, done, piece)`
-    // for a piece on a RAM page, `device(entry, linear, done, piece)` for
-    // one on a handler page unless `ram_only`; `done` counts the bytes
-    // before the piece.
+    // for a piece on a RAM page, `device(entry, linear, done, piece, stop)`
+    // for one on a handler page unless `ram_only`; `done` counts the bytes
+    // before the piece. `device` returns false when `stop()` ended it, and
+    // the walk then returns false.
     template <class Ram, class Device>
-    void for_each_piece(uint32_t linear, uint32_t size, bool ram_only, Ram&& ram, Device&& device);
+    bool for_each_piece(uint32_t linear, uint32_t size, bool ram_only, Ram&& ram, Device&& device);
     void release_linear_block(std::map<uint32_t, linear_block_t>::iterator block);
-    void handler_read_piece(uint8_t* destination, uint64_t entry, uint32_t linear, uint32_t size);
-    void handler_write_piece(uint64_t entry, uint32_t linear, const uint8_t* source, uint32_t size);
-    void handler_fill_piece(uint64_t entry, uint32_t linear, uint8_t value, uint32_t size);
-    void move_piece(uint32_t destination, uint32_t source, uint32_t size, bool ram_only);
+    template <class Stop>
+    bool handler_read_piece(uint8_t* destination, uint64_t entry, uint32_t linear, uint32_t size, Stop&& stop);
+    template <class Stop>
+    bool handler_write_piece(uint64_t entry, uint32_t linear, const uint8_t* source, uint32_t size, Stop&& stop);
+    template <class Stop>
+    bool handler_fill_piece(uint64_t entry, uint32_t linear, uint8_t value, uint32_t size, Stop&& stop);
+    bool move_piece(uint32_t destination, uint32_t source, uint32_t size, bool ram_only, bool clean);
 };
 
 // --- Inline access paths: one table load and one bit test for RAM. ---

@@ -2,6 +2,8 @@
 
 #include "lib/logger.h"
 
+#include <cstdio>
+
 namespace i386 {
 
 i386_memory_interface_t* i386_interface_t::create_memory_interface(uint64_t)
@@ -16,6 +18,11 @@ zul::logger_t* i386_interface_t::logger(const char*)
 }
 
 void i386_interface_t::fatal_error(const char*, ...) {}
+
+void i386_interface_t::diagnostic(const char* line)
+{
+    std::fputs(line, stderr);
+}
 
 uint8_t i386_interface_t::interrupt_acknowledge()
 {

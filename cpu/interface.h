@@ -35,6 +35,9 @@ public:
     // Ends the run. The machine's implementation throws; the CPU throws the
     // same text itself should an implementation return.
     virtual void fatal_error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // One line of the CPU's diagnostics, with its newline (an access that
+    // nothing serves, a page fault); the base writes it to standard error.
+    virtual void diagnostic(const char* line);
     // The vector to deliver, 0 for none.
     virtual uint8_t interrupt_acknowledge();
     virtual void interrupt_return();

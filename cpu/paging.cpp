@@ -247,7 +247,9 @@ uint8_t* i386_t::linear_to_host(uint32_t linear)
 
 void i386_t::raise_page_fault(uint32_t linear, uint32_t error_code)
 {
-    std::fprintf(stderr, "PF Exception: %X (%08X)\n", error_code, linear);
+    char line[40];
+    std::snprintf(line, sizeof line, "PF Exception: %X (%08X)\n", error_code, linear);
+    iface->diagnostic(line);
     cr[2] = linear;
     pending_vector = 14;
     pending_error = error_code;

@@ -58,6 +58,7 @@ system_t::system_t(system_config_t& configuration)
     joystick_log = logger("joystick");
     spinloop_log = logger("spinloop");
     ports_log = logger("ports");
+    diagnostics.clock = [this] { return host->now() * 1000 / ticks_per_second; };
 
     const osenv_t osenv = desc->osenv;
     const uint32_t video_set = config->videohw;

@@ -61,7 +61,12 @@ void bios_t::int15()
         const uint32_t source = cpu.memory_read<0, 32>(table + 0x12) & 0xFFFFFF;
         const uint32_t destination = cpu.memory_read<0, 32>(table + 0x1A) & 0xFFFFFF;
         std::vector<uint8_t> buffer(uint16_t(regs[i386::ECX]) * 2u);
+        // A source past the RAM stops the read at its first byte with a
+        // fatal error pending; the write would only repeat it.
+        const bool clean = cpu.pending_vector == 0;
         cpu.memory_read_block(buffer.data(), source, uint32_t(buffer.size()), false);
+        if (clean && cpu.pending_vector)
+            break;
         cpu.memory_write_block(destination, buffer.data(), uint32_t(buffer.size()), false);
         zul::set_high_byte(regs[i386::EAX], 0);
         failed = false;

@@ -103,6 +103,8 @@ private:
     uint32_t banks() const;
     void scroll_planar_window(i386::i386_t& cpu, uint32_t start, uint32_t line_bytes, uint32_t window_bytes,
                               uint32_t char_height, uint8_t top, uint8_t bottom, int lines);
+    void scroll_svga_window(uint8_t left, uint32_t window_pixels, uint32_t char_height, uint8_t top, uint8_t bottom,
+                            int lines);
     // Calls visit(row, source, copy) for the rows top..bottom of a window
     // moved by `lines` (up when negative): bottom up for a move down, so that
     // every source row is read before it is overwritten. `copy` is false for

@@ -3,7 +3,10 @@
 #include "video/video_bios.h"
 
 #include "board/bios.h"
+#include "video/vesa_modes.h"
+#include "video/vga_hardware.h"
 #include "video/video_bios_access.h"
+#include "video/video_system.h"
 
 #include <algorithm>
 
@@ -93,6 +96,10 @@ void video_bios_t::scroll_graphics(i386::i386_t& cpu, uint8_t left, uint8_t top,
     const uint32_t cell_width = info.width / columns();
     const uint32_t start_page = info.base + bios.bda_read16(0x4E);
 
+    if (svga && svga->svga_width) {
+        scroll_svga_window(left, cells * cell_width, char_height, top, last, lines);
+        return;
+    }
     if (info.model == mode_model::planar) {
         // One bit per pixel in each of the four planes.
         const uint32_t cell_bytes = cell_width / 8;
@@ -116,6 +123,30 @@ void video_bios_t::scroll_graphics(i386::i386_t& cpu, uint8_t left, uint8_t top,
                 write<32>(cpu, destination + i, copy ? read<32>(cpu, from + i) : 0);
             for (; i < window_bytes; ++i)
                 write<8>(cpu, destination + i, copy ? read<8>(cpu, from + i) : 0);
+        }
+    });
+}
+
+// A Super VGA picture lies in the adapter's memory far past the 64 KiB
+// window at A0000h: its lines are moved there directly, as through a linear
+// frame buffer, at the adapter's logical line length, wrapping inside the
+// memory as the windows do.
+void video_bios_t::scroll_svga_window(uint8_t left, uint32_t window_pixels, uint32_t char_height, uint8_t top,
+                                      uint8_t bottom, int lines)
+{
+    std::vector<uint8_t>& memory = svga->memory.video_memory;
+    const uint32_t mask = uint32_t(memory.size()) - 1;  // a power of two
+    const uint32_t depth = vesa_storage_depth(info.depth);
+    const uint32_t line_bytes = svga->svga_line_length * depth / 8;
+    const uint32_t window_bytes = window_pixels * depth / 8;
+    const uint32_t start = bios.bda_read16(0x4E) + info.width / columns() * left * depth / 8;
+    svga->video.frame.request_redraw();
+    for_each_scrolled_row(top, bottom, lines, [&](int row, int source, bool copy) {
+        for (uint32_t k = 0; k == 0 || k < char_height; ++k) {
+            const uint32_t destination = start + (row * char_height + k) * line_bytes;
+            const uint32_t from = start + (source * char_height + k) * line_bytes;
+            for (uint32_t i = 0; i < window_bytes; ++i)
+                memory[(destination + i) & mask] = copy ? memory[(from + i) & mask] : 0x00;
         }
     });
 }

@@ -7,9 +7,9 @@
 // succeeds at once. Everything here runs on the emulation thread.
 
 #include <cstdint>
-#include <deque>
 #include <string>
 
+#include "audio/devices/answer_queue.h"
 #include "audio/midi_generator.h"
 #include "audio/midi_stream.h"
 
@@ -47,7 +47,7 @@ public:
     // Bytes not yet forming a message, with their running status.
     midi_stream_t input;
     // Acknowledge bytes waiting to be read.
-    std::deque<uint8_t> replies;
+    answer_queue_t replies;
     bool mt32;
 
 private:

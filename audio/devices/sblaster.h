@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/devices/answer_queue.h"
 #include "audio/sblaster_generator.h"
 #include "board/dma.h"
 #include "board/timers.h"
@@ -98,8 +99,9 @@ public:
     // 0: the transfer is single-cycle.
     uint32_t auto_length = 0;
     int16_t dsp_volume[2] = {128, 128};
-    std::deque<uint8_t> output_fifo;
-    std::deque<uint8_t> dma_write_fifo;
+    answer_queue_t output_fifo;
+    // The bytes of command E2h on their way to guest memory.
+    answer_queue_t dma_write_fifo;
     std::deque<uint8_t> command_queue;
     uint8_t mixer[256] = {};
 

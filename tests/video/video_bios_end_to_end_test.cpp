@@ -1,14 +1,20 @@
-// A real-mode program on a VGA machine sets mode 13h through INT 10h and
-// draws the default palette as a bar (programs/palette_bar.asm); the frame
-// the adapter renders then shows the bar in the palette's colours.
+// Real-mode programs drive the video BIOS through INT 10h. On a VGA machine
+// one sets mode 13h and draws the default palette as a bar
+// (programs/palette_bar.asm); the frame the adapter renders then shows the
+// bar in the palette's colours. On a Super VGA machine one prints a line
+// feed on the last row of VESA mode 103h (programs/vesa_line_feed.asm),
+// which scrolls the picture in the adapter's memory and nothing else.
 
 #include "tests/cpu/missing_families.h"
 #include "tests/machine/machine_fixture.h"
 
 #include "programs/palette_bar.h"
+#include "programs/vesa_line_feed.h"
 #include "video/video_system.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -53,10 +59,10 @@ class video_bios_end_to_end_t : public machine_test::machine_fixture_t {
 protected:
     static constexpr uint32_t mark_port = 0xEA;
 
-    void load()
+    void load(uint32_t videohw, std::span<const uint8_t> program)
     {
-        config.videohw = system_config_t::video_vga;
-        boot(osenv_t::bios, programs::palette_bar);
+        config.videohw = videohw;
+        boot(osenv_t::bios, program);
         map_test_port(mark_port, [this](uint8_t) {
             finished = true;
             machine->request_stop(2);
@@ -80,7 +86,7 @@ TEST_F(video_bios_end_to_end_t, mode_13h_palette_bar)
     if (!missing.empty())
         GTEST_SKIP() << "needs the real-mode families: " << missing;
 
-    load();
+    load(system_config_t::video_vga, programs::palette_bar);
     machine->run();
     ASSERT_EQ(host.fatal, "");
     ASSERT_TRUE(finished);
@@ -99,6 +105,35 @@ TEST_F(video_bios_end_to_end_t, mode_13h_palette_bar)
     }
     for (uint32_t i = 0; i < mode_13h_palette.size(); ++i)
         EXPECT_EQ(frame.palette[i], mode_13h_palette[i]) << i;
+}
+
+TEST_F(video_bios_end_to_end_t, vesa_line_feed_on_the_last_row_scrolls_the_adapter_memory_only)
+{
+    config.ramkb = 2048;
+    load(system_config_t::video_svga, programs::vesa_line_feed);
+    // Everything above the 640 KiB of conventional memory: the video ROM,
+    // the BIOS with its hook stubs, and extended memory.
+    const uint8_t* ram = machine->cpu->ram;
+    const std::vector<uint8_t> upper(ram + 0xC0000, ram + machine->cpu->ram_size);
+    machine->run();
+    ASSERT_EQ(host.fatal, "");
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(std::equal(upper.begin(), upper.end(), ram + 0xC0000));
+
+    video_system_t& video = *machine->video;
+    video.update(true);
+    const video_frame_t& frame = video.frame;
+    ASSERT_EQ(frame.width, 800);
+    ASSERT_EQ(frame.height, 600);
+    // Each line of the picture held the number of its byte's bank; one text
+    // row of 24 lines moved up and the last row cleared.
+    for (uint32_t y = 0; y < 600; ++y) {
+        for (uint32_t x = 0; x < 800; ++x) {
+            const uint32_t from = (y + 24) * 800 + x;
+            const uint8_t expected = y < 576 ? uint8_t((from >> 16) + 1) : 0;
+            ASSERT_EQ(frame.pixels[(y + 8) * frame.pitch + x + 8], expected) << x << "," << y;
+        }
+    }
 }
 
 } // namespace
