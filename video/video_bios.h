@@ -103,6 +103,8 @@ private:
     uint32_t banks() const;
     void scroll_planar_window(i386::i386_t& cpu, uint32_t start, uint32_t line_bytes, uint32_t window_bytes,
                               uint32_t char_height, uint8_t top, uint8_t bottom, int lines);
+    // The byte of an 8-bit Super VGA pixel in the adapter's memory.
+    uint8_t& svga_pixel(uint16_t x, uint16_t y);
     void scroll_svga_window(uint8_t left, uint32_t window_pixels, uint32_t char_height, uint8_t top, uint8_t bottom,
                             int lines);
     // Calls visit(row, source, copy) for the rows top..bottom of a window

@@ -53,6 +53,11 @@ void video_bios_t::write_pixel(i386::i386_t& cpu, uint16_t x, uint16_t y, uint8_
         write<8>(cpu, address, colour);
         return;
     }
+    if (info.depth == 8 && svga && svga->svga_width) {
+        svga_pixel(x, y) = colour;
+        svga->video.frame.request_redraw();
+        return;
+    }
     if (info.depth == 8) {
         write<8>(cpu, 0xA0000 + page + info.width * y + x, colour);
         return;
@@ -78,6 +83,8 @@ uint8_t video_bios_t::read_pixel(i386::i386_t& cpu, uint16_t x, uint16_t y)
         }
         return colour;
     }
+    if (info.depth == 8 && svga && svga->svga_width)
+        return svga_pixel(x, y);
     if (info.depth == 8)
         return uint8_t(read<8>(cpu, 0xA0000 + page + info.width * y + x));
     const interleaved_pixel_t pixel = interleaved_pixel(0xB8000 + page, info.width, info.depth, banks(), x, y);
@@ -125,6 +132,16 @@ void video_bios_t::scroll_graphics(i386::i386_t& cpu, uint8_t left, uint8_t top,
                 write<8>(cpu, destination + i, copy ? read<8>(cpu, from + i) : 0);
         }
     });
+}
+
+// A Super VGA picture lies in the adapter's memory far past the 64 KiB
+// window at A0000h, so its pixels are reached there, as through a linear
+// frame buffer, at the adapter's logical line length.
+uint8_t& video_bios_t::svga_pixel(uint16_t x, uint16_t y)
+{
+    std::vector<uint8_t>& memory = svga->memory.video_memory;
+    const uint32_t offset = bios.bda_read16(0x4E) + uint32_t{y} * svga->svga_line_length + x;
+    return memory[offset & (memory.size() - 1)];
 }
 
 // A Super VGA picture lies in the adapter's memory far past the 64 KiB

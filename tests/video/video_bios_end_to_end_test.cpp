@@ -3,13 +3,16 @@
 // (programs/palette_bar.asm); the frame the adapter renders then shows the
 // bar in the palette's colours. On a Super VGA machine one prints a line
 // feed on the last row of VESA mode 103h (programs/vesa_line_feed.asm),
-// which scrolls the picture in the adapter's memory and nothing else.
+// which scrolls the picture in the adapter's memory and nothing else; one
+// writes and reads pixels of the same mode far past its first 64 KiB
+// (programs/vesa_pixels.asm), which lie in the adapter's memory too.
 
 #include "tests/cpu/missing_families.h"
 #include "tests/machine/machine_fixture.h"
 
 #include "programs/palette_bar.h"
 #include "programs/vesa_line_feed.h"
+#include "programs/vesa_pixels.h"
 #include "video/video_system.h"
 
 #include <algorithm>
@@ -134,6 +137,27 @@ TEST_F(video_bios_end_to_end_t, vesa_line_feed_on_the_last_row_scrolls_the_adapt
             ASSERT_EQ(frame.pixels[(y + 8) * frame.pitch + x + 8], expected) << x << "," << y;
         }
     }
+}
+
+TEST_F(video_bios_end_to_end_t, vesa_pixels_past_the_window_lie_in_the_adapter_memory)
+{
+    config.ramkb = 2048;
+    load(system_config_t::video_svga, programs::vesa_pixels);
+    const uint8_t* ram = machine->cpu->ram;
+    const std::vector<uint8_t> upper(ram + 0xC0000, ram + machine->cpu->ram_size);
+    machine->run();
+    ASSERT_EQ(host.fatal, "");
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(std::equal(upper.begin(), upper.end(), ram + 0xC0000));
+    EXPECT_EQ(ram[0x500], 5);
+
+    video_system_t& video = *machine->video;
+    video.update(true);
+    const video_frame_t& frame = video.frame;
+    ASSERT_EQ(frame.width, 800);
+    ASSERT_EQ(frame.height, 600);
+    EXPECT_EQ(frame.pixels[8 * frame.pitch + 8], 7);
+    EXPECT_EQ(frame.pixels[(599 + 8) * frame.pitch + 799 + 8], 5);
 }
 
 } // namespace
