@@ -48,7 +48,7 @@ protected:
             NEEDS("needs a display");
         setenv("SDL_DISKAUDIOFILE", (folder / "audio.raw").c_str(), 1);
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0)
-            NEEDS(SDL_GetError());
+            NEEDS(std::string("needs SDL's video, audio and events: ") + SDL_GetError());
         sdl_up = true;
         if (std::string(SDL_GetCurrentVideoDriver()) != "x11")
             NEEDS("needs the x11 video driver");
@@ -60,7 +60,7 @@ protected:
         if (top <= 0)
             NEEDS("needs a window manager that frames windows");
         if (SDL_GetDisplayBounds(0, &display) != 0)
-            NEEDS(SDL_GetError());
+            NEEDS(std::string("needs the first display's bounds: ") + SDL_GetError());
 #undef NEEDS
     }
     void TearDown() override
