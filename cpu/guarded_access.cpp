@@ -3,7 +3,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace i386 {
@@ -74,9 +73,7 @@ bool try_write(const i386_t& cpu, uint32_t linear, const void* source, uint64_t 
 void raise_flat_page_fault(i386_t& cpu, uint32_t linear, bool write)
 {
     const uint32_t code = (write ? 2 : 0) | (cpu.cpl == 3 ? 4 : 0);
-    char line[40];
-    std::snprintf(line, sizeof line, "PF Exception: %X (%08X)\n", code, linear);
-    cpu.iface->diagnostic(line);
+    cpu.diagnose("PF Exception: %X (%08X)\n", code, linear);
     cpu.cr[2] = linear;
     throw i386_exception_t{14, code};
 }

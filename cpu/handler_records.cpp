@@ -1,7 +1,6 @@
 #include "cpu/i386.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace i386 {
 
@@ -70,17 +69,13 @@ void i386_t::unmapped_write_mmio(uint32_t address, uint8_t)
 
 uint8_t i386_t::unmapped_in(uint32_t port)
 {
-    char line[32];
-    std::snprintf(line, sizeof line, "Unmapped in from %Xh\n", port);
-    iface->diagnostic(line);
+    diagnose("Unmapped in from %Xh\n", port);
     return 0xFF;
 }
 
 void i386_t::unmapped_out(uint32_t port, uint8_t)
 {
-    char line[32];
-    std::snprintf(line, sizeof line, "Unmapped out to %Xh\n", port);
-    iface->diagnostic(line);
+    diagnose("Unmapped out to %Xh\n", port);
 }
 
 // TLB miss: walk, then access through the filled entry (or the crossing

@@ -81,4 +81,14 @@ void i386_t::fatal(const char* format, ...)
     throw zul::string_exception_t(std::string_view(text));
 }
 
+void i386_t::diagnose(const char* format, ...)
+{
+    zul::string_t<char> line;
+    va_list args;
+    va_start(args, format);
+    line.append_vformat(format, args);
+    va_end(args);
+    iface->diagnostic(line.c_str());
+}
+
 } // namespace i386

@@ -389,6 +389,9 @@ public:
     // Sends the formatted text to the machine's fatal error and, should
     // that return, throws it as zul::string_exception_t.
     [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Sends the formatted line, which ends in its newline, to the machine's
+    // diagnostics.
+    void diagnose(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // --- Members the fixed records call. ---
     uint8_t unmapped_read_mmio(uint32_t address);

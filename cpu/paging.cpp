@@ -1,7 +1,6 @@
 #include "cpu/i386.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 
 namespace i386 {
@@ -247,9 +246,7 @@ uint8_t* i386_t::linear_to_host(uint32_t linear)
 
 void i386_t::raise_page_fault(uint32_t linear, uint32_t error_code)
 {
-    char line[40];
-    std::snprintf(line, sizeof line, "PF Exception: %X (%08X)\n", error_code, linear);
-    iface->diagnostic(line);
+    diagnose("PF Exception: %X (%08X)\n", error_code, linear);
     cr[2] = linear;
     pending_vector = 14;
     pending_error = error_code;
