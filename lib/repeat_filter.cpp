@@ -3,7 +3,6 @@
 #include "lib/string.h"
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 
 namespace zul {
@@ -41,16 +40,6 @@ void repeat_filter_t::write(std::string_view line)
     }
     found = texts.emplace(std::string(text), text_t{}).first;
     count(found->first, found->second, now);
-}
-
-void repeat_filter_t::print(const char* format, ...)
-{
-    string_t<char> line;
-    va_list args;
-    va_start(args, format);
-    line.append_vformat(format, args);
-    va_end(args);
-    write(line);
 }
 
 void repeat_filter_t::flush()

@@ -38,7 +38,6 @@ public:
 
     // One line; a missing newline is added.
     void write(std::string_view line);
-    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Writes the count of every text held back since its last line.
     void flush();
 

@@ -50,8 +50,8 @@ TEST(repeat_filter, each_text_is_counted_on_its_own)
 {
     filter_t f;
     for (int i = 0; i < 5; ++i) {
-        f.filter.print("Unmapped in from %Xh\n", 0x3E0);
-        f.filter.print("Unmapped out to %Xh\n", 0x3F8);
+        f.filter.write("Unmapped in from 3E0h\n");
+        f.filter.write("Unmapped out to 3F8h\n");
     }
     EXPECT_EQ(f.lines, (std::vector<std::string>{
                            "Unmapped in from 3E0h\n", "Unmapped out to 3F8h\n",
