@@ -202,6 +202,7 @@ void i386_t::memory_swap(uint32_t a, uint32_t b, uint32_t size, bool ram_only)
     }
     uint8_t buffer[4096] = {};
     const bool clean = pending_vector == 0;
+    const auto faulted = [this, clean] { return clean && pending_vector != 0; };
     while (size) {
         const uint32_t piece = std::min<uint32_t>(size, sizeof buffer);
         if (flat) {
@@ -210,13 +211,13 @@ void i386_t::memory_swap(uint32_t a, uint32_t b, uint32_t size, bool ram_only)
             std::memcpy(guest_space() + a, buffer, piece);
         } else {
             memory_read_block(buffer, b, piece, ram_only);
-            if (clean && pending_vector)
+            if (faulted())
                 return;
             memory_move(b, a, piece, ram_only);
-            if (clean && pending_vector)
+            if (faulted())
                 return;
             memory_write_block(a, buffer, piece, ram_only);
-            if (clean && pending_vector)
+            if (faulted())
                 return;
         }
         a += piece;
