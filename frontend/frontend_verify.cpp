@@ -1,7 +1,6 @@
 #include "frontend/frontend.h"
 
 #include "host/os_interface_sdl_base.h"
-#include "install/copy_replacement.h"
 #include "startup/command_line.h"
 
 namespace stdfs = std::filesystem;

@@ -28,6 +28,12 @@ bool is_folder(const std::filesystem::directory_entry& entry)
     return entry.is_directory(error);
 }
 
+bool present(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
 std::filesystem::path beside(const std::filesystem::path& copy, std::string_view suffix)
 {
     return copy.parent_path() / (copy.filename().string() += suffix);
@@ -92,21 +98,44 @@ std::filesystem::path staging_folder(const std::filesystem::path& copy) { return
 
 std::filesystem::path aside_folder(const std::filesystem::path& copy) { return beside(copy, aside_suffix); }
 
+bool swap_in_copy(const std::filesystem::path& copy)
+{
+    std::error_code error;
+    const bool replacing = present(copy);
+    if (replacing) {
+        std::filesystem::rename(copy, aside_folder(copy), error);
+        if (error)
+            return false;
+    }
+    std::filesystem::rename(staging_folder(copy), copy, error);
+    if (!error)
+        return true;
+    if (replacing)
+        std::filesystem::rename(aside_folder(copy), copy, error);
+    return false;
+}
+
+bool restore_aside_copy(const std::filesystem::path& copy)
+{
+    if (!present(aside_folder(copy)) || present(copy))
+        return false;
+    std::error_code error;
+    std::filesystem::rename(aside_folder(copy), copy, error);
+    return !error;
+}
+
 void restore_copies_left_aside(const user_folders_t& folders)
 {
-    std::vector<std::filesystem::path> aside;
+    std::vector<std::filesystem::path> copies;
     for_each_install_folder(folders, [&](const std::filesystem::path& folder) {
-        if (folder.filename().string().ends_with(aside_suffix))
-            aside.push_back(folder);
-    });
-    for (const std::filesystem::path& folder : aside) {
         std::string name = folder.filename().string();
-        name.resize(name.size() - aside_suffix.size());
-        const std::filesystem::path copy = folder.parent_path() / name;
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(copy, error)))
-            std::filesystem::rename(folder, copy, error);
-    }
+        if (name.ends_with(aside_suffix)) {
+            name.resize(name.size() - aside_suffix.size());
+            copies.push_back(folder.parent_path() / name);
+        }
+    });
+    for (const std::filesystem::path& copy : copies)
+        restore_aside_copy(copy);
 }
 
 std::filesystem::path game_data_root(const user_folders_t& folders) { return folders.user / "gamedata"; }

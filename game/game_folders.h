@@ -36,11 +36,21 @@ bool game_install_exists(const user_folders_t& folders, const variant_ref_t& ref
 // the host's order, but for the folders of replacements under way.
 std::vector<zul::string_t<char>> list_install_folders(const user_folders_t& folders);
 
-// A copy is replaced through two folders beside its own: the new copy is
-// written at `staging_folder` and the old one waits at `aside_folder` until
-// the new one has passed its checks. Neither holds an installed copy.
+// A copy is replaced through two folders beside its own, and takes its
+// place only once it is whole: the new copy is written at `staging_folder`,
+// then the copy already there is moved to `aside_folder`, the new one moved
+// in, and the old one deleted last, when the new one has passed its checks.
+// Until then the old copy can be put back exactly as it was. Neither folder
+// holds an installed copy. Only renames happen here; the owner deletes,
+// through its own guards.
 std::filesystem::path staging_folder(const std::filesystem::path& copy);
 std::filesystem::path aside_folder(const std::filesystem::path& copy);
+// Moves the copy at `copy`, if any, aside and the staging folder to `copy`.
+// False when a rename failed; everything is then as it was.
+bool swap_in_copy(const std::filesystem::path& copy);
+// Moves the copy set aside back to `copy`, which must be gone by then.
+// False when there is none or it cannot be moved.
+bool restore_aside_copy(const std::filesystem::path& copy);
 // Moves back every copy left aside by a replacement that ended between its
 // two renames (the program stopped there), so that no installed copy is
 // lost from the list; one whose folder holds a copy again is left for the

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "host_port/os_interface.h"
-#include "install/copy_replacement.h"
 #include "install/filesystem_copier.h"
 #include "lib/exception.h"
 #include "startup/command_line.h"
