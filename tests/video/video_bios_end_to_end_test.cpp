@@ -72,6 +72,25 @@ protected:
         });
     }
 
+    // Runs a program in VESA mode 103h on a Super VGA machine to its end:
+    // everything above the 640 KiB of conventional memory (the video ROM,
+    // the BIOS with its hook stubs, and extended memory) is as it was, and
+    // the frame is the mode's.
+    void run_in_mode_103h(std::span<const uint8_t> program)
+    {
+        config.ramkb = 2048;
+        load(system_config_t::video_svga, program);
+        const uint8_t* ram = machine->cpu->ram;
+        const std::vector<uint8_t> upper(ram + 0xC0000, ram + machine->cpu->ram_size);
+        machine->run();
+        ASSERT_EQ(host.fatal, "");
+        ASSERT_TRUE(finished);
+        EXPECT_TRUE(std::equal(upper.begin(), upper.end(), ram + 0xC0000));
+        machine->video->update(true);
+        ASSERT_EQ(machine->video->frame.width, 800);
+        ASSERT_EQ(machine->video->frame.height, 600);
+    }
+
     bool finished = false;
 };
 
@@ -112,22 +131,8 @@ TEST_F(video_bios_end_to_end_t, mode_13h_palette_bar)
 
 TEST_F(video_bios_end_to_end_t, vesa_line_feed_on_the_last_row_scrolls_the_adapter_memory_only)
 {
-    config.ramkb = 2048;
-    load(system_config_t::video_svga, programs::vesa_line_feed);
-    // Everything above the 640 KiB of conventional memory: the video ROM,
-    // the BIOS with its hook stubs, and extended memory.
-    const uint8_t* ram = machine->cpu->ram;
-    const std::vector<uint8_t> upper(ram + 0xC0000, ram + machine->cpu->ram_size);
-    machine->run();
-    ASSERT_EQ(host.fatal, "");
-    ASSERT_TRUE(finished);
-    EXPECT_TRUE(std::equal(upper.begin(), upper.end(), ram + 0xC0000));
-
-    video_system_t& video = *machine->video;
-    video.update(true);
-    const video_frame_t& frame = video.frame;
-    ASSERT_EQ(frame.width, 800);
-    ASSERT_EQ(frame.height, 600);
+    ASSERT_NO_FATAL_FAILURE(run_in_mode_103h(programs::vesa_line_feed));
+    const video_frame_t& frame = machine->video->frame;
     // Each line of the picture held the number of its byte's bank; one text
     // row of 24 lines moved up and the last row cleared.
     for (uint32_t y = 0; y < 600; ++y) {
@@ -141,21 +146,9 @@ TEST_F(video_bios_end_to_end_t, vesa_line_feed_on_the_last_row_scrolls_the_adapt
 
 TEST_F(video_bios_end_to_end_t, vesa_pixels_past_the_window_lie_in_the_adapter_memory)
 {
-    config.ramkb = 2048;
-    load(system_config_t::video_svga, programs::vesa_pixels);
-    const uint8_t* ram = machine->cpu->ram;
-    const std::vector<uint8_t> upper(ram + 0xC0000, ram + machine->cpu->ram_size);
-    machine->run();
-    ASSERT_EQ(host.fatal, "");
-    ASSERT_TRUE(finished);
-    EXPECT_TRUE(std::equal(upper.begin(), upper.end(), ram + 0xC0000));
-    EXPECT_EQ(ram[0x500], 5);
-
-    video_system_t& video = *machine->video;
-    video.update(true);
-    const video_frame_t& frame = video.frame;
-    ASSERT_EQ(frame.width, 800);
-    ASSERT_EQ(frame.height, 600);
+    ASSERT_NO_FATAL_FAILURE(run_in_mode_103h(programs::vesa_pixels));
+    EXPECT_EQ(machine->cpu->ram[0x500], 5);
+    const video_frame_t& frame = machine->video->frame;
     EXPECT_EQ(frame.pixels[8 * frame.pitch + 8], 7);
     EXPECT_EQ(frame.pixels[(599 + 8) * frame.pitch + 799 + 8], 5);
 }
