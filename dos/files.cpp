@@ -108,11 +108,14 @@ bool dos_t::int21_3d_file_open(i386::i386_t& cpu)
     if (path.ends_with("\\"))
         return fail(cpu, 2);
     resolve_path(path);
+    // As with a create, the handle comes first: a write open of a missing
+    // file makes it, which a full table must not leave behind.
     return start_job(cpu, [this, path, access] {
-        uint16_t result = 0;
+        uint16_t result = free_handle() ? 0 : 4;
         std::vector<filesystem_base_t::dirent_t> entries;
-        drives().list(path, entries, true);
-        if (entries.empty()) {
+        if (result == 0)
+            drives().list(path, entries, true);
+        if (result == 0 && entries.empty()) {
             if (access == 0)
                 result = drives().is_directory(path.directory()) ? 2 : 3;
             else
@@ -121,8 +124,6 @@ bool dos_t::int21_3d_file_open(i386::i386_t& cpu)
         if (result == 0) {
             std::unique_ptr<zul::file_interface_t> file = drives().open(path, access == 0 ? 0 : 1);
             result = !file ? 5 : allocate_handle(path, std::move(file), uint16_t(access + 1));
-            if (result == 0)
-                result = 4;
         }
         set_word(saved_registers, i386::EAX, result);
         return result >= 6;

@@ -160,6 +160,12 @@ TEST_F(files_test, predefined_handles_and_the_table_limits)
     EXPECT_EQ(fs_test::tree_of(folder.root), (std::set<std::string>{"F.TXT"}));
     name("NONE\\G.TXT");
     EXPECT_EQ(failure_code(0x3C00), 4u);
+    // So does a write open, which would make a missing file.
+    for (uint16_t ax : {0x3D01, 0x3D02}) {
+        name("G.TXT");
+        EXPECT_EQ(failure_code(ax), 4u) << std::hex << ax;
+    }
+    EXPECT_EQ(fs_test::tree_of(folder.root), (std::set<std::string>{"F.TXT"}));
 }
 
 TEST_F(files_test, directory_search)
