@@ -123,6 +123,10 @@ public:
     uint64_t triangles = 0;
     uint64_t lines = 0;
     uint64_t points = 0;
+    // Primitives of one colour word drawn by a member's flat-colour partner,
+    // which draws the same pixels as the member would, only faster: the
+    // count is the one sign that the hand-off happened.
+    uint64_t flat_hand_offs = 0;
 
 private:
     template <typename T>

@@ -10,7 +10,9 @@
 // hands every primitive to its flat-colour partner. Before such a scene the
 // test puts a watch in front of the member in every worker's registry; the
 // watch sees the vertices as the member gets them, after clipping, and all
-// of them must carry one colour word per primitive.
+// of them must carry one colour word per primitive, and the partner must
+// have drawn each of them: its drawing equals the member's own, so only its
+// count tells that the hand-off happened.
 
 #include "tests/windows/directx/raster_harness.h"
 #include "tests/windows/user/program_fixture.h"
@@ -31,6 +33,7 @@ extern "C" {
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace windows_test {
@@ -84,6 +87,8 @@ struct chosen_t {
     // Primitives the watch passed on, in scenes of one colour.
     uint64_t one_colour = 0;
     uint64_t several_colours = 0;
+    // Primitives the flat-colour partners drew in the scene.
+    uint64_t partner = 0;
 };
 
 struct member_rasteriser_program_test : program_fixture_t {
@@ -126,6 +131,8 @@ struct member_rasteriser_program_test : program_fixture_t {
             chosen.push_back(choice(*r, lines[scene]));
             chosen.back().one_colour = one_colour.exchange(0);
             chosen.back().several_colours = several_colours.exchange(0);
+            for (const auto& worker : r->workers)
+                chosen.back().partner += std::exchange(worker->flat_hand_offs, 0);
             if (scene + 1 < flat.size() && flat[scene + 1])
                 place_watch(*r, scene + 1, true);
             fs_test::write_host_file(output / ("K" + word.substr(1) + ".TXT"), "");
@@ -223,6 +230,7 @@ struct member_rasteriser_program_test : program_fixture_t {
             if (flat[n]) {
                 EXPECT_GT(chosen[n].one_colour, 0u) << "scene " << n;
                 EXPECT_EQ(chosen[n].several_colours, 0u) << "scene " << n;
+                EXPECT_EQ(chosen[n].partner, chosen[n].one_colour) << "scene " << n;
             }
             const std::string letter(1, char('A' + n));
             const std::string frame = file("FRAME" + letter + ".RAW");

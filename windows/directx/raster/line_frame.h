@@ -17,6 +17,7 @@ void draw_line(d3_renderer_thread_t& worker, const float* a, const float* b);
 template <typename T, uint64_t KEY>
 void draw_line_flat(d3_renderer_thread_t& worker, const float* a, const float* b)
 {
+    ++worker.flat_hand_offs;
     raster::draw_line<T, KEY & ~key_bit::gouraud>(worker, a, b);
 }
 

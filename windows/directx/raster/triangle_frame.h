@@ -18,6 +18,7 @@ void draw_triangle(d3_renderer_thread_t& worker, const float* v0, const float* v
 template <typename T, uint64_t KEY>
 void draw_triangle_flat(d3_renderer_thread_t& worker, const float* v0, const float* v1, const float* v2)
 {
+    ++worker.flat_hand_offs;
     raster::draw_triangle<T, KEY & ~key_bit::gouraud>(worker, v0, v1, v2);
 }
 
