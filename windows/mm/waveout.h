@@ -39,7 +39,7 @@ public:
     static constexpr size_t header_limit = 4096;
 
     // A written header as the device holds it: the header as the game
-    // passed it, and its samples as they were when it was written.
+    // passed it, and where its samples lay when it was written.
     struct queued_header_t {
         uint32_t header;
         uint32_t samples;
@@ -63,8 +63,8 @@ public:
     // The audio tick: finishes every header whose time has passed and hands
     // the generator what it has room for.
     void update(uint64_t now);
-    // Drops the queued sound and moves every written header to the done
-    // queue, marked done.
+    // Drops the queued sound and marks every written header done, moving it
+    // to the done queue when there is a callback to deliver it.
     void flush();
     void set_paused(bool pause);
     // The played position in bytes, or in samples of one channel.
