@@ -1,6 +1,7 @@
 #include "audio/audio_generator.h"
 
 #include "audio/audio_system.h"
+#include "cpu/guarded_access.h"
 #include "cpu/i386.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ void audio_generator_t::enqueue(audio_event_t&& event)
     std::lock_guard guard(lock);
     if (!audio_event_t::is_control(event.word) && try_immediate(event))
         return;
+    held_bytes += charge(event);
     events.push_back(std::move(event));
 }
 
@@ -32,6 +34,8 @@ void audio_generator_t::queue_event_data(uint64_t word, const uint8_t* data, uin
 void audio_generator_t::queue_event_guest(uint64_t word, i386::i386_t* cpu, uint32_t linear, uint32_t length,
                                           uint64_t time_limit)
 {
+    if (length && cpu->flat)
+        i386::check_guarded(*cpu, linear, length, false);
     std::vector<uint8_t> payload(length);
     if (length)
         cpu->memory_read_block(payload.data(), linear, length, false);
@@ -63,6 +67,8 @@ void audio_generator_t::render(float* out, uint32_t frames, uint64_t start, uint
                     const uint32_t bits = static_cast<uint32_t>(event.word >> 8);
                     std::memcpy(&volume, &bits, sizeof volume);
                 }
+                // A payload the generator took is its own to account for.
+                held_bytes -= charge(event);
             }
             // The front is later than t, so the run is at least one frame.
             if (!events.empty() && events.front().time < end && ticks_per_frame) {

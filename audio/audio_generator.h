@@ -42,7 +42,8 @@ public:
     void queue_event(uint64_t word);
     void queue_event_data(uint64_t word, const uint8_t* data, uint32_t length);
     // The payload is a copy of guest memory; the stamp is no later than
-    // `time_limit` (0: due at once).
+    // `time_limit` (0: due at once). A range the guest cannot read faults
+    // before anything is allocated for it.
     void queue_event_guest(uint64_t word, i386::i386_t* cpu, uint32_t linear, uint32_t length, uint64_t time_limit);
     // Moves every byte out of `bytes`.
     void queue_event_vector(uint64_t word, std::deque<uint8_t>& bytes);
@@ -57,6 +58,13 @@ public:
     // Read by the statistics overlay on another thread.
     std::atomic<uint64_t> last_event_time{0};
     std::string name;
+    // Host bytes held for queued events and for the sound a generator kept
+    // from them: each payload plus `record_charge` for its record, so that a
+    // flood of tiny blocks weighs what it costs. Streaming producers read it
+    // to hold back what the mixer has not played yet.
+    std::atomic<uint64_t> held_bytes{0};
+    static constexpr uint64_t record_charge = 64;
+    static uint64_t charge(const audio_event_t& event) { return record_charge + event.payload.size(); }
 
 private:
     uint64_t stamp();

@@ -11,6 +11,39 @@ digital_generator_t::digital_generator_t(audio_system_t& owner) : audio_generato
 
 digital_generator_t::~digital_generator_t() { mixer->remove_generator(this); }
 
+uint64_t digital_generator_t::room() const
+{
+    const uint64_t held = held_bytes.load(std::memory_order_relaxed) + record_charge;
+    return held < hold_limit ? hold_limit - held : 0;
+}
+
+// The base has let go of the record of the event the payload came in.
+void digital_generator_t::keep(pcm_block_t&& block)
+{
+    held_bytes += record_charge;
+    blocks.push_back(std::move(block));
+}
+
+void digital_generator_t::drop_front()
+{
+    held_bytes -= record_charge + blocks.front().data.size();
+    blocks.pop_front();
+}
+
+void digital_generator_t::drop_from(size_t index)
+{
+    for (size_t k = index; k < blocks.size(); ++k)
+        held_bytes -= record_charge + blocks[k].data.size();
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(index), blocks.end());
+}
+
+void digital_generator_t::resize(pcm_block_t& block, uint64_t bytes)
+{
+    held_bytes += bytes;
+    held_bytes -= block.data.size();
+    block.data.resize(bytes, 0);
+}
+
 uint64_t digital_generator_t::frames_left(const pcm_block_t& block, bool front) const
 {
     const uint64_t played = front ? position >> 24 : 0;
@@ -41,7 +74,7 @@ void digital_generator_t::process_event(uint64_t word, std::vector<uint8_t>& pay
         if (block.rate == 0)
             return;
         block.data = std::move(payload);
-        blocks.push_back(std::move(block));
+        keep(std::move(block));
         end_of_stream = false;
         break;
     }
@@ -62,7 +95,7 @@ void digital_generator_t::process_event(uint64_t word, std::vector<uint8_t>& pay
         // A stop is silence: the held sample would otherwise stay as DC,
         // and a pool of stopped generators would clip the mix.
         paused = true;
-        blocks.clear();
+        drop_from(0);
         position = 0;
         last_left = 0;
         last_right = 0;
@@ -91,9 +124,9 @@ void digital_generator_t::shorten()
             budget -= output;
             continue;
         }
-        const uint64_t keep = (k == 0 ? position >> 24 : 0) + budget * block.rate / audio_system_t::output_rate;
-        block.data.resize(keep * block.bytes_per_frame(), 0);
-        blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k) + 1, blocks.end());
+        const uint64_t kept = (k == 0 ? position >> 24 : 0) + budget * block.rate / audio_system_t::output_rate;
+        resize(block, kept * block.bytes_per_frame());
+        drop_from(k + 1);
         return;
     }
 }
@@ -120,11 +153,11 @@ void digital_generator_t::trim(uint64_t count)
         const uint64_t played = blocks.size() == 1 ? (position >> 24) * last.bytes_per_frame() : 0;
         const uint64_t available = last.data.size() > played ? last.data.size() - played : 0;
         if (available >= count) {
-            last.data.resize(last.data.size() - count);
+            resize(last, last.data.size() - count);
             break;
         }
         count -= available;
-        blocks.pop_back();
+        drop_from(blocks.size() - 1);
     }
     if (blocks.empty())
         position = 0;
@@ -178,7 +211,7 @@ void digital_generator_t::generate_frames(float* out, uint32_t frames, float gai
         }
         if (position >= end) {
             position -= end;
-            blocks.pop_front();
+            drop_front();
         }
     }
     streaming = play && remaining == 0;

@@ -30,6 +30,14 @@ public:
     enum : uint8_t { ev_block, ev_pause, ev_resume, ev_resume_shorten, ev_end_of_stream, ev_stop, ev_gains, ev_trim };
     static constexpr uint64_t prebuffer_frames = 2205;
     static constexpr uint64_t shorten_budget = 2756;
+    // What a streaming producer lets the generator hold ahead of playback:
+    // a DirectSound buffer keeps about 60 ms queued, a waveOut device up to
+    // 370 ms of CD-quality sound. Past it the mixer is behind or not
+    // pulling at all, and more queued sound would only grow the host.
+    static constexpr uint64_t hold_limit = 64 * 1024;
+    // The largest block such a producer queues: a block frees its room only
+    // once played through, so the generator must still hold sound then.
+    static constexpr uint32_t piece_limit = hold_limit / 4;
 
     static uint64_t block_word(uint8_t format, uint32_t rate)
     {
@@ -47,6 +55,8 @@ public:
         uint64_t output_frames = 0;
     };
     queued_t queued() const;
+    // The largest payload one more block may carry within `hold_limit`.
+    uint64_t room() const;
 
     std::deque<pcm_block_t> blocks;
     // 8.24 fixed point, in sample frames of the front block.
@@ -60,6 +70,12 @@ public:
     int16_t last_right = 0;
 
 private:
+    // The blocks change only through these, which keep `held_bytes`: a
+    // kept block answers for its payload and its record.
+    void keep(pcm_block_t&& block);
+    void drop_front();
+    void drop_from(size_t index);
+    void resize(pcm_block_t& block, uint64_t bytes);
     uint64_t frames_left(const pcm_block_t& block, bool front) const;
     void shorten();
     void trim(uint64_t count);

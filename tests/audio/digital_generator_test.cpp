@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -162,6 +163,50 @@ TEST_F(digital_fixture, trim_takes_bytes_from_the_end)
     event(uint64_t{1000} << 16 | digital_generator_t::ev_trim);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Trimming 1000: from (4100/4100) [2000,1500,600]\nTrimming:   to (3100/3100) [2000,1100]\n");
+}
+
+// What streaming producers read of the generator: every queued event and
+// every kept block counted with its payload and its record, through each
+// way the blocks change, and nothing once all has played or been dropped.
+TEST_F(digital_fixture, held_bytes_follow_the_queue_and_the_blocks)
+{
+    const auto counted = [this] {
+        uint64_t sum = 0;
+        for (const audio_event_t& queued : digital.events)
+            sum += audio_generator_t::charge(queued);
+        for (const pcm_block_t& kept : digital.blocks)
+            sum += audio_generator_t::record_charge + kept.data.size();
+        return sum;
+    };
+    const auto queue = [this](uint32_t frames) {
+        const std::vector<uint8_t> data = ramp(frames);
+        digital.queue_event_data(digital_generator_t::block_word(s16, 44100), data.data(), uint32_t(data.size()));
+    };
+    const auto render = [this](uint32_t frames) {
+        std::vector<float> out(2 * frames);
+        digital.render(out.data(), frames, 0, 1000, 1.0f);
+    };
+    const struct {
+        const char* step;
+        std::function<void()> run;
+    } steps[] = {
+        {"queued", [&] { queue(3000), queue(1000), queue(2000); }},
+        {"kept and partly played", [&] { render(2500); }},
+        {"trimmed", [&] { digital.queue_event(uint64_t{1000} << 16 | digital_generator_t::ev_trim), render(1); }},
+        {"shortened", [&] { digital.queue_event(digital_generator_t::ev_resume_shorten), render(1); }},
+        {"played out", [&] { render(10000); }},
+        {"stopped", [&] { queue(3000), render(1), digital.queue_event(digital_generator_t::ev_stop), render(1); }},
+        {"rate 0 dropped", [&] { digital.queue_event_data(digital_generator_t::block_word(s16, 0), nullptr, 0), render(1); }},
+    };
+    ::testing::internal::CaptureStderr();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.run();
+        EXPECT_EQ(digital.held_bytes, counted());
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(digital.held_bytes, 0u);
+    EXPECT_EQ(digital.room(), digital_generator_t::hold_limit - audio_generator_t::record_charge);
 }
 
 TEST_F(digital_fixture, rate_zero_block_is_dropped)

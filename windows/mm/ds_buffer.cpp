@@ -162,7 +162,13 @@ void ds_buffer_t::update(bool force)
     windows_process_t& process = *directsound->process;
     while (pending != 0) {
         const uint32_t chunk = std::min(pending, size - offset);
-        generator->queue_event_guest(word, process.cpu, address() + offset, chunk, 0);
+        // Behind a mixer that does not keep up, what the generator has no
+        // room for is dropped, unheard as it would be: the clock, the
+        // cursors and the notifications go on.
+        const uint64_t room = generator->room();
+        const uint32_t fits = chunk <= room ? chunk : uint32_t(room / block_align() * block_align());
+        if (fits != 0)
+            generator->queue_event_guest(word, process.cpu, address() + offset, fits, 0);
         const uint32_t next = offset + chunk >= size ? 0 : offset + chunk;
         signal_passed(offset, next);
         pending -= chunk;

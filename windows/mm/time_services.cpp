@@ -59,24 +59,29 @@ uint32_t windows_process_t::timeGetDevCaps(uint32_t ptc, uint32_t)
     return 0;
 }
 
+// Each timer takes one of the machine's timer slots; with none left the
+// call returns NULL, as Windows does when it has no more timers, and
+// nothing is made.
 uint32_t windows_process_t::timeSetEvent(uint32_t uDelay, uint32_t, uint32_t lpTimeProc, uint32_t dwUser,
                                          uint32_t fuEvent)
 {
     if (!timer_thread)
         timer_thread_init();
-    next_thread_id += 4;
     auto made = std::make_unique<mm_timer_t>(machine, mm_timer_t::no_timer);
     mm_timer_t* const timer = made.get();
+    timer->id = machine->timers.try_add_timer("mmtimer", [this, timer](timers_t::id_t, uint64_t) {
+        ++timer->pending;
+        wake_timer_thread();
+    });
+    if (timer->id == mm_timer_t::no_timer)
+        return 0;
+    next_thread_id += 4;
     timer->callback = lpTimeProc;
     timer->flags = fuEvent;
     timer->user_data = dwUser;
     timer->timer_id = next_thread_id;
     timer->periodic = fuEvent & mm_timer_t::periodic_flag;
     mm_timers.push_back(std::move(made));
-    timer->id = machine->timers.add_timer("mmtimer", [this, timer](timers_t::id_t, uint64_t) {
-        ++timer->pending;
-        wake_timer_thread();
-    });
     const uint64_t delay = uint64_t(uDelay) * machine->ticks_per_second / 1000;
     machine->timers.set_timer(timer->id, machine->host->now() + delay, timer->periodic ? delay : 0);
     return timer->timer_id;

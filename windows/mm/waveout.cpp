@@ -4,17 +4,18 @@
 
 #include "audio/audio_system.h"
 #include "audio/digital_generator.h"
+#include "cpu/guarded_access.h"
 #include "cpu/i386.h"
 #include "host_port/os_interface.h"
 #include "board/system.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace windows {
 
 namespace {
 
-constexpr uint32_t header_length = 4;
 constexpr uint32_t header_flags = 16;
 
 // Both channels at half scale, the level of every Windows sound source.
@@ -69,23 +70,59 @@ void waveout_t::set_header_word(uint32_t header, uint32_t offset, uint32_t value
                                      4, false);
 }
 
-uint64_t waveout_t::duration(uint32_t header) const
+uint64_t waveout_t::duration(uint32_t length) const
 {
-    return uint64_t(header_word(header, header_length)) * process->machine->ticks_per_second / bytes_per_second();
+    return uint64_t(length) * process->machine->ticks_per_second / bytes_per_second();
 }
 
-void waveout_t::write(uint32_t header, uint32_t samples, uint32_t length)
+bool waveout_t::write(uint32_t header, uint32_t samples, uint32_t length)
 {
+    if (headers.size() + done_headers.size() >= header_limit)
+        return false;
     set_header_word(header, header_flags, header_word(header, header_flags) & ~whdr_done);
-    headers.push_back(header);
+    headers.push_back({header, samples, length});
+    feed();
+    if (end_time == 0) {
+        end_time = now();
+        start_next();
+    }
+    return true;
+}
+
+// The samples are copied as they go to the generator, not when the game
+// writes them: the game leaves a buffer alone until it is done, and copying
+// only as far as the generator has room keeps a long queue, or one long
+// header, from growing the host while the mixer is behind. A piece cut by
+// the room or the piece limit ends on a whole sample frame.
+void waveout_t::feed()
+{
     uint8_t format = channels == 2 ? pcm_block_t::stereo : 0;
     // Any other sample size plays as 8-bit unsigned.
     if (bits == 16)
         format |= pcm_block_t::sixteen_bit | pcm_block_t::is_signed;
-    generator->queue_event_guest(digital_generator_t::block_word(format, rate), process->cpu, samples, length, 0);
-    if (end_time == 0) {
-        end_time = now();
-        start_next();
+    const uint32_t frame_bytes = (channels == 2 ? 2 : 1) * (bits == 16 ? 2 : 1);
+    i386::i386_t& cpu = *process->cpu;
+    while (handed_headers < headers.size()) {
+        const queued_header_t& entry = headers[handed_headers];
+        const uint32_t left = entry.length - handed_bytes;
+        const uint64_t room = std::min<uint64_t>(generator->room(), digital_generator_t::piece_limit);
+        const uint32_t piece = left <= room ? left : uint32_t(room / frame_bytes * frame_bytes);
+        if (left != 0 && piece == 0)
+            return;
+        const uint32_t from = entry.samples + handed_bytes;
+        const uint64_t word = digital_generator_t::block_word(format, rate);
+        if (!cpu.flat) {
+            generator->queue_event_guest(word, &cpu, from, piece, 0);
+        } else if (std::vector<uint8_t> bytes(piece); i386::try_read(cpu, from, bytes.data(), piece)) {
+            // Samples freed since the write are not heard: the tick is no
+            // place for the game's fault.
+            generator->queue_event_data(word, bytes.data(), piece);
+        }
+        handed_bytes += piece;
+        if (handed_bytes == entry.length) {
+            ++handed_headers;
+            handed_bytes = 0;
+        }
     }
 }
 
@@ -95,25 +132,31 @@ void waveout_t::start_next()
         end_time = 0;
         return;
     }
-    bytes_started += header_word(headers.front(), header_length);
-    end_time += duration(headers.front());
+    bytes_started += headers.front().length;
+    end_time += duration(headers.front().length);
 }
 
 // Every header whose time has passed finishes here, so that headers shorter
-// than the tick's 20 ms do not starve the game of buffers.
+// than the tick's 20 ms do not starve the game of buffers. What the
+// generator had no room for by a header's end is not heard.
 void waveout_t::update(uint64_t time)
 {
     bool finished = false;
     while (!headers.empty() && end_time <= time && paused_remainder == 0) {
-        const uint32_t header = headers.front();
+        const uint32_t header = headers.front().header;
         set_header_word(header, header_flags, header_word(header, header_flags) | whdr_done);
         if (callback_kind != callback_null) {
             done_headers.push_back(header);
             finished = true;
         }
         headers.pop_front();
+        if (handed_headers != 0)
+            --handed_headers;
+        else
+            handed_bytes = 0;
         start_next();
     }
+    feed();
     if (finished)
         process->wake_timer_thread();
 }
@@ -121,12 +164,16 @@ void waveout_t::update(uint64_t time)
 void waveout_t::flush()
 {
     generator->queue_event(digital_generator_t::ev_stop);
-    const bool moved = !headers.empty();
-    for (const uint32_t header : headers) {
-        set_header_word(header, header_flags, header_word(header, header_flags) | whdr_done);
-        done_headers.push_back(header);
+    const bool moved = !headers.empty() && callback_kind != callback_null;
+    // Without a callback no WOM_DONE is ever delivered, so none is kept.
+    for (const queued_header_t& entry : headers) {
+        set_header_word(entry.header, header_flags, header_word(entry.header, header_flags) | whdr_done);
+        if (callback_kind != callback_null)
+            done_headers.push_back(entry.header);
     }
     headers.clear();
+    handed_headers = 0;
+    handed_bytes = 0;
     if (moved)
         process->wake_timer_thread();
     end_time = 0;

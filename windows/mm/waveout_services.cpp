@@ -8,6 +8,8 @@
 
 #include "audio/digital_generator.h"
 #include "board/system.h"
+#include "cpu/guarded_access.h"
+#include "cpu/guest_access.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,7 +130,7 @@ uint32_t windows_process_t::waveOutClose(uint32_t hwo)
 }
 
 // The first steps of the header bodies: the device, the header and its
-// trace line.
+// trace line; the step gives the result.
 template <class Step>
 uint32_t windows_process_t::with_waveout_header(uint32_t hwo, uint32_t pwh, Step step)
 {
@@ -139,8 +141,7 @@ uint32_t windows_process_t::with_waveout_header(uint32_t hwo, uint32_t pwh, Step
     read_guest(far_to_linear(pwh), &header, sizeof header);
     log(log_sound, "   data=%Xh length=%d flags=%Xh\n", far_to_linear(header.data), header.buffer_length,
         header.flags);
-    step(*device.object(), header.data, header.buffer_length, header.flags);
-    return mmsyserr_noerror;
+    return step(*device.object(), header.data, header.buffer_length, header.flags);
 }
 
 uint32_t windows_process_t::waveOutPrepareHeader(uint32_t hwo, uint32_t pwh, uint32_t)
@@ -148,6 +149,7 @@ uint32_t windows_process_t::waveOutPrepareHeader(uint32_t hwo, uint32_t pwh, uin
     return with_waveout_header(hwo, pwh, [this, pwh](waveout_t&, uint32_t, uint32_t, uint32_t flags) {
         flags |= waveout_t::whdr_prepared;
         write_guest(far_to_linear(pwh) + 16, &flags, 4);
+        return mmsyserr_noerror;
     });
 }
 
@@ -156,13 +158,25 @@ uint32_t windows_process_t::waveOutUnprepareHeader(uint32_t hwo, uint32_t pwh, u
     return with_waveout_header(hwo, pwh, [this, pwh](waveout_t&, uint32_t, uint32_t, uint32_t flags) {
         flags &= ~(waveout_t::whdr_done | waveout_t::whdr_prepared);
         write_guest(far_to_linear(pwh) + 16, &flags, 4);
+        return mmsyserr_noerror;
     });
 }
 
+// The samples are read later, as they go to the generator, so their range
+// is checked here: a flat program is told MMSYSERR_INVALPARAM, and a 16-bit
+// one faults in this call as its read would have.
 uint32_t windows_process_t::waveOutWrite(uint32_t hwo, uint32_t pwh, uint32_t)
 {
     return with_waveout_header(hwo, pwh, [this, pwh](waveout_t& device, uint32_t data, uint32_t length, uint32_t) {
-        device.write(pwh, far_to_linear(data), length);
+        const uint32_t samples = far_to_linear(data);
+        uint32_t failed = 0;
+        if (cpu->flat && !i386::flat_range_ok(*cpu, samples, length, false, &failed))
+            return mmsyserr_invalparam;
+        if (!cpu->flat && length != 0) {
+            probe_pages(samples, length, false);
+            i386::throw_recorded_fault(*cpu);
+        }
+        return device.write(pwh, samples, length) ? mmsyserr_noerror : mmsyserr_nomem;
     });
 }
 

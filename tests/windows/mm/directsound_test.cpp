@@ -520,6 +520,27 @@ TEST_F(directsound_test, release_takes_the_object_off_the_tick)
     EXPECT_EQ(block_sizes(take(*buffer(self).generator)), (std::vector<uint32_t>{1000}));
 }
 
+// A mixer that takes nothing: once the generator holds its limit the due
+// bytes are dropped unheard, and the buffer's clock and notifications go on.
+TEST_F(directsound_test, an_undrained_generator_holds_its_limit_and_the_buffer_plays_on)
+{
+    const uint32_t self = create(20000, 2, 44100, 16);
+    ds_buffer_t& b = buffer(self);
+    const uint32_t event = make_event();
+    b.notifications.push_back({10000, event});
+    ASSERT_EQ(p().IDSB_Play(self, 0, 0, 1), 0u);
+    for (int tick = 0; tick < 250; ++tick) {
+        if (tick == 200)
+            was_set(event);
+        advance_ticks(tps / 50);
+        audio_tick();
+        ASSERT_LE(generator(0).held_bytes, digital_generator_t::hold_limit) << tick;
+    }
+    EXPECT_GT(generator(0).held_bytes, digital_generator_t::hold_limit - b.lead);
+    EXPECT_TRUE(was_set(event));
+    EXPECT_EQ(b.position % b.length(), b.write_cursor());
+}
+
 TEST_F(directsound_test, mix_is_silent_after_a_stop)
 {
     const uint32_t self = create(8000, 1, 22050, 8);

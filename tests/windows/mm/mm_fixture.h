@@ -40,13 +40,16 @@ protected:
     // What the machine does between slices: every timer due by now fires.
     void fire_timers() { machine->timers.fire(now()); }
 
-    // Every event queued to the generator since the last take, oldest first.
+    // Every event queued to the generator since the last take, oldest first;
+    // the generator no longer holds them.
     static std::vector<queued_t> take(digital_generator_t& generator)
     {
         const std::lock_guard<std::recursive_mutex> held(generator.lock);
         std::vector<queued_t> taken;
-        for (audio_event_t& event : generator.events)
+        for (audio_event_t& event : generator.events) {
+            generator.held_bytes -= audio_generator_t::charge(event);
             taken.push_back({event.word, std::move(event.payload)});
+        }
         generator.events.clear();
         return taken;
     }

@@ -390,6 +390,99 @@ TEST_F(waveout_test, sixteen_bit_process)
     EXPECT_EQ(sixteen.waveOutClose(handle), 0u);
 }
 
+// A header longer than the generator may hold goes to it in pieces as the
+// mixer plays: every sample once, in order.
+TEST_F(waveout_test, a_long_header_plays_whole_in_pieces)
+{
+    constexpr uint32_t length = 0x30000;
+    const windows::windows_process_t::reservation_t samples = p().reserve_virtual(length, 0);
+    ASSERT_NE(samples.host, nullptr);
+    for (uint32_t index = 0; index < length; ++index)
+        samples.host[index] = uint8_t(0x81 + index % 100);
+    const uint32_t handle = open(1, 44100, 8);
+    const uint32_t header = at(0x100);
+    std::memset(host(header), 0, 32);
+    write32(header, samples.address);
+    write32(header + 4, length);
+    EXPECT_EQ(p().waveOutWrite(handle, header, 32), 0u);
+    digital_generator_t& generator = *device(handle).generator;
+    audio_system_t& mixer = *machine->audio;
+    std::vector<float> frames;
+    std::vector<float> out(2 * 1024);
+    for (int pull = 0; pull < 200; ++pull) {
+        EXPECT_LE(generator.held_bytes, digital_generator_t::hold_limit);
+        advance_ms(23);
+        audio_tick();
+        mixer.pull(out.data(), 1024);
+        for (size_t frame = 0; frame < 1024; ++frame)
+            frames.push_back(out[2 * frame]);
+    }
+    frames.erase(frames.begin(), std::find_if(frames.begin(), frames.end(), [](float v) { return v != 0; }));
+    ASSERT_LE(length, frames.size());
+    for (size_t frame = 0; frame < length; ++frame) {
+        const float expected = float((0x81 + int(frame) % 100 - 0x80) * 256) * (0.5f / 32768.0f);
+        ASSERT_EQ(frames[frame], expected) << frame;
+    }
+    EXPECT_TRUE(done(header));
+}
+
+// A mixer that takes nothing: the device hands the generator what it has
+// room for, and what is left of a header at its end is skipped, so the
+// next header is heard from its start.
+TEST_F(waveout_test, what_finds_no_room_by_its_end_is_skipped)
+{
+    constexpr uint32_t long_length = 100000;
+    const windows::windows_process_t::reservation_t samples = p().reserve_virtual(long_length, 0);
+    ASSERT_NE(samples.host, nullptr);
+    std::memset(samples.host, 0x11, long_length);
+    const uint32_t handle = open(1, 44100, 8);
+    take(*device(handle).generator);
+    const uint32_t first = at(0x100);
+    std::memset(host(first), 0, 32);
+    write32(first, samples.address);
+    write32(first + 4, long_length);
+    EXPECT_EQ(p().waveOutWrite(handle, first, 32), 0u);
+    const uint32_t second = write(handle, 1, 1000, 0x22);
+    // The first ends 2,267.6 ms in, the second 22.7 ms later.
+    advance_ms(2280);
+    audio_tick();
+    EXPECT_TRUE(done(first));
+    EXPECT_FALSE(done(second));
+    size_t handed = 0;
+    for (const queued_t& piece : take(*device(handle).generator)) {
+        EXPECT_EQ(piece.payload, std::vector<uint8_t>(piece.payload.size(), 0x11));
+        handed += piece.payload.size();
+    }
+    EXPECT_GT(handed, 0u);
+    EXPECT_LT(handed, long_length);
+    audio_tick();
+    const std::vector<queued_t> next = take(*device(handle).generator);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].payload, std::vector<uint8_t>(1000, 0x22));
+    advance_ms(30);
+    audio_tick();
+    EXPECT_TRUE(done(second));
+}
+
+// Headers written and not yet handed back are bounded: past the limit the
+// write is refused with MMSYSERR_NOMEM and the header is left as it was; a
+// finished header makes room again.
+TEST_F(waveout_test, writes_past_the_held_headers_are_refused)
+{
+    const uint32_t handle = open(1, 44100, 8, callback_event, make_event());
+    const uint32_t header = write(handle, 0, 441);
+    for (size_t count = 1; count < waveout_t::header_limit; ++count)
+        ASSERT_EQ(p().waveOutWrite(handle, header, 32), 0u);
+    write32(header + 16, waveout_t::whdr_done);
+    EXPECT_EQ(p().waveOutWrite(handle, header, 32), 7u);
+    EXPECT_EQ(read32(header + 16), waveout_t::whdr_done);
+    advance_ms(10);
+    audio_tick();
+    EXPECT_EQ(p().waveOutWrite(handle, header, 32), 7u);
+    EXPECT_TRUE(p().serve_waveouts());
+    EXPECT_EQ(p().waveOutWrite(handle, header, 32), 0u);
+}
+
 // At 22,050 Hz each sample plays for exactly two frames, at half scale.
 TEST_F(waveout_test, mix_plays_each_sample_for_two_frames)
 {

@@ -52,10 +52,13 @@ TEST_F(mmsystem16_test, wave_headers_travel_as_far_pointers)
     EXPECT_EQ(call("WAVEOUTPREPAREHEADER", {handle, data, 0x10, 32}), 0u);
     EXPECT_EQ(get<uint32_t>(0x20), uint32_t(windows::waveout_t::whdr_prepared));
     EXPECT_EQ(call("WAVEOUTWRITE", {handle, data, 0x10, 32}), 0u);
+    ASSERT_EQ(p().waveouts.size(), 1u);
+    ASSERT_EQ(p().waveouts[0]->headers.size(), 1u);
+    EXPECT_EQ(p().waveouts[0]->headers.front().header, uint32_t(data) << 16 | 0x10);
     EXPECT_EQ(call("WAVEOUTRESET", {handle}), 0u);
     EXPECT_EQ(get<uint32_t>(0x20) & windows::waveout_t::whdr_done, uint32_t(windows::waveout_t::whdr_done));
-    ASSERT_EQ(p().waveouts.size(), 1u);
-    EXPECT_EQ(p().waveouts[0]->pop_done(), uint32_t(data) << 16 | 0x10);
+    // Without a callback no WOM_DONE is kept.
+    EXPECT_EQ(p().waveouts[0]->pop_done(), 0u);
     EXPECT_EQ(call("WAVEOUTUNPREPAREHEADER", {handle, data, 0x10, 32}), 0u);
     EXPECT_EQ(get<uint32_t>(0x20), 0u);
     EXPECT_EQ(call("WAVEOUTCLOSE", {handle}), 0u);

@@ -1,0 +1,68 @@
+// A guest program that asks waveOut, DirectSound and the multimedia timers
+// for more than the host can give, one way per row: it gets its error
+// returns and goes on, and the test process's peak resident size stays
+// within a bound while it runs. No audio is pulled, so the mixer plays
+// nothing of what is queued: the worst case of a mixer that falls behind.
+
+#include "tests/windows/user/program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace windows_test {
+namespace {
+
+// The most the host may grow above its size when the program starts.
+constexpr uint64_t growth_limit = 128ull << 20;
+
+// A field of /proc/self/status, in bytes.
+uint64_t status_bytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stoull(line.substr(line.find_first_of("0123456789"))) * 1024;
+    return 0;
+}
+
+struct flood_row_t {
+    const char* argument;
+    const char* report;
+};
+
+struct flood_programs_test : program_fixture_t, ::testing::WithParamInterface<flood_row_t> {
+    flood_programs_test() : program_fixture_t(VELMOX_PE_FIXTURES) {}
+};
+
+TEST_P(flood_programs_test, the_guest_gets_its_error_returns_and_the_host_stays_bounded)
+{
+    // The peak starts again from the size now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const uint64_t before = status_bytes("VmRSS:");
+    const std::string error = run_program((std::string("D:\\MMFLOOD.EXE ") + GetParam().argument).c_str());
+    const uint64_t peak = status_bytes("VmHWM:");
+    EXPECT_EQ(error, "");
+    const auto report = output / "MMFLOOD.TXT";
+    EXPECT_EQ(std::filesystem::exists(report) ? fs_test::read_host_file(report) : "", GetParam().report);
+    EXPECT_LT(peak - before, growth_limit) << (peak - before) / (1 << 20) << " MiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    rows, flood_programs_test,
+    ::testing::Values(
+        // MMSYSERR_NOMEM past the headers a device holds.
+        flood_row_t{"waveout", " open=00000000 refusal=00000007 accepted ok reset=00000000 write=00000000"
+                               " done=00000001 close=00000000\r\n"},
+        // MMSYSERR_INVALPARAM, the header untouched.
+        flood_row_t{"range", " open=00000000 write=0000000b flags=00000003 close=00000000\r\n"},
+        flood_row_t{"dsound", " create=00000000 made=00000064 playing=00000064 stopped=00000064"
+                              " release=00000000\r\n"},
+        // NULL past the machine's timer slots.
+        flood_row_t{"timers", " last=00000000 made ok ticks ok kill=00000000 again ok killed ok\r\n"}),
+    [](const ::testing::TestParamInfo<flood_row_t>& row) { return std::string(row.param.argument); });
+
+} // namespace
+} // namespace windows_test

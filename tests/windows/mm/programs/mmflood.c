@@ -1,0 +1,203 @@
+/* A game that asks the sound and timer services for more than a host can
+   give, one way per argument:
+   "waveout": 1,000 headers over one 64 KiB buffer of 44,100 Hz 16-bit
+   stereo written round-robin 8,000 times without waiting, then a Reset and
+   one more header waited for;
+   "range": a header whose samples run past 4 GiB;
+   "dsound": 100 looping 64 KiB buffers playing for 30 s;
+   "timers": 300 periodic multimedia timers, the first counting its ticks.
+   Writes C:\MMFLOOD.TXT. */
+
+#include "tests/windows/guest_report.h"
+typedef unsigned short word_t;
+typedef long hresult_t;
+
+typedef struct {
+    word_t tag, channels;
+    dword_t rate, bytes_per_second;
+    word_t align, bits, extra;
+} wave_format_t;
+
+typedef struct {
+    char* data;
+    dword_t length, recorded, user, flags, loops;
+    void* next;
+    dword_t reserved;
+} wave_header_t;
+
+typedef struct {
+    dword_t size, flags, bytes, reserved;
+    wave_format_t* format;
+} buffer_desc_t;
+
+typedef void(__stdcall* time_proc_t)(unsigned, unsigned, dword_t, dword_t, dword_t);
+
+__declspec(dllimport) unsigned __stdcall timeSetEvent(unsigned, unsigned, time_proc_t, dword_t, unsigned);
+__declspec(dllimport) unsigned __stdcall timeKillEvent(unsigned);
+__declspec(dllimport) unsigned __stdcall waveOutOpen(dword_t*, unsigned, const wave_format_t*, dword_t, dword_t,
+                                                     dword_t);
+__declspec(dllimport) unsigned __stdcall waveOutPrepareHeader(dword_t, wave_header_t*, unsigned);
+__declspec(dllimport) unsigned __stdcall waveOutWrite(dword_t, wave_header_t*, unsigned);
+__declspec(dllimport) unsigned __stdcall waveOutReset(dword_t);
+__declspec(dllimport) unsigned __stdcall waveOutClose(dword_t);
+__declspec(dllimport) hresult_t __stdcall DirectSoundCreate(void*, void**, void*);
+__declspec(dllimport) void __stdcall Sleep(dword_t);
+__declspec(dllimport) const char* __stdcall GetCommandLineA(void);
+__declspec(dllimport) void __stdcall ExitProcess(unsigned);
+
+/* Slots of IDirectSound and IDirectSoundBuffer. */
+enum { ds_release = 2, ds_create_buffer = 3 };
+enum { b_release = 2, b_status = 9, b_play = 12, b_stop = 18 };
+
+typedef hresult_t(__stdcall* call1_t)(void*);
+typedef hresult_t(__stdcall* call2_t)(void*, dword_t);
+typedef hresult_t(__stdcall* call4_t)(void*, dword_t, dword_t, dword_t);
+
+static void* method(void* self, int slot) { return (*(void***)self)[slot]; }
+#define CALL(n, self, slot, ...) ((call##n##_t)method(self, slot))(self, __VA_ARGS__)
+#define CALL1(self, slot) ((call1_t)method(self, slot))(self)
+
+enum { header_count = 1000, writes = 8000, buffer_count = 100, timer_count = 300 };
+
+static char samples[65536];
+static wave_header_t headers[header_count];
+static void* buffers[buffer_count];
+static unsigned timers[timer_count];
+static volatile dword_t ticks;
+
+static const wave_format_t cd_format = {1, 2, 44100, 176400, 4, 16, 0};
+
+static int argument_is(const char* line, const char* word)
+{
+    for (const char* p = line; *p; ++p) {
+        if (*p != ' ')
+            continue;
+        const char *a = p + 1, *b = word;
+        while (*b && *a == *b)
+            ++a, ++b;
+        if (!*b && !*a)
+            return 1;
+    }
+    return 0;
+}
+
+static dword_t open_device(void)
+{
+    dword_t device = 0;
+    put_field("open", waveOutOpen(&device, 0, &cd_format, 0, 0, 0));
+    return device;
+}
+
+/* The writes past what the device holds are refused, each with the same
+   code; after a Reset the device plays on. */
+static void flood_waveout(void)
+{
+    const dword_t device = open_device();
+    for (int h = 0; h < header_count; ++h) {
+        headers[h].data = samples;
+        headers[h].length = sizeof samples;
+        waveOutPrepareHeader(device, &headers[h], sizeof headers[h]);
+    }
+    dword_t accepted = 0, refused = 0, code = 0;
+    for (int k = 0; k < writes; ++k) {
+        const unsigned result = waveOutWrite(device, &headers[k % header_count], sizeof headers[0]);
+        if (result == 0) {
+            ++accepted;
+        } else {
+            ++refused;
+            code = result != code && code ? 0xFFFFFFFF : result;
+        }
+    }
+    put_field("refusal", code);
+    put(accepted >= 4096 && refused > 0 ? " accepted ok" : " accepted bad");
+    put_field("reset", waveOutReset(device));
+    headers[0].length = 4410;
+    put_field("write", waveOutWrite(device, &headers[0], sizeof headers[0]));
+    for (int wait = 0; wait < 100 && !(headers[0].flags & 1); ++wait)
+        Sleep(10);
+    put_field("done", headers[0].flags & 1);
+    put_field("close", waveOutClose(device));
+}
+
+static void bad_range(void)
+{
+    const dword_t device = open_device();
+    headers[0].data = samples;
+    headers[0].length = 0xFFFFFFF0;
+    headers[0].flags = 3;
+    put_field("write", waveOutWrite(device, &headers[0], sizeof headers[0]));
+    put_field("flags", headers[0].flags);
+    put_field("close", waveOutClose(device));
+}
+
+static void flood_dsound(void)
+{
+    void* ds = 0;
+    put_field("create", DirectSoundCreate(0, &ds, 0));
+    wave_format_t format = cd_format;
+    buffer_desc_t desc = {sizeof desc, 0xE0, 65536, 0, &format};
+    dword_t made = 0, playing = 0, stopped = 0;
+    for (int b = 0; b < buffer_count; ++b) {
+        made += CALL(4, ds, ds_create_buffer, (dword_t)&desc, (dword_t)&buffers[b], 0) == 0;
+        playing += CALL(4, buffers[b], b_play, 0, 0, 1) == 0;
+    }
+    Sleep(30000);
+    for (int b = 0; b < buffer_count; ++b) {
+        dword_t status = 0;
+        CALL(2, buffers[b], b_status, (dword_t)&status);
+        stopped += status == 5 && CALL1(buffers[b], b_stop) == 0;
+        CALL1(buffers[b], b_release);
+    }
+    put_field("made", made);
+    put_field("playing", playing);
+    put_field("stopped", stopped);
+    put_field("release", CALL1(ds, ds_release));
+}
+
+static void __stdcall count_tick(unsigned id, unsigned message, dword_t user, dword_t a, dword_t b)
+{
+    (void)id, (void)message, (void)user, (void)a, (void)b;
+    ++ticks;
+}
+
+static void __stdcall never(unsigned id, unsigned message, dword_t user, dword_t a, dword_t b)
+{
+    (void)id, (void)message, (void)user, (void)a, (void)b;
+}
+
+/* Past the machine's slots a timer is refused; the ones made go on, and a
+   slot freed is taken again. */
+static void flood_timers(void)
+{
+    dword_t made = 0;
+    timers[0] = timeSetEvent(10, 1, count_tick, 0, 1);
+    for (int t = 1; t < timer_count; ++t)
+        made += (timers[t] = timeSetEvent(60000, 1, never, 0, 1)) != 0;
+    put_field("last", timers[timer_count - 1]);
+    put(timers[0] != 0 && made >= 200 && made < timer_count - 1 ? " made ok" : " made bad");
+    Sleep(200);
+    put(ticks >= 19 && ticks <= 21 ? " ticks ok" : " ticks bad");
+    put_field("kill", timeKillEvent(timers[1]));
+    timers[1] = timeSetEvent(60000, 1, never, 0, 1);
+    put(timers[1] != 0 ? " again ok" : " again bad");
+    dword_t kills = 0;
+    for (int t = 0; t < timer_count; ++t)
+        kills += timers[t] != 0 && timeKillEvent(timers[t]) == 0;
+    put(kills == made + 1 ? " killed ok" : " killed bad");
+}
+
+void entry(void)
+{
+    const char* line = GetCommandLineA();
+    if (argument_is(line, "waveout"))
+        flood_waveout();
+    else if (argument_is(line, "range"))
+        bad_range();
+    else if (argument_is(line, "dsound"))
+        flood_dsound();
+    else if (argument_is(line, "timers"))
+        flood_timers();
+    put("\r\n");
+    write_report("C:\\MMFLOOD.TXT");
+    ExitProcess(0);
+}
