@@ -219,7 +219,7 @@ void frontend_t::start_copy(const stdfs::path& target)
     if (!copier)
         new_task(copier);
     copy_target = target;
-    copier->begin_copy(staging_folder(target), scanner->results[scan_index]);
+    copier->begin_copy(staging_folder(target), scanner->results[scan_index], target);
     set_screen(state_copying);
 }
 

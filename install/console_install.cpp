@@ -182,7 +182,7 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
     if (!clear_leftovers(dest))
         return;
     filesystem_copier_t copier(host, folders, command_line.log);
-    copier.begin_copy(staging_folder(dest), result);
+    copier.begin_copy(staging_folder(dest), result, dest);
     if (!wait_task(copier, "Copying", false)) {
         remove_copy(staging_folder(dest));
         return;

@@ -178,12 +178,12 @@ TEST_F(console_install_t, answers_repeat_end_and_count)
 
 // A copy is written beside its install folder: one that fails leaves no
 // folder, and a reinstall that fails leaves the installed copy exactly as it
-// was.
+// was. The errors name the file in the folder the user installs to.
 TEST_F(console_install_t, failed_copies_leave_no_install_folder)
 {
     put("sampleboot", {"BOOT.IMG"}, folder / "boot");
     const std::string write_error = "Error: Error writing output file " +
-                                    std::string("user/install/sampleboot/disk~new/BOOT.IMG") +
+                                    std::string("user/install/sampleboot/disk/BOOT.IMG") +
                                     ". Check available disk space.\n";
     outcome_t outcome = run("-install boot", "y\n", "trap '' XFSZ; ulimit -f 64;");
     EXPECT_EQ(outcome.err, "  Install? [Y/n] " + write_error);
@@ -210,7 +210,7 @@ TEST_F(console_install_t, failed_copies_leave_no_install_folder)
     }
     outcome = run("-install boot", "y\n");
     EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Error creating file " +
-                               (folder / "plain/games/sampleboot/disk~new/BOOT.IMG").string() + "\n");
+                               (folder / "plain/games/sampleboot/disk/BOOT.IMG").string() + "\n");
     EXPECT_EQ(outcome.code, 1);
 }
 
