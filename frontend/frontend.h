@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/folder_guard.h"
 #include "frontend/game_icons.h"
 #include "frontend/game_list.h"
 #include "ui/ui_bitmap_element.h"
@@ -343,6 +342,5 @@ public:
     ui_button_t verified_ok_button{cmd_skip_folder};
 
 private:
-    removal_roots_t removal_roots() const;
     void build_elements();
 };

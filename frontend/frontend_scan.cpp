@@ -182,13 +182,8 @@ void frontend_t::add_copy_begin()
 
 void frontend_t::copy_scan_result(const stdfs::path& target)
 {
-    // The copy already installed stays until the new one is whole. A copy
-    // left aside by a session that ended before its swap was done is the
-    // one that was installed.
-    restore_aside_copy(target);
-    for (const stdfs::path& leftover : {staging_folder(target), aside_folder(target)})
-        if (present(leftover))
-            safe_remove_folder(leftover);
+    // The copy already installed stays until the new one is whole.
+    finish_replacement(folders, target);
     const possibility_t& result = scanner->results[scan_index];
     // The file details go out only when the user agrees to it.
     if (!result.differing_json.empty() && host->sends_reports()) {
