@@ -183,6 +183,8 @@ void frontend_t::add_copy_begin()
 void frontend_t::copy_scan_result(const stdfs::path& target)
 {
     // The copy already installed stays until the new one is whole.
+    if (!replacing)
+        replacing.emplace(install_folder(folders), replacement_lock_t::mode_t::shared);
     finish_replacement(folders, target);
     const possibility_t& result = scanner->results[scan_index];
     // The file details go out only when the user agrees to it.
@@ -258,6 +260,7 @@ void frontend_t::copy_finished()
 void frontend_t::end_scan()
 {
     scanner.reset();
+    replacing.reset();
     refresh_game_list(false);
     if (last_identified.desc && last_identified.variant) {
         const variant_ref_t wanted = std::exchange(last_identified, {});

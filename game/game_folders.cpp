@@ -6,6 +6,7 @@
 
 #include "fs/filesystem_collection.h"
 #include "game/system_config.h"
+#include "game/replacement_lock.h"
 #include "game/system_desc.h"
 #include "lib/config_file.h"
 
@@ -216,6 +217,9 @@ void finish_replacement(const user_folders_t& folders, const std::filesystem::pa
 
 void finish_replacements(const user_folders_t& folders)
 {
+    const replacement_lock_t alone(install_folder(folders), replacement_lock_t::mode_t::alone);
+    if (!alone.held())
+        return;
     std::set<std::filesystem::path> copies;
     for_each_install_folder(folders, [&](const std::filesystem::path& folder) {
         if (replacement_name(folder.filename().string()))

@@ -79,7 +79,8 @@ void remove_empty_game_folder(const user_folders_t& folders, const std::filesyst
 void finish_replacement(const user_folders_t& folders, const std::filesystem::path& copy);
 // `finish_replacement` of every copy below the install folder that has a
 // folder of a replacement beside it. Every start runs it before it lists or
-// runs an installed copy.
+// runs an installed copy; it does nothing while another process holds the
+// install folder's `replacement_lock_t`, as each does while it replaces.
 void finish_replacements(const user_folders_t& folders);
 // Deletes an installed copy and whatever a replacement left beside it, the
 // copy last: a stop on the way never brings an older copy back in its place.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host_port/os_interface.h"
+#include "game/replacement_lock.h"
 #include "install/filesystem_copier.h"
 #include "lib/exception.h"
 #include "startup/command_line.h"
@@ -180,6 +181,7 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
         }
     }
     // The copy already installed stays until the new one is whole.
+    const replacement_lock_t replacing(install_folder(folders), replacement_lock_t::mode_t::shared);
     finish_replacement(folders, dest);
     filesystem_copier_t copier(host, folders, command_line.log);
     copier.begin_copy(staging_folder(dest), result, dest);

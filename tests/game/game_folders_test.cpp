@@ -9,6 +9,7 @@
 #include "game/filesystem_load_file.h"
 #include "game/game_folders.h"
 #include "game/game_preparation.h"
+#include "game/replacement_lock.h"
 #include "game/system_desc.h"
 #include "lib/config_file.h"
 #include "tests/fs/fake_host.h"
@@ -143,6 +144,25 @@ TEST_F(game_folders_test_t, uninstall_and_take_back_leave_nothing_beside_the_cop
     discard_folder(folders, folder / "home/mine/cd~new");
     setenv("HOME", home.c_str(), 1);
     EXPECT_EQ(fs_test::read_host_file(folder / "home/mine/cd~new/GAME.EXE"), "mine");
+}
+
+// While another process replaces a copy (here another holder of the lock),
+// what looks left over may still be written or put back: a start leaves it.
+TEST_F(game_folders_test_t, a_start_leaves_a_replacement_under_way_alone)
+{
+    const stdfs::path game = folder / "user/install/game1";
+    fs_test::write_host_file(game / "cd/GAME.EXE", "new");
+    fs_test::write_host_file(game / "cd~old/GAME.EXE", "old");
+    {
+        const replacement_lock_t replacing(install_folder(folders), replacement_lock_t::mode_t::shared);
+        ASSERT_TRUE(replacing.held());
+        EXPECT_FALSE(replacement_lock_t(install_folder(folders), replacement_lock_t::mode_t::alone).held());
+        finish_replacements(folders);
+        EXPECT_EQ(fs_test::read_host_file(game / "cd~old/GAME.EXE"), "old");
+    }
+    finish_replacements(folders);
+    EXPECT_FALSE(stdfs::exists(game / "cd~old"));
+    EXPECT_EQ(fs_test::read_host_file(game / "cd/GAME.EXE"), "new");
 }
 
 TEST_F(game_folders_test_t, preparation_starts_from_the_game_folders)
