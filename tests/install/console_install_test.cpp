@@ -214,6 +214,26 @@ TEST_F(console_install_t, failed_copies_leave_no_install_folder)
     EXPECT_EQ(outcome.code, 1);
 }
 
+// The built program killed between the two renames of a reinstall, the old
+// copy set aside and the new one beside it: the next -install puts the old
+// copy back, exactly as it was, before it looks for installed games.
+TEST_F(console_install_t, a_reinstall_killed_between_its_renames_is_undone_by_the_next_start)
+{
+    put_floppy(folder / "floppy");
+    ASSERT_EQ(run("-install floppy", "y\n").code, 0);
+    write_host_file(installed / "samplequest/floppy/SAVE.DAT", "keep");
+    const auto before = install_test::folder_contents(installed);
+    outcome_t outcome = run("-install floppy", "y\n",
+                            "LD_PRELOAD=" VELMOX_KILL_AT_RENAME " VELMOX_TEST_KILL_AT=/floppy~old");
+    EXPECT_EQ(outcome.code, 128 + SIGKILL);
+    EXPECT_EQ(fs_test::tree_of(installed / "samplequest").count("floppy"), 0u);
+
+    outcome = run("-install floppy", "n\n");
+    EXPECT_EQ(outcome.err, "  This game is already installed. Reinstall? [y/N] ");
+    EXPECT_EQ(install_test::folder_contents(installed), before);
+    EXPECT_EQ(fs_test::tree_of(installed).count("samplequest/floppy~new"), 0u);
+}
+
 // A file listed as empty is part of the copy once it is there. A copy
 // that fails its verification (its data file empty where the definition
 // wants five bytes) goes, and so does its game's folder, left empty.

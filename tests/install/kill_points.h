@@ -1,10 +1,11 @@
 #pragma once
 
 // A process that kills itself (SIGKILL) at a chosen instant of its folder
-// operations, for tests that fork the process they stop. This header
-// defines the C library's rename, unlinkat and remove for the whole test
-// program, in front of the library's own, so only one source file of a
-// program includes it. Unarmed, each call is the library's.
+// operations, for tests that fork the process they stop or preload it into
+// the built program. This header defines the C library's rename, unlinkat
+// and remove for the whole program, in front of the library's own, so only
+// one source file of a program or preloaded library includes it. Unarmed,
+// each call is the library's.
 
 #include <dlfcn.h>
 #include <signal.h>
