@@ -88,7 +88,7 @@ frontend_t::frontend_t(command_line_t& command_line)
 {
     load_ui_images(&command_line.resources, dospath_t("png"));
     build_elements();
-    restore_copies_left_aside(folders);
+    finish_replacements(folders);
     refresh_game_list(true);
     check_version_daily();
 }
@@ -234,19 +234,15 @@ void frontend_t::build_elements()
 
 bool frontend_t::host_free() const { return host->menu_stack.empty() && host->dialog_stack.empty(); }
 
-removal_roots_t frontend_t::removal_roots() const
+void frontend_t::safe_remove_folder(const stdfs::path& folder)
 {
-    return {folders.user, install_folder(folders), home_folder()};
+    remove_guarded_folder(folder, removal_roots(folders));
 }
-
-void frontend_t::safe_remove_folder(const stdfs::path& folder) { remove_guarded_folder(folder, removal_roots()); }
 
 void frontend_t::remove_failed_copy(const stdfs::path& copy)
 {
-    safe_remove_folder(copy);
-    std::error_code error;
-    if (stdfs::is_empty(copy.parent_path(), error) && !error)
-        safe_remove_folder(copy.parent_path());
+    discard_folder(folders, copy);
+    remove_empty_game_folder(folders, copy);
 }
 
 ui_messagebox_t* frontend_t::message_box(const char* title, const char* text, const char* button1, uint32_t hotkey1,

@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/folder_guard.h"
 #include "frontend/game_icons.h"
 #include "frontend/game_list.h"
 #include "ui/ui_bitmap_element.h"
@@ -30,6 +29,7 @@
 #include "ui/ui_progress.h"
 #include "ui/ui_text_element.h"
 #include "game/game_folders.h"
+#include "game/replacement_lock.h"
 #include "game/game_preparation.h"
 #include "game/variant_ref.h"
 #include "host/os_interface_uionly.h"
@@ -251,6 +251,8 @@ public:
     // The copy being verified; empty when the verifier looks at what a
     // game's installer or updater wrote.
     std::filesystem::path verified_copy;
+    // Shared from the first copy of a scan's results to the end of the scan.
+    std::optional<replacement_lock_t> replacing;
     uint64_t scan_index = 0;
     variant_ref_t last_identified;
     uint32_t rename_index = 0;
@@ -343,6 +345,5 @@ public:
     ui_button_t verified_ok_button{cmd_skip_folder};
 
 private:
-    removal_roots_t removal_roots() const;
     void build_elements();
 };

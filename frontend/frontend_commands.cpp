@@ -88,7 +88,7 @@ void frontend_t::handle_command(uint32_t id)
         if (state != state_reverify_offer)
             break;
         if (verify_index < verify_folders.size())
-            safe_remove_folder(verify_folders[verify_index]);
+            remove_installed_copy(folders, verify_folders[verify_index]);
         [[fallthrough]];
     case cmd_skip_folder:
         if (state == state_reverify_offer || state == state_reverify_message) {

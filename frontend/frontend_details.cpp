@@ -205,7 +205,7 @@ void frontend_t::prelaunch_remove_game()
                     const std::string icon = games[selected_game].icon;
                     const variant_ref_t copy = selected_variant_ref();
                     if (copy.desc && copy.variant)
-                        safe_remove_folder(game_install_path(folders, copy));
+                        remove_installed_copy(folders, game_install_path(folders, copy));
                     refresh_game_list(false);
                     selected_game = uint32_t(-1);
                     for (uint32_t i = 0; i < games.size(); ++i)

@@ -182,13 +182,10 @@ void frontend_t::add_copy_begin()
 
 void frontend_t::copy_scan_result(const stdfs::path& target)
 {
-    // The copy already installed stays until the new one is whole. A copy
-    // left aside by a session that ended before its swap was done is the
-    // one that was installed.
-    restore_aside_copy(target);
-    for (const stdfs::path& leftover : {staging_folder(target), aside_folder(target)})
-        if (present(leftover))
-            safe_remove_folder(leftover);
+    // The copy already installed stays until the new one is whole.
+    if (!replacing)
+        replacing.emplace(install_folder(folders), replacement_lock_t::mode_t::shared);
+    finish_replacement(folders, target);
     const possibility_t& result = scanner->results[scan_index];
     // The file details go out only when the user agrees to it.
     if (!result.differing_json.empty() && host->sends_reports()) {
@@ -219,7 +216,7 @@ void frontend_t::start_copy(const stdfs::path& target)
     if (!copier)
         new_task(copier);
     copy_target = target;
-    copier->begin_copy(staging_folder(target), scanner->results[scan_index]);
+    copier->begin_copy(staging_folder(target), scanner->results[scan_index], target);
     set_screen(state_copying);
 }
 
@@ -263,6 +260,7 @@ void frontend_t::copy_finished()
 void frontend_t::end_scan()
 {
     scanner.reset();
+    replacing.reset();
     refresh_game_list(false);
     if (last_identified.desc && last_identified.variant) {
         const variant_ref_t wanted = std::exchange(last_identified, {});

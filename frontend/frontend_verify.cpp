@@ -55,11 +55,8 @@ void frontend_t::add_verify_next()
     }
     if (verifier->has_messages()) {
         if (!show_task_message(*verifier, state_verify_result)) {
-            if (!verified_copy.empty()) {
-                safe_remove_folder(verified_copy);
-                if (!restore_aside_copy(verified_copy))
-                    remove_failed_copy(verified_copy);
-            }
+            if (!verified_copy.empty())
+                take_back_replacement(folders, verified_copy);
             verifier.reset();
         }
         return;
@@ -81,7 +78,7 @@ bool frontend_t::add_verify_rename_path(install_verifier_t::found_t& record)
                             return;
                         if (answer == 0) {
                             const install_verifier_t::found_t& r = verifier->found[rename_index];
-                            safe_remove_folder(r.target_path);
+                            remove_installed_copy(folders, r.target_path);
                             mark_copy_new(r.variant);
                         } else {
                             verifier->found.erase(verifier->found.begin() + rename_index);
@@ -104,7 +101,7 @@ void frontend_t::add_verify_done()
     // The old copy goes once the new one has passed; a new one that proved
     // to be another game and moved on leaves the old one where it was.
     if (!verified_copy.empty() && !restore_aside_copy(verified_copy))
-        safe_remove_folder(aside_folder(verified_copy));
+        discard_folder(folders, aside_folder(verified_copy));
     verified_copy.clear();
     for (const std::string& folder : verifier->cleanup)
         safe_remove_folder(folder);

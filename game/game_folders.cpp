@@ -1,10 +1,12 @@
 #include "game/game_folders.h"
 
+#include <set>
 #include <string_view>
 #include <system_error>
 
 #include "fs/filesystem_collection.h"
 #include "game/system_config.h"
+#include "game/replacement_lock.h"
 #include "game/system_desc.h"
 #include "lib/config_file.h"
 
@@ -21,6 +23,32 @@ const char* midi_setting(uint32_t flags)
 
 constexpr std::string_view staging_suffix = "~new";
 constexpr std::string_view aside_suffix = "~old";
+constexpr std::string_view removal_suffix = "~trash";
+constexpr std::string_view replacement_suffixes[] = {staging_suffix, aside_suffix, removal_suffix};
+
+bool replacement_name(std::string_view name)
+{
+    for (std::string_view suffix : replacement_suffixes)
+        if (name.ends_with(suffix))
+            return true;
+    return false;
+}
+
+// The copy whose replacement or removal left `folder`: its name without
+// the suffixes.
+std::filesystem::path copy_of(const std::filesystem::path& folder)
+{
+    std::string name = folder.filename().string();
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (std::string_view suffix : replacement_suffixes)
+            if (name.size() > suffix.size() && name.ends_with(suffix)) {
+                name.resize(name.size() - suffix.size());
+                stripped = true;
+            }
+    }
+    return folder.parent_path() / name;
+}
 
 bool is_folder(const std::filesystem::directory_entry& entry)
 {
@@ -56,6 +84,15 @@ void for_each_install_folder(const user_folders_t& folders, visit_t&& visit)
     }
 }
 
+// What a removal of `copy` or of a folder of its replacement left.
+void remove_left_removals(const user_folders_t& folders, const std::filesystem::path& copy)
+{
+    const removal_roots_t roots = removal_roots(folders);
+    for (const std::filesystem::path& folder : {copy, staging_folder(copy), aside_folder(copy)})
+        if (present(removal_folder(folder)))
+            remove_guarded_folder(removal_folder(folder), roots);
+}
+
 } // namespace
 
 std::filesystem::path install_folder(const user_folders_t& folders)
@@ -87,7 +124,7 @@ std::vector<zul::string_t<char>> list_install_folders(const user_folders_t& fold
     std::vector<zul::string_t<char>> keys;
     for_each_install_folder(folders, [&](const std::filesystem::path& folder) {
         const std::string name = folder.filename().string();
-        if (name.ends_with(staging_suffix) || name.ends_with(aside_suffix))
+        if (replacement_name(name))
             return;
         keys.push_back(folder.parent_path().filename().string() + "/" + name);
     });
@@ -97,6 +134,8 @@ std::vector<zul::string_t<char>> list_install_folders(const user_folders_t& fold
 std::filesystem::path staging_folder(const std::filesystem::path& copy) { return beside(copy, staging_suffix); }
 
 std::filesystem::path aside_folder(const std::filesystem::path& copy) { return beside(copy, aside_suffix); }
+
+std::filesystem::path removal_folder(const std::filesystem::path& folder) { return beside(folder, removal_suffix); }
 
 bool swap_in_copy(const std::filesystem::path& copy)
 {
@@ -124,18 +163,77 @@ bool restore_aside_copy(const std::filesystem::path& copy)
     return !error;
 }
 
-void restore_copies_left_aside(const user_folders_t& folders)
+removal_roots_t removal_roots(const user_folders_t& folders)
 {
-    std::vector<std::filesystem::path> copies;
+    return {folders.user, install_folder(folders), home_folder()};
+}
+
+std::filesystem::path set_for_removal(const user_folders_t& folders, const std::filesystem::path& folder)
+{
+    const removal_roots_t roots = removal_roots(folders);
+    if (!present(folder) || !folder_removable(folder, roots))
+        return {};
+    const std::filesystem::path removal = removal_folder(folder);
+    remove_guarded_folder(removal, roots);
+    std::error_code error;
+    std::filesystem::rename(folder, removal, error);
+    return error ? std::filesystem::path() : removal;
+}
+
+void discard_folder(const user_folders_t& folders, const std::filesystem::path& folder)
+{
+    const std::filesystem::path removal = set_for_removal(folders, folder);
+    if (!removal.empty())
+        remove_guarded_folder(removal, removal_roots(folders));
+}
+
+bool take_back_replacement(const user_folders_t& folders, const std::filesystem::path& copy)
+{
+    const std::filesystem::path removal = set_for_removal(folders, copy);
+    if (present(copy))
+        return false;
+    restore_aside_copy(copy);
+    remove_guarded_folder(removal, removal_roots(folders));
+    remove_empty_game_folder(folders, copy);
+    return true;
+}
+
+void remove_empty_game_folder(const user_folders_t& folders, const std::filesystem::path& copy)
+{
+    std::error_code error;
+    if (std::filesystem::is_empty(copy.parent_path(), error) && !error)
+        remove_guarded_folder(copy.parent_path(), removal_roots(folders));
+}
+
+void finish_replacement(const user_folders_t& folders, const std::filesystem::path& copy)
+{
+    remove_left_removals(folders, copy);
+    discard_folder(folders, staging_folder(copy));
+    if (present(copy))
+        discard_folder(folders, aside_folder(copy));
+    else
+        restore_aside_copy(copy);
+}
+
+void finish_replacements(const user_folders_t& folders)
+{
+    const replacement_lock_t alone(install_folder(folders), replacement_lock_t::mode_t::alone);
+    if (!alone.held())
+        return;
+    std::set<std::filesystem::path> copies;
     for_each_install_folder(folders, [&](const std::filesystem::path& folder) {
-        std::string name = folder.filename().string();
-        if (name.ends_with(aside_suffix)) {
-            name.resize(name.size() - aside_suffix.size());
-            copies.push_back(folder.parent_path() / name);
-        }
+        if (replacement_name(folder.filename().string()))
+            copies.insert(copy_of(folder));
     });
     for (const std::filesystem::path& copy : copies)
-        restore_aside_copy(copy);
+        finish_replacement(folders, copy);
+}
+
+void remove_installed_copy(const user_folders_t& folders, const std::filesystem::path& copy)
+{
+    remove_left_removals(folders, copy);
+    for (const std::filesystem::path& folder : {aside_folder(copy), staging_folder(copy), copy})
+        discard_folder(folders, folder);
 }
 
 std::filesystem::path game_data_root(const user_folders_t& folders) { return folders.user / "gamedata"; }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "game/folder_guard.h"
 #include "game/variant_ref.h"
 #include "lib/string.h"
 
@@ -33,7 +34,7 @@ std::filesystem::path default_install_folder(const user_folders_t& folders);
 std::filesystem::path game_install_path(const user_folders_t& folders, const variant_ref_t& ref);
 bool game_install_exists(const user_folders_t& folders, const variant_ref_t& ref);
 // "first/second" for every folder two levels below the install folder, in
-// the host's order, but for the folders of replacements under way.
+// the host's order, but for the folders of replacements and removals.
 std::vector<zul::string_t<char>> list_install_folders(const user_folders_t& folders);
 
 // A copy is replaced through two folders beside its own, and takes its
@@ -41,21 +42,49 @@ std::vector<zul::string_t<char>> list_install_folders(const user_folders_t& fold
 // then the copy already there is moved to `aside_folder`, the new one moved
 // in, and the old one deleted last, when the new one has passed its checks.
 // Until then the old copy can be put back exactly as it was. Neither folder
-// holds an installed copy. Only renames happen here; the owner deletes,
-// through its own guards.
+// holds an installed copy.
+//
+// A folder is deleted only under its `removal_folder` name, which it takes
+// by one rename: a stop in the middle of a deletion leaves a part of a
+// folder that nothing lists or restores, and the next start removes it.
 std::filesystem::path staging_folder(const std::filesystem::path& copy);
 std::filesystem::path aside_folder(const std::filesystem::path& copy);
+std::filesystem::path removal_folder(const std::filesystem::path& folder);
 // Moves the copy at `copy`, if any, aside and the staging folder to `copy`.
 // False when a rename failed; everything is then as it was.
 bool swap_in_copy(const std::filesystem::path& copy);
 // Moves the copy set aside back to `copy`, which must be gone by then.
 // False when there is none or it cannot be moved.
 bool restore_aside_copy(const std::filesystem::path& copy);
-// Moves back every copy left aside by a replacement that ended between its
-// two renames (the program stopped there), so that no installed copy is
-// lost from the list; one whose folder holds a copy again is left for the
-// next replacement of it to remove.
-void restore_copies_left_aside(const user_folders_t& folders);
+
+// Where deletions below the user folders may reach (see folder_guard.h).
+removal_roots_t removal_roots(const user_folders_t& folders);
+// Renames `folder` to its removal name, deleting what an earlier removal
+// left there first. The folder to delete, or empty when `folder` is not
+// there or could not be renamed (it then stays as it was).
+std::filesystem::path set_for_removal(const user_folders_t& folders, const std::filesystem::path& folder);
+// `set_for_removal`, then the deletion, within the removal roots.
+void discard_folder(const user_folders_t& folders, const std::filesystem::path& folder);
+// Undoes a replacement whose new copy failed its checks: the new copy is set
+// for removal before the old one, if it was set aside, moves back; then the
+// new copy is deleted, and the game's folder when nothing is left in it.
+// False when the new copy could not be moved: everything then stays.
+bool take_back_replacement(const user_folders_t& folders, const std::filesystem::path& copy);
+// Deletes the game's folder of `copy` when it holds nothing.
+void remove_empty_game_folder(const user_folders_t& folders, const std::filesystem::path& copy);
+// Ends what a replacement of `copy` that stopped left: a copy set aside
+// comes back when its place is empty (the stop came between the two
+// renames) and goes when a copy is there again (the swap was done); a new
+// copy not yet moved in, and whatever a removal left, go.
+void finish_replacement(const user_folders_t& folders, const std::filesystem::path& copy);
+// `finish_replacement` of every copy below the install folder that has a
+// folder of a replacement beside it. Every start runs it before it lists or
+// runs an installed copy; it does nothing while another process holds the
+// install folder's `replacement_lock_t`, as each does while it replaces.
+void finish_replacements(const user_folders_t& folders);
+// Deletes an installed copy and whatever a replacement left beside it, the
+// copy last: a stop on the way never brings an older copy back in its place.
+void remove_installed_copy(const user_folders_t& folders, const std::filesystem::path& copy);
 
 std::filesystem::path game_data_root(const user_folders_t& folders);
 std::filesystem::path game_data_path(const user_folders_t& folders, const system_desc_t& desc);

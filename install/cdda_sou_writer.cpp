@@ -28,7 +28,7 @@ void filesystem_copier_t::build_cdda_sou(const std::filesystem::path& target_pat
     set_detail("CD-ROM Audio");
     checked_output_t output(target_path);
     if (!output.is_open())
-        throw zul::string_exception_t("Error creating file %s", target_path.c_str());
+        throw zul::string_exception_t("Error creating file %s", shown_path(target_path).c_str());
     const auto* audio = cdda_source->find_cd_audio(uint16_t(std::atoi(path.c_str() + 1)));
     if (!audio || audio->audio_bytes() == 0)
         throw zul::string_exception_t("Error opening file %s", path.c_str());
@@ -36,7 +36,7 @@ void filesystem_copier_t::build_cdda_sou(const std::filesystem::path& target_pat
     const size_t n = e.size();
     const auto writing_failed = [&] {
         return zul::string_exception_t("Error writing output file %s. Check available disk space.",
-                                       target_path.c_str());
+                                       shown_path(target_path).c_str());
     };
 
     uint8_t header[cdda_sou_backend_t::header_bytes] = {};

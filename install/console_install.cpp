@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host_port/os_interface.h"
+#include "game/replacement_lock.h"
 #include "install/filesystem_copier.h"
 #include "lib/exception.h"
 #include "startup/command_line.h"
@@ -57,6 +58,7 @@ bool console_install_t::execute()
     // The user folder is known once the configuration is loaded.
     folders.user = command_line.user_folder;
     folders.program = command_line.program_folder;
+    finish_replacements(folders);
     filesystem_scanner_t scanner(*command_line.host, folders, command_line.log);
     scanner.begin_scan(paths, command_line.catalogue);
     if (!wait_task(scanner, "Scanning", true))
@@ -179,10 +181,10 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
         }
     }
     // The copy already installed stays until the new one is whole.
-    if (!clear_leftovers(dest))
-        return;
+    const replacement_lock_t replacing(install_folder(folders), replacement_lock_t::mode_t::shared);
+    finish_replacement(folders, dest);
     filesystem_copier_t copier(host, folders, command_line.log);
-    copier.begin_copy(staging_folder(dest), result);
+    copier.begin_copy(staging_folder(dest), result, dest);
     if (!wait_task(copier, "Copying", false)) {
         remove_copy(staging_folder(dest));
         return;
@@ -194,7 +196,7 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
     }
     // What an installer or an updater copies is only run from.
     if (installer || updater)
-        remove_path(aside_folder(dest), "Removing old paths");
+        discard(aside_folder(dest), "Removing old paths");
     if (installer)
         dest = run_installer(result);
     else if (updater)
@@ -215,7 +217,7 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
     // The old copy goes once the new one has passed; a new one that proved
     // to be another game and moved on leaves the old one where it was.
     if (!installer && !updater && !restore_aside_copy(dest))
-        remove_path(aside_folder(dest), "Removing old paths");
+        discard(aside_folder(dest), "Removing old paths");
     for (const std::string& path : verifier.cleanup)
         remove_path(path, "Cleaning up");
 }
@@ -275,7 +277,7 @@ void console_install_t::move_found(const install_verifier_t::found_t& copy)
     if (stdfs::exists(destination, error)) {
         if (!ask("  This game was previously installed; do you wish to overwrite it? [Y/n] ", true))
             return;
-        remove_path(destination, "Removing old paths");
+        discard(destination, "Removing old paths");
     }
     stdfs::create_directories(destination.parent_path(), error);
     if (!error)
@@ -343,30 +345,33 @@ bool console_install_t::remove_path(const stdfs::path& path, const char* label)
     return false;
 }
 
-bool console_install_t::clear_leftovers(const stdfs::path& copy)
+bool console_install_t::discard(const stdfs::path& folder, const char* label)
 {
-    // A copy set aside by a run that ended before its swap was done is the
-    // one that was installed.
-    restore_aside_copy(copy);
-    return remove_path(staging_folder(copy), "Removing previous directory") &&
-           remove_path(aside_folder(copy), "Removing previous directory");
+    std::error_code error;
+    if (!stdfs::exists(stdfs::symlink_status(folder, error)))
+        return true;
+    if (!strictly_inside(folder, install_folder(folders)) && !strictly_inside(folder, game_data_root(folders))) {
+        report_error("Error removing directory %s: %s\n", folder.c_str(), "outside the install folder");
+        return false;
+    }
+    const stdfs::path removal = set_for_removal(folders, folder);
+    if (!removal.empty())
+        return remove_path(removal, label);
+    report_error("Error renaming path %s to %s\n", folder.c_str(), removal_folder(folder).c_str());
+    return false;
 }
 
 void console_install_t::replace_failed_copy(const stdfs::path& copy)
 {
-    if (remove_path(copy, "Cleaning up") && !restore_aside_copy(copy))
-        remove_copy(copy);
+    if (!take_back_replacement(folders, copy))
+        report_error("Error renaming path %s to %s\n", copy.c_str(), removal_folder(copy).c_str());
 }
 
 void console_install_t::remove_copy(const stdfs::path& copy)
 {
-    if (!remove_path(copy, "Cleaning up"))
-        return;
     // The game's folder goes too once it holds no other copy.
-    const stdfs::path game = copy.parent_path();
-    std::error_code error;
-    if (strictly_inside(game, install_folder(folders)) && stdfs::is_empty(game, error) && !error)
-        stdfs::remove(game, error);
+    if (discard(copy, "Cleaning up"))
+        remove_empty_game_folder(folders, copy);
 }
 
 bool run_console_install(command_line_t& command_line)

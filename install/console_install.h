@@ -33,12 +33,12 @@ public:
     // Removes a tree inside the install or game-data folder; true when the
     // path is gone or never was.
     bool remove_path(const std::filesystem::path& path, const char* label);
+    // `remove_path` under the folder's removal name; true when the folder
+    // is gone or never was.
+    bool discard(const std::filesystem::path& folder, const char* label);
     // Removes one copy's install folder, then its game's folder when that
     // is left empty.
     void remove_copy(const std::filesystem::path& copy);
-    // Removes what an earlier run left beside `copy` before a new copy is
-    // written; false when something could not be removed.
-    bool clear_leftovers(const std::filesystem::path& copy);
     // A new copy that failed its verification goes and the old one, if it
     // was set aside, comes back.
     void replace_failed_copy(const std::filesystem::path& copy);

@@ -32,12 +32,14 @@ filesystem_copier_t::filesystem_copier_t(os_interface_t& os, const user_folders_
 {
 }
 
-void filesystem_copier_t::start(const std::filesystem::path& to, filesystem_collection_t& from,
-                                extended_fscollection_t* cdda, std::function<bool()> body)
+void filesystem_copier_t::start(const std::filesystem::path& to, const std::filesystem::path& shown,
+                                filesystem_collection_t& from, extended_fscollection_t* cdda,
+                                std::function<bool()> body)
 {
     source = &from;
     cdda_source = cdda;
     target = to;
+    shown_target = shown.empty() ? to : shown;
     directories.clear();
     bytes_done = 0;
     bytes_total = 0;
@@ -47,7 +49,7 @@ void filesystem_copier_t::start(const std::filesystem::path& to, filesystem_coll
 void filesystem_copier_t::begin_copy(const std::filesystem::path& to, filesystem_collection_t& from,
                                      const dospath_t& root)
 {
-    start(to, from, nullptr, [this, root] {
+    start(to, {}, from, nullptr, [this, root] {
         identify_directories(root);
         set_title("Copying files…");
         for (const directory_t& directory : directories)
@@ -60,7 +62,7 @@ void filesystem_copier_t::begin_copy(const std::filesystem::path& to, filesystem
 void filesystem_copier_t::begin_copy(const std::filesystem::path& to, filesystem_collection_t& from,
                                      const file_pairs_t& files)
 {
-    start(to, from, nullptr, [this, files] {
+    start(to, {}, from, nullptr, [this, files] {
         for (const auto& pair : files)
             bytes_total += source_file_size(pair.first);
         set_title("Copying files…");
@@ -70,9 +72,10 @@ void filesystem_copier_t::begin_copy(const std::filesystem::path& to, filesystem
     });
 }
 
-void filesystem_copier_t::begin_copy(const std::filesystem::path& to, const filesystem_scanner_t::possibility_t& result)
+void filesystem_copier_t::begin_copy(const std::filesystem::path& to, const filesystem_scanner_t::possibility_t& result,
+                                     const std::filesystem::path& shown)
 {
-    start(to, *result.source, result.source, [this, &result] {
+    start(to, shown, *result.source, result.source, [this, &result] {
         for (const auto& pair : result.copies)
             bytes_total += source_file_size(pair.first);
         for (const auto& piece : result.recon_pieces)
@@ -159,6 +162,11 @@ std::filesystem::path filesystem_copier_t::target_path_of(const dospath_t& name)
     return target / name.host_path().c_str();
 }
 
+std::string filesystem_copier_t::shown_path(const std::filesystem::path& path) const
+{
+    return (shown_target / path.lexically_relative(target)).string();
+}
+
 uint64_t filesystem_copier_t::source_file_size(const dospath_t& path)
 {
     if (cdda_source && path.ends_with("CDDA.SOU"))
@@ -187,10 +195,10 @@ void filesystem_copier_t::copy_file(const std::filesystem::path& target_path, co
     }
     checked_output_t output(target_path);
     if (!output.is_open())
-        throw zul::string_exception_t("Error creating file %s", target_path.c_str());
+        throw zul::string_exception_t("Error creating file %s", shown_path(target_path).c_str());
     const auto writing_failed = [&] {
         return zul::string_exception_t("Error writing output file %s. Check available disk space.",
-                                       target_path.c_str());
+                                       shown_path(target_path).c_str());
     };
     for (uint64_t remaining = input->size(); remaining != 0;) {
         const uint32_t n = input->read(buffer.data(), uint32_t(std::min<uint64_t>(remaining, buffer.size())));
@@ -220,7 +228,7 @@ void filesystem_copier_t::expand_compressed_file(const std::filesystem::path& ta
     const std::vector<uint8_t> bytes =
         szdd_expand(packed.data(), packed.size(), header ? header->expanded_size : 0);
     if (!write_file(target_path, bytes))
-        throw zul::string_exception_t("Error writing file %s", target_path.c_str());
+        throw zul::string_exception_t("Error writing file %s", shown_path(target_path).c_str());
     add_done(packed.size());
     check_cancel();
 }

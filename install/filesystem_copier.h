@@ -44,8 +44,11 @@ public:
     // Each pair's source path into the target folder under its second path.
     void begin_copy(const std::filesystem::path& target, filesystem_collection_t& source, const file_pairs_t& files);
     // A scan result's copies, then its rebuilds; the result and its scanner
-    // must outlive the run.
-    void begin_copy(const std::filesystem::path& target, const filesystem_scanner_t::possibility_t& result);
+    // must outlive the run. Messages name a file below `shown` (when given)
+    // in place of `target`: the folder the user installs to, when the copy
+    // is written beside it.
+    void begin_copy(const std::filesystem::path& target, const filesystem_scanner_t::possibility_t& result,
+                    const std::filesystem::path& shown = {});
 
     // The steps of a run, on the worker thread.
     void identify_directories(const dospath_t& root);
@@ -63,17 +66,20 @@ public:
     // The host path below `target` of a relative DOS name; throws for a name
     // with a ".." component, a root or a drive.
     std::filesystem::path target_path_of(const dospath_t& name) const;
+    // A path below `target` as messages name it.
+    std::string shown_path(const std::filesystem::path& path) const;
 
     filesystem_collection_t* source = nullptr;
     extended_fscollection_t* cdda_source = nullptr;
     std::filesystem::path target;
+    std::filesystem::path shown_target;
     std::vector<directory_t> directories;
     std::vector<uint8_t> buffer;
     uint64_t bytes_done = 0;
     uint64_t bytes_total = 0;
 
 private:
-    void start(const std::filesystem::path& target, filesystem_collection_t& from, extended_fscollection_t* cdda,
-               std::function<bool()> body);
+    void start(const std::filesystem::path& target, const std::filesystem::path& shown, filesystem_collection_t& from,
+               extended_fscollection_t* cdda, std::function<bool()> body);
     void add_done(uint64_t count);
 };

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "game/file_crc.h"
+#include "game/game_folders.h"
 #include "startup/command_line.h"
 #include "startup/launch.h"
 #include "startup/start_up.h"
@@ -66,6 +67,10 @@ bool command_line_t::find_games_in_path(const stdfs::path& folder)
 
 bool command_line_t::launch_path()
 {
+    // A copy that a stopped replacement left aside is back in its place
+    // before its folder is looked at.
+    load_user_config(*this);
+    finish_replacements({user_folder, program_folder, settings, resources});
     std::error_code error;
     const stdfs::path folder = command_id == cmd_launch_program_folder
                                    ? program_folder

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
 
 #include "fs/filesystem_collection.h"
 #include "game/filesystem_load_file.h"
 #include "game/game_folders.h"
 #include "game/game_preparation.h"
+#include "game/replacement_lock.h"
 #include "game/system_desc.h"
 #include "lib/config_file.h"
 #include "tests/fs/fake_host.h"
@@ -50,27 +54,115 @@ TEST_F(game_folders_test_t, install_folders_follow_the_setting)
     EXPECT_EQ(game_screenshot_path(folders, *desc), folder / "user/screenshots/game1");
 }
 
-// A replacement writes its copy beside the installed one and sets the old
-// one aside; neither is listed, and a copy left aside by a program that
-// stopped between the two renames is the installed one again at the next
-// start, while one whose place holds a copy again stays for its removal.
-TEST_F(game_folders_test_t, replacement_folders_are_not_copies_and_an_old_copy_left_aside_comes_back)
+// What a stop leaves at each instant of a replacement, of the take-back of
+// a new copy that failed its checks, and of an uninstall: the folders beside
+// the copy "cd", each holding a file whose text says which copy it is. No
+// state shows a folder of a replacement in the list; the next start leaves
+// exactly one whole copy (or none) and nothing beside it, and once that copy
+// is removed as Uninstall removes it, a further start brings nothing back.
+TEST_F(game_folders_test_t, every_state_a_stop_leaves_ends_in_one_whole_copy_or_none)
 {
-    const stdfs::path install = folder / "user/install/game1";
-    EXPECT_EQ(staging_folder(install / "cd"), install / "cd~new");
-    EXPECT_EQ(aside_folder(install / "cd"), install / "cd~old");
-    for (const char* name : {"cd~new", "cd~old", "hd~old", "hd"})
-        stdfs::create_directories(install / name);
-    fs_test::write_host_file(install / "cd~old/GAME.EXE", "old");
-    EXPECT_EQ(list_install_folders(folders), std::vector<zul::string_t<char>>{"game1/hd"});
+    const stdfs::path game = folder / "user/install/game1";
+    EXPECT_EQ(staging_folder(game / "cd"), game / "cd~new");
+    EXPECT_EQ(aside_folder(game / "cd"), game / "cd~old");
+    EXPECT_EQ(removal_folder(game / "cd~old"), game / "cd~old~trash");
+    struct row_t {
+        const char* instant;
+        std::map<std::string, std::string> left;  // folder name: its copy
+        const char* copy;                        // what "cd" holds after the start, or nullptr
+    } rows[] = {
+        {"while the new copy is written", {{"cd", "old"}, {"cd~new", "part"}}, "old"},
+        {"a first install before its move", {{"cd~new", "new"}}, nullptr},
+        {"between the two renames", {{"cd~new", "new"}, {"cd~old", "old"}}, "old"},
+        {"after the new copy is moved in", {{"cd", "new"}, {"cd~old", "old"}}, "new"},
+        {"while the old copy is removed", {{"cd", "new"}, {"cd~old~trash", "part"}}, "new"},
+        {"after the failed copy is set for removal", {{"cd~trash", "failed"}, {"cd~old", "old"}}, "old"},
+        {"while the failed copy is removed", {{"cd", "old"}, {"cd~trash", "part"}}, "old"},
+        {"while a leftover new copy is removed", {{"cd", "old"}, {"cd~new~trash", "part"}}, "old"},
+        {"while an uninstall removes the copy", {{"cd~trash", "part"}}, nullptr},
+        {"two stops, one after the other",
+         {{"cd~new", "new"}, {"cd~new~trash", "part"}, {"cd~old", "old"}, {"cd~old~trash", "part"}}, "old"},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.instant);
+        stdfs::remove_all(folder / "user/install");
+        for (const auto& [name, text] : row.left)
+            fs_test::write_host_file(game / name / "GAME.EXE", text);
+        fs_test::write_host_file(game / "hd/GAME.EXE", "other");
+        std::vector<zul::string_t<char>> listed = list_install_folders(folders);
+        std::sort(listed.begin(), listed.end());
+        std::vector<zul::string_t<char>> expected{"game1/hd"};
+        if (row.left.count("cd"))
+            expected.insert(expected.begin(), "game1/cd");
+        EXPECT_EQ(listed, expected);
 
-    restore_copies_left_aside(folders);
-    std::vector<zul::string_t<char>> listed = list_install_folders(folders);
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<zul::string_t<char>>{"game1/cd", "game1/hd"}));
-    EXPECT_EQ(fs_test::read_host_file(install / "cd/GAME.EXE"), "old");
-    EXPECT_TRUE(stdfs::is_directory(install / "cd~new"));
-    EXPECT_TRUE(stdfs::is_directory(install / "hd~old"));
+        finish_replacements(folders);
+        std::set<std::string> names;
+        for (const auto& entry : stdfs::directory_iterator(game))
+            names.insert(entry.path().filename().string());
+        const std::set<std::string> expected_names =
+            row.copy ? std::set<std::string>{"cd", "hd"} : std::set<std::string>{"hd"};
+        EXPECT_EQ(names, expected_names);
+        if (row.copy)
+            EXPECT_EQ(fs_test::read_host_file(game / "cd/GAME.EXE"), row.copy);
+        EXPECT_EQ(fs_test::read_host_file(game / "hd/GAME.EXE"), "other");
+
+        remove_installed_copy(folders, game / "cd");
+        finish_replacements(folders);
+        EXPECT_EQ(list_install_folders(folders), std::vector<zul::string_t<char>>{"game1/hd"});
+        EXPECT_EQ(std::distance(stdfs::directory_iterator(game), stdfs::directory_iterator()), 1);
+    }
+}
+
+// Uninstall takes what a replacement left beside the copy with it, the copy
+// last; a failed new copy gives its place back to the old one, and to
+// nothing, with its game's folder, when there was none.
+TEST_F(game_folders_test_t, uninstall_and_take_back_leave_nothing_beside_the_copy)
+{
+    const stdfs::path game = folder / "user/install/game1";
+    for (const char* name : {"cd", "cd~new", "cd~old", "cd~old~trash"})
+        fs_test::write_host_file(game / name / "GAME.EXE", name);
+    remove_installed_copy(folders, game / "cd");
+    EXPECT_TRUE(stdfs::is_empty(game));
+
+    fs_test::write_host_file(game / "cd/GAME.EXE", "failed");
+    fs_test::write_host_file(game / "cd~old/GAME.EXE", "old");
+    EXPECT_TRUE(take_back_replacement(folders, game / "cd"));
+    EXPECT_EQ(fs_test::read_host_file(game / "cd/GAME.EXE"), "old");
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(game), stdfs::directory_iterator()), 1);
+
+    fs_test::write_host_file(folder / "user/install/game2/cd/GAME.EXE", "failed");
+    EXPECT_TRUE(take_back_replacement(folders, folder / "user/install/game2/cd"));
+    EXPECT_FALSE(stdfs::exists(folder / "user/install/game2"));
+
+    // An install folder set to the home folder is no place to delete in.
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", (folder / "home").c_str(), 1);
+    fs_test::write_host_file(folder / "home/mine/cd~new/GAME.EXE", "mine");
+    settings.set_string("global", "installpath", (folder / "home").c_str());
+    finish_replacements(folders);
+    discard_folder(folders, folder / "home/mine/cd~new");
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(fs_test::read_host_file(folder / "home/mine/cd~new/GAME.EXE"), "mine");
+}
+
+// While another process replaces a copy (here another holder of the lock),
+// what looks left over may still be written or put back: a start leaves it.
+TEST_F(game_folders_test_t, a_start_leaves_a_replacement_under_way_alone)
+{
+    const stdfs::path game = folder / "user/install/game1";
+    fs_test::write_host_file(game / "cd/GAME.EXE", "new");
+    fs_test::write_host_file(game / "cd~old/GAME.EXE", "old");
+    {
+        const replacement_lock_t replacing(install_folder(folders), replacement_lock_t::mode_t::shared);
+        ASSERT_TRUE(replacing.held());
+        EXPECT_FALSE(replacement_lock_t(install_folder(folders), replacement_lock_t::mode_t::alone).held());
+        finish_replacements(folders);
+        EXPECT_EQ(fs_test::read_host_file(game / "cd~old/GAME.EXE"), "old");
+    }
+    finish_replacements(folders);
+    EXPECT_FALSE(stdfs::exists(game / "cd~old"));
+    EXPECT_EQ(fs_test::read_host_file(game / "cd/GAME.EXE"), "new");
 }
 
 TEST_F(game_folders_test_t, preparation_starts_from_the_game_folders)

@@ -178,12 +178,12 @@ TEST_F(console_install_t, answers_repeat_end_and_count)
 
 // A copy is written beside its install folder: one that fails leaves no
 // folder, and a reinstall that fails leaves the installed copy exactly as it
-// was.
+// was. The errors name the file in the folder the user installs to.
 TEST_F(console_install_t, failed_copies_leave_no_install_folder)
 {
     put("sampleboot", {"BOOT.IMG"}, folder / "boot");
     const std::string write_error = "Error: Error writing output file " +
-                                    std::string("user/install/sampleboot/disk~new/BOOT.IMG") +
+                                    std::string("user/install/sampleboot/disk/BOOT.IMG") +
                                     ". Check available disk space.\n";
     outcome_t outcome = run("-install boot", "y\n", "trap '' XFSZ; ulimit -f 64;");
     EXPECT_EQ(outcome.err, "  Install? [Y/n] " + write_error);
@@ -210,8 +210,28 @@ TEST_F(console_install_t, failed_copies_leave_no_install_folder)
     }
     outcome = run("-install boot", "y\n");
     EXPECT_EQ(outcome.err, "  Install? [Y/n] Error: Error creating file " +
-                               (folder / "plain/games/sampleboot/disk~new/BOOT.IMG").string() + "\n");
+                               (folder / "plain/games/sampleboot/disk/BOOT.IMG").string() + "\n");
     EXPECT_EQ(outcome.code, 1);
+}
+
+// The built program killed between the two renames of a reinstall, the old
+// copy set aside and the new one beside it: the next -install puts the old
+// copy back, exactly as it was, before it looks for installed games.
+TEST_F(console_install_t, a_reinstall_killed_between_its_renames_is_undone_by_the_next_start)
+{
+    put_floppy(folder / "floppy");
+    ASSERT_EQ(run("-install floppy", "y\n").code, 0);
+    write_host_file(installed / "samplequest/floppy/SAVE.DAT", "keep");
+    const auto before = install_test::folder_contents(installed);
+    outcome_t outcome = run("-install floppy", "y\n",
+                            "LD_PRELOAD=" VELMOX_KILL_AT_RENAME " VELMOX_TEST_KILL_AT=/floppy~old");
+    EXPECT_EQ(outcome.code, 128 + SIGKILL);
+    EXPECT_EQ(fs_test::tree_of(installed / "samplequest").count("floppy"), 0u);
+
+    outcome = run("-install floppy", "n\n");
+    EXPECT_EQ(outcome.err, "  This game is already installed. Reinstall? [y/N] ");
+    EXPECT_EQ(install_test::folder_contents(installed), before);
+    EXPECT_EQ(fs_test::tree_of(installed).count("samplequest/floppy~new"), 0u);
 }
 
 // A file listed as empty is part of the copy once it is there. A copy

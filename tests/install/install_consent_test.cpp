@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "install/console_install.h"
 #include "startup/command_line.h"
@@ -42,9 +44,12 @@ public:
 };
 
 // Standard input that gives one answer to each read; after the last, a stop
-// request (SIGINT) while the question waits.
+// request (SIGINT) while the question waits. The stop waits up to a second
+// for the game's install folder to appear, so that a copy begun before the
+// question is under way when the stop comes.
 struct stopping_input_t {
     std::vector<std::string> answers;
+    stdfs::path game_folder;
     size_t next = 0;
 };
 
@@ -52,6 +57,8 @@ ssize_t read_answer(void* cookie, char* buffer, size_t size)
 {
     stopping_input_t& input = *static_cast<stopping_input_t*>(cookie);
     if (input.next == input.answers.size()) {
+        for (int i = 0; i < 100 && !stdfs::exists(input.game_folder); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::raise(SIGINT);
         return 0;
     }
@@ -76,6 +83,17 @@ protected:
         fs_test::write_host_file(folder / "floppy/MUSIC.DAT", std::string(3000, 'm'));
     }
 
+    // The sample game with a data file of 32 MiB, so that its copy lasts.
+    void make_game_large()
+    {
+        const stdfs::path definition = folder / "bin/ifs/json/samplequest.json";
+        std::string json = fs_test::read_host_file(definition);
+        const std::string music = R"({ "name": "MUSIC.DAT", "size": 3000,)";
+        json.replace(json.find(music), music.size(), R"({ "name": "MUSIC.DAT", "size": 33554432,)");
+        fs_test::write_host_file(definition, json);
+        fs_test::write_host_file(folder / "floppy/MUSIC.DAT", std::string(32 << 20, 'm'));
+    }
+
     // The install dialogue in a child process that answers `answers`, one a
     // read, and gets SIGINT at the question it is asked next, or at the
     // report of the file details when `stop_at_report`. The child ends as
@@ -85,7 +103,7 @@ protected:
         std::fflush(nullptr);
         const pid_t child = fork();
         if (child == 0) {
-            stopping_input_t script{answers};
+            stopping_input_t script{answers, folder / "user/install/samplequest"};
             std::FILE* in = fopencookie(&script, "r", {.read = read_answer, .write = {}, .seek = {}, .close = {}});
             if (stop_at_report)
                 at_report = [] { std::raise(SIGINT); };
@@ -186,11 +204,12 @@ TEST_F(consent_test_t, only_a_yes_sends_the_file_details)
 }
 
 // A stop at the report question, asked before anything is written, leaves
-// no copy. A reinstall stopped while it copies, or failing on a source file
-// it cannot read, leaves the installed copy exactly as it was and nothing
-// beside it.
+// no copy, even of a game whose copy would be under way by then. A
+// reinstall stopped while it copies, or failing on a source file it cannot
+// read, leaves the installed copy exactly as it was and nothing beside it.
 TEST_F(consent_test_t, a_stop_or_a_failure_keeps_what_was_installed)
 {
+    make_game_large();
     const auto by_sigint = [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGINT; };
     EXPECT_TRUE(by_sigint(stopped_install({"y\n"}, false)));
     EXPECT_FALSE(stdfs::exists(folder / "user/install/samplequest"));

@@ -174,4 +174,19 @@ TEST_F(launch_path_test_t, the_program_folder_with_a_partial_game_falls_back_to_
     EXPECT_EQ(outcome.launched, "g/one");
 }
 
+// A copy named on the command line after a replacement stopped between its
+// two renames (the copy set aside, the new one beside it) is back in its
+// place when the launch looks at its folder, and the new one is gone.
+TEST_F(launch_path_test_t, a_copy_left_aside_by_a_stopped_replacement_launches)
+{
+    define({variant_json("one", "GAME.EXE", {{"GAME.EXE", "game"}})});
+    const stdfs::path copy = folder / "user/install/g/one";
+    fs_test::write_host_file(copy.string() + "~old/GAME.EXE", "game");
+    fs_test::write_host_file(copy.string() + "~new/GAME.EXE", "ga");
+    outcome_t outcome = execute({copy.string()});
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.launched, "g/one");
+    EXPECT_EQ(fs_test::tree_of(folder / "user/install/g"), (std::set<std::string>{"one", "one/GAME.EXE"}));
+}
+
 } // namespace

@@ -1,4 +1,4 @@
-#include "frontend/folder_guard.h"
+#include "game/folder_guard.h"
 
 #include <cstdlib>
 #include <system_error>

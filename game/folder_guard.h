@@ -1,14 +1,14 @@
 #pragma once
 
-// The game manager deletes folders named by definition ids and by the
-// "installpath" setting; these tests keep every such deletion inside the
-// folders it owns, whatever the names hold.
+// The game manager and every start delete folders named by definition ids
+// and by the "installpath" setting; these tests keep every such deletion
+// inside the folders they own, whatever the names hold.
 
 #include <filesystem>
 
-// The roots whose contents the game manager may delete: the user folder and
-// the install folder, as they stand, and the user's home folder, which is
-// never a root itself (nor is "/" or anything above the home folder).
+// The roots whose contents may be deleted: the user folder and the install
+// folder, as they stand, and the user's home folder, which is never a root
+// itself (nor is "/" or anything above the home folder).
 struct removal_roots_t {
     std::filesystem::path user;
     std::filesystem::path install;

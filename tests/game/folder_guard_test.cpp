@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frontend/folder_guard.h"
+#include "game/folder_guard.h"
 #include "tests/fs/fs_test_support.h"
 
 namespace {

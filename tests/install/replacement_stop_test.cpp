@@ -1,0 +1,138 @@
+// -install over an installed copy, killed (SIGKILL) at each instant of the
+// replacement: the next start leaves exactly one whole copy and nothing
+// beside it, and once that copy is removed as Uninstall removes it, a
+// further start brings nothing back.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include "install/console_install.h"
+#include "startup/command_line.h"
+#include "tests/fs/fake_host.h"
+#include "tests/fs/fs_test_support.h"
+#include "tests/game/sample_game_files.h"
+#include "tests/install/install_test_support.h"
+#include "tests/install/kill_points.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using contents_t = std::map<std::string, std::pair<size_t, uint32_t>>;
+
+class replacement_stop_test_t : public testing::Test {
+protected:
+    replacement_stop_test_t()
+    {
+        stdfs::create_directories(folder / "bin");
+        stdfs::copy(stdfs::path(VELMOX_SOURCE_DIR) / "ifs", folder / "bin/ifs", stdfs::copy_options::recursive);
+        for (const sample_games::file_t& file : sample_games::files())
+            if (file.configid == "samplequest" &&
+                (file.name == "QUEST.EXE" || file.name == "SETUP.EXE" || file.name == "QUEST.DA1" ||
+                 file.name == "QUEST.DA2" || file.name == "MUSIC.DAT"))
+                fs_test::write_host_file(folder / "floppy" / file.name,
+                                         std::string(file.bytes.begin(), file.bytes.end()));
+    }
+
+    // -install of the floppy, every question answered yes.
+    void install()
+    {
+        std::string answers = "y\ny\n";
+        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
+        const std::string program = (folder / "bin/velmox").string();
+        const std::string user = (folder / "user").string();
+        const std::string source = (folder / "floppy").string();
+        const char* argv[] = {program.c_str(), "-userpath", user.c_str(), "-install", source.c_str()};
+        command_line_t command_line(5, argv);
+        load_user_config(command_line);
+        command_line.host = std::make_unique<fs_test::fake_host_t>();
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        console_install_t(command_line, in, out, err).execute();
+        std::fclose(out);
+        std::fclose(err);
+        std::fclose(in);
+    }
+    // The install in a child that `stop` kills; its wait status.
+    int killed_install(std::function<int(std::string_view, std::string_view)> stop)
+    {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            kill_points::after_rename = std::move(stop);
+            install();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    }
+    std::set<std::string> names_in_game() const
+    {
+        std::set<std::string> names;
+        std::error_code error;
+        for (const auto& entry : stdfs::directory_iterator(game, error))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs_test::temp_folder_t folder;
+    const stdfs::path game = folder / "user/install/samplequest";
+    const stdfs::path copy = game / "floppy";
+    config_file_t settings;
+    filesystem_collection_t resources;
+    user_folders_t folders{folder / "user", folder / "bin", settings, resources};
+};
+
+bool ends_with(std::string_view path, std::string_view end) { return path.ends_with(end); }
+
+TEST_F(replacement_stop_test_t, a_kill_at_any_instant_leaves_one_whole_copy_after_the_next_start)
+{
+    install();
+    const contents_t fresh = install_test::folder_contents(copy);
+    ASSERT_EQ(fresh.size(), 4u);
+    struct row_t {
+        const char* instant;
+        std::function<int(std::string_view, std::string_view)> stop;
+        bool new_copy_stays;
+    } rows[] = {
+        {"right after the old copy is moved aside",
+         [](std::string_view, std::string_view to) { return ends_with(to, "/floppy~old") ? 0 : -1; }, false},
+        {"right after the new copy is moved in",
+         [](std::string_view from, std::string_view) { return ends_with(from, "/floppy~new") ? 0 : -1; }, true},
+        {"during the removal of the old copy",
+         [](std::string_view, std::string_view to) { return ends_with(to, "/floppy~old~trash") ? 2 : -1; }, true},
+        // The new copy loses its program as it is moved in, so that its
+        // verification fails.
+        {"during the clean-up of a new copy whose verification failed",
+         [this](std::string_view from, std::string_view to) {
+             if (ends_with(from, "/floppy~new"))
+                 stdfs::remove(copy / "QUEST.EXE");
+             return ends_with(to, "/floppy~trash") ? 1 : -1;
+         },
+         false},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.instant);
+        stdfs::remove_all(folder / "user/install");
+        install();
+        ASSERT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
+        fs_test::write_host_file(copy / "SAVE.DAT", "old");
+        const contents_t old = install_test::folder_contents(copy);
+
+        const int status = killed_install(row.stop);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_NE(names_in_game(), std::set<std::string>{"floppy"}) << "the kill left nothing to mend";
+
+        finish_replacements(folders);
+        EXPECT_EQ(names_in_game(), std::set<std::string>{"floppy"});
+        EXPECT_EQ(install_test::folder_contents(copy), row.new_copy_stays ? fresh : old);
+
+        remove_installed_copy(folders, copy);
+        finish_replacements(folders);
+        EXPECT_EQ(names_in_game(), std::set<std::string>{});
+        EXPECT_TRUE(list_install_folders(folders).empty());
+    }
+}
+
+} // namespace
