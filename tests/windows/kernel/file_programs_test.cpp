@@ -55,5 +55,43 @@ TEST_F(file_programs, a_create_refused_for_a_full_handle_table_changes_no_file)
     EXPECT_EQ(host_file("NEW.TXT"), "<missing>");
 }
 
+// The host's peak over the whole run, the machine's start included, stays
+// far below the counts: a read gets what the file holds, a write of more
+// than the guest holds faults before a byte goes out.
+TEST_F(file_programs, counts_past_the_buffer_leave_the_host_its_memory)
+{
+    std::string big(0x10000, '\0');
+    uint32_t sum = 0;
+    for (size_t k = 0; k < big.size(); ++k) {
+        big[k] = char(k * 7 + k / 256);
+        sum = sum * 31 + uint8_t(big[k]);
+    }
+    fs_test::write_host_file(output / "BIG.BIN", big);
+    char read_report[64];
+    std::snprintf(read_report, sizeof read_report, " read=00000001 count=00010000 sum=%08x", sum);
+    struct row_t {
+        const char* arguments;
+        std::string error;
+        std::string report;
+        std::string out;
+    };
+    const row_t rows[] = {
+        {"read", "", read_report, "<missing>"},
+        {"write", "An unhandled exception has occurred.", "<missing>", ""},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.arguments);
+        std::filesystem::remove(output / "FILECALL.TXT");
+        machine.reset();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const uint64_t before = status_kib("VmRSS");
+        EXPECT_EQ(run(row.arguments), row.error);
+        const uint64_t peak = status_kib("VmHWM");
+        EXPECT_LT(peak - before, 256u * 1024) << "peak " << peak << " KiB, before " << before << " KiB";
+        EXPECT_EQ(host_file("FILECALL.TXT"), row.report);
+        EXPECT_EQ(host_file("OUT.BIN"), row.out);
+    }
+}
+
 } // namespace
 } // namespace windows_test
