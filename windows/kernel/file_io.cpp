@@ -37,6 +37,16 @@ uint32_t on_stream(const live_handle_t<file_t>& file, Transfer&& transfer)
     return file->stream ? transfer(*file->stream) : 0;
 }
 
+// A completed write is the file's at once, for its other handles and the
+// host alike, and survives the process being killed: the stream holds
+// nothing back. A write whose bytes could not leave the stream counts as
+// none written.
+uint32_t write_through(zul::file_interface_t& stream, const uint8_t* data, uint32_t count)
+{
+    const uint32_t written = stream.write(data, count);
+    return stream.sync() ? written : 0;
+}
+
 // Ends a direct transfer's range when its job ends, also by an exception.
 struct done_mark_t {
     windows_process_t::transfer_range_t& range;
@@ -93,7 +103,10 @@ uint32_t windows_process_t::ReadFile(uint32_t hFile, uint32_t lpBuffer, uint32_t
     if (direct_transfer(lpBuffer, count, true, host)) {
         done = async_run("ReadFile", [file, host, count, range = begin_direct_transfer(lpBuffer, count)] {
             const done_mark_t mark{*range};
-            return on_stream(file, [&](zul::file_interface_t& stream) { return stream.read(host, count); });
+            return on_stream(file, [&](zul::file_interface_t& stream) {
+                stream.sync();
+                return stream.read(host, count);
+            });
         });
     } else {
         done = read_through_bounce(file, lpBuffer, count);
@@ -119,7 +132,7 @@ uint32_t windows_process_t::WriteFile(uint32_t hFile, uint32_t lpBuffer, uint32_
     if (direct_transfer(lpBuffer, count, false, host)) {
         done = async_run("WriteFile", [file, host, count, range = begin_direct_transfer(lpBuffer, count)] {
             const done_mark_t mark{*range};
-            return on_stream(file, [&](zul::file_interface_t& stream) { return stream.write(host, count); });
+            return on_stream(file, [&](zul::file_interface_t& stream) { return write_through(stream, host, count); });
         });
     } else {
         done = write_through_bounce(file, lpBuffer, count);
@@ -139,6 +152,7 @@ uint32_t windows_process_t::read_through_bounce(const live_handle_t<file_t>& fil
     uint32_t available = 0;
     uint32_t piece = async_run("ReadFile", [file, count, &bounce, &available] {
         return on_stream(file, [&](zul::file_interface_t& stream) {
+            stream.sync();
             const uint64_t size = stream.size();
             const uint64_t position = stream.tell();
             available = uint32_t(std::min<uint64_t>(count, size > position ? size - position : 0));
@@ -180,7 +194,7 @@ uint32_t windows_process_t::write_through_bounce(const live_handle_t<file_t>& fi
         else
             read_guest(address + done, bounce.data(), piece);
         const uint32_t written = async_run("WriteFile", [file, data = bounce.data(), piece] {
-            return on_stream(file, [&](zul::file_interface_t& stream) { return stream.write(data, piece); });
+            return on_stream(file, [&](zul::file_interface_t& stream) { return write_through(stream, data, piece); });
         });
         done += written;
         if (written < piece)

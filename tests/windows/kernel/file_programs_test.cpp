@@ -93,5 +93,39 @@ TEST_F(file_programs, counts_past_the_buffer_leave_the_host_its_memory)
     }
 }
 
+// The reader met the end of the empty file, and later holds the file read
+// ahead from before the writer's second write.
+TEST_F(file_programs, a_write_is_seen_through_the_other_handle_at_once)
+{
+    EXPECT_EQ(run("shared"), "");
+    EXPECT_EQ(host_file("FILECALL.TXT"),
+              " got= wrote=0000000a got=0123456789 size=0000000a found=0000000a got=23 got=AB6789");
+}
+
+TEST_F(file_programs, a_killed_program_leaves_what_it_wrote_on_the_host)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // No time limit: the program waits until it is killed.
+        config.mips = 8;
+        start(osenv_t::win32);
+        try {
+            machine->execute("D:\\FILECALL.EXE kill");
+        } catch (...) {
+        }
+        _exit(3);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (host_file("FILECALL.TXT") != " wrote=0000000a" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the program ended by itself";
+    EXPECT_EQ(host_file("FILECALL.TXT"), " wrote=0000000a");
+    EXPECT_EQ(host_file("KILL.TXT"), "0123456789");
+}
+
 } // namespace
 } // namespace windows_test
