@@ -73,6 +73,19 @@ uint64_t file_t::seek(uint64_t position)
     return tell();
 }
 
+// fflush writes what the C stream holds and, on a stream that has been
+// reading, drops what it read ahead (a seek would keep a buffer that still
+// covers the position); clearerr forgets an end of file met before, which C
+// otherwise keeps even when the file has grown since.
+bool file_t::sync()
+{
+    if (!stream)
+        return true;
+    const bool written = std::fflush(stream) == 0;
+    std::clearerr(stream);
+    return written;
+}
+
 uint64_t file_t::tell()
 {
     if (!stream)

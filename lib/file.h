@@ -20,6 +20,11 @@ public:
     // Returns the position after the seek; a refused seek leaves it as it was.
     virtual uint64_t seek(uint64_t position) = 0;
     virtual uint64_t tell() = 0;
+    // Brings a stream that holds bytes back in step with its file: what it
+    // holds for writing goes out, and what it read ahead is dropped, so the
+    // file's other streams and the host see every write made so far and
+    // the next read sees theirs. False when held bytes could not be written.
+    virtual bool sync() { return true; }
 };
 
 // A host file over a C stream. A failed open leaves the object without a
@@ -47,6 +52,7 @@ public:
     uint32_t write(const uint8_t* buffer, uint32_t count) override;
     uint64_t seek(uint64_t position) override;
     uint64_t tell() override;
+    bool sync() override;
 
 private:
     enum class direction_t : uint8_t { none, reading, writing };

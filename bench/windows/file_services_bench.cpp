@@ -1,6 +1,6 @@
 // File services: a ReadFile through its row (the host job's hand-off
-// included) at three sizes, the completion of a guest path, and a search
-// over 1,000 entries.
+// included) at three sizes, writes and reads of small pieces in a row, the
+// completion of a guest path, and a search over 1,000 entries.
 
 #include "tests/windows/kernel/files_fixture.h"
 
@@ -33,6 +33,31 @@ void read_file(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
 BENCHMARK(read_file)->Arg(4)->Arg(512)->Arg(65536);
+
+// A game's save or log written, or its data read, 16 bytes a call at the
+// position the last call left: every write reaches the host file, and every
+// read first drops what the stream read ahead.
+void small_pieces(benchmark::State& state, const char* row, uint32_t access)
+{
+    bench_files_t fixture;
+    fixture.SetUp();
+    constexpr uint32_t file_size = 0x100000, piece = 16;
+    fixture.write_file("GAME\\DATA.BIN", std::string(file_size, 'x'));
+    const uint32_t name = fixture.put(fixture.at(0), "DATA.BIN");
+    const uint32_t handle = fixture.call("CreateFileA", {name, access, 0, 0, 3, 0, 0}).eax;
+    uint32_t position = 0;
+    for (auto _ : state) {
+        if (position == file_size) {
+            fixture.call("SetFilePointer", {handle, 0, 0, 0});
+            position = 0;
+        }
+        benchmark::DoNotOptimize(fixture.call(row, {handle, fixture.at(0x10000), piece, fixture.at(0x100), 0}));
+        position += piece;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * piece);
+}
+BENCHMARK_CAPTURE(small_pieces, write, "WriteFile", 0x40000000);
+BENCHMARK_CAPTURE(small_pieces, read, "ReadFile", 0x80000000);
 
 void full_dospath(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -55,6 +56,33 @@ TEST_F(file_test, size_keeps_the_position)
     uint8_t byte;
     ASSERT_EQ(file.read(&byte, 1), 1u);
     EXPECT_EQ(byte, 100);
+}
+
+// The reader met the end before the writer grew the file, and later holds
+// the file read ahead from before the writer's second write.
+TEST_F(file_test, sync_brings_two_streams_of_one_file_in_step)
+{
+    zul::file_t writer(path, zul::file_t::mode_t::read_write);
+    zul::input_file_t reader(path);
+    uint8_t bytes[8];
+    reader.seek(996);
+    EXPECT_EQ(reader.read(bytes, 8), 4u);
+    writer.seek(1000);
+    EXPECT_EQ(writer.write(reinterpret_cast<const uint8_t*>("XYZ"), 3), 3u);
+    EXPECT_TRUE(writer.sync());
+    EXPECT_EQ(contents().size(), 1003u);
+    EXPECT_TRUE(reader.sync());
+    ASSERT_EQ(reader.read(bytes, 8), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 3), "XYZ");
+
+    reader.seek(0);
+    ASSERT_EQ(reader.read(bytes, 1), 1u);
+    writer.seek(1);
+    writer.write(reinterpret_cast<const uint8_t*>("AB"), 2);
+    EXPECT_TRUE(writer.sync());
+    EXPECT_TRUE(reader.sync());
+    ASSERT_EQ(reader.read(bytes, 2), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 2), "AB");
 }
 
 TEST_F(file_test, positions_beyond_4_gib)

@@ -40,7 +40,11 @@ int32_t handle_table_t::pop_free_index()
 
 uint32_t handle_table_t::allocate(std::unique_ptr<handle_base_t> object, const char16_t* name)
 {
-    const int32_t index = pop_free_index();
+    return place(pop_free_index(), std::move(object), name);
+}
+
+uint32_t handle_table_t::place(int32_t index, std::unique_ptr<handle_base_t> object, const char16_t* name)
+{
     if (index < 0)
         return 0;
     handle_base_t* held = object.get();

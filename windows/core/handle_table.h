@@ -76,6 +76,37 @@ public:
     // reference; 0 (the object deleted) when every slot is in use. A name
     // already present moves to the new handle.
     uint32_t allocate(std::unique_ptr<handle_base_t> object, const char16_t* name = nullptr);
+
+    // A free slot taken before its object exists, for a call that changes
+    // something on the host to make its object (CreateFile empties a file):
+    // with the table full it fails before it has changed anything. Until
+    // `fill` the slot holds nothing, so no lookup finds it; dropped
+    // unfilled, its index goes back to the front of the free indices, where
+    // it was taken from.
+    class reserved_slot_t {
+    public:
+        explicit reserved_slot_t(handle_table_t& table) : table(table), index(table.pop_free_index()) {}
+        reserved_slot_t(const reserved_slot_t&) = delete;
+        reserved_slot_t& operator=(const reserved_slot_t&) = delete;
+        ~reserved_slot_t()
+        {
+            if (index >= 0)
+                table.free_indices.push_front(uint32_t(index));
+        }
+        // False when every slot was in use.
+        explicit operator bool() const { return index >= 0; }
+        // As `allocate`, into the reserved slot: 0 (the object deleted)
+        // when there was none.
+        uint32_t fill(std::unique_ptr<handle_base_t> object)
+        {
+            return table.place(std::exchange(index, -1), std::move(object), nullptr);
+        }
+
+    private:
+        handle_table_t& table;
+        int32_t index;
+    };
+
     // 1 when the handle was accepted (also for a permanent object, which
     // stays), 0 for a bad handle, the wrong type (0 takes any) or a handle
     // made under another process.
@@ -198,6 +229,8 @@ public:
 
 private:
     static uint32_t value_of(uint32_t slot_base, uint32_t index) { return slot_base + first_value + 4 * index; }
+    // Enters the object into the free slot `index`; 0 for an index below 0.
+    uint32_t place(int32_t index, std::unique_ptr<handle_base_t> object, const char16_t* name);
     uint32_t close_slot(int32_t index, uint32_t handle_value);
     template <class Match>
     uint32_t find_next_matching(uint32_t after, bool any_process, Match match) const;

@@ -1,7 +1,8 @@
 // Bytes between guest memory and open files. The transfer runs as a host
 // job while the caller yields. A buffer inside one reservation is read or
-// written in place; any other goes through a bounce buffer, which the body
-// fills or empties on the calling thread, so a job never touches the CPU.
+// written in place; any other goes through a bounce buffer, a chunk at a
+// time, which the body fills or empties on the calling thread between the
+// jobs, so a job never touches the CPU.
 
 #include "windows/core/windows_process.h"
 #include "windows/kernel/file_handles.h"
@@ -21,6 +22,10 @@ namespace {
 
 enum : uint32_t { file_current = 1, file_end = 2 };
 
+// The most a transfer that cannot go in place holds on the host at once,
+// whatever count the guest gives.
+constexpr uint32_t bounce_chunk = 0x100000;
+
 // 8 hours in 100 ns units: the emulated machine's local time is UTC - 8.
 constexpr uint64_t local_time_offset = 288000000000ull;
 
@@ -30,6 +35,16 @@ uint32_t on_stream(const live_handle_t<file_t>& file, Transfer&& transfer)
 {
     std::lock_guard hold(file->lock);
     return file->stream ? transfer(*file->stream) : 0;
+}
+
+// A completed write is the file's at once, for its other handles and the
+// host alike, and survives the process being killed: the stream holds
+// nothing back. A write whose bytes could not leave the stream counts as
+// none written.
+uint32_t write_through(zul::file_interface_t& stream, const uint8_t* data, uint32_t count)
+{
+    const uint32_t written = stream.write(data, count);
+    return stream.sync() ? written : 0;
 }
 
 // Ends a direct transfer's range when its job ends, also by an exception.
@@ -88,17 +103,13 @@ uint32_t windows_process_t::ReadFile(uint32_t hFile, uint32_t lpBuffer, uint32_t
     if (direct_transfer(lpBuffer, count, true, host)) {
         done = async_run("ReadFile", [file, host, count, range = begin_direct_transfer(lpBuffer, count)] {
             const done_mark_t mark{*range};
-            return on_stream(file, [&](zul::file_interface_t& stream) { return stream.read(host, count); });
+            return on_stream(file, [&](zul::file_interface_t& stream) {
+                stream.sync();
+                return stream.read(host, count);
+            });
         });
     } else {
-        std::vector<uint8_t> bounce(count);
-        done = async_run("ReadFile", [file, data = bounce.data(), count] {
-            return on_stream(file, [&](zul::file_interface_t& stream) { return stream.read(data, count); });
-        });
-        if (done != 0 && cpu->flat)
-            i386::write_guarded(*cpu, lpBuffer, bounce.data(), done);
-        else if (done != 0)
-            write_guest(lpBuffer, bounce.data(), done);
+        done = read_through_bounce(file, lpBuffer, count);
     }
     if (lpNumberOfBytesRead != 0)
         write_guest(lpNumberOfBytesRead, &done, 4);
@@ -121,21 +132,83 @@ uint32_t windows_process_t::WriteFile(uint32_t hFile, uint32_t lpBuffer, uint32_
     if (direct_transfer(lpBuffer, count, false, host)) {
         done = async_run("WriteFile", [file, host, count, range = begin_direct_transfer(lpBuffer, count)] {
             const done_mark_t mark{*range};
-            return on_stream(file, [&](zul::file_interface_t& stream) { return stream.write(host, count); });
+            return on_stream(file, [&](zul::file_interface_t& stream) { return write_through(stream, host, count); });
         });
     } else {
-        std::vector<uint8_t> bounce(count);
-        if (count != 0 && cpu->flat)
-            i386::read_guarded(*cpu, lpBuffer, bounce.data(), count);
-        else if (count != 0)
-            read_guest(lpBuffer, bounce.data(), count);
-        done = async_run("WriteFile", [file, data = bounce.data(), count] {
-            return on_stream(file, [&](zul::file_interface_t& stream) { return stream.write(data, count); });
-        });
+        done = write_through_bounce(file, lpBuffer, count);
     }
     if (lpNumberOfBytesWritten != 0)
         write_guest(lpNumberOfBytesWritten, &done, 4);
     return done == count ? 1 : set_last_error(error_disk_full, 0);
+}
+
+// The file gives at most what lies past its position, so the guest range is
+// checked for that much, and faults as the whole copy would, before the
+// first byte lands. The position after such a fault has moved past the
+// first chunk only.
+uint32_t windows_process_t::read_through_bounce(const live_handle_t<file_t>& file, uint32_t address, uint32_t count)
+{
+    std::vector<uint8_t> bounce;
+    uint32_t available = 0;
+    uint32_t piece = async_run("ReadFile", [file, count, &bounce, &available] {
+        return on_stream(file, [&](zul::file_interface_t& stream) {
+            stream.sync();
+            const uint64_t size = stream.size();
+            const uint64_t position = stream.tell();
+            available = uint32_t(std::min<uint64_t>(count, size > position ? size - position : 0));
+            bounce.resize(std::min(available, bounce_chunk));
+            return stream.read(bounce.data(), uint32_t(bounce.size()));
+        });
+    });
+    if (piece == 0)
+        return 0;
+    check_guest_range(address, available, true);
+    uint32_t done = 0;
+    for (uint32_t asked = uint32_t(bounce.size());;) {
+        if (cpu->flat)
+            i386::write_guarded(*cpu, address + done, bounce.data(), piece);
+        else
+            write_guest(address + done, bounce.data(), piece);
+        done += piece;
+        if (piece < asked || done == available)
+            return done;
+        asked = std::min(available - done, bounce_chunk);
+        piece = async_run("ReadFile", [file, data = bounce.data(), asked] {
+            return on_stream(file, [&](zul::file_interface_t& stream) { return stream.read(data, asked); });
+        });
+    }
+}
+
+// Every byte is checked before the first goes out, as the whole copy did:
+// a range the guest does not hold faults with the file untouched.
+uint32_t windows_process_t::write_through_bounce(const live_handle_t<file_t>& file, uint32_t address,
+                                                 uint32_t count)
+{
+    check_guest_range(address, count, false);
+    std::vector<uint8_t> bounce(std::min(count, bounce_chunk));
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t piece = std::min(count - done, bounce_chunk);
+        if (cpu->flat)
+            i386::read_guarded(*cpu, address + done, bounce.data(), piece);
+        else
+            read_guest(address + done, bounce.data(), piece);
+        const uint32_t written = async_run("WriteFile", [file, data = bounce.data(), piece] {
+            return on_stream(file, [&](zul::file_interface_t& stream) { return write_through(stream, data, piece); });
+        });
+        done += written;
+        if (written < piece)
+            break;
+    }
+    return done;
+}
+
+void windows_process_t::check_guest_range(uint32_t address, uint32_t size, bool write)
+{
+    if (cpu->flat)
+        i386::check_guarded(*cpu, address, size, write);
+    else
+        probe_pages(address, size, write);
 }
 
 // Without a high part, a distance from the start is unsigned and one from

@@ -105,6 +105,11 @@ uint32_t copy_file(filesystem_collection_t& drives, const dospath_t& from, const
 uint32_t windows_process_t::create_file(const dospath_t& path, uint32_t desired_access, uint32_t creation_disposition)
 {
     filesystem_collection_t& drives = drives_of(*this);
+    // The handle comes first: a create refused for a full table must not
+    // have emptied or made the file already.
+    handle_table_t::reserved_slot_t slot(*handles);
+    if (!slot)
+        return set_last_error(error_too_many_open_files, 0xFFFFFFFF);
     std::unique_ptr<zul::file_interface_t> stream;
     bool existed = false;
     const uint32_t error = async_run("CreateFile", [&drives, path, creation_disposition, desired_access, &stream,
@@ -113,9 +118,7 @@ uint32_t windows_process_t::create_file(const dospath_t& path, uint32_t desired_
     });
     if (error)
         return set_last_error(error, 0xFFFFFFFF);
-    const uint32_t handle = handles->allocate(std::make_unique<file_t>(*handles, std::move(stream)));
-    if (handle == 0)
-        return set_last_error(error_too_many_open_files, 0xFFFFFFFF);
+    const uint32_t handle = slot.fill(std::make_unique<file_t>(*handles, std::move(stream)));
     if (creation_disposition == create_always || creation_disposition == open_always)
         set_last_error(existed ? error_already_exists : 0, 0);
     return handle;

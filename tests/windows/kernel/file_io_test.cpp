@@ -140,6 +140,55 @@ TEST_F(file_io, a_buffer_across_two_reservations_gets_the_same_bytes)
     EXPECT_EQ(read_file("GAME\\DATA.BIN").substr(0, 5), "ABCD" + contents.substr(4, 1));
 }
 
+// Past a chunk of the bounce buffer the bytes still arrive whole and in
+// order, each way.
+TEST_F(file_io, a_bounce_transfer_of_several_chunks_moves_every_byte)
+{
+    windows_process_t& p = process();
+    const windows_process_t::reservation_t first = p.reserve_virtual(0x200000, 0x30000000);
+    const windows_process_t::reservation_t second = p.reserve_virtual(0x200000, 0x30200000);
+    ASSERT_EQ(second.address, 0x30200000u);
+    std::string data(0x300000, '\0');
+    for (size_t k = 0; k < data.size(); ++k)
+        data[k] = char(k * 7 + k / 4093);
+    std::memcpy(first.host + 0x80000, data.data(), 0x180000);
+    std::memcpy(second.host, data.data() + 0x180000, 0x180000);
+    const uint32_t out = call("CreateFileA", {put(at(0), "OUT.BIN"), R | W, 0, 0, 2, 0, 0}).eax;
+    EXPECT_EQ(call("WriteFile", {out, 0x30080000, 0x300000, at(0x100), 0}).eax, 1u);
+    EXPECT_EQ(get32(at(0x100)), 0x300000u);
+    EXPECT_EQ(read_file("GAME\\OUT.BIN"), data);
+
+    std::memset(first.host, 0, 0x200000);
+    std::memset(second.host, 0, 0x200000);
+    EXPECT_EQ(call("SetFilePointer", {out, 0, 0, 0}).eax, 0u);
+    EXPECT_EQ(call("ReadFile", {out, 0x30080000, 0xFFFFFFF0, at(0x100), 0}).eax, 1u);
+    EXPECT_EQ(get32(at(0x100)), 0x300000u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(first.host) + 0x80000, 0x180000), data.substr(0, 0x180000));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(second.host), 0x180000), data.substr(0x180000));
+}
+
+// A range that runs off the guest's memory faults at its first missing byte
+// before a byte moves, as one whole copy did: a read as far as the file
+// goes, a write as far as the count goes.
+TEST_F(file_io, a_range_the_guest_holds_in_part_faults_before_a_byte_moves)
+{
+    const windows_process_t::reservation_t last = process().reserve_virtual(0x10000, 0x31000000);
+    ASSERT_EQ(last.address, 0x31000000u);
+    const uint32_t end = 0x31010000;
+    std::memset(last.host + 0xF000, 'Z', 0x1000);
+    for (const char* row : {"ReadFile", "WriteFile"}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(seek(0, 0), 0u);
+        cpu().cr[2] = 0;
+        EXPECT_EQ(failure_of(row, {handle, end - 0x1000, 0x7FFFFFFF, at(0x100), 0}),
+                  "An unhandled exception has occurred.");
+        EXPECT_EQ(cpu().cr[2], end);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(last.host) + 0xF000, 0x1000), std::string(0x1000, 'Z'));
+    }
+    EXPECT_EQ(environment_handles().close(handle, 4), 1u);
+    EXPECT_EQ(read_file("GAME\\DATA.BIN"), contents);
+}
+
 // A read into a page the guest may not write faults in the guest, where a
 // host write into it would bring the host down; the fault leaves the body
 // and ends the run.

@@ -1,0 +1,131 @@
+// The file calls of a program that misbehaves, built by mingw-w64 and run
+// to its end: a create refused for a full handle table, counts far past
+// the buffer, a file read through a second handle while the first writes
+// it, and a program killed with a file left open.
+
+#include "tests/windows/user/program_fixture.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace windows_test {
+namespace {
+
+// A field of /proc/self/status in KiB: VmRSS now, VmHWM the peak since the
+// last reset.
+uint64_t status_kib(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":"))
+            return std::stoull(line.substr(field.size() + 1));
+    return 0;
+}
+
+struct file_programs : program_fixture_t {
+    file_programs() : program_fixture_t(VELMOX_KERNEL_PE_FIXTURES) {}
+
+    std::string run(const std::string& arguments) { return run_program(("D:\\FILECALL.EXE " + arguments).c_str()); }
+    std::string host_file(const char* name) const
+    {
+        const auto path = output / name;
+        return std::filesystem::exists(path) ? fs_test::read_host_file(path) : "<missing>";
+    }
+};
+
+TEST_F(file_programs, a_create_refused_for_a_full_handle_table_changes_no_file)
+{
+    const std::string kept = "sixteen bytes ok";
+    fs_test::write_host_file(output / "KEEP.TXT", kept);
+    EXPECT_EQ(run("full"), "");
+    // CREATE_ALWAYS with and without GENERIC_READ, TRUNCATE_EXISTING,
+    // CREATE_NEW, OPEN_ALWAYS; fopen "wb" and "w+b".
+    EXPECT_EQ(host_file("FILECALL.TXT"), " create=ffffffff error=00000004 create=ffffffff error=00000004"
+                                         " create=ffffffff error=00000004 create=ffffffff error=00000004"
+                                         " create=ffffffff error=00000004 fopen=00000000 fopennew=00000000");
+    EXPECT_EQ(host_file("KEEP.TXT"), kept);
+    EXPECT_EQ(host_file("NEW.TXT"), "<missing>");
+}
+
+// The host's peak over the whole run, the machine's start included, stays
+// far below the counts: a read gets what the file holds, a write of more
+// than the guest holds faults before a byte goes out.
+TEST_F(file_programs, counts_past_the_buffer_leave_the_host_its_memory)
+{
+    std::string big(0x10000, '\0');
+    uint32_t sum = 0;
+    for (size_t k = 0; k < big.size(); ++k) {
+        big[k] = char(k * 7 + k / 256);
+        sum = sum * 31 + uint8_t(big[k]);
+    }
+    fs_test::write_host_file(output / "BIG.BIN", big);
+    char read_report[64];
+    std::snprintf(read_report, sizeof read_report, " read=00000001 count=00010000 sum=%08x", sum);
+    struct row_t {
+        const char* arguments;
+        std::string error;
+        std::string report;
+        std::string out;
+    };
+    const row_t rows[] = {
+        {"read", "", read_report, "<missing>"},
+        {"write", "An unhandled exception has occurred.", "<missing>", ""},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.arguments);
+        std::filesystem::remove(output / "FILECALL.TXT");
+        machine.reset();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const uint64_t before = status_kib("VmRSS");
+        EXPECT_EQ(run(row.arguments), row.error);
+        const uint64_t peak = status_kib("VmHWM");
+        EXPECT_LT(peak - before, 256u * 1024) << "peak " << peak << " KiB, before " << before << " KiB";
+        EXPECT_EQ(host_file("FILECALL.TXT"), row.report);
+        EXPECT_EQ(host_file("OUT.BIN"), row.out);
+    }
+}
+
+// The reader met the end of the empty file, and later holds the file read
+// ahead from before the writer's second write.
+TEST_F(file_programs, a_write_is_seen_through_the_other_handle_at_once)
+{
+    EXPECT_EQ(run("shared"), "");
+    EXPECT_EQ(host_file("FILECALL.TXT"),
+              " got= wrote=0000000a got=0123456789 size=0000000a found=0000000a got=23 got=AB6789");
+}
+
+TEST_F(file_programs, a_killed_program_leaves_what_it_wrote_on_the_host)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // No time limit: the program waits until it is killed.
+        config.mips = 8;
+        start(osenv_t::win32);
+        try {
+            machine->execute("D:\\FILECALL.EXE kill");
+        } catch (...) {
+        }
+        _exit(3);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (host_file("FILECALL.TXT") != " wrote=0000000a" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the program ended by itself";
+    EXPECT_EQ(host_file("FILECALL.TXT"), " wrote=0000000a");
+    EXPECT_EQ(host_file("KILL.TXT"), "0123456789");
+}
+
+} // namespace
+} // namespace windows_test

@@ -1,0 +1,159 @@
+/* File calls of a program that misbehaves, one case per argument, each
+   reported to C:\FILECALL.TXT:
+   "full"   fills the handle table with events, then creates KEEP.TXT (16
+            bytes, left by the test) and NEW.TXT in every way that empties
+            or makes a file; every call must fail and leave both as they
+            were.
+   "read"   reads the 64 KiB BIG.BIN with a count of FFFFFFF0h into a
+            64 KiB buffer.
+   "write"  writes FFFFFFF0h bytes from a 64 KiB buffer to OUT.BIN; the
+            range runs past 4 GiB, and the run ends in its fault.
+   "shared" writes SHARED.TXT through one handle and reads it through
+            another, which read ahead and met the end before.
+   "kill"   writes 10 bytes to KILL.TXT and leaves it open, reports, and
+            waits to be killed. */
+
+#include "tests/windows/guest_report.h"
+
+#define GENERIC_READ 0x80000000ul
+#define GENERIC_WRITE 0x40000000ul
+#define SHARE_BOTH 3
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+
+typedef struct {
+    dword_t attributes, times[6], size_high, size_low, reserved[2];
+    char name[260], short_name[14];
+} find_data_t;
+
+__declspec(dllimport) void* __stdcall CreateEventA(void*, int, int, const char*);
+__declspec(dllimport) dword_t __stdcall GetLastError(void);
+__declspec(dllimport) int __stdcall ReadFile(void*, void*, dword_t, dword_t*, void*);
+__declspec(dllimport) dword_t __stdcall SetFilePointer(void*, long, long*, dword_t);
+__declspec(dllimport) dword_t __stdcall GetFileSize(void*, dword_t*);
+__declspec(dllimport) void* __stdcall FindFirstFileA(const char*, find_data_t*);
+__declspec(dllimport) int __stdcall FindClose(void*);
+__declspec(dllimport) void __stdcall Sleep(dword_t);
+__declspec(dllimport) const char* __stdcall GetCommandLineA(void);
+__declspec(dllimport) void __stdcall ExitProcess(unsigned);
+__declspec(dllimport) void* fopen(const char*, const char*);
+
+enum { table_slots = 4096 };
+
+static void* events[table_slots];
+static char buffer[0x10000];
+
+static void fill_the_table(void)
+{
+    static const struct {
+        const char* name;
+        dword_t access, disposition;
+    } creates[] = {
+        {"KEEP.TXT", GENERIC_WRITE, CREATE_ALWAYS},
+        {"KEEP.TXT", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS},
+        {"KEEP.TXT", GENERIC_WRITE, TRUNCATE_EXISTING},
+        {"NEW.TXT", GENERIC_WRITE, CREATE_NEW},
+        {"NEW.TXT", GENERIC_READ, OPEN_ALWAYS},
+    };
+    int made = 0;
+    while (made < table_slots && (events[made] = CreateEventA(0, 0, 0, 0)) != 0)
+        ++made;
+    for (unsigned k = 0; k < sizeof creates / sizeof *creates; ++k) {
+        void* file = CreateFileA(creates[k].name, creates[k].access, 0, 0, creates[k].disposition, 0, 0);
+        put_field("create", (dword_t)file);
+        put_field("error", GetLastError());
+    }
+    put_field("fopen", (dword_t)fopen("KEEP.TXT", "wb"));
+    put_field("fopennew", (dword_t)fopen("NEW.TXT", "w+b"));
+    while (made > 0)
+        CloseHandle(events[--made]);
+}
+
+static void read_huge(void)
+{
+    void* file = CreateFileA("BIG.BIN", GENERIC_READ, 0, 0, OPEN_EXISTING, 0, 0);
+    dword_t count = 0xDEAD, sum = 0;
+    put_field("read", (dword_t)ReadFile(file, buffer, 0xFFFFFFF0ul, &count, 0));
+    put_field("count", count);
+    for (unsigned k = 0; k < sizeof buffer; ++k)
+        sum = sum * 31 + (unsigned char)buffer[k];
+    put_field("sum", sum);
+    CloseHandle(file);
+}
+
+static void write_huge(void)
+{
+    void* file = CreateFileA("OUT.BIN", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
+    dword_t count = 0;
+    WriteFile(file, buffer, 0xFFFFFFF0ul, &count, 0);
+    put_field("written", count);
+}
+
+static void read_through(void* file, dword_t count)
+{
+    dword_t got = 0xDEAD;
+    ReadFile(file, buffer, count, &got, 0);
+    buffer[got < sizeof buffer ? got : 0] = 0;
+    put(" got=");
+    put(buffer);
+}
+
+static void share(void)
+{
+    void* writer = CreateFileA("SHARED.TXT", GENERIC_WRITE, SHARE_BOTH, 0, CREATE_ALWAYS, 0, 0);
+    void* reader = CreateFileA("SHARED.TXT", GENERIC_READ, SHARE_BOTH, 0, OPEN_EXISTING, 0, 0);
+    find_data_t found;
+    void* search;
+    dword_t count = 0;
+    read_through(reader, 16);
+    WriteFile(writer, "0123456789", 10, &count, 0);
+    put_field("wrote", count);
+    read_through(reader, 16);
+    put_field("size", GetFileSize(reader, 0));
+    search = FindFirstFileA("SHARED.TXT", &found);
+    put_field("found", found.size_low);
+    FindClose(search);
+    /* The reader's stream has the whole file read ahead from here. */
+    SetFilePointer(reader, 2, 0, 0);
+    read_through(reader, 2);
+    SetFilePointer(writer, 4, 0, 0);
+    WriteFile(writer, "AB", 2, &count, 0);
+    read_through(reader, 16);
+    CloseHandle(reader);
+    CloseHandle(writer);
+}
+
+static void write_and_wait(void)
+{
+    void* file = CreateFileA("KILL.TXT", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
+    dword_t count = 0;
+    WriteFile(file, "0123456789", 10, &count, 0);
+    put_field("wrote", count);
+    write_report("FILECALL.TXT");
+    for (;;)
+        Sleep(1000);
+}
+
+void entry(void)
+{
+    const char* line = GetCommandLineA();
+    while (*line && *line != ' ')
+        ++line;
+    while (*line == ' ')
+        ++line;
+    if (line[0] == 'f')
+        fill_the_table();
+    else if (line[0] == 'r')
+        read_huge();
+    else if (line[0] == 'w')
+        write_huge();
+    else if (line[0] == 's')
+        share();
+    else if (line[0] == 'k')
+        write_and_wait();
+    write_report("FILECALL.TXT");
+    ExitProcess(0);
+}
