@@ -79,8 +79,8 @@ public:
 
     zul::string_t<char> describe(uint32_t handle_value) const override;
 
-    // The pixel memory that all bitmaps hold in host memory now. Bitmaps
-    // live on the emulation thread; a blit job only draws into them.
+    // The pixel memory that the bitmaps of every machine of the process
+    // hold in host memory now.
     static uint64_t host_bytes();
 
     // The display-mode change: the new header, stride and rows; colours,
