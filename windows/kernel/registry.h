@@ -98,7 +98,7 @@ public:
     void set_value(const text_t& path, const text_t& name, const value_t& value);
     // `set_value` when the registry file then stays within max_file_size,
     // so that the next start reads it; otherwise false, and the tree stays
-    // as it was.
+    // as it was. Names the file cannot hold count as if it held them.
     bool set_value_within_file(const text_t& path, const text_t& name, const value_t& value);
     // The key and its values; the keys below it stay.
     void delete_key(const text_t& path);
@@ -142,11 +142,13 @@ private:
     // The whole file text; names that cannot be written are left out, each
     // warned about once.
     text_t build_text();
-    // The file text into `out`, a text or a count of its units; names that
-    // cannot be written are left out, with `warn_unwritable` each warned
-    // about once. `tree_lock` is held.
+    enum class unwritable_t : uint8_t { left_out, counted };
+    // The file text into `out`, a text or a count of its units. Names that
+    // cannot be written are left out, each warned about once, or counted
+    // as if they were written. `tree_lock` is held, and with `left_out`
+    // also `file_lock`.
     template <class Out>
-    void write_text(Out& out, bool warn_unwritable);
+    void write_text(Out& out, unwritable_t unwritable);
     // Writes `text` over the registry file; false when a step failed.
     bool write_file(filesystem_collection_t& drives, const text_t& text);
     // Renames the file that was read to REGISTRY.BAD.

@@ -157,9 +157,9 @@ uint32_t windows_process_t::registry_set_value(uint32_t hKey, uint32_t lpSubKey,
     }
     // A value the registry file could not hold with the rest is refused, as
     // Windows refuses one past the registry's quota.
-    const uint32_t stored = async_run("RegSetValueEx", registry_store_job(owner->registry, *machine, std::move(path),
-                                                                          std::move(name),
-                                                                          registry_t::value_t(dwType, std::move(data))));
+    registry_t::value_t value(dwType, std::move(data));
+    const uint32_t stored = async_run(
+        "RegSetValueEx", registry_store_job(owner->registry, *machine, std::move(path), std::move(name), std::move(value)));
     return stored ? error_success : error_no_system_resources;
 }
 

@@ -212,13 +212,14 @@ bool registry_t::keep_damaged_file(filesystem_collection_t& drives, const dospat
 }
 
 template <class Out>
-void registry_t::write_text(Out& out, bool warn_unwritable)
+void registry_t::write_text(Out& out, unwritable_t unwritable)
 {
+    const bool left_out = unwritable == unwritable_t::left_out;
     out.push_back(byte_order_mark);
     out.append(u"REGEDIT4\r\n");
     for (const auto& [path, values] : keys) {
-        if (!writable_path(path)) {
-            if (warn_unwritable && unwritable_names.insert(path).second)
+        if (left_out && !writable_path(path)) {
+            if (unwritable_names.insert(path).second)
                 warn(zul::string_t<char>().format(
                     "The registry key %s holds \"]\" and is kept for this run only, not in the registry file",
                     utf8(path).c_str()));
@@ -226,9 +227,9 @@ void registry_t::write_text(Out& out, bool warn_unwritable)
         }
         out.append(u"\r\n[").append(path).append(u"]\r\n");
         for (const auto& [name, value] : values) {
-            if (!writable_name(name)) {
+            if (left_out && !writable_name(name)) {
                 text_t full = path + u"\\" + name;
-                if (warn_unwritable && unwritable_names.insert(full).second)
+                if (unwritable_names.insert(full).second)
                     warn(zul::string_t<char>().format("The registry value %s of %s holds a double quote or a NUL "
                                                       "and is kept for this run only, not in the registry file",
                                                       utf8(name).c_str(), utf8(path).c_str()));
@@ -244,7 +245,7 @@ void registry_t::write_text(Out& out, bool warn_unwritable)
 registry_t::text_t registry_t::build_text()
 {
     text_t text;
-    write_text(text, true);
+    write_text(text, unwritable_t::left_out);
     return text;
 }
 
@@ -256,20 +257,19 @@ bool registry_t::set_value_within_file(const text_t& path, const text_t& name, c
     // Every data byte takes at least one byte of the file.
     if (value.data.size() > max_file_size)
         return false;
+    // Names the file cannot hold count as if it held them, so that what
+    // the tree keeps for this run only is bounded alike.
     unit_count_t count;
-    write_text(count, false);
-    uint64_t units = count.units;
-    if (writable_path(path) && writable_name(name)) {
-        // The quoted name, "=", the value text and CR LF.
-        const auto line = [&](const value_t& of) { return name.size() + 5 + count.value_text(of); };
-        const auto key = ustring_nocase_map_find(keys, path);
-        if (key == keys.end()) {
-            // CR LF, the path in brackets, CR LF.
-            units += path.size() + 6;
-        } else if (const auto old = ustring_nocase_map_find(key->second, name); old != key->second.end()) {
-            units -= line(old->second);
-        }
-        units += line(value);
+    write_text(count, unwritable_t::counted);
+    // The quoted name, "=", the value text and CR LF.
+    const auto line = [&](const value_t& of) { return name.size() + 5 + count.value_text(of); };
+    uint64_t units = count.units + line(value);
+    const auto key = ustring_nocase_map_find(keys, path);
+    if (key == keys.end()) {
+        // CR LF, the path in brackets, CR LF.
+        units += path.size() + 6;
+    } else if (const auto old = ustring_nocase_map_find(key->second, name); old != key->second.end()) {
+        units -= line(old->second);
     }
     if (units * 2 > max_file_size)
         return false;

@@ -253,11 +253,17 @@ TEST_F(registry_file_test, the_writer_stops_where_the_reader_does)
     EXPECT_EQ(registry.changed, 0);
 
     ASSERT_TRUE(registry.set_value_within_file(u"K", u"s", value_t(text_t(fill, u'x'))));
+    const registry_t::key_map_t before_full = registry.keys;
     registry.save(drives);
     EXPECT_EQ(read("C:\\REGISTRY.REG").size(), registry_t::max_file_size);
     EXPECT_EQ(reload(), registry.keys);
     EXPECT_FALSE(registry.set_value_within_file(u"L", u"b", dword(2)));
     EXPECT_FALSE(registry.key_exists(u"L"));
+    // What the file cannot hold, and the tree keeps for the run only, counts
+    // the same.
+    EXPECT_FALSE(registry.set_value_within_file(u"L]", u"b", dword(2)));
+    EXPECT_FALSE(registry.set_value_within_file(u"K", u"\"b\"", dword(2)));
+    EXPECT_EQ(registry.keys, before_full);
 
     registry.set_value(u"L", u"b", dword(2));
     registry.save(drives);
@@ -266,6 +272,15 @@ TEST_F(registry_file_test, the_writer_stops_where_the_reader_does)
     EXPECT_EQ(host.warnings, std::vector<std::string>{"The registry file C:\\REGISTRY.REG would be larger than 64 MiB, "
                                                       "which the next start could not read; registry changes are "
                                                       "kept for this run only"});
+}
+
+TEST_F(registry_file_test, names_the_file_cannot_hold_count_toward_its_size)
+{
+    // A quarter of the file's size in units is half of it in bytes.
+    const size_t quarter = registry_t::max_file_size / 4;
+    registry.set_value(u"K]", u"x", value_t(text_t(quarter, u'x')));
+    EXPECT_FALSE(registry.set_value_within_file(u"K", u"y", value_t(text_t(quarter, u'y'))));
+    EXPECT_TRUE(registry.set_value_within_file(u"K", u"y", value_t(text_t(quarter / 2, u'y'))));
 }
 
 TEST_F(registry_file_test, a_damaged_file_that_cannot_be_kept_aside_is_not_written_over)
