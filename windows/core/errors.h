@@ -42,6 +42,8 @@ constexpr uint32_t error_window_of_other_thread = 1408;
 constexpr uint32_t error_invalid_gw_command = 1443;
 constexpr uint32_t error_invalid_thread_id = 1444;
 constexpr uint32_t error_invalid_showwin_command = 1449;
+constexpr uint32_t error_no_system_resources = 1450;
+constexpr uint32_t error_not_enough_quota = 1816;
 
 // HRESULTs.
 constexpr uint32_t s_ok = 0;

@@ -19,7 +19,13 @@ bool window_passes(uint32_t hwnd, uint32_t filter)
 
 void thread_messages_t::push_message(const message_t& message, uint32_t input)
 {
-    (input ? input_queue : posted_queue).push_back(message);
+    if (input) {
+        if (input_queue.size() >= queue_limit)
+            input_queue.pop_front();
+        input_queue.push_back(message);
+    } else if (posted_queue.size() < queue_limit) {
+        posted_queue.push_back(message);
+    }
 }
 
 bool thread_messages_t::find_message(message_t& found, uint32_t input, uint32_t filter, uint32_t first, uint32_t last,

@@ -68,9 +68,19 @@ public:
     // WH_MSGFILTER (-1) to WH_MOUSE_LL (14), at index type + 1.
     static constexpr int32_t first_hook_type = -1;
     static constexpr size_t hook_type_count = 16;
+    // Windows' quota of a posted queue: PostMessage and PostThreadMessage
+    // refuse to post past it.
+    static constexpr size_t posted_quota = 10000;
+    // The most each queue holds. The system's own posts (WM_QUIT, WM_PAINT,
+    // WM_TIMER, wake-ups), which on Windows are flags and take no place in
+    // the quota, go in past posted_quota up to here, and are dropped past
+    // it. Input past it drops the oldest input: what the program reads
+    // late then agrees with the key and button state it can ask for.
+    static constexpr size_t queue_limit = 2 * posted_quota;
 
     // A non-zero selector names the input queue, 0 the posted one.
     void push_message(const message_t& message, uint32_t input);
+    bool posted_quota_reached() const { return posted_queue.size() >= posted_quota; }
     // The oldest record of the queue with first <= message <= last whose
     // window passes the filter: 0 takes every window, FFFFFFFFh only thread
     // messages (hwnd 0 or low word FFFFh), any other value the windows with

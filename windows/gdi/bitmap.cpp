@@ -7,6 +7,7 @@
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -15,6 +16,8 @@ namespace windows {
 thread_local int pixel_lock_t::held = 0;
 
 namespace {
+
+std::atomic<uint64_t> host_pixel_bytes{0};
 
 void check_depth(uint32_t bits_per_pixel)
 {
@@ -65,6 +68,7 @@ bitmap_t::bitmap_t(handle_table_t& owner, uint32_t width, uint32_t height, uint3
         colors.front() = 0xFF000000;
         colors.back() = 0xFFFFFFFF;
     }
+    count_host_bytes();
 }
 
 bitmap_t::bitmap_t(handle_table_t& owner, const bitmap_info_header_t& info, std::vector<uint32_t> table,
@@ -77,9 +81,24 @@ bitmap_t::bitmap_t(handle_table_t& owner, const bitmap_info_header_t& info, std:
     stride = uint32_t(row_stride(uint32_t(info.biWidth), info.biBitCount));
     if (bits.size < bytes)
         bits.resize(bytes, true);
+    count_host_bytes();
 }
 
-bitmap_t::~bitmap_t() { clear_selectors(); }
+bitmap_t::~bitmap_t()
+{
+    clear_selectors();
+    host_pixel_bytes -= counted_host_bytes;
+}
+
+uint64_t bitmap_t::host_bytes() { return host_pixel_bytes; }
+
+void bitmap_t::count_host_bytes()
+{
+    const uint32_t held = bits.owner ? 0 : bits.capacity;
+    host_pixel_bytes += held;
+    host_pixel_bytes -= counted_host_bytes;
+    counted_host_bytes = held;
+}
 
 live_handle_t<bitmap_t> bitmap_t::create(handle_table_t& owner, uint32_t width, uint32_t height,
                                          uint32_t bits_per_pixel, guest_block_t block, bool bottom_up)
@@ -117,6 +136,7 @@ void bitmap_t::resize(uint32_t width, uint32_t height, uint32_t bits_per_pixel, 
     const pixel_lock_t hold(*this);
     set_layout(width, height, bits_per_pixel, bottom_up);
     bits.resize(header.biSizeImage, true);
+    count_host_bytes();
 }
 
 uint16_t bitmap_t::bits_selector16()

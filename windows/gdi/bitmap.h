@@ -46,10 +46,19 @@ constexpr uint32_t round_bpp(uint32_t bits)
 // The constructors refuse what no drawing can serve and what cannot be held:
 // a bit count of 0 or above 32, and pixel memory above `max_bytes` (the
 // size taken in 64 bits, so that a huge bitmap cannot wrap to a small one).
+//
+// Pixels in host memory are counted for all bitmaps together, so that the
+// program's bitmaps cannot take the host's memory one handle at a time.
 class bitmap_t : public gdiobj_t {
 public:
     static constexpr uint8_t handle_type = 25;
     static constexpr uint64_t max_bytes = uint64_t(1) << 28;
+    // The host memory that pixels may hold in all before the program's
+    // CreateBitmap and CreateCompatibleBitmap fail as for a bitmap too
+    // large: one bitmap of max_bytes beside the screen, or 127 of
+    // 1024 x 1024 at 32 bits, far above what a game of 64 MiB machines
+    // held. The screen's own bitmap counts, but is never refused.
+    static constexpr uint64_t host_budget = uint64_t(1) << 29;
 
     // The size constructor; biBitCount keeps the count as passed (15 stays
     // 15 with the stride of 16). Up to 8 bits the colour table starts black,
@@ -69,6 +78,10 @@ public:
                                               std::vector<uint32_t> table, guest_block_t block);
 
     zul::string_t<char> describe(uint32_t handle_value) const override;
+
+    // The pixel memory that the bitmaps of every machine of the process
+    // hold in host memory now.
+    static uint64_t host_bytes();
 
     // The display-mode change: the new header, stride and rows; colours,
     // `changed` and the selector run stay.
@@ -102,11 +115,16 @@ public:
     std::unique_lock<std::mutex> try_lock_pixels() { return std::unique_lock<std::mutex>(pixels, std::try_to_lock); }
 
 private:
+    // Brings the bitmap's share of host_bytes() to what its block holds
+    // in host memory now.
+    void count_host_bytes();
     // The header of a size-made bitmap; throws for what is refused.
     void set_layout(uint32_t width, uint32_t height, uint32_t bits_per_pixel, bool bottom_up);
     // Clears the run's descriptors in the LDT of the process owning the
     // pixels, when it is still there.
     void clear_selectors();
+
+    uint32_t counted_host_bytes = 0;
 };
 
 // The pixel lock of one bitmap, or of two in address order (once when they

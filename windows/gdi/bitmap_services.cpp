@@ -26,6 +26,15 @@ bool bitmap_size_ok(int64_t width, int64_t height, uint64_t bits)
            uint64_t(width) <= bitmap_t::max_bytes;
 }
 
+// A bitmap in host memory also needs room in the budget that the pixels
+// of all of them share.
+bool host_bitmap_fits(int64_t width, int64_t height, uint64_t bits)
+{
+    return bitmap_size_ok(width, height, bits) &&
+           bitmap_t::host_bytes() + uint64_t(height) * row_stride(uint64_t(width), uint32_t(bits)) <=
+               bitmap_t::host_budget;
+}
+
 // A held colour 0xAARRGGBB as a COLORREF: red and blue change places, the
 // top byte stays.
 constexpr uint32_t held_to_colorref(uint32_t color)
@@ -37,7 +46,7 @@ constexpr uint32_t held_to_colorref(uint32_t color)
 
 uint32_t windows_process_t::create_host_bitmap(int32_t width, int32_t height, uint32_t bits)
 {
-    if (!bitmap_size_ok(width, height, bits))
+    if (!host_bitmap_fits(width, height, bits))
         return 0;
     return bitmap_t::create(*handles, uint32_t(width), uint32_t(height), bits, guest_block_t(), true).handle();
 }

@@ -6,6 +6,7 @@
 
 #include "windows/core/windows_process.h"
 
+#include "windows/core/errors.h"
 #include "windows/core/windows.h"
 #include "windows/kernel/registry.h"
 #include "windows/kernel/registry_jobs.h"
@@ -157,9 +158,10 @@ uint32_t windows_process_t::WritePrivateProfileStringAW(uint32_t lpAppName, uint
 {
     text_t path = profile_key_path<W>(lpFileName, lpAppName);
     registry_t::value_t value(get_ustring<W>(lpString, -1));
-    async_run("WritePrivateProfileString", registry_store_job(owner->registry, *machine, std::move(path),
-                                                              get_ustring<W>(lpKeyName, -1), std::move(value)));
-    return 1;
+    const uint32_t stored = async_run("WritePrivateProfileString",
+                                      registry_store_job(owner->registry, *machine, std::move(path),
+                                                         get_ustring<W>(lpKeyName, -1), std::move(value)));
+    return stored ? 1 : set_last_error(error_no_system_resources, 0);
 }
 
 #define PROFILE_FORMS(W)                                                                                             \

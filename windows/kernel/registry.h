@@ -96,6 +96,10 @@ public:
     // Creates the key and the value when missing, spelled as handed in; a
     // store of what is there already leaves `changed` alone.
     void set_value(const text_t& path, const text_t& name, const value_t& value);
+    // `set_value` when the registry file then stays within max_file_size,
+    // so that the next start reads it; otherwise false, and the tree stays
+    // as it was. Names the file cannot hold count as if it held them.
+    bool set_value_within_file(const text_t& path, const text_t& name, const value_t& value);
     // The key and its values; the keys below it stay.
     void delete_key(const text_t& path);
     // False, with `info` untouched, when the key is missing.
@@ -112,8 +116,9 @@ public:
     // before the damage and is renamed to REGISTRY.BAD, with a warning.
     void load(filesystem_collection_t& drives);
     // When `changed` is set, writes the whole tree to the registry file
-    // through the temporary file and a rename. A failure keeps the old file
-    // and leaves `changed` set, with one warning per run.
+    // through the temporary file and a rename. A failure, or a tree whose
+    // file would be larger than max_file_size, keeps the old file and
+    // leaves `changed` set, with one warning per run.
     void save(filesystem_collection_t& drives);
     // Lays the game definition's entries over the tree, then saves.
     void apply_game_entries(const system_config_t& config);
@@ -137,6 +142,13 @@ private:
     // The whole file text; names that cannot be written are left out, each
     // warned about once.
     text_t build_text();
+    enum class unwritable_t : uint8_t { left_out, counted };
+    // The file text into `out`, a text or a count of its units. Names that
+    // cannot be written are left out, each warned about once, or counted
+    // as if they were written. `tree_lock` is held, and with `left_out`
+    // also `file_lock`.
+    template <class Out>
+    void write_text(Out& out, unwritable_t unwritable);
     // Writes `text` over the registry file; false when a step failed.
     bool write_file(filesystem_collection_t& drives, const text_t& text);
     // Renames the file that was read to REGISTRY.BAD.

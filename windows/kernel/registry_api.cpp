@@ -122,6 +122,16 @@ uint32_t windows_process_t::registry_set_value(uint32_t hKey, uint32_t lpSubKey,
 {
     zul::string_t<char16_t> path = registry_key_path<W>(hKey, lpSubKey);
     zul::string_t<char16_t> name = value_name<W>(*this, lpValueName);
+    // No registry file the next start reads could hold more: refused before
+    // the guest's bytes are copied, but a range the guest cannot read still
+    // faults where the copy would, at the first byte of its first hole.
+    if (cbData > registry_t::max_file_size) {
+        for (uint64_t at = lpData; at < uint64_t(lpData) + cbData; at = (at | 0xFFF) + 1) {
+            uint8_t byte = 0;
+            read_guest(uint32_t(at), &byte, 1);
+        }
+        return error_no_system_resources;
+    }
     std::vector<uint8_t> data;
     for (uint32_t done = 0; done < cbData;) {
         const uint32_t piece = std::min(cbData - done, copy_piece);
@@ -145,9 +155,12 @@ uint32_t windows_process_t::registry_set_value(uint32_t hKey, uint32_t lpSubKey,
         if (size < 2 || data[size - 2] != 0 || data[size - 1] != 0)
             data.insert(data.end(), {0, 0});
     }
-    async_run("RegSetValueEx", registry_store_job(owner->registry, *machine, std::move(path), std::move(name),
-                                                  registry_t::value_t(dwType, std::move(data))));
-    return error_success;
+    // A value the registry file could not hold with the rest is refused, as
+    // Windows refuses one past the registry's quota.
+    registry_t::value_t value(dwType, std::move(data));
+    const uint32_t stored = async_run(
+        "RegSetValueEx", registry_store_job(owner->registry, *machine, std::move(path), std::move(name), std::move(value)));
+    return stored ? error_success : error_no_system_resources;
 }
 
 uint32_t windows_process_t::RegCloseKey(uint32_t hKey)

@@ -60,6 +60,39 @@ struct file_text_t {
     const char* failure = nullptr;
 };
 
+// "]" would end a path early, and a double quote or a NUL a name: the rest
+// of the file would not read back.
+bool writable_path(const text_t& path) { return path.find(u']') < 0; }
+bool writable_name(const text_t& name) { return name.find(u'"') < 0 && name.find(char16_t(0)) < 0; }
+
+// The units of a file text without the text: each value is formatted
+// alone, into a scratch text that the next one reuses.
+struct unit_count_t {
+    uint64_t units = 0;
+    text_t scratch;
+
+    unit_count_t& append(const char16_t* piece)
+    {
+        units += std::char_traits<char16_t>::length(piece);
+        return *this;
+    }
+    unit_count_t& append(const text_t& piece)
+    {
+        units += piece.size();
+        return *this;
+    }
+    void push_back(char16_t) { ++units; }
+    uint64_t value_text(const registry_t::value_t& value)
+    {
+        scratch.clear();
+        registry_t::format_value(value, scratch);
+        return scratch.size();
+    }
+};
+
+void append_value(text_t& text, const registry_t::value_t& value) { registry_t::format_value(value, text); }
+void append_value(unit_count_t& count, const registry_t::value_t& value) { count.units += count.value_text(value); }
+
 file_text_t read_file(zul::file_interface_t& file)
 {
     file_text_t result;
@@ -178,24 +211,23 @@ bool registry_t::keep_damaged_file(filesystem_collection_t& drives, const dospat
     return false;
 }
 
-registry_t::text_t registry_t::build_text()
+template <class Out>
+void registry_t::write_text(Out& out, unwritable_t unwritable)
 {
-    text_t text;
-    text.push_back(byte_order_mark);
-    text.append(u"REGEDIT4\r\n");
+    const bool left_out = unwritable == unwritable_t::left_out;
+    out.push_back(byte_order_mark);
+    out.append(u"REGEDIT4\r\n");
     for (const auto& [path, values] : keys) {
-        // "]" would end the path early, and a double quote or a NUL the name:
-        // the rest of the file would not read back.
-        if (path.find(u']') >= 0) {
+        if (left_out && !writable_path(path)) {
             if (unwritable_names.insert(path).second)
                 warn(zul::string_t<char>().format(
                     "The registry key %s holds \"]\" and is kept for this run only, not in the registry file",
                     utf8(path).c_str()));
             continue;
         }
-        text.append(u"\r\n[").append(path).append(u"]\r\n");
+        out.append(u"\r\n[").append(path).append(u"]\r\n");
         for (const auto& [name, value] : values) {
-            if (name.find(u'"') >= 0 || name.find(char16_t(0)) >= 0) {
+            if (left_out && !writable_name(name)) {
                 text_t full = path + u"\\" + name;
                 if (unwritable_names.insert(full).second)
                     warn(zul::string_t<char>().format("The registry value %s of %s holds a double quote or a NUL "
@@ -203,12 +235,46 @@ registry_t::text_t registry_t::build_text()
                                                       utf8(name).c_str(), utf8(path).c_str()));
                 continue;
             }
-            text.append(u"\"").append(name).append(u"\"=");
-            format_value(value, text);
-            text.append(u"\r\n");
+            out.append(u"\"").append(name).append(u"\"=");
+            append_value(out, value);
+            out.append(u"\r\n");
         }
     }
+}
+
+registry_t::text_t registry_t::build_text()
+{
+    text_t text;
+    write_text(text, unwritable_t::left_out);
     return text;
+}
+
+// The file's size with the value in place is counted before anything is
+// stored, so that a refusal has nothing to undo.
+bool registry_t::set_value_within_file(const text_t& path, const text_t& name, const value_t& value)
+{
+    std::lock_guard lock(tree_lock);
+    // Every data byte takes at least one byte of the file.
+    if (value.data.size() > max_file_size)
+        return false;
+    // Names the file cannot hold count as if it held them, so that what
+    // the tree keeps for this run only is bounded alike.
+    unit_count_t count;
+    write_text(count, unwritable_t::counted);
+    // The quoted name, "=", the value text and CR LF.
+    const auto line = [&](const value_t& of) { return name.size() + 5 + count.value_text(of); };
+    uint64_t units = count.units + line(value);
+    const auto key = ustring_nocase_map_find(keys, path);
+    if (key == keys.end()) {
+        // CR LF, the path in brackets, CR LF.
+        units += path.size() + 6;
+    } else if (const auto old = ustring_nocase_map_find(key->second, name); old != key->second.end()) {
+        units -= line(old->second);
+    }
+    if (units * 2 > max_file_size)
+        return false;
+    set_value(path, name, value);
+    return true;
 }
 
 void registry_t::save(filesystem_collection_t& drives)
@@ -227,12 +293,16 @@ void registry_t::save(filesystem_collection_t& drives)
         // A store after this point sets it again and saves after this save.
         changed = 0;
     }
-    if (write_file(drives, text))
+    const bool readable = text.size() * 2 <= max_file_size;
+    if (readable && write_file(drives, text))
         return;
     changed = 1;
     if (!save_failure_warned) {
         save_failure_warned = true;
-        warn("The registry file C:\\REGISTRY.REG could not be written; registry changes are kept for this run only");
+        warn(readable ? "The registry file C:\\REGISTRY.REG could not be written; registry changes are kept for this "
+                        "run only"
+                      : "The registry file C:\\REGISTRY.REG would be larger than 64 MiB, which the next start could "
+                        "not read; registry changes are kept for this run only");
     }
 }
 

@@ -21,8 +21,10 @@ std::function<uint32_t()> registry_store_job(registry_t& registry, system_t& mac
 {
     return [&registry, save = registry_save_job(registry, machine), path = std::move(path), name = std::move(name),
             value = std::move(value)] {
-        registry.set_value(path, name, value);
-        return save();
+        if (!registry.set_value_within_file(path, name, value))
+            return uint32_t(0);
+        save();
+        return uint32_t(1);
     };
 }
 

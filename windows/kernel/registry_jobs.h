@@ -13,7 +13,8 @@ class system_t;
 
 namespace windows {
 
-// `set_value` and then `save` on the machine's drives; 0.
+// `set_value_within_file` and then `save` on the machine's drives: 1, or 0
+// when the value was refused.
 std::function<uint32_t()> registry_store_job(registry_t& registry, system_t& machine, registry_t::text_t path,
                                              registry_t::text_t name, registry_t::value_t value);
 // `save` alone; 0.

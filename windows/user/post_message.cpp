@@ -22,18 +22,27 @@ void windows_process_t::post_to_thread(uint32_t thread_handle, uint32_t queue, u
     SetEvent(target->queue_event.handle());
 }
 
+// The program's posts stop at the quota, as on Windows, so that a queue
+// nobody reads holds a bounded size; the system's own posts go past it.
+uint32_t windows_process_t::post_within_quota(uint32_t thread_handle, uint32_t hwnd, uint32_t msg, uint32_t wparam,
+                                              uint32_t lparam)
+{
+    const live_handle_t<thread_t> target = lookup_as<thread_t>(*handles, thread_handle);
+    if (target && target->posted_quota_reached())
+        return set_last_error(error_not_enough_quota, 0);
+    post_to_thread(thread_handle, 0, hwnd, msg, wparam, lparam, 0);
+    return 1;
+}
+
 // A window whose owner thread has gone takes the message without a trace.
 template <bool wide>
 uint32_t windows_process_t::PostMessageAW(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
-    if (const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd)) {
-        post_to_thread(window->thread.handle(), 0, hWnd, Msg, wParam, lParam, 0);
-        return 1;
-    }
+    if (const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd))
+        return post_within_quota(window->thread.handle(), hWnd, Msg, wParam, lParam);
     if (hWnd != 0)
         return set_last_error(error_invalid_window_handle, 0);
-    post_to_thread(calling_thread.handle(), 0, 0, Msg, wParam, lParam, 0);
-    return 1;
+    return post_within_quota(calling_thread.handle(), 0, Msg, wParam, lParam);
 }
 
 template <bool wide>
@@ -45,10 +54,8 @@ uint32_t windows_process_t::PostThreadMessageAW(uint32_t idThread, uint32_t Msg,
     for (const bool any_process : {false, true})
         for (uint32_t at = handles->find_next(thread_t::handle_type, 0, any_process); at;
              at = handles->find_next(thread_t::handle_type, at, any_process)) {
-            if (static_cast<thread_t*>(handles->lookup(at))->thread_id == idThread) {
-                post_to_thread(at, 0, 0, Msg, wParam, lParam, 0);
-                return 1;
-            }
+            if (static_cast<thread_t*>(handles->lookup(at))->thread_id == idThread)
+                return post_within_quota(at, 0, Msg, wParam, lParam);
         }
     return set_last_error(error_invalid_thread_id, 0);
 }

@@ -72,6 +72,28 @@ TEST(thread_messages, the_selector_picks_the_queue)
     EXPECT_EQ(found.hwnd, 2u);
 }
 
+// The posted queue takes the system's own posts past the program's quota
+// up to its limit, and drops the newest past that; the input queue drops
+// its oldest record instead.
+TEST(thread_messages, queues_stop_at_their_limit)
+{
+    thread_messages_t thread;
+    for (uint32_t k = 0; k < thread_messages_t::posted_quota; ++k)
+        thread.push_message({0, 0x400, k}, 0);
+    EXPECT_TRUE(thread.posted_quota_reached());
+    for (uint32_t k = 0; k < thread_messages_t::queue_limit; ++k) {
+        thread.push_message({0, 0x12, k}, 0);
+        thread.push_message({1, 0x100, k}, 1);
+    }
+    ASSERT_EQ(thread.posted_queue.size(), thread_messages_t::queue_limit);
+    EXPECT_EQ(thread.posted_queue.back(),
+              (message_t{0, 0x12, thread_messages_t::queue_limit - thread_messages_t::posted_quota - 1}));
+    thread.push_message({1, 0x101, 0xAB}, 1);
+    ASSERT_EQ(thread.input_queue.size(), thread_messages_t::queue_limit);
+    EXPECT_EQ(thread.input_queue.front(), (message_t{1, 0x100, 1}));
+    EXPECT_EQ(thread.input_queue.back(), (message_t{1, 0x101, 0xAB}));
+}
+
 TEST(thread_messages, the_mailbox_is_first_in_first_out_with_its_wide_flags)
 {
     thread_messages_t thread;

@@ -236,6 +236,50 @@ TEST_F(registry_file_test, a_file_over_64_mib_is_not_read)
     EXPECT_EQ(std::filesystem::file_size(folder / "REGISTRY.BAD"), uint64_t(65) << 20);
 }
 
+// A store that would make the file larger than the reader takes is
+// refused and changes nothing; one that makes it exactly that large is
+// saved and reads back. A tree past it by other means is not saved.
+TEST_F(registry_file_test, the_writer_stops_where_the_reader_does)
+{
+    // Most of the file is a byte list, which formats fast; the string then
+    // fills it to the byte, each unit more being two bytes more.
+    registry.set_value(u"K", u"a", {registry_t::reg_binary, bytes_t(9u << 20, 0x5A)});
+    registry.set_value(u"K", u"s", value_t(text_t(u"x")));
+    registry.save(drives);
+    ASSERT_EQ(registry.changed, 0);
+    const bytes_t small = read("C:\\REGISTRY.REG");
+    const size_t fill = 1 + (registry_t::max_file_size - small.size()) / 2;
+    const registry_t::key_map_t before = registry.keys;
+    EXPECT_FALSE(registry.set_value_within_file(u"K", u"s", value_t(text_t(fill + 1, u'x'))));
+    EXPECT_EQ(registry.keys, before);
+    EXPECT_EQ(registry.changed, 0);
+
+    ASSERT_TRUE(registry.set_value_within_file(u"K", u"s", value_t(text_t(fill, u'x'))));
+    registry.save(drives);
+    EXPECT_EQ(read("C:\\REGISTRY.REG").size(), registry_t::max_file_size);
+    EXPECT_EQ(reload(), registry.keys);
+    EXPECT_FALSE(registry.set_value_within_file(u"L", u"b", dword(2)));
+    EXPECT_FALSE(registry.key_exists(u"L"));
+
+    registry.set_value(u"L", u"b", dword(2));
+    registry.save(drives);
+    EXPECT_EQ(read("C:\\REGISTRY.REG").size(), registry_t::max_file_size);
+    EXPECT_EQ(registry.changed, 1);
+    EXPECT_EQ(host.warnings, std::vector<std::string>{"The registry file C:\\REGISTRY.REG would be larger than 64 MiB, "
+                                                      "which the next start could not read; registry changes are "
+                                                      "kept for this run only"});
+}
+
+TEST_F(registry_file_test, names_the_file_cannot_hold_count_toward_its_size)
+{
+    // 6 MiB of bytes take more than 19 MiB of units, above a quarter of
+    // the file's size in bytes.
+    const bytes_t bytes(6u << 20, 0x5A);
+    registry.set_value(u"K]", u"x", {registry_t::reg_binary, bytes});
+    EXPECT_FALSE(registry.set_value_within_file(u"K", u"y", {registry_t::reg_binary, bytes}));
+    EXPECT_TRUE(registry.set_value_within_file(u"K", u"y", {registry_t::reg_binary, bytes_t(3u << 20, 0x5A)}));
+}
+
 TEST_F(registry_file_test, a_damaged_file_that_cannot_be_kept_aside_is_not_written_over)
 {
     const bytes_t bytes = file_bytes(u"\uFEFFREGEDIT4\r\n[K]\r\n\"a\"=dword:1\r\n;\r\n");

@@ -1,0 +1,83 @@
+/* A game's settings beside values too large for the registry file.
+   "write" stores the setting, then tries eight REG_BINARY values of 2 MiB
+   under the same key and one of 65 MiB, asks for the first one refused and
+   stores one more small value. "read", on the next start, reads the setting back and
+   counts the large values the registry kept. C:\REGSIZE.TXT gets the
+   results. */
+#include "tests/windows/guest_report.h"
+
+typedef void* HANDLE;
+
+__declspec(dllimport) long __stdcall RegCreateKeyExA(HANDLE key, const char* sub_key, dword_t reserved, char* class_name,
+                                                     dword_t options, dword_t access, void* security, HANDLE* result,
+                                                     dword_t* disposition);
+__declspec(dllimport) long __stdcall RegSetValueExA(HANDLE key, const char* name, dword_t reserved, dword_t type,
+                                                    const void* data, dword_t size);
+__declspec(dllimport) long __stdcall RegQueryValueExA(HANDLE key, const char* name, dword_t* reserved, dword_t* type,
+                                                      void* data, dword_t* size);
+__declspec(dllimport) long __stdcall RegCloseKey(HANDLE key);
+__declspec(dllimport) void* __stdcall VirtualAlloc(void* address, dword_t size, dword_t type, dword_t protection);
+__declspec(dllimport) const char* __stdcall GetCommandLineA(void);
+__declspec(dllimport) void __stdcall ExitProcess(unsigned code);
+
+#define HKEY_CURRENT_USER ((HANDLE)0x80000001)
+#define REG_BINARY 3
+#define REG_DWORD 4
+
+enum { blob_count = 8, blob_bytes = 2 << 20, huge_bytes = 65 << 20 };
+
+static unsigned char blob[blob_bytes];
+static char name[] = "Blob0";
+
+static dword_t query(HANDLE key, const char* value_name, dword_t* size)
+{
+    dword_t value = 0, room = sizeof value;
+    long result = RegQueryValueExA(key, value_name, 0, 0, size ? 0 : &value, size ? size : &room);
+    return result ? 0xFFFFFFFF - (dword_t)result : value;
+}
+
+void entry(void)
+{
+    int reading = 0;
+    for (const char* p = GetCommandLineA(); *p; ++p)
+        if (p[0] == ' ' && p[1] == 'r')
+            reading = 1;
+    HANDLE key = 0;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quillane\\Game", 0, 0, 0, 0xF003F, 0, &key, 0);
+    if (reading) {
+        put_field("setting", query(key, "Setting", 0));
+        dword_t kept = 0;
+        for (int k = 0; k < blob_count; ++k) {
+            dword_t size = 0;
+            name[4] = (char)('0' + k);
+            kept += query(key, name, &size) == 0 && size == blob_bytes;
+        }
+        put_field("kept", kept);
+        put_field("after", query(key, "After", 0));
+    } else {
+        const dword_t setting = 1234, after = 5678;
+        put_field("setting", (dword_t)RegSetValueExA(key, "Setting", 0, REG_DWORD, &setting, 4));
+        dword_t stored = 0, refusal = 0;
+        for (int k = 0; k < blob_count; ++k) {
+            name[4] = (char)('0' + k);
+            blob[k] = (unsigned char)k;
+            const long result = RegSetValueExA(key, name, 0, REG_BINARY, blob, blob_bytes);
+            if (result == 0)
+                ++stored;
+            else if (!refusal)
+                refusal = (dword_t)result;
+        }
+        put_field("stored", stored);
+        put_field("refusal", refusal);
+        const void* huge = VirtualAlloc(0, huge_bytes, 0x1000, 4);
+        put_field("huge", (dword_t)RegSetValueExA(key, "Huge", 0, REG_BINARY, huge, huge_bytes));
+        name[4] = (char)('0' + stored);
+        dword_t size = 0;
+        put_field("missing", 0xFFFFFFFF - query(key, name, &size));
+        put_field("after", (dword_t)RegSetValueExA(key, "After", 0, REG_DWORD, &after, 4));
+    }
+    RegCloseKey(key);
+    put("\r\n");
+    write_report("C:\\REGSIZE.TXT");
+    ExitProcess(0);
+}

@@ -1,0 +1,60 @@
+// regsize.exe stores a game's setting, then REG_BINARY values until the
+// registry file would be larger than the next start reads: those are
+// refused and change nothing, and the next machine on the same C: reads
+// the setting and every value stored back.
+
+#include "tests/windows/user/program_fixture.h"
+
+#include "board/timers.h"
+#include "windows/kernel/registry.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace windows_test {
+namespace {
+
+struct registry_size_program_test : program_fixture_t {
+    registry_size_program_test() : program_fixture_t(VELMOX_KERNEL_PE_FIXTURES) {}
+
+    // The saves format and write tens of megabytes while the program waits
+    // for them, and the idle machine moves the fake clock on to its next
+    // timer meanwhile: the run is held to the real clock instead.
+    std::string run(const char* command)
+    {
+        config.mips = 8;
+        start(osenv_t::win32);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const timers_t::id_t limit = machine->timers.add_timer("Test limit", [this, deadline](timers_t::id_t, uint64_t) {
+            if (std::chrono::steady_clock::now() > deadline)
+                machine->request_stop(2);
+        });
+        machine->timers.set_timer(limit, config.host->now(), machine_test::fake_host_t::tps / 10);
+        try {
+            machine->execute(command);
+        } catch (const zul::string_exception_t& error) {
+            return error.what();
+        }
+        machine.reset();
+        return std::chrono::steady_clock::now() > deadline ? "the program ran past 60 s" : "";
+    }
+};
+
+TEST_F(registry_size_program_test, a_value_the_file_cannot_hold_is_refused_and_the_rest_reads_back)
+{
+    ASSERT_EQ(run("D:\\REGSIZE.EXE write"), "");
+    // A 2 MiB value takes about 13.6 MB of the file's text: four fit.
+    EXPECT_EQ(fs_test::read_host_file(output / "REGSIZE.TXT"),
+              " setting=00000000 stored=00000004 refusal=000005aa huge=000005aa missing=00000002"
+              " after=00000000\r\n");
+    EXPECT_LE(std::filesystem::file_size(output / "REGISTRY.REG"), windows::registry_t::max_file_size);
+
+    ASSERT_EQ(run("D:\\REGSIZE.EXE read"), "");
+    EXPECT_EQ(fs_test::read_host_file(output / "REGSIZE.TXT"),
+              " setting=000004d2 kept=00000004 after=0000162e\r\n");
+    EXPECT_TRUE(host.warnings.empty()) << host.warnings.front();
+}
+
+} // namespace
+} // namespace windows_test
