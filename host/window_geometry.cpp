@@ -14,6 +14,8 @@ namespace {
 
 constexpr int canvas_width = 1280;
 constexpr int canvas_height = 960;
+// Openbox answers within milliseconds; this leaves a loaded machine room.
+constexpr uint64_t window_settle_ms = 500;
 
 // The overlap measure of a rectangle with a display's usable bounds.
 uint32_t overlap(const SDL_Rect& r, const SDL_Rect& b)
@@ -79,7 +81,7 @@ void os_interface_sdl_base_t::save_window_settings()
         full_pos = centre;
     else if (is_maximized)
         max_pos = centre;
-    else if (!maximized)
+    else if (!maximized && sdl.performance_counter() >= window_settles_at)
         window_rect = window_frame_rect();
 
     auto write = [&](config_section_t& view) {
@@ -260,6 +262,20 @@ void os_interface_sdl_base_t::place_window(const SDL_Rect& frame)
     sdl.get_window_borders(window, top, left, bottom, right);
     sdl.set_window_position(window, frame.x + left, frame.y + top);
     sdl.set_window_size(window, frame.w, frame.h);
+    hold_window_rect();
+}
+
+void os_interface_sdl_base_t::hold_window_rect()
+{
+    window_settles_at = sdl.performance_counter() + ticks_per_second() * window_settle_ms / 1000;
+}
+
+void os_interface_sdl_base_t::settle_window_rect(uint64_t t)
+{
+    if (window_settles_at == 0 || t < window_settles_at)
+        return;
+    window_settles_at = 0;
+    save_window_settings();
 }
 
 SDL_Rect os_interface_sdl_base_t::onto_a_display(SDL_Rect frame)
@@ -289,6 +305,7 @@ void os_interface_sdl_base_t::set_window_mode(bool fullscreen, bool maximize)
     if (flags & SDL_WINDOW_MINIMIZED)
         return;
     window_transition = true;
+    hold_window_rect();
     const bool is_fullscreen = flags & SDL_WINDOW_FULLSCREEN;
     const bool is_maximized = flags & SDL_WINDOW_MAXIMIZED;
     if (!is_fullscreen && !fullscreen ? is_maximized != maximize : is_fullscreen != fullscreen)

@@ -125,6 +125,32 @@ TEST_F(window_geometry_test, saved_bounds_are_the_frame_and_place_the_client_ins
     EXPECT_EQ((std::array{r.x, r.y, r.w, r.h}), (std::array{321, 180, 640, 480}));
 }
 
+// While the window manager is still answering a placement, SDL can report
+// the unframed window's corner with the frame's borders: a frame a border
+// up and left of the real one. Only the position the window settles at is
+// taken and saved.
+TEST_F(window_geometry_test, only_the_settled_position_is_taken_after_a_placement)
+{
+    sdl.borders = {20, 1, 1, 1};
+    os_interface_sdl_base_t& h = make_host();
+    h.window = sdl.create_window("w", {0, 0, 640, 480}, 0);
+    h.window_rect = {320, 160, 640, 480};
+    h.place_window(h.window_rect);
+    fake_sdl_t::window(h.window).rect = {320, 160, 640, 480};  // not yet framed
+    h.save_window_settings();
+    auto saved = [&] {
+        config_section_t group(settings, "uionly");
+        return std::array{group.get_int("window/bounds/x", 0), group.get_int("window/bounds/y", 0)};
+    };
+    EXPECT_EQ(saved(), (std::array{320, 160}));
+    h.settle_window_rect(sdl.performance_counter());  // too early: nothing
+    EXPECT_EQ(saved(), (std::array{320, 160}));
+    fake_sdl_t::window(h.window).rect = {331, 200, 640, 480};  // where it settled
+    h.settle_window_rect(sdl.performance_counter() + fake_sdl_t::frequency);
+    EXPECT_EQ(saved(), (std::array{330, 180}));
+    EXPECT_EQ(h.window_settles_at, 0u);
+}
+
 // A saved window that meets some display stays; one that meets none comes
 // to the middle of the first display with its size.
 TEST_F(window_geometry_test, a_window_off_every_display_comes_back_onto_one)
