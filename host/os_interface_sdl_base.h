@@ -231,8 +231,11 @@ public:
     // first tick past that takes and saves it.
     void hold_window_rect();
     void settle_window_rect(uint64_t t);
-    // A rectangle that meets no display's usable bounds moves, keeping its
-    // size, to the middle of the display the default rectangle picks.
+    // A frame whose title bar the user cannot grab on any display (its top
+    // above a display's usable bounds, or less than a title bar's height and
+    // 100 pixels of it on one) moves onto the display that shows most of it,
+    // keeping its size; one that meets no display at all moves to the middle
+    // of the display the default rectangle picks.
     SDL_Rect onto_a_display(SDL_Rect frame);
     void set_window_mode(bool fullscreen, bool maximized);
     void toggle_fullscreen();

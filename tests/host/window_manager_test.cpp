@@ -268,6 +268,31 @@ TEST_F(window_manager_test, bursts_of_fast_toggles_come_back_to_the_start_and_sa
     EXPECT_EQ(seen, std::vector<std::string>(std::size(bursts), expected));
 }
 
+// A frame saved where its title bar cannot be grabbed opens with the title
+// bar on the display, keeping its size and the coordinate that was in reach,
+// and saves that.
+TEST_F(window_manager_test, a_frame_saved_out_of_reach_opens_with_its_title_bar_on_the_display)
+{
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    const struct {
+        bool game;
+        SDL_Rect saved, placed;
+    } rows[] = {
+        {false, {100, -30, 640, 480}, {100, usable.y, 640, 480}},
+        {true, {usable.x - 600, 200, 640, 400}, {usable.x, 200, 640, 400}},
+    };
+    for (const auto& row : rows) {
+        const char* group = row.game ? "wmgame" : "uionly";
+        config.definition.configid = group;
+        save_bounds(group, row.saved);
+        SDL_Rect placed = open_window(row.game);
+        EXPECT_EQ(text(placed) + " saved " + text(saved_bounds(group)),
+                  text(row.placed) + " saved " + text(row.placed))
+            << text(row.saved);
+    }
+}
+
 // Each start is a new process's window over the same settings: the window
 // opens where the saved bounds say and saves them unchanged, the manager's
 // and a game's alike.
