@@ -14,7 +14,8 @@ namespace {
 
 constexpr int canvas_width = 1280;
 constexpr int canvas_height = 960;
-// Openbox answers within milliseconds; this leaves a loaded machine room.
+// A window manager answers in milliseconds; half a second leaves room for a
+// loaded machine.
 constexpr uint64_t window_settle_ms = 500;
 // How much of a frame's top must lie on a display for the user to grab its
 // title bar: a title bar's height, and a width that leaves room beside the
