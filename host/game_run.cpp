@@ -220,6 +220,7 @@ void os_interface_sdl_base_t::frame_update()
     if (t - last_present > ticks_per_second() / 2)
         wake();
     expire_status_lines(t);
+    settle_window_rect(t);
     update_pause();
 
     string_t title = current_title();

@@ -224,8 +224,18 @@ public:
     // client's under no window manager) with the client's size.
     SDL_Rect window_frame_rect();
     void place_window(const SDL_Rect& frame);
-    // A rectangle that meets no display's usable bounds moves, keeping its
-    // size, to the middle of the display the default rectangle picks.
+    // The window manager answers a placement or a change of mode in its own
+    // time, and until it has, SDL's position and border sizes can belong to
+    // different moments of it. `window_rect` is therefore not taken from the
+    // window until half a second has passed since the last such change; the
+    // first tick past that takes and saves it.
+    void hold_window_rect();
+    void settle_window_rect(uint64_t t);
+    // A frame whose title bar the user cannot grab on any display (its top
+    // above a display's usable bounds, or less than a title bar's height and
+    // 100 pixels of it on one) moves onto the display that shows most of it,
+    // keeping its size; one that meets no display at all moves to the middle
+    // of the display the default rectangle picks.
     SDL_Rect onto_a_display(SDL_Rect frame);
     void set_window_mode(bool fullscreen, bool maximized);
     void toggle_fullscreen();
@@ -342,6 +352,9 @@ public:
     bool smoothing = false;
     bool auto_pause = true;
     SDL_Rect window_rect{100, 100, 640, 480};
+    // Counter value from which the window's position is its settled one (0:
+    // no change pending).
+    uint64_t window_settles_at = 0;
     SDL_Point max_pos{100, 100};
     SDL_Point full_pos{100, 100};
     uint32_t scale_max = 0;

@@ -233,6 +233,7 @@ bool os_interface_sdl_base_t::run_ui(os_interface_uionly_t* client)
             }
             // The front end's status lines end on time too.
             expire_status_lines(t);
+            settle_window_rect(t);
             client->tick();
             next = t + interval;
         }

@@ -14,6 +14,14 @@ namespace {
 
 constexpr int canvas_width = 1280;
 constexpr int canvas_height = 960;
+// A window manager answers in milliseconds; half a second leaves room for a
+// loaded machine.
+constexpr uint64_t window_settle_ms = 500;
+// How much of a frame's top must lie on a display for the user to grab its
+// title bar: a title bar's height, and a width that leaves room beside the
+// title bar's buttons (or the whole width of a narrower frame).
+constexpr int reachable_height = 32;
+constexpr int reachable_width = 100;
 
 // The overlap measure of a rectangle with a display's usable bounds.
 uint32_t overlap(const SDL_Rect& r, const SDL_Rect& b)
@@ -21,6 +29,19 @@ uint32_t overlap(const SDL_Rect& r, const SDL_Rect& b)
     if (!(r.x + r.w > b.x && b.x + b.w > r.x && r.y + r.h > b.y && b.y + b.h > r.y))
         return 0;
     return static_cast<uint32_t>((std::min(b.x + b.w, r.x + r.w) - r.x) * (std::min(b.y + b.h, r.y + r.h) - r.y));
+}
+
+// The length of [start, start + length) that lies in [low, low + span).
+int covered(int start, int length, int low, int span)
+{
+    return std::max(std::min(start + length, low + span) - std::max(start, low), 0);
+}
+
+// `start` moved just far enough for [start, start + length) to lie in
+// [low, low + span), or to begin at `low` when it is longer.
+int within(int start, int length, int low, int span)
+{
+    return std::max(std::min(start, low + span - length), low);
 }
 
 }
@@ -79,7 +100,7 @@ void os_interface_sdl_base_t::save_window_settings()
         full_pos = centre;
     else if (is_maximized)
         max_pos = centre;
-    else if (!maximized)
+    else if (!maximized && sdl.performance_counter() >= window_settles_at)
         window_rect = window_frame_rect();
 
     auto write = [&](config_section_t& view) {
@@ -260,17 +281,50 @@ void os_interface_sdl_base_t::place_window(const SDL_Rect& frame)
     sdl.get_window_borders(window, top, left, bottom, right);
     sdl.set_window_position(window, frame.x + left, frame.y + top);
     sdl.set_window_size(window, frame.w, frame.h);
+    hold_window_rect();
+}
+
+void os_interface_sdl_base_t::hold_window_rect()
+{
+    window_settles_at = sdl.performance_counter() + ticks_per_second() * window_settle_ms / 1000;
+}
+
+void os_interface_sdl_base_t::settle_window_rect(uint64_t t)
+{
+    if (window_settles_at == 0 || t < window_settles_at)
+        return;
+    window_settles_at = 0;
+    save_window_settings();
 }
 
 SDL_Rect os_interface_sdl_base_t::onto_a_display(SDL_Rect frame)
 {
+    const int wide_enough = std::min(frame.w, reachable_width);
+    auto reachable_on = [&](const SDL_Rect& b) {
+        return covered(frame.x, frame.w, b.x, b.w) >= wide_enough &&
+               covered(frame.y, reachable_height, b.y, b.h) == reachable_height;
+    };
     int count = std::max(sdl.get_num_video_displays(), 1);
-    for (int display = 0; display < count; ++display)
-        if (overlap(frame, sdl.get_display_usable_bounds(display)))
+    bool meets_one = false;
+    for (int display = 0; display < count; ++display) {
+        SDL_Rect bounds = sdl.get_display_usable_bounds(display);
+        if (reachable_on(bounds))
             return frame;
-    SDL_Rect bounds = best_display_bounds({100, 100, 99, 99});
-    frame.x = bounds.x + std::max((bounds.w - frame.w) / 2, 0);
-    frame.y = bounds.y + std::max((bounds.h - frame.h) / 2, 0);
+        meets_one = meets_one || overlap(frame, bounds);
+    }
+    if (!meets_one) {
+        SDL_Rect bounds = best_display_bounds({100, 100, 99, 99});
+        frame.x = bounds.x + std::max((bounds.w - frame.w) / 2, 0);
+        frame.y = bounds.y + std::max((bounds.h - frame.h) / 2, 0);
+        return frame;
+    }
+    // Each direction in which the title bar is out of reach moves onto the
+    // display that shows most of the frame; the other keeps the user's place.
+    SDL_Rect bounds = best_display_bounds(frame);
+    if (covered(frame.x, frame.w, bounds.x, bounds.w) < wide_enough)
+        frame.x = within(frame.x, frame.w, bounds.x, bounds.w);
+    if (covered(frame.y, reachable_height, bounds.y, bounds.h) < reachable_height)
+        frame.y = within(frame.y, std::max(frame.h, reachable_height), bounds.y, bounds.h);
     return frame;
 }
 
@@ -289,6 +343,7 @@ void os_interface_sdl_base_t::set_window_mode(bool fullscreen, bool maximize)
     if (flags & SDL_WINDOW_MINIMIZED)
         return;
     window_transition = true;
+    hold_window_rect();
     const bool is_fullscreen = flags & SDL_WINDOW_FULLSCREEN;
     const bool is_maximized = flags & SDL_WINDOW_MAXIMIZED;
     if (!is_fullscreen && !fullscreen ? is_maximized != maximize : is_fullscreen != fullscreen)

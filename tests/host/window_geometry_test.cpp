@@ -125,15 +125,54 @@ TEST_F(window_geometry_test, saved_bounds_are_the_frame_and_place_the_client_ins
     EXPECT_EQ((std::array{r.x, r.y, r.w, r.h}), (std::array{321, 180, 640, 480}));
 }
 
-// A saved window that meets some display stays; one that meets none comes
-// to the middle of the first display with its size.
-TEST_F(window_geometry_test, a_window_off_every_display_comes_back_onto_one)
+// While the window manager is still answering a placement, SDL can report
+// the unframed window's corner with the frame's borders: a frame a border
+// up and left of the real one. Only the position the window settles at is
+// taken and saved.
+TEST_F(window_geometry_test, only_the_settled_position_is_taken_after_a_placement)
+{
+    sdl.borders = {20, 1, 1, 1};
+    os_interface_sdl_base_t& h = make_host();
+    h.window = sdl.create_window("w", {0, 0, 640, 480}, 0);
+    h.window_rect = {320, 160, 640, 480};
+    h.place_window(h.window_rect);
+    fake_sdl_t::window(h.window).rect = {320, 160, 640, 480};  // not yet framed
+    h.save_window_settings();
+    auto saved = [&] {
+        config_section_t group(settings, "uionly");
+        return std::array{group.get_int("window/bounds/x", 0), group.get_int("window/bounds/y", 0)};
+    };
+    EXPECT_EQ(saved(), (std::array{320, 160}));
+    h.settle_window_rect(sdl.performance_counter());  // too early: nothing
+    EXPECT_EQ(saved(), (std::array{320, 160}));
+    fake_sdl_t::window(h.window).rect = {331, 200, 640, 480};  // where it settled
+    h.settle_window_rect(sdl.performance_counter() + fake_sdl_t::frequency);
+    EXPECT_EQ(saved(), (std::array{330, 180}));
+    EXPECT_EQ(h.window_settles_at, 0u);
+}
+
+// A saved frame stays where the user can grab its title bar: a title bar's
+// height (32) and 100 pixels of its width on one display. Otherwise it moves
+// onto the display that shows most of it, only in the direction that is out
+// of reach; one that meets no display comes to the middle of the first.
+TEST_F(window_geometry_test, a_frame_whose_title_bar_is_out_of_reach_comes_onto_a_display)
 {
     sdl.displays = {{0, 0, 1000, 800}, {1000, 0, 1000, 800}};
     os_interface_sdl_base_t& h = make_host();
     const std::pair<SDL_Rect, SDL_Rect> rows[] = {
+        {{100, 0, 640, 480}, {100, 0, 640, 480}},
+        {{100, -30, 640, 480}, {100, 0, 640, 480}},  // the top above the display
+        {{100, -1, 640, 480}, {100, 0, 640, 480}},
+        {{1500, -30, 640, 480}, {1500, 0, 640, 480}},  // on the second display
+        {{50, -100, 1200, 900}, {50, 0, 1200, 900}},  // taller than the display: its top
+        {{100, 768, 640, 480}, {100, 768, 640, 480}},  // a title bar's height left
+        {{100, 769, 640, 480}, {100, 320, 640, 480}},
+        {{-540, 100, 640, 480}, {-540, 100, 640, 480}},  // 100 pixels wide left
+        {{-541, 100, 640, 480}, {0, 100, 640, 480}},
+        {{-10, 100, 50, 100}, {0, 100, 50, 100}},  // narrower than 100: all of it
         {{1900, 700, 640, 480}, {1900, 700, 640, 480}},  // a corner on the second display
-        {{-639, -479, 640, 480}, {-639, -479, 640, 480}},  // one pixel on the first
+        {{950, 100, 640, 480}, {950, 100, 640, 480}},  // across both, reachable on the second
+        {{-639, -479, 640, 480}, {0, 0, 640, 480}},  // one pixel on the first
         {{2000, 0, 640, 480}, {180, 160, 640, 480}},  // just past the right edge
         {{-5000, -4000, 640, 480}, {180, 160, 640, 480}},
         {{50, 900, 1200, 900}, {0, 0, 1200, 900}},  // larger than the display: its corner

@@ -231,6 +231,68 @@ TEST_F(window_manager_test, super_return_toggles_full_screen_twenty_times_in_a_g
     EXPECT_EQ(toggler.problems, std::vector<std::string>{});
 }
 
+// Toggles faster than the window manager answers: bursts of them 30 ms
+// apart, ten like presses of F, then sixty-six like a key held for two
+// seconds whose repeats reach the hotkeys. Each burst is followed by a pause,
+// which ends windowed where the window started, and that is what is saved.
+TEST_F(window_manager_test, bursts_of_fast_toggles_come_back_to_the_start_and_save_it)
+{
+    const int bursts[] = {10, 10, 10, 66, 66};
+    config.definition.configid = "uionly";
+    const SDL_Rect bounds{320, 160, 640, 480};
+    save_bounds("uionly", bounds);
+    hooked_host_t& h = make_real_host();
+    manager_client_t client(h);
+    size_t burst = 0;
+    int toggles = 0;
+    uint32_t next = SDL_GetTicks() + 500;
+    std::vector<std::string> seen;
+    client.step = [&] {
+        const uint32_t now = SDL_GetTicks();
+        if (burst == std::size(bursts))
+            return true;
+        if (!SDL_TICKS_PASSED(now, next))
+            return false;
+        if (toggles < bursts[burst]) {
+            h.toggle_fullscreen();
+            next = now + (++toggles < bursts[burst] ? 30 : 1500);
+            return false;
+        }
+        seen.push_back(text(h.window_frame_rect()) + " saved " + text(saved_bounds("uionly")));
+        toggles = 0;
+        next = now;
+        return ++burst == std::size(bursts);
+    };
+    ASSERT_TRUE(h.run_ui(&client));
+    const std::string expected = text(bounds) + " saved " + text(bounds);
+    EXPECT_EQ(seen, std::vector<std::string>(std::size(bursts), expected));
+}
+
+// A frame saved where its title bar cannot be grabbed opens with the title
+// bar on the display, keeping its size and the coordinate that was in reach,
+// and saves that.
+TEST_F(window_manager_test, a_frame_saved_out_of_reach_opens_with_its_title_bar_on_the_display)
+{
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    const struct {
+        bool game;
+        SDL_Rect saved, placed;
+    } rows[] = {
+        {false, {100, -30, 640, 480}, {100, usable.y, 640, 480}},
+        {true, {usable.x - 600, 200, 640, 400}, {usable.x, 200, 640, 400}},
+    };
+    for (const auto& row : rows) {
+        const char* group = row.game ? "wmgame" : "uionly";
+        config.definition.configid = group;
+        save_bounds(group, row.saved);
+        SDL_Rect placed = open_window(row.game);
+        EXPECT_EQ(text(placed) + " saved " + text(saved_bounds(group)),
+                  text(row.placed) + " saved " + text(row.placed))
+            << text(row.saved);
+    }
+}
+
 // Each start is a new process's window over the same settings: the window
 // opens where the saved bounds say and saves them unchanged, the manager's
 // and a game's alike.
