@@ -14,6 +14,7 @@
 #include "tests/game/sample_game_files.h"
 #include "tests/install/install_test_support.h"
 #include "tests/install/kill_points.h"
+#include "tests/install/replacement_stops.h"
 
 namespace {
 
@@ -67,14 +68,6 @@ protected:
         waitpid(child, &status, 0);
         return status;
     }
-    std::set<std::string> names_in_game() const
-    {
-        std::set<std::string> names;
-        std::error_code error;
-        for (const auto& entry : stdfs::directory_iterator(game, error))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
 
     fs_test::temp_folder_t folder;
     const stdfs::path game = folder / "user/install/samplequest";
@@ -84,35 +77,12 @@ protected:
     user_folders_t folders{folder / "user", folder / "bin", settings, resources};
 };
 
-bool ends_with(std::string_view path, std::string_view end) { return path.ends_with(end); }
-
 TEST_F(replacement_stop_test_t, a_kill_at_any_instant_leaves_one_whole_copy_after_the_next_start)
 {
     install();
     const contents_t fresh = install_test::folder_contents(copy);
     ASSERT_EQ(fresh.size(), 4u);
-    struct row_t {
-        const char* instant;
-        std::function<int(std::string_view, std::string_view)> stop;
-        bool new_copy_stays;
-    } rows[] = {
-        {"right after the old copy is moved aside",
-         [](std::string_view, std::string_view to) { return ends_with(to, "/floppy~old") ? 0 : -1; }, false},
-        {"right after the new copy is moved in",
-         [](std::string_view from, std::string_view) { return ends_with(from, "/floppy~new") ? 0 : -1; }, true},
-        {"during the removal of the old copy",
-         [](std::string_view, std::string_view to) { return ends_with(to, "/floppy~old~trash") ? 2 : -1; }, true},
-        // The new copy loses its program as it is moved in, so that its
-        // verification fails.
-        {"during the clean-up of a new copy whose verification failed",
-         [this](std::string_view from, std::string_view to) {
-             if (ends_with(from, "/floppy~new"))
-                 stdfs::remove(copy / "QUEST.EXE");
-             return ends_with(to, "/floppy~trash") ? 1 : -1;
-         },
-         false},
-    };
-    for (const row_t& row : rows) {
+    for (const install_test::replacement_stop_t& row : install_test::replacement_stops(copy)) {
         SCOPED_TRACE(row.instant);
         stdfs::remove_all(folder / "user/install");
         install();
@@ -122,15 +92,15 @@ TEST_F(replacement_stop_test_t, a_kill_at_any_instant_leaves_one_whole_copy_afte
 
         const int status = killed_install(row.stop);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        EXPECT_NE(names_in_game(), std::set<std::string>{"floppy"}) << "the kill left nothing to mend";
+        EXPECT_NE(install_test::names_in(game), std::set<std::string>{"floppy"}) << "the kill left nothing to mend";
 
         finish_replacements(folders);
-        EXPECT_EQ(names_in_game(), std::set<std::string>{"floppy"});
+        EXPECT_EQ(install_test::names_in(game), std::set<std::string>{"floppy"});
         EXPECT_EQ(install_test::folder_contents(copy), row.new_copy_stays ? fresh : old);
 
         remove_installed_copy(folders, copy);
         finish_replacements(folders);
-        EXPECT_EQ(names_in_game(), std::set<std::string>{});
+        EXPECT_EQ(install_test::names_in(game), std::set<std::string>{});
         EXPECT_TRUE(list_install_folders(folders).empty());
     }
 }

@@ -11,6 +11,7 @@
 
 #include "tests/install/install_test_support.h"
 #include "tests/install/kill_points.h"
+#include "tests/install/replacement_stops.h"
 
 namespace {
 
@@ -42,14 +43,6 @@ protected:
         waitpid(child, &status, 0);
         return status;
     }
-    std::set<std::string> names_in_game() const
-    {
-        std::set<std::string> names;
-        std::error_code error;
-        for (const auto& entry : stdfs::directory_iterator(game, error))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
     // The keys of the copies the manager lists.
     std::vector<std::string> listed() const
     {
@@ -64,36 +57,13 @@ protected:
     const stdfs::path copy = game / "floppy";
 };
 
-bool ends_with(std::string_view path, std::string_view end) { return path.ends_with(end); }
-
 TEST_F(replacement_stop_test_t, a_kill_at_any_instant_leaves_one_whole_copy_for_the_next_manager)
 {
     put_floppy(t / "drop");
     put_floppy(copy);
     ASSERT_EQ(reinstall({}), 0);
     const contents_t fresh = install_test::folder_contents(copy);
-    struct row_t {
-        const char* instant;
-        std::function<int(std::string_view, std::string_view)> stop;
-        bool new_copy_stays;
-    } rows[] = {
-        {"right after the old copy is moved aside",
-         [](std::string_view, std::string_view to) { return ends_with(to, "/floppy~old") ? 0 : -1; }, false},
-        {"right after the new copy is moved in",
-         [](std::string_view from, std::string_view) { return ends_with(from, "/floppy~new") ? 0 : -1; }, true},
-        {"during the removal of the old copy",
-         [](std::string_view, std::string_view to) { return ends_with(to, "/floppy~old~trash") ? 2 : -1; }, true},
-        // The new copy loses its program as it is moved in, so that its
-        // verification fails.
-        {"during the clean-up of a new copy whose verification failed",
-         [this](std::string_view from, std::string_view to) {
-             if (ends_with(from, "/floppy~new"))
-                 stdfs::remove(copy / "QUEST.EXE");
-             return ends_with(to, "/floppy~trash") ? 1 : -1;
-         },
-         false},
-    };
-    for (const row_t& row : rows) {
+    for (const install_test::replacement_stop_t& row : install_test::replacement_stops(copy)) {
         SCOPED_TRACE(row.instant);
         stdfs::remove_all(install_root());
         put_floppy(copy);
@@ -102,12 +72,12 @@ TEST_F(replacement_stop_test_t, a_kill_at_any_instant_leaves_one_whole_copy_for_
 
         const int status = reinstall(row.stop);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        EXPECT_NE(names_in_game(), std::set<std::string>{"floppy"}) << "the kill left nothing to mend";
+        EXPECT_NE(install_test::names_in(game), std::set<std::string>{"floppy"}) << "the kill left nothing to mend";
 
         frontend_t& m = make_manager();
         m.activate();
         EXPECT_EQ(listed(), std::vector<std::string>{"samplequest/floppy"});
-        EXPECT_EQ(names_in_game(), std::set<std::string>{"floppy"});
+        EXPECT_EQ(install_test::names_in(game), std::set<std::string>{"floppy"});
         EXPECT_EQ(install_test::folder_contents(copy), row.new_copy_stays ? fresh : old);
 
         m.handle_command(fe::cmd_configure_launch);
@@ -116,7 +86,7 @@ TEST_F(replacement_stop_test_t, a_kill_at_any_instant_leaves_one_whole_copy_for_
         answer(0);
         make_manager().activate();
         EXPECT_EQ(listed(), std::vector<std::string>{});
-        EXPECT_EQ(names_in_game(), std::set<std::string>{});
+        EXPECT_EQ(install_test::names_in(game), std::set<std::string>{});
     }
 }
 
