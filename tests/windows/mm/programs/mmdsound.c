@@ -5,26 +5,13 @@
    once; then the refusals of a bad format and an oversized Lock. Writes
    C:\MMDSOUND.TXT. */
 
-#include "tests/windows/guest_report.h"
-typedef unsigned short word_t;
-typedef long hresult_t;
+#include "tests/windows/mm/programs/wave_types.h"
 
 typedef struct {
     dword_t data1;
     word_t data2, data3;
     unsigned char data4[8];
 } guid_t;
-
-typedef struct {
-    word_t tag, channels;
-    dword_t rate, bytes_per_second;
-    word_t align, bits, extra;
-} wave_format_t;
-
-typedef struct {
-    dword_t size, flags, bytes, reserved;
-    wave_format_t* format;
-} buffer_desc_t;
 
 typedef struct {
     dword_t offset;

@@ -8,27 +8,7 @@
    "timers": 300 periodic multimedia timers, the first counting its ticks.
    Writes C:\MMFLOOD.TXT. */
 
-#include "tests/windows/guest_report.h"
-typedef unsigned short word_t;
-typedef long hresult_t;
-
-typedef struct {
-    word_t tag, channels;
-    dword_t rate, bytes_per_second;
-    word_t align, bits, extra;
-} wave_format_t;
-
-typedef struct {
-    char* data;
-    dword_t length, recorded, user, flags, loops;
-    void* next;
-    dword_t reserved;
-} wave_header_t;
-
-typedef struct {
-    dword_t size, flags, bytes, reserved;
-    wave_format_t* format;
-} buffer_desc_t;
+#include "tests/windows/mm/programs/wave_types.h"
 
 typedef void(__stdcall* time_proc_t)(unsigned, unsigned, dword_t, dword_t, dword_t);
 

@@ -7,21 +7,7 @@
    8,000 Hz 8-bit mono with a 1 kHz sine.
    Writes C:\MMWAVE.TXT. */
 
-#include "tests/windows/guest_report.h"
-typedef unsigned short word_t;
-
-typedef struct {
-    word_t tag, channels;
-    dword_t rate, bytes_per_second;
-    word_t align, bits, extra;
-} wave_format_t;
-
-typedef struct {
-    char* data;
-    dword_t length, recorded, user, flags, loops;
-    void* next;
-    dword_t reserved;
-} wave_header_t;
+#include "tests/windows/mm/programs/wave_types.h"
 
 typedef struct {
     dword_t type, value;
