@@ -5,11 +5,16 @@
 // "<configid>/<name>", so any test can rebuild a sample installation and
 // have it recognised by size and CRC.
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/fs/fat_builder.h"
+#include "tests/fs/fs_test_support.h"
 
 namespace sample_games {
 
@@ -91,6 +96,15 @@ inline std::vector<file_t> files()
     result.push_back({"samplequest", "CDDA.SOU", cdda_container({62, 185, 7})});
     result.push_back({"sampleboot", "BOOT.IMG", boot_disk()});
     return result;
+}
+
+// The files `names` of the sample game `configid`, written into `folder`.
+inline void write_files(const std::filesystem::path& folder, std::string_view configid,
+                        std::initializer_list<std::string_view> names)
+{
+    for (const file_t& file : files())
+        if (file.configid == configid && std::find(names.begin(), names.end(), file.name) != names.end())
+            fs_test::write_host_file(folder / file.name, std::string(file.bytes.begin(), file.bytes.end()));
 }
 
 } // namespace sample_games

@@ -27,12 +27,8 @@ protected:
     {
         stdfs::create_directories(folder / "bin");
         stdfs::copy(stdfs::path(VELMOX_SOURCE_DIR) / "ifs", folder / "bin/ifs", stdfs::copy_options::recursive);
-        for (const sample_games::file_t& file : sample_games::files())
-            if (file.configid == "samplequest" &&
-                (file.name == "QUEST.EXE" || file.name == "SETUP.EXE" || file.name == "QUEST.DA1" ||
-                 file.name == "QUEST.DA2" || file.name == "MUSIC.DAT"))
-                fs_test::write_host_file(folder / "floppy" / file.name,
-                                         std::string(file.bytes.begin(), file.bytes.end()));
+        sample_games::write_files(folder / "floppy", "samplequest",
+                                  {"QUEST.EXE", "SETUP.EXE", "QUEST.DA1", "QUEST.DA2", "MUSIC.DAT"});
     }
 
     // -install of the floppy, every question answered yes.

@@ -272,11 +272,8 @@ TEST(variant_matching, the_sample_floppies_rebuild_their_data_file)
     environment_t env;
     std::ifstream in(std::string(VELMOX_SOURCE_DIR) + "/ifs/json/samplequest.json", std::ios::binary);
     env.add_definition("samplequest.json", std::string(std::istreambuf_iterator<char>(in), {}));
-    for (const sample_games::file_t& file : sample_games::files())
-        if (file.configid == "samplequest" &&
-            (file.name == "QUEST.EXE" || file.name == "SETUP.EXE" || file.name == "MUSIC.DAT" ||
-             file.name == "QUEST.DA1" || file.name == "QUEST.DA2"))
-            write_host_file(env.folder / "DROP" / file.name, std::string(file.bytes.begin(), file.bytes.end()));
+    sample_games::write_files(env.folder / "DROP", "samplequest",
+                              {"QUEST.EXE", "SETUP.EXE", "MUSIC.DAT", "QUEST.DA1", "QUEST.DA2"});
     env.add_recon_file("90881ad4_e0907faa_c6bbb838.bin");
 
     filesystem_scanner_t scanner(env.host, env.folders, env.log);

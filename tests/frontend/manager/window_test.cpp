@@ -114,12 +114,8 @@ TEST(manager_window, lists_the_installed_game_and_exits_on_its_button)
         GTEST_SKIP() << "needs a display";
     fs_test::temp_folder_t folder;
     const stdfs::path user = folder / "user";
-    for (const sample_games::file_t& file : sample_games::files())
-        if (file.configid == "samplequest" &&
-            (file.name == "QUEST.EXE" || file.name == "SETUP.EXE" || file.name == "QUEST.DAT" ||
-             file.name == "MUSIC.DAT" || file.name == "README.TXT"))
-            fs_test::write_host_file(user / "install/samplequest/floppy" / file.name,
-                                     std::string(file.bytes.begin(), file.bytes.end()));
+    sample_games::write_files(user / "install/samplequest/floppy", "samplequest",
+                              {"QUEST.EXE", "SETUP.EXE", "QUEST.DAT", "MUSIC.DAT", "README.TXT"});
 
     set_host_factory([](command_line_t& command_line) -> std::unique_ptr<os_interface_t> {
         return std::make_unique<os_interface_sdl_base_t>(sdl_library(), command_line.program_folder,
