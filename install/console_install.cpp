@@ -318,16 +318,21 @@ bool console_install_t::wait_task(asynchronous_task_t& task, const char* label, 
     return clean;
 }
 
+bool console_install_t::owns(const stdfs::path& path)
+{
+    if (strictly_inside(path, install_folder(folders)) || strictly_inside(path, game_data_root(folders)))
+        return true;
+    report_error("Error removing directory %s: %s\n", path.c_str(), "outside the install folder");
+    return false;
+}
+
 bool console_install_t::remove_path(const stdfs::path& path, const char* label)
 {
     std::error_code error;
     if (!stdfs::exists(stdfs::symlink_status(path, error)))
         return true;
-    // Only what the installer itself owns is ever deleted.
-    if (!strictly_inside(path, install_folder(folders)) && !strictly_inside(path, game_data_root(folders))) {
-        report_error("Error removing directory %s: %s\n", path.c_str(), "outside the install folder");
+    if (!owns(path))
         return false;
-    }
     const int pad = std::min(80, 84 - int(std::strlen(label)));
     std::fprintf(err, "%s %c...%.*s\r", label, '-', std::max(pad, 0), std::string(80, ' ').c_str());
     std::future<std::error_code> removal = std::async(std::launch::async, [path] {
@@ -350,10 +355,8 @@ bool console_install_t::discard(const stdfs::path& folder, const char* label)
     std::error_code error;
     if (!stdfs::exists(stdfs::symlink_status(folder, error)))
         return true;
-    if (!strictly_inside(folder, install_folder(folders)) && !strictly_inside(folder, game_data_root(folders))) {
-        report_error("Error removing directory %s: %s\n", folder.c_str(), "outside the install folder");
+    if (!owns(folder))
         return false;
-    }
     const stdfs::path removal = set_for_removal(folders, folder);
     if (!removal.empty())
         return remove_path(removal, label);

@@ -30,6 +30,9 @@ public:
     // Shows the task's progress until it ends, then its messages; true
     // when there were none. A stop request cancels the task and gives false.
     bool wait_task(asynchronous_task_t& task, const char* label, bool indeterminate);
+    // Whether `path` lies inside the install or game-data folder, the only
+    // trees the installer deletes; reported when it does not.
+    bool owns(const std::filesystem::path& path);
     // Removes a tree inside the install or game-data folder; true when the
     // path is gone or never was.
     bool remove_path(const std::filesystem::path& path, const char* label);
