@@ -4,6 +4,7 @@
 
 #include "dos/dos.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cpu/i386.h"
@@ -17,6 +18,9 @@ using namespace dos_registers;
 namespace {
 
 constexpr uint16_t console_input = 0x01, console_output_bit = 0x02, not_written = 0x40, device = 0x80;
+
+// A DOS file position is 32 bits: no file grows past the last one.
+constexpr uint64_t largest_file = 0xFFFFFFFF;
 
 bool handle_in_range(uint16_t handle) { return (handle & 0xFFC0) == 0; }
 
@@ -186,7 +190,11 @@ bool dos_t::int21_40_file_write(i386::i386_t& cpu)
     transfer_buffer.resize(count);
     read_block(transfer_buffer.data(), base + offset, count);
     return start_job(cpu, [this, &entry, count] {
-        const uint32_t written = entry.file->write(transfer_buffer.data(), count);
+        // Bytes past the largest file are not written, as on a full disk.
+        const uint64_t position = entry.file->tell();
+        const uint64_t below_largest = position < largest_file ? largest_file - position : 0;
+        const uint32_t room = uint32_t(std::min<uint64_t>(count, below_largest));
+        const uint32_t written = room != 0 ? entry.file->write(transfer_buffer.data(), room) : 0;
         set_word(saved_registers, i386::EAX, uint16_t(written));
         return written == count;
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "fs/filesystem_diskpath.h"
 #include "fs/filesystem_ramfiles.h"
@@ -72,6 +73,7 @@ filesystem_collection_t::filesystem_collection_t(filesystem_collection_t&& other
     other.current = dospath_t();
     mounts = std::move(other.mounts);
     other.mounts.clear();
+    growth = std::exchange(other.growth, std::make_shared<growth_budget_t>());
 }
 
 filesystem_collection_t& filesystem_collection_t::operator=(filesystem_collection_t&& other) {
@@ -84,6 +86,7 @@ filesystem_collection_t& filesystem_collection_t::operator=(filesystem_collectio
     mounts.clear();
     mounts = std::move(other.mounts);
     other.mounts.clear();
+    growth = std::exchange(other.growth, std::make_shared<growth_budget_t>());
     return *this;
 }
 
@@ -91,6 +94,8 @@ int16_t filesystem_collection_t::add_mount(const dospath_t& mount_point, std::un
                                            uint32_t flags, bool append) {
     lock_t hold(lock);
     uint16_t fsid = filesystem->id();
+    if (auto* folder = dynamic_cast<filesystem_diskpath_t*>(filesystem.get()))
+        folder->share_budget(growth);
     mount_t mount{flags, stored_mount_point(mount_point), std::move(filesystem)};
     if (current.empty())
         current = mount.mount_point;

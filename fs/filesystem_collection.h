@@ -11,6 +11,9 @@
 // file-system id prefix ("<3>C:\README.TXT"), which restricts an operation
 // to the mounts of that file system.
 //
+// The host folders mounted share one growth budget, so what all the writable
+// ones may grow by in a run is bounded once, for DOS and Windows alike.
+//
 // One recursive lock serialises every operation, calls into the mounted file
 // systems included, so a mounted file system may call back into its own
 // collection (a remap). Files handed out are used without the lock.
@@ -23,6 +26,7 @@
 
 #include "fs/filesystem_base.h"
 #include "fs/filesystem_static.h"
+#include "fs/growth_budget.h"
 
 class os_interface_t;
 
@@ -123,6 +127,8 @@ public:
     zul::string_t<char> describe(const dospath_t& path);
     // Bit n for every drive n (A: = 0) that a visible mount lies on.
     uint32_t drive_mask();
+    // The budget of the host folders mounted here; it moves with the mounts.
+    growth_budget_t& growth_budget() { return *growth; }
     void set_current_directory(const dospath_t& path);
     dospath_t current_directory();
 
@@ -166,4 +172,5 @@ private:
     dospath_t current;
     std::recursive_mutex lock;
     std::vector<mount_t> mounts;
+    std::shared_ptr<growth_budget_t> growth = std::make_shared<growth_budget_t>();
 };

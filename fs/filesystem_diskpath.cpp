@@ -1,5 +1,7 @@
 #include "fs/filesystem_diskpath.h"
 
+#include "fs/budgeted_file.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -49,6 +51,16 @@ std::string join(const std::string& folder, const std::string& name) {
     return joined += name;
 }
 
+// What a host file holds, which its removal or truncation frees; 0 for
+// anything else.
+uint64_t file_bytes(const stdfs::path& host) {
+    std::error_code error;
+    if (!stdfs::is_regular_file(host, error))
+        return 0;
+    const uintmax_t size = stdfs::file_size(host, error);
+    return error ? 0 : uint64_t(size);
+}
+
 bool is_missing(const std::error_code& error) {
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
            error == std::errc::filename_too_long;
@@ -69,8 +81,9 @@ bool filesystem_diskpath_t::folded_less::operator()(const dospath_t& a, const do
     return dospath_t::strnicmp(x + same, y + same, max_compare - int(same)) < 0;
 }
 
-filesystem_diskpath_t::filesystem_diskpath_t(const stdfs::path& folder)
-    : root_path(stdfs::absolute(folder).lexically_normal()) {
+filesystem_diskpath_t::filesystem_diskpath_t(const stdfs::path& folder, std::shared_ptr<growth_budget_t> budget)
+    : root_path(stdfs::absolute(folder).lexically_normal()),
+      budget(budget ? std::move(budget) : std::make_shared<growth_budget_t>()) {
     if (root_path.filename().empty() && root_path.has_relative_path())
         root_path = root_path.parent_path();
     reset_cache();
@@ -200,16 +213,26 @@ std::unique_ptr<zul::file_interface_t> filesystem_diskpath_t::open(const dospath
     }
     using file_mode_t = zul::file_t::mode_t;
     file_mode_t how = mode == 2 ? file_mode_t::create : mode == 1 ? file_mode_t::read_write : file_mode_t::read;
+    const uint64_t emptied = mode == 2 ? file_bytes(host) : 0;
     auto file = std::make_unique<zul::file_t>(host.c_str(), how);
     if (!file->is_open())
         return nullptr;
-    return file;
+    if (how == file_mode_t::read)
+        return file;
+    budget->give_back(emptied);
+    return std::make_unique<budgeted_file_t>(std::move(file), budget, root_path);
 }
 
 bool filesystem_diskpath_t::remove(const dospath_t& path) {
     stdfs::path host = host_path(path);
+    if (host.empty())
+        return false;
+    const uint64_t freed = file_bytes(host);
     std::error_code error;
-    return !host.empty() && stdfs::remove(host, error);
+    if (!stdfs::remove(host, error))
+        return false;
+    budget->give_back(freed);
+    return true;
 }
 
 bool filesystem_diskpath_t::remove_directory(const dospath_t& path) { return remove(path); }
@@ -219,9 +242,14 @@ bool filesystem_diskpath_t::rename(const dospath_t& new_path, const dospath_t& e
     stdfs::path to = host_path(new_path);
     if (from.empty() || to.empty())
         return false;
-    std::error_code error;
+    std::error_code error, same_error;
+    // A rename onto itself replaces nothing.
+    const uint64_t replaced = stdfs::equivalent(from, to, same_error) ? 0 : file_bytes(to);
     stdfs::rename(from, to, error);
-    return !error;
+    if (error)
+        return false;
+    budget->give_back(replaced);
+    return true;
 }
 
 bool filesystem_diskpath_t::make_directory(const dospath_t& path) {

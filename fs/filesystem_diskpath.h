@@ -16,17 +16,24 @@
 // A local path with a ".." or an empty component is refused before any host
 // call, so a guest cannot reach outside the folder; "." components are
 // dropped. Symbolic links inside the folder are followed.
+//
+// Files opened for writing book their growth with the folder's budget, and
+// deletes, truncations and replacing renames give back what they free; a
+// collection hands every host folder it mounts its own budget, shared.
 
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "fs/filesystem_base.h"
+#include "fs/growth_budget.h"
 
 class filesystem_diskpath_t : public filesystem_base_t {
 public:
     // The folder is made absolute against the process's current folder.
-    explicit filesystem_diskpath_t(const std::filesystem::path& folder);
+    // Without a budget the folder has one of its own, at the usual limits.
+    explicit filesystem_diskpath_t(const std::filesystem::path& folder,
+                                   std::shared_ptr<growth_budget_t> budget = nullptr);
 
     zul::string_t<char> name() override;
     bool exists(const dospath_t& path) override;
@@ -42,6 +49,7 @@ public:
     bool remove_directory(const dospath_t& path) override;
 
     const std::filesystem::path& root() const { return root_path; }
+    void share_budget(std::shared_ptr<growth_budget_t> shared) { budget = std::move(shared); }
     // The host path of a local path, or the empty path when it is refused.
     std::filesystem::path host_path(const dospath_t& path);
 
@@ -72,6 +80,7 @@ private:
     bool inside_root(const std::filesystem::path& host) const;
 
     std::filesystem::path root_path;
+    std::shared_ptr<growth_budget_t> budget;
     std::map<dospath_t, folder_t, folded_less> folders;
     size_t cached_bytes = 0;
     bool cache_full = false;  // a folder found no room during this call

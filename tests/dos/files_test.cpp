@@ -111,6 +111,26 @@ TEST_F(files_test, create_write_seek_read_and_close)
     EXPECT_EQ(reg(EAX) & 0xFFFF, 5u);
 }
 
+// A DOS file position is 32 bits: a write that would pass the last one puts
+// out what fits below it, the next nothing. The far seek's gap takes no disk.
+TEST_F(files_test, a_file_grows_no_further_than_a_position_reaches)
+{
+    drives.growth_budget().set_limits({.host_reserve = 0});
+    boot_dos();
+    name("FAR.BIN");
+    ASSERT_FALSE(call21(0x3C00));
+    const uint16_t handle = uint16_t(reg(EAX));
+    EXPECT_EQ(seek(handle, 0, 0x7FFFFFFF), 0x7FFFFFFFu);
+    EXPECT_EQ(seek(handle, 1, 0x7FFFFFF0), 0xFFFFFFEFu);
+    const std::string bytes(100, 'x');
+    EXPECT_FALSE(write_handle(handle, bytes));
+    EXPECT_EQ(reg(EAX) & 0xFFFF, 16u);
+    EXPECT_FALSE(write_handle(handle, bytes));
+    EXPECT_EQ(reg(EAX) & 0xFFFF, 0u);
+    EXPECT_TRUE(close(handle));
+    EXPECT_EQ(std::filesystem::file_size(folder / "FAR.BIN"), 0xFFFFFFFFu);
+}
+
 TEST_F(files_test, predefined_handles_and_the_table_limits)
 {
     boot_dos();

@@ -10,6 +10,7 @@
 #include "programs/deep_path.h"
 #include "programs/key_ring.h"
 #include "programs/memory_loop.h"
+#include "programs/write_loop.h"
 
 #include <span>
 #include <stdexcept>
@@ -62,6 +63,18 @@ TEST_F(hostile_programs_test, a_path_of_five_thousand_folders_fails_and_leaves_t
     EXPECT_EQ(machine->state.load(), 3u);
     EXPECT_EQ(dos().exit_code, 0) << "each call failed with error 3";
     EXPECT_LE(c_drive_folder().cache_size(), filesystem_diskpath_t::cache_budget);
+}
+
+// The drives may grow by 4 MiB here: 64 writes of 65,535 bytes fit, the
+// 65th puts out the 64 bytes left and fails as on a full disk, and the
+// delete gives the room back for the result.
+TEST_F(hostile_programs_test, writes_without_end_meet_a_full_disk_at_the_growth_bound)
+{
+    drives.growth_budget().set_limits({.growth = 4 << 20, .host_reserve = 0, .check_step = 1 << 20});
+    run_until_stopped("GROW.EXE", programs::write_loop);
+    EXPECT_EQ(machine->state.load(), 3u);
+    EXPECT_EQ(dos().exit_code, 0);
+    EXPECT_EQ(fs_test::read_host_file(folder / "GROW.RES"), std::string("\x40\0\x40\0", 4));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The file calls of a program that misbehaves, built by mingw-w64 and run
 // to its end: a create refused for a full handle table, counts far past
 // the buffer, a file read through a second handle while the first writes
-// it, and a program killed with a file left open.
+// it, a program killed with a file left open and writes without end.
 
 #include "tests/windows/user/program_fixture.h"
 
@@ -125,6 +125,22 @@ TEST_F(file_programs, a_killed_program_leaves_what_it_wrote_on_the_host)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the program ended by itself";
     EXPECT_EQ(host_file("FILECALL.TXT"), " wrote=0000000a");
     EXPECT_EQ(host_file("KILL.TXT"), "0123456789");
+}
+
+// The drives may grow by 4 MiB and 1,000 bytes here: the 65th write puts
+// out its first 1,000 bytes and fails as on a full disk; a delete gives its
+// bytes back.
+TEST_F(file_programs, writes_without_end_meet_a_full_disk_at_the_growth_bound)
+{
+    constexpr int64_t bound = (4 << 20) + 1000;
+    drives.growth_budget().set_limits({.growth = bound, .host_reserve = 0, .check_step = 1 << 20});
+    EXPECT_EQ(run("grow"), "");
+    EXPECT_EQ(host_file("FILECALL.TXT"),
+              " writes=00000040 error=00000070 count=000003e8 size=004003e8 deleted=00000001 again=00000001");
+    uint64_t held = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(output.root))
+        held += entry.is_regular_file() ? entry.file_size() : 0;
+    EXPECT_LE(held, uint64_t(bound));
 }
 
 } // namespace

@@ -11,7 +11,10 @@
    "shared" writes SHARED.TXT through one handle and reads it through
             another, which read ahead and met the end before.
    "kill"   writes 10 bytes to KILL.TXT and leaves it open, reports, and
-            waits to be killed. */
+            waits to be killed.
+   "grow"   writes 64 KiB at a time to GROW.BIN, at most 1,000 times,
+            until a write fails; then deletes it and writes 64 KiB to
+            AGAIN.BIN. */
 
 #include "tests/windows/guest_report.h"
 
@@ -31,6 +34,7 @@ typedef struct {
 
 __declspec(dllimport) void* __stdcall CreateEventA(void*, int, int, const char*);
 __declspec(dllimport) dword_t __stdcall GetLastError(void);
+__declspec(dllimport) int __stdcall DeleteFileA(const char*);
 __declspec(dllimport) int __stdcall ReadFile(void*, void*, dword_t, dword_t*, void*);
 __declspec(dllimport) dword_t __stdcall SetFilePointer(void*, long, long*, dword_t);
 __declspec(dllimport) dword_t __stdcall GetFileSize(void*, dword_t*);
@@ -137,6 +141,23 @@ static void write_and_wait(void)
         Sleep(1000);
 }
 
+static void grow(void)
+{
+    void* file = CreateFileA("GROW.BIN", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
+    dword_t count = 0, writes = 0;
+    while (writes < 1000 && WriteFile(file, buffer, sizeof buffer, &count, 0))
+        ++writes;
+    put_field("writes", writes);
+    put_field("error", GetLastError());
+    put_field("count", count);
+    put_field("size", GetFileSize(file, 0));
+    CloseHandle(file);
+    put_field("deleted", DeleteFileA("GROW.BIN"));
+    file = CreateFileA("AGAIN.BIN", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
+    put_field("again", WriteFile(file, buffer, sizeof buffer, &count, 0));
+    CloseHandle(file);
+}
+
 void entry(void)
 {
     const char* line = GetCommandLineA();
@@ -154,6 +175,9 @@ void entry(void)
         share();
     else if (line[0] == 'k')
         write_and_wait();
+    else if (line[0] == 'g')
+        grow();
+
     write_report("FILECALL.TXT");
     ExitProcess(0);
 }
