@@ -146,6 +146,10 @@ public:
     void list_all(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style);
     bool is_directory(const dospath_t& path) override;
     bool make_directory(const dospath_t& path) override;
+    // The same, with the reason when no folder was made: the host's from a
+    // host folder; read_only_file_system when only layers that make no
+    // folders cover the path, no_such_file_or_directory when none does.
+    bool make_directory(const dospath_t& path, std::error_code& failure);
     bool remove_directory(const dospath_t& path) override;
 
 private:

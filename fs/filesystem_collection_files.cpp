@@ -137,11 +137,37 @@ bool filesystem_collection_t::is_directory(const dospath_t& path) {
 }
 
 bool filesystem_collection_t::make_directory(const dospath_t& path) {
+    std::error_code failure;
+    return make_directory(path, failure);
+}
+
+bool filesystem_collection_t::make_directory(const dospath_t& path, std::error_code& failure) {
     lock_t hold(lock);
-    return walk(prepare(path), layers_t::writable, match_t::exact,
-                [](filesystem_base_t& filesystem, const dospath_t& local) {
-                    return local.empty() || filesystem.make_directory(local);
-                });
+    const prepared_t prepared = prepare(path);
+    bool refused = false;
+    const bool made = walk(prepared, layers_t::writable, match_t::exact,
+                           [&](filesystem_base_t& filesystem, const dospath_t& local) {
+                               if (local.empty())
+                                   return true;
+                               std::error_code reason;
+                               auto* folder = dynamic_cast<filesystem_diskpath_t*>(&filesystem);
+                               if (folder ? folder->make_directory(local, reason) : filesystem.make_directory(local))
+                                   return true;
+                               // The first layer's reason counts: the one the folder would be made in.
+                               if (!refused)
+                                   failure = folder ? reason : std::make_error_code(std::errc::read_only_file_system);
+                               refused = true;
+                               return false;
+                           });
+    if (made) {
+        failure.clear();
+    } else if (!refused) {
+        const bool covered = walk(prepared, layers_t::all, match_t::exact,
+                                  [](filesystem_base_t&, const dospath_t&) { return true; });
+        failure = std::make_error_code(covered ? std::errc::read_only_file_system
+                                               : std::errc::no_such_file_or_directory);
+    }
+    return made;
 }
 
 bool filesystem_collection_t::remove_directory(const dospath_t& path) {

@@ -253,9 +253,24 @@ bool filesystem_diskpath_t::rename(const dospath_t& new_path, const dospath_t& e
 }
 
 bool filesystem_diskpath_t::make_directory(const dospath_t& path) {
+    std::error_code failure;
+    return make_directory(path, failure);
+}
+
+bool filesystem_diskpath_t::make_directory(const dospath_t& path, std::error_code& failure) {
     stdfs::path host = host_path(path);
+    if (host.empty()) {
+        failure = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    failure.clear();
+    if (stdfs::create_directories(host, failure))
+        return true;
+    // A file in the way is there as well as a folder would be.
     std::error_code error;
-    return !host.empty() && stdfs::create_directories(host, error);
+    if (!failure || status_exists(stdfs::status(host, error).type()))
+        failure = std::make_error_code(std::errc::file_exists);
+    return false;
 }
 
 void filesystem_diskpath_t::list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) {

@@ -46,6 +46,10 @@ public:
     bool is_directory(const dospath_t& path) override;
     // Makes the missing folders above it too.
     bool make_directory(const dospath_t& path) override;
+    // The same, with the host's reason when no folder was made: file_exists
+    // when the path was there, invalid_argument for a path refused before
+    // any host call.
+    bool make_directory(const dospath_t& path, std::error_code& failure);
     bool remove_directory(const dospath_t& path) override;
 
     const std::filesystem::path& root() const { return root_path; }

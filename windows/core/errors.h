@@ -11,6 +11,7 @@ namespace windows {
 // Last errors (GetLastError).
 constexpr uint32_t error_success = 0;
 constexpr uint32_t error_file_not_found = 2;
+constexpr uint32_t error_path_not_found = 3;
 constexpr uint32_t error_too_many_open_files = 4;
 constexpr uint32_t error_access_denied = 5;
 constexpr uint32_t error_invalid_handle = 6;
@@ -25,11 +26,13 @@ constexpr uint32_t error_open_failed = 110;
 constexpr uint32_t error_buffer_overflow = 111;
 constexpr uint32_t error_disk_full = 112;
 constexpr uint32_t error_insufficient_buffer = 122;
+constexpr uint32_t error_invalid_name = 123;
 constexpr uint32_t error_mod_not_found = 126;
 constexpr uint32_t error_proc_not_found = 127;
 constexpr uint32_t error_dir_not_empty = 145;
 constexpr uint32_t error_already_exists = 183;
 constexpr uint32_t error_envvar_not_found = 203;
+constexpr uint32_t error_filename_exced_range = 206;
 constexpr uint32_t error_more_data = 234;
 constexpr uint32_t error_no_more_items = 259;
 constexpr uint32_t error_invalid_address = 487;

@@ -68,6 +68,33 @@ uint32_t create_or_open(filesystem_collection_t& drives, const dospath_t& path, 
     return stream ? 0 : error_file_not_found;
 }
 
+// The last error of a folder the drive collection did not make, by its
+// reason.
+uint32_t refusal_error(const std::error_code& failure)
+{
+    if (failure == std::errc::filename_too_long)
+        return error_filename_exced_range;
+    if (failure == std::errc::no_such_file_or_directory || failure == std::errc::not_a_directory)
+        return error_path_not_found;
+    if (failure == std::errc::file_exists)
+        return error_already_exists;
+    if (failure == std::errc::no_space_on_device)
+        return error_disk_full;
+    if (failure == std::errc::invalid_argument)
+        return error_invalid_name;
+    return error_access_denied;
+}
+
+// What a name that is not there answers: ERROR_FILE_NOT_FOUND when the
+// folder it would be in is there, else ERROR_PATH_NOT_FOUND.
+uint32_t missing_name_error(filesystem_collection_t& drives, const dospath_t& path)
+{
+    zul::string_t<char> text = path.text();
+    if (text.length() > 3 && text.back() == '\\')
+        text.pop_back();
+    return drives.is_directory(dospath_t(text.c_str()).directory()) ? error_file_not_found : error_path_not_found;
+}
+
 // The "CopyFile" job: 0 or the error code. A failed copy leaves no
 // destination behind.
 uint32_t copy_file(filesystem_collection_t& drives, const dospath_t& from, const dospath_t& to, bool fail_if_exists)
@@ -148,18 +175,26 @@ uint32_t windows_process_t::CreateDirectoryAW(uint32_t lpPathName, uint32_t)
 {
     const dospath_t path = full_dospath(get_ustring<W>(lpPathName, -1));
     filesystem_collection_t& drives = drives_of(*this);
-    bool existed = false;
-    const uint32_t made = async_run("CreateDirectory", [&drives, path, &existed]() -> uint32_t {
-        existed = drives.is_directory(path);
-        return !existed && drives.make_directory(path);
+    const uint32_t error = async_run("CreateDirectory", [&drives, path]() -> uint32_t {
+        if (drives.is_directory(path))
+            return error_already_exists;
+        std::error_code failure;
+        return drives.make_directory(path, failure) ? 0 : refusal_error(failure);
     });
-    return existed ? set_last_error(error_already_exists, 0) : made;
+    return error ? set_last_error(error, 0) : 1;
 }
 
+// A name that is there and stays is a folder, a file of a read-only drive or
+// one the host keeps.
 uint32_t windows_process_t::delete_file(const dospath_t& path)
 {
     filesystem_collection_t& drives = drives_of(*this);
-    return async_run("DeleteFile", [&drives, path]() -> uint32_t { return drives.remove(path); });
+    const uint32_t error = async_run("DeleteFile", [&drives, path]() -> uint32_t {
+        if (drives.remove(path))
+            return 0;
+        return drives.exists(path) ? error_access_denied : missing_name_error(drives, path);
+    });
+    return error ? set_last_error(error, 0) : 1;
 }
 
 template <bool W>
@@ -176,13 +211,19 @@ uint32_t windows_process_t::GetFileAttributesAW(uint32_t lpFileName)
 {
     const dospath_t path = full_dospath(get_ustring<W>(lpFileName, -1));
     filesystem_collection_t& drives = drives_of(*this);
-    return async_run("GetFileAttributes", [&drives, path]() -> uint32_t {
-        if (path.ends_with("\\"))
-            return drives.is_directory(path) ? 0x10 : 0xFFFFFFFF;
+    uint32_t error = 0;
+    const uint32_t attributes = async_run("GetFileAttributes", [&drives, path, &error]() -> uint32_t {
+        if (path.ends_with("\\") && drives.is_directory(path))
+            return 0x10;
         std::vector<filesystem_base_t::dirent_t> entries;
-        drives.list(path, entries, false);
-        return entries.empty() ? 0xFFFFFFFF : guest_attributes(entries.front().attributes);
+        if (!path.ends_with("\\"))
+            drives.list(path, entries, false);
+        if (!entries.empty())
+            return guest_attributes(entries.front().attributes);
+        error = missing_name_error(drives, path);
+        return 0xFFFFFFFF;
     });
+    return error ? set_last_error(error, attributes) : attributes;
 }
 
 uint32_t windows_process_t::GetFileSize(uint32_t hFile, uint32_t lpFileSizeHigh)

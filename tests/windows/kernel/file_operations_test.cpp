@@ -232,38 +232,54 @@ TEST_F(copies, sameness_follows_the_layer_that_keeps_each_name)
     EXPECT_EQ(moved.error, 183u);
 }
 
+// A call that fails says why, whatever the last error was before it.
 TEST_F(file_operations, folders_deletes_and_attributes)
 {
     write_file("GAME\\F.DAT", "x");
-    const result_t existing = call("CreateDirectoryA", {put(at(0), "C:\\GAME"), 0});
-    EXPECT_EQ(existing.eax, 0u);
-    EXPECT_EQ(existing.error, 183u);
     EXPECT_EQ(call("CreateDirectoryW", {put(at(0), u"SAVES"), 0}).eax, 1u);
     EXPECT_TRUE(std::filesystem::is_directory(host_path("GAME\\SAVES")));
+    struct refusal_t {
+        const char* name;
+        uint32_t error;
+    };
+    const refusal_t refusals[] = {{"C:\\GAME", 183}, {"F.DAT", 183}, {"F.DAT\\SUB", 3}, {"Q:\\SUB", 3}};
+    for (const refusal_t& row : refusals) {
+        SCOPED_TRACE(row.name);
+        const result_t refused = call("CreateDirectoryA", {put(at(0), row.name), 0});
+        EXPECT_EQ(refused.eax, 0u);
+        EXPECT_EQ(refused.error, row.error);
+    }
 
     struct attribute_t {
         const char* name;
         uint32_t attributes;
+        uint32_t error;  // `sentinel` when left alone
     };
     const attribute_t attributes[] = {
-        {"F.DAT", 0x80}, {"C:\\GAME", 0x10}, {"C:\\GAME\\", 0x10}, {"SAVES\\", 0x10}, {"C:\\", 0x10},
-        {"F.*", 0x80},   {"MISSING", invalid}, {"MISSING\\", invalid},
+        {"F.DAT", 0x80, sentinel},     {"C:\\GAME", 0x10, sentinel}, {"C:\\GAME\\", 0x10, sentinel},
+        {"SAVES\\", 0x10, sentinel}, {"C:\\", 0x10, sentinel},     {"F.*", 0x80, sentinel},
+        {"MISSING", invalid, 2},      {"MISSING\\", invalid, 2},   {"MISSING\\F.DAT", invalid, 3},
     };
     for (const attribute_t& row : attributes) {
         SCOPED_TRACE(row.name);
         const result_t got = call("GetFileAttributesA", {put(at(0), row.name)});
         EXPECT_EQ(got.eax, row.attributes);
-        EXPECT_EQ(got.error, sentinel);
+        EXPECT_EQ(got.error, row.error);
         EXPECT_EQ(call("SetFileAttributesA", {put(at(0), row.name), 1}).eax, row.attributes != invalid);
     }
     EXPECT_EQ(call("GetFileAttributesA", {put(at(0), "F.DAT")}).eax, 0x80u);
 
     const result_t deleted = call("DeleteFileW", {put(at(0), u"F.DAT")});
     EXPECT_EQ(deleted.eax, 1u);
+    EXPECT_EQ(deleted.error, sentinel);
     EXPECT_FALSE(exists("GAME\\F.DAT"));
-    const result_t missing = call("DeleteFileA", {put(at(0), "F.DAT")});
-    EXPECT_EQ(missing.eax, 0u);
-    EXPECT_EQ(missing.error, sentinel);
+    const refusal_t deletes[] = {{"F.DAT", 2}, {"MISSING\\F.DAT", 3}};
+    for (const refusal_t& row : deletes) {
+        SCOPED_TRACE(row.name);
+        const result_t refused = call("DeleteFileA", {put(at(0), row.name)});
+        EXPECT_EQ(refused.eax, 0u);
+        EXPECT_EQ(refused.error, row.error);
+    }
 }
 
 TEST_F(file_operations, sizes_and_types_of_handles)

@@ -1,7 +1,8 @@
 // The file calls of a program that misbehaves, built by mingw-w64 and run
 // to its end: a create refused for a full handle table, counts far past
 // the buffer, a file read through a second handle while the first writes
-// it, a program killed with a file left open and writes without end.
+// it, a program killed with a file left open, writes without end and
+// folders deeper than the host's paths reach.
 
 #include "tests/windows/user/program_fixture.h"
 
@@ -141,6 +142,20 @@ TEST_F(file_programs, writes_without_end_meet_a_full_disk_at_the_growth_bound)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(output.root))
         held += entry.is_regular_file() ? entry.file_size() : 0;
     EXPECT_LE(held, uint64_t(bound));
+}
+
+// The host refuses a path of PATH_MAX bytes or more; the level that reaches
+// it fails with ERROR_FILENAME_EXCED_RANGE, not an error of an earlier call.
+TEST_F(file_programs, a_folder_past_the_host_path_limit_fails_with_its_own_error)
+{
+    const size_t path_max = 4096;
+    uint32_t level = 1;
+    while (output.root.native().size() + 201 * level < path_max)
+        ++level;
+    char report[64];
+    std::snprintf(report, sizeof report, " level=%08x error=000000ce", level);
+    EXPECT_EQ(run("deep"), "");
+    EXPECT_EQ(host_file("FILECALL.TXT"), report);
 }
 
 } // namespace

@@ -14,7 +14,9 @@
             waits to be killed.
    "grow"   writes 64 KiB at a time to GROW.BIN, at most 1,000 times,
             until a write fails; then deletes it and writes 64 KiB to
-            AGAIN.BIN. */
+            AGAIN.BIN.
+   "deep"   makes folders of 200-letter names, each in the one before,
+            entering each, until one fails or 21 are made. */
 
 #include "tests/windows/guest_report.h"
 
@@ -34,6 +36,9 @@ typedef struct {
 
 __declspec(dllimport) void* __stdcall CreateEventA(void*, int, int, const char*);
 __declspec(dllimport) dword_t __stdcall GetLastError(void);
+__declspec(dllimport) void __stdcall SetLastError(dword_t);
+__declspec(dllimport) int __stdcall CreateDirectoryA(const char*, void*);
+__declspec(dllimport) int __stdcall SetCurrentDirectoryA(const char*);
 __declspec(dllimport) int __stdcall DeleteFileA(const char*);
 __declspec(dllimport) int __stdcall ReadFile(void*, void*, dword_t, dword_t*, void*);
 __declspec(dllimport) dword_t __stdcall SetFilePointer(void*, long, long*, dword_t);
@@ -158,6 +163,25 @@ static void grow(void)
     CloseHandle(file);
 }
 
+/* Each call starts with a last error of its own, so a failure reports its
+   own. */
+static void deep(void)
+{
+    char name[201];
+    dword_t level = 1;
+    for (unsigned k = 0; k < 200; ++k)
+        name[k] = (char)('A' + k % 26);
+    name[200] = 0;
+    for (; level <= 21; ++level) {
+        SetLastError(0xE0E0);
+        if (!CreateDirectoryA(name, 0) || !SetCurrentDirectoryA(name))
+            break;
+    }
+    put_field("level", level);
+    put_field("error", GetLastError());
+    SetCurrentDirectoryA("C:\\");
+}
+
 void entry(void)
 {
     const char* line = GetCommandLineA();
@@ -177,7 +201,8 @@ void entry(void)
         write_and_wait();
     else if (line[0] == 'g')
         grow();
-
+    else if (line[0] == 'd')
+        deep();
     write_report("FILECALL.TXT");
     ExitProcess(0);
 }
