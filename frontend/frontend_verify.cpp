@@ -1,6 +1,7 @@
 #include "frontend/frontend.h"
 
 #include "host/os_interface_sdl_base.h"
+#include "lib/disk_flush.h"
 #include "startup/command_line.h"
 
 namespace stdfs = std::filesystem;
@@ -13,15 +14,9 @@ bool present(const stdfs::path& path)
     return stdfs::exists(stdfs::symlink_status(path, error));
 }
 
-// Moves a copy's folder to its install folder, parents made first.
-bool move_into_place(const std::string& from, const std::string& to)
-{
-    std::error_code error;
-    stdfs::create_directories(stdfs::path(to).parent_path(), error);
-    if (!error)
-        stdfs::rename(from, to, error);
-    return !error;
-}
+// Moves a copy's folder to its install folder, parents made first, and
+// brings the move to the disk.
+bool move_into_place(const std::string& from, const std::string& to) { return zul::move_onto_disk(from, to); }
 
 bool needs_moving(const install_verifier_t::found_t& record)
 {

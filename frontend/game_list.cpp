@@ -5,6 +5,7 @@
 #include <map>
 #include <system_error>
 
+#include "lib/disk_flush.h"
 #include "lib/variables.h"
 
 namespace stdfs = std::filesystem;
@@ -83,8 +84,11 @@ void build_game_list(game_list_t& list, const user_folders_t& folders, const sys
         if (key != folder) {
             const stdfs::path target = game_install_path(folders, ref);
             std::error_code error;
-            if (!stdfs::exists(stdfs::symlink_status(target, error)))
+            if (!stdfs::exists(stdfs::symlink_status(target, error))) {
                 stdfs::rename(install / folder.c_str(), target, error);
+                if (!error)
+                    zul::flush_to_disk(target.parent_path());
+            }
         }
         auto group = std::find_if(list.games.begin(), list.games.end(),
                                   [&](const game_group_t& g) { return g.icon == ref.desc->icon; });

@@ -121,6 +121,11 @@ public:
     // (an image's host path). Empty when no mount holds the path.
     std::filesystem::path host_path(const dospath_t& path, bool with_image_name);
     place_t place_of(const dospath_t& path);
+    // After a file was made or renamed on a host folder: that folder's
+    // entries on the disk, so that the file's name outlives a power cut; for
+    // a writer that replaces a file by a rename. Nothing to do on another
+    // file system; false when no mount holds the path or the flush failed.
+    bool flush_entry_to_disk(const dospath_t& path);
     // For messages: the path inside the file system that holds it and that
     // file system's name, "DATA\GAME.DAT in '/discs/game.iso'"; the path as
     // given when no mount holds it.

@@ -8,6 +8,7 @@
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_diskpath.h"
 #include "fs/filesystem_remap.h"
+#include "lib/disk_flush.h"
 
 namespace {
 
@@ -111,6 +112,11 @@ filesystem_collection_t::place_t filesystem_collection_t::place_of(const dospath
         return true;
     });
     return place;
+}
+
+bool filesystem_collection_t::flush_entry_to_disk(const dospath_t& path) {
+    const place_t place = place_of(path);
+    return place.filesystem && (place.host.empty() || zul::flush_to_disk(place.host.parent_path()));
 }
 
 zul::string_t<char> filesystem_collection_t::describe(const dospath_t& path) {

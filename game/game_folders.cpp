@@ -9,6 +9,7 @@
 #include "game/replacement_lock.h"
 #include "game/system_desc.h"
 #include "lib/config_file.h"
+#include "lib/disk_flush.h"
 
 namespace {
 
@@ -147,8 +148,12 @@ bool swap_in_copy(const std::filesystem::path& copy)
             return false;
     }
     std::filesystem::rename(staging_folder(copy), copy, error);
-    if (!error)
+    // The old copy may be deleted once this returns, so the new one's place
+    // must be on the disk; when it cannot be flushed, both move back.
+    if (!error && zul::flush_to_disk(copy.parent_path()))
         return true;
+    if (!error)
+        std::filesystem::rename(copy, staging_folder(copy), error);
     if (replacing)
         std::filesystem::rename(aside_folder(copy), copy, error);
     return false;
@@ -160,7 +165,7 @@ bool restore_aside_copy(const std::filesystem::path& copy)
         return false;
     std::error_code error;
     std::filesystem::rename(aside_folder(copy), copy, error);
-    return !error;
+    return !error && zul::flush_to_disk(copy.parent_path());
 }
 
 removal_roots_t removal_roots(const user_folders_t& folders)

@@ -51,10 +51,12 @@ std::filesystem::path staging_folder(const std::filesystem::path& copy);
 std::filesystem::path aside_folder(const std::filesystem::path& copy);
 std::filesystem::path removal_folder(const std::filesystem::path& folder);
 // Moves the copy at `copy`, if any, aside and the staging folder to `copy`.
-// False when a rename failed; everything is then as it was.
+// False when a rename failed, or the game's folder could not be flushed to
+// the disk after them; everything is then as it was.
 bool swap_in_copy(const std::filesystem::path& copy);
-// Moves the copy set aside back to `copy`, which must be gone by then.
-// False when there is none or it cannot be moved.
+// Moves the copy set aside back to `copy`, which must be gone by then, and
+// flushes the game's folder. False when there is none or it cannot be moved
+// or flushed.
 bool restore_aside_copy(const std::filesystem::path& copy);
 
 // Where deletions below the user folders may reach (see folder_guard.h).

@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+
+#include "lib/disk_flush.h"
 
 replacement_lock_t::replacement_lock_t(const std::filesystem::path& install, mode_t mode)
 {
-    if (mode == mode_t::shared) {
-        std::error_code error;
-        std::filesystem::create_directories(install, error);
-    }
+    if (mode == mode_t::shared)
+        zul::create_folders_on_disk(install);
     folder = open(install.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return;

@@ -5,6 +5,7 @@
 #include "host/report_text.h"
 #include "host/scancode_table.h"
 #include "lib/config_file.h"
+#include "lib/disk_flush.h"
 #include "lib/exception.h"
 #include "board/system.h"
 
@@ -48,7 +49,7 @@ os_interface_sdl_base_t::os_interface_sdl_base_t(sdl_seam_t& sdl, std::filesyste
     const std::filesystem::path install =
         install_folder(user_folders_t{this->user_folder, this->program_folder, settings, filesystems});
     if (!std::filesystem::exists(install, error) && !error)
-        std::filesystem::create_directories(install, error);
+        zul::create_folders_on_disk(install);
 
     scancode_table();
 

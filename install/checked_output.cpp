@@ -1,5 +1,7 @@
 #include "install/checked_output.h"
 
+#include "lib/disk_flush.h"
+
 checked_output_t::~checked_output_t()
 {
     if (stream)
@@ -15,7 +17,7 @@ size_t checked_output_t::write(const uint8_t* bytes, size_t count)
 
 bool checked_output_t::finish()
 {
-    const bool flushed = std::fflush(stream) == 0;
+    const bool flushed = zul::flush_stream_to_disk(stream);
     const bool closed = std::fclose(stream) == 0;
     stream = nullptr;
     return flushed && closed && !short_write;

@@ -10,6 +10,7 @@
 #include "host_port/os_interface.h"
 #include "game/replacement_lock.h"
 #include "install/filesystem_copier.h"
+#include "lib/disk_flush.h"
 #include "lib/exception.h"
 #include "startup/command_line.h"
 #include "startup/console_stop.h"
@@ -279,10 +280,7 @@ void console_install_t::move_found(const install_verifier_t::found_t& copy)
             return;
         discard(destination, "Removing old paths");
     }
-    stdfs::create_directories(destination.parent_path(), error);
-    if (!error)
-        stdfs::rename(copy.current_path, destination, error);
-    if (error)
+    if (!zul::move_onto_disk(copy.current_path, destination))
         report_error("Error renaming path %s to %s", copy.current_path.c_str(), destination.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include "install/checked_output.h"
 #include "install/relative_name.h"
 #include "install/szdd.h"
+#include "lib/disk_flush.h"
 #include "lib/exception.h"
 
 namespace {
@@ -43,7 +44,19 @@ void filesystem_copier_t::start(const std::filesystem::path& to, const std::file
     directories.clear();
     bytes_done = 0;
     bytes_total = 0;
-    begin_async("Identifying directories…", "", std::move(body));
+    made_from = zul::outermost_missing_folder(to);
+    begin_async("Identifying directories…", "", [this, body = std::move(body)] { return body() && flush_folders(); });
+}
+
+bool filesystem_copier_t::flush_folders()
+{
+    std::error_code error;
+    if (!std::filesystem::exists(target, error))
+        return true;
+    if (!zul::flush_folders_to_disk(target) || !zul::flush_made_folders_to_disk(target, made_from))
+        throw zul::string_exception_t("Error writing output file %s. Check available disk space.",
+                                      shown_target.c_str());
+    return true;
 }
 
 void filesystem_copier_t::begin_copy(const std::filesystem::path& to, filesystem_collection_t& from,

@@ -9,7 +9,9 @@
 //
 // It copies exactly what it is given and deletes nothing: after a failure
 // the files and folders written so far stay for the owner to remove. A
-// target name that would leave the target folder is refused.
+// target name that would leave the target folder is refused. A run that
+// succeeds has its files and folders on the disk, so that its owner may
+// rename the copy over what the user has at once.
 
 #include <cstdint>
 #include <filesystem>
@@ -73,6 +75,8 @@ public:
     extended_fscollection_t* cdda_source = nullptr;
     std::filesystem::path target;
     std::filesystem::path shown_target;
+    // The outermost folder the run makes to reach `target`, or empty.
+    std::filesystem::path made_from;
     std::vector<directory_t> directories;
     std::vector<uint8_t> buffer;
     uint64_t bytes_done = 0;
@@ -81,5 +85,8 @@ public:
 private:
     void start(const std::filesystem::path& target, const std::filesystem::path& shown, filesystem_collection_t& from,
                extended_fscollection_t* cdda, std::function<bool()> body);
+    // The folders of a run's target on the disk, each file having been
+    // flushed as it was finished; true when nothing was written.
+    bool flush_folders();
     void add_done(uint64_t count);
 };

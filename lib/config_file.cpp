@@ -1,6 +1,7 @@
 #include "lib/config_file.h"
 
 #include "lib/ascii.h"
+#include "lib/disk_flush.h"
 #include "lib/exception.h"
 #include "lib/file.h"
 #include "lib/json_reader.h"
@@ -74,7 +75,9 @@ void rename_quietly(const std::filesystem::path& from, const std::filesystem::pa
 
 // Writes the whole text and reports whether it is all on disk. The size is
 // checked after closing because a buffered stream only meets a full disk or
-// a file-size limit when it flushes.
+// a file-size limit when it flushes. The backup is removed next, so the
+// file's bytes and then its folder's entries (the new file, the backup's
+// name) are flushed to the disk itself first.
 bool write_file(const std::filesystem::path& path, const text_t& text)
 {
     {
@@ -90,10 +93,13 @@ bool write_file(const std::filesystem::path& path, const text_t& text)
             bytes += piece;
             left -= piece;
         }
+        if (!file.flush_to_disk())
+            return false;
     }
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    return !error && size == text.size();
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    return !error && size == text.size() && zul::flush_to_disk(folder);
 }
 
 } // namespace

@@ -19,5 +19,24 @@ bool flush_to_disk(const std::filesystem::path& path);
 // Every file and folder below `folder`, then `folder` itself. Links are not
 // followed.
 bool flush_tree_to_disk(const std::filesystem::path& folder);
+// `flush_tree_to_disk` without the files: for a tree whose writer flushed
+// each file as it closed it.
+bool flush_folders_to_disk(const std::filesystem::path& folder);
+
+// The outermost of `folder` and the folders above it that is not there (as
+// an absolute path), or empty when `folder` is there: the first folder that
+// making `folder` adds.
+std::filesystem::path outermost_missing_folder(const std::filesystem::path& folder);
+// Once the folders from `outermost` down to `folder` were made: the folder
+// that holds each of them, so that their entries reach the disk. Nothing for
+// an empty `outermost`.
+bool flush_made_folders_to_disk(const std::filesystem::path& folder, const std::filesystem::path& outermost);
+// Makes `folder` and the folders above it that are missing, and brings the
+// entries of those it made to the disk. False when a step failed.
+bool create_folders_on_disk(const std::filesystem::path& folder);
+// Renames `from` to `to`, making the missing folders above `to` first, and
+// brings the move to the disk: the folder that now holds `to` and the
+// entries of the folders made. False when a step failed; a move made stays.
+bool move_onto_disk(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace zul

@@ -1,5 +1,7 @@
 #include "lib/file.h"
 
+#include "lib/disk_flush.h"
+
 #include <limits>
 #include <sys/types.h>
 
@@ -84,6 +86,15 @@ bool file_t::sync()
     const bool written = std::fflush(stream) == 0;
     std::clearerr(stream);
     return written;
+}
+
+bool file_t::flush_to_disk()
+{
+    if (!stream)
+        return false;
+    const bool flushed = zul::flush_stream_to_disk(stream);
+    std::clearerr(stream);
+    return flushed;
 }
 
 uint64_t file_t::tell()

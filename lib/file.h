@@ -25,6 +25,11 @@ public:
     // file's other streams and the host see every write made so far and
     // the next read sees theirs. False when held bytes could not be written.
     virtual bool sync() { return true; }
+    // `sync`, then, for a file of the host, its data and size on the disk
+    // itself rather than in the system's cache: for a writer about to
+    // replace a user's file with this one. A file held in memory has no
+    // more to do. False when a step failed.
+    virtual bool flush_to_disk() { return sync(); }
 };
 
 // A host file over a C stream. A failed open leaves the object without a
@@ -53,6 +58,7 @@ public:
     uint64_t seek(uint64_t position) override;
     uint64_t tell() override;
     bool sync() override;
+    bool flush_to_disk() override;
 
 private:
     enum class direction_t : uint8_t { none, reading, writing };

@@ -1,5 +1,7 @@
-// The installer's copy paths: a 64 MiB file copy, a 60-second CD-audio
-// container, a 2 MiB rebuild and a verification of 1,000 files.
+// The installer's copy paths: a 64 MiB file copy, a tree of 1,000 small
+// files, a 60-second CD-audio container, a 2 MiB rebuild and a verification
+// of 1,000 files. Each copy ends with its files and folders on the disk, so
+// the copies measure the host disk's flushes as much as the copier.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,29 @@ void copy_64_mib(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * (64 << 20));
 }
 BENCHMARK(copy_64_mib)->Unit(benchmark::kMillisecond);
+
+// A game's shape: 10 folders of 100 files of 8 KiB, where the flushes of
+// each file and folder weigh more than the bytes.
+void copy_1000_small_files(benchmark::State& state)
+{
+    install_test::environment_t env;
+    for (int folder = 0; folder < 10; ++folder)
+        for (int file = 0; file < 100; ++file)
+            fs_test::write_host_file(env.folder / "in" / ("DIR" + std::to_string(folder)) /
+                                         ("F" + std::to_string(file) + ".DAT"),
+                                     std::string(8192, char(file)));
+    filesystem_collection_t drives;
+    drives.mount("C:\\", env.folder / "in", "", filesystem_collection_t::MOUNT_READ_ONLY, true);
+    filesystem_copier_t copier(env.host, env.folders, env.log);
+    copier.launcher = install_test::inline_launcher();
+    for (auto _ : state) {
+        copier.begin_copy(env.folder / "out", drives, dospath_t("C:\\"));
+        if (copier.has_messages())
+            state.SkipWithError(copier.pop_message().c_str());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 1000 * 8192);
+}
+BENCHMARK(copy_1000_small_files)->Unit(benchmark::kMillisecond);
 
 void container_60_seconds(benchmark::State& state)
 {

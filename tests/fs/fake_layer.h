@@ -1,8 +1,9 @@
 #pragma once
 
 // A RAM tree whose files can misbehave: reads or writes that come up one
-// byte short, opens that throw, renames that fail, reads or writes that wait
-// until the test releases them, and a log of the read sizes asked for.
+// byte short, opens that throw, renames that fail, flushes to the disk that
+// fail, reads or writes that wait until the test releases them, and a log of
+// the read sizes asked for.
 
 #include <condition_variable>
 #include <mutex>
@@ -24,6 +25,7 @@ public:
     bool short_writes = false;
     bool throw_on_open = false;
     bool fail_renames = false;
+    bool fail_flushes = false;
     std::vector<uint32_t> read_sizes;
 
     // While held, a read (write) waits on its own thread until released;
@@ -94,6 +96,7 @@ private:
         }
         uint64_t seek(uint64_t position) override { return inner->seek(position); }
         uint64_t tell() override { return inner->tell(); }
+        bool flush_to_disk() override { return !layer.fail_flushes && inner->flush_to_disk(); }
 
     private:
         fake_layer_t& layer;

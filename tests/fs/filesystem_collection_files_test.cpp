@@ -154,6 +154,14 @@ TEST_F(layered_test, rename_within_the_host_folder) {
     EXPECT_FALSE(drives.rename("C:\\X.TXT", "C:\\MISSING.TXT"));
 }
 
+// The host folder is flushed for a name it holds; the image has nothing on
+// the disk to flush; a name no layer holds fails.
+TEST_F(layered_test, a_flush_of_an_entry_reaches_the_layer_that_holds_it) {
+    EXPECT_TRUE(drives.flush_entry_to_disk("C:\\BOTH.TXT"));
+    EXPECT_TRUE(drives.flush_entry_to_disk("C:\\DATA\\A.DAT"));
+    EXPECT_FALSE(drives.flush_entry_to_disk("C:\\MISSING.TXT"));
+}
+
 TEST_F(layered_test, rename_from_the_read_only_layer_copies) {
     EXPECT_TRUE(drives.rename("C:\\DATA\\B.DAT", "C:\\DATA\\A.DAT"));
     EXPECT_EQ(read_host_file(folder / "DATA/B.DAT"), "archive");

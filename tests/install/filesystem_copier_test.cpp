@@ -133,9 +133,13 @@ TEST_F(copier_test_t, failures_name_the_file)
 {
     write_host_file(in / "TEN.DAT", "0123456789");
     write_host_file(in / "BIG.DAT", std::string(3 << 20, 'x'));
+    write_host_file(in / "PACKED.DA_", szdd_file("packed", 'T'));
     source_of(in);
     stdfs::create_directories(out);
     stdfs::create_symlink("/dev/full", out / "FULL.DAT");
+    // Takes every byte but cannot flush them to a disk, as a disk that
+    // reports an error on the flush.
+    stdfs::create_symlink("/dev/null", out / "NULL.DAT");
     const std::string full = "Error writing output file " + (out / "FULL.DAT").string() +
                              ". Check available disk space.";
     const struct {
@@ -149,6 +153,9 @@ TEST_F(copier_test_t, failures_name_the_file)
         {{{"C:\\TEN.DAT", "C:X"}}, "Refusing to write outside the target folder: C:X"},
         {{{"C:\\TEN.DAT", "FULL.DAT"}}, full},
         {{{"C:\\BIG.DAT", "FULL.DAT"}}, full},
+        {{{"C:\\TEN.DAT", "NULL.DAT"}},
+         "Error writing output file " + (out / "NULL.DAT").string() + ". Check available disk space."},
+        {{{"C:\\PACKED.DAT", "NULL.DAT"}}, "Error writing file " + (out / "NULL.DAT").string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

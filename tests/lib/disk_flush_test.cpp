@@ -56,3 +56,42 @@ TEST_F(disk_flush_test, what_is_not_there_fails)
     stdfs::create_symlink(folder / "sub", folder / "link");
     EXPECT_FALSE(zul::flush_to_disk(folder / "link"));
 }
+
+TEST_F(disk_flush_test, the_outermost_missing_folder_is_what_making_a_folder_adds)
+{
+    const struct {
+        stdfs::path folder;
+        stdfs::path missing;
+    } cases[] = {
+        {folder / "sub" / "deeper", {}},
+        {folder / "new", folder / "new"},
+        {folder / "new" / "a" / "b", folder / "new"},
+        {folder / "sub" / "." / "new" / ".." / "other" / "a", folder / "sub" / "other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(zul::outermost_missing_folder(c.folder), c.missing);
+    }
+    // Relative to the current folder, the answer is absolute.
+    EXPECT_EQ(zul::outermost_missing_folder(stdfs::relative(folder / "new" / "a")), folder / "new");
+}
+
+TEST_F(disk_flush_test, folders_are_made_and_moves_land_below_made_folders)
+{
+    EXPECT_TRUE(zul::create_folders_on_disk(folder / "made" / "a" / "b"));
+    EXPECT_TRUE(stdfs::is_directory(folder / "made" / "a" / "b"));
+    EXPECT_TRUE(zul::create_folders_on_disk(folder / "made" / "a" / "b"));
+    EXPECT_TRUE(zul::flush_folders_to_disk(folder));
+    EXPECT_TRUE(zul::flush_made_folders_to_disk(folder / "made" / "a" / "b", folder / "made"));
+
+    EXPECT_TRUE(zul::move_onto_disk(folder / "sub", folder / "game" / "copy"));
+    EXPECT_TRUE(stdfs::exists(folder / "game" / "copy" / "deeper" / "file.bin"));
+    EXPECT_FALSE(stdfs::exists(folder / "sub"));
+
+    // Nothing to move; a file where a folder would be made.
+    EXPECT_FALSE(zul::move_onto_disk(folder / "sub", folder / "game" / "again"));
+    EXPECT_FALSE(zul::move_onto_disk(folder / "game" / "copy", folder / "game" / "copy" / "deeper" / "file.bin" / "x"));
+    EXPECT_TRUE(stdfs::exists(folder / "game" / "copy" / "deeper" / "file.bin"));
+    EXPECT_FALSE(zul::create_folders_on_disk(folder / "game" / "copy" / "deeper" / "file.bin" / "x"));
+    EXPECT_FALSE(zul::flush_folders_to_disk(folder / "missing"));
+}

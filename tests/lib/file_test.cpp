@@ -135,6 +135,22 @@ TEST_F(file_test, output_truncates)
     EXPECT_EQ(contents(), (std::vector<uint8_t>{'o', 'k'}));
 }
 
+// A host file reaches the disk with what the stream held; a device that
+// cannot keep bytes (/dev/null takes writes but no flush to a disk) fails, as
+// a disk that reports an error would.
+TEST_F(file_test, flush_to_disk_writes_what_the_stream_held_and_reports_a_failure)
+{
+    zul::output_file_t output(path);
+    const uint8_t bytes[] = {'o', 'k'};
+    ASSERT_EQ(output.write(bytes, 2), 2u);
+    EXPECT_TRUE(output.flush_to_disk());
+    EXPECT_EQ(contents(), (std::vector<uint8_t>{'o', 'k'}));
+
+    zul::output_file_t device("/dev/null");
+    ASSERT_EQ(device.write(bytes, 2), 2u);
+    EXPECT_FALSE(device.flush_to_disk());
+}
+
 // Switching between reading and writing on one stream needs a positioning
 // call in between; the file does that itself.
 TEST_F(file_test, read_write_alternates)

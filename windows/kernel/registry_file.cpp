@@ -311,21 +311,26 @@ bool registry_t::write_file(filesystem_collection_t& drives, const text_t& text)
     // An earlier save stopped between the remove and the rename: the
     // temporary file is the only complete copy, so it becomes the registry
     // file before the temporary file is written again.
-    if (!drives.exists(file_path) && drives.exists(temp_path) && !drives.rename(file_path, temp_path))
+    if (!drives.exists(file_path) && drives.exists(temp_path) &&
+        !(drives.rename(file_path, temp_path) && drives.flush_entry_to_disk(file_path)))
         return false;
     std::unique_ptr<zul::file_interface_t> stream = drives.open(temp_path, 2);
     if (!stream)
         return false;
     const uint32_t size = uint32_t(text.size() * 2);
-    const bool complete = stream->write(reinterpret_cast<const uint8_t*>(text.data()), size) == size;
+    const bool complete =
+        stream->write(reinterpret_cast<const uint8_t*>(text.data()), size) == size && stream->flush_to_disk();
     stream.reset();
-    if (!complete) {
+    // The registry file goes next, so the temporary one, its bytes and its
+    // name, must be on the disk itself first, and the renamed one after it:
+    // a power cut then leaves one of them whole.
+    if (!complete || !drives.flush_entry_to_disk(temp_path)) {
         drives.remove(temp_path);
         return false;
     }
     if (drives.exists(file_path) && !drives.remove(file_path))
         return false;
-    return drives.rename(file_path, temp_path);
+    return drives.rename(file_path, temp_path) && drives.flush_entry_to_disk(file_path);
 }
 
 } // namespace windows

@@ -1,11 +1,15 @@
 #include "tests/frontend/manager/fixture.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <set>
 
 #include "lib/crc32.h"
 #include "tests/fs/tool_fixtures.h"
 #include "tests/install/install_test_support.h"
+#include "tests/install/szdd_writer.h"
 
 namespace {
 
@@ -252,6 +256,69 @@ TEST_F(flows_test_t, a_reinstall_replaces_the_copy_once_it_is_whole)
     EXPECT_FALSE(stdfs::exists(install_root() / "samplequest/floppy/SAVE.DAT"));
     EXPECT_TRUE(stdfs::exists(install_root() / "samplequest/floppy/QUEST.EXE"));
     EXPECT_EQ(names_in(install_root() / "samplequest"), std::set<std::string>{"floppy"});
+}
+
+// While it lives, files can be made but take no byte, as on a full disk.
+struct no_room_t {
+    no_room_t() : ignored_before(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &before);
+        const rlimit none{0, before.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~no_room_t()
+    {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, ignored_before);
+    }
+    rlimit before{};
+    void (*ignored_before)(int);
+};
+
+// A copy is written beside its folder, but its errors name the file in the
+// copy's own folder: where the game could not be made, where the disk is
+// full, and where an expanded file finds it full.
+TEST_F(flows_test_t, copy_errors_name_the_file_in_the_copys_own_folder)
+{
+    const std::string copy = (install_root() / "samplequest/floppy/").string();
+    const struct {
+        const char* what;
+        bool compressed;
+        std::string text;
+    } cases[] = {
+        {"no folder", false, "Error creating file " + copy + "QUEST.EXE"},
+        {"full", false, "Error writing output file " + copy + "QUEST.EXE. Check available disk space."},
+        {"full, expanding", true, "Error writing file " + copy + "QUEST.EXE"},
+    };
+    frontend_t& m = started();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stdfs::remove_all(t / "drop");
+        stdfs::remove_all(install_root());
+        put_floppy(t / "drop");
+        if (c.compressed)
+            for (std::string name : names_in(t / "drop")) {
+                const std::string bytes = fs_test::read_host_file(t / "drop" / name);
+                stdfs::remove(t / "drop" / name);
+                const char last = name.back();
+                name.back() = '_';
+                fs_test::write_host_file(t / "drop" / name, install_test::szdd_file(bytes, last));
+            }
+        drop(t / "drop");
+        ASSERT_EQ(m.state, fe::state_scan_offer) << text();
+        std::optional<no_room_t> full;
+        if (c.text.starts_with("Error creating"))
+            fs_test::write_host_file(install_root() / "samplequest", "a file, not the game's folder");
+        else
+            full.emplace();
+        m.handle_command(fe::cmd_install);
+        settle();
+        full.reset();
+        ASSERT_EQ(m.state, fe::state_copy_done);
+        EXPECT_EQ(text(), c.text);
+        m.handle_command(fe::cmd_next);
+        EXPECT_FALSE(stdfs::is_directory(install_root() / "samplequest"));
+    }
 }
 
 // An image of an installed game cut part-way: a file whose data lay past

@@ -316,6 +316,48 @@ TEST_F(registry_file_test, a_short_write_keeps_the_old_file)
     EXPECT_EQ(reload(), registry.keys);
 }
 
+// The temporary file takes the registry file's place only once it is on the
+// disk: a flush that fails is a failed write.
+TEST_F(registry_file_test, a_failed_flush_keeps_the_old_file)
+{
+    registry.set_value(u"K", u"a", dword(1));
+    registry.save(drives);
+    const bytes_t old = read("C:\\REGISTRY.REG");
+    registry.set_value(u"K", u"b", dword(2));
+    layer->fail_flushes = true;
+    registry.save(drives);
+    EXPECT_EQ(read("C:\\REGISTRY.REG"), old);
+    EXPECT_FALSE(exists("C:\\REGISTRY.TMP"));
+    EXPECT_EQ(registry.changed, 1);
+    EXPECT_EQ(host.warnings.size(), 1u);
+    layer->fail_flushes = false;
+    registry.save(drives);
+    EXPECT_EQ(reload(), registry.keys);
+}
+
+// On a host folder, as a game's C: is: a save reads back, and a temporary
+// file the host cannot flush to a disk (a link to /dev/null) leaves the
+// registry file as it was.
+TEST_F(registry_file_test, a_save_to_a_host_folder_reaches_its_disk_or_keeps_the_old_file)
+{
+    fs_test::temp_folder_t folder;
+    filesystem_collection_t host_drives;
+    host_drives.mount("C:\\", folder.root, "", 0, true);
+    registry.set_value(u"K", u"a", dword(1));
+    registry.save(host_drives);
+    const std::string old = fs_test::read_host_file(folder / "REGISTRY.REG");
+    registry_t fresh;
+    fresh.load(host_drives);
+    EXPECT_EQ(fresh.keys, registry.keys);
+
+    std::filesystem::create_symlink("/dev/null", folder / "REGISTRY.TMP");
+    registry.set_value(u"K", u"b", dword(2));
+    registry.save(host_drives);
+    EXPECT_EQ(registry.changed, 1);
+    EXPECT_EQ(fs_test::read_host_file(folder / "REGISTRY.REG"), old);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "REGISTRY.TMP")));
+}
+
 TEST_F(registry_file_test, a_failed_rename_leaves_a_complete_temporary_file_that_the_next_load_reads)
 {
     registry.set_value(u"K", u"a", dword(1));
