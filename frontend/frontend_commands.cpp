@@ -193,6 +193,8 @@ void frontend_t::handle_command(uint32_t id)
         break;
     case cmd_refresh:
         if (main_screen) {
+            // What another process's stopped replacement left goes first.
+            finish_replacements(folders);
             refresh_game_list(false);
             set_screen(state_games, true);
         }

@@ -104,6 +104,22 @@ TEST_F(game_lock_test_t, the_window_answers_while_another_process_changes_the_ga
     }
 }
 
+// A start passes over a game another process holds, though a stopped
+// reinstall left its copy set aside; once the game is free, a refresh of
+// the list puts the copy back and lists it.
+TEST_F(game_lock_test_t, a_game_held_at_the_start_is_put_right_by_the_next_refresh)
+{
+    put_floppy(aside_folder(copy));
+    std::optional<replacement_lock_t> other(std::in_place, copy);
+    frontend_t& m = started();
+    EXPECT_TRUE(m.games.empty());
+    EXPECT_EQ(install_test::names_in(game), std::set<std::string>{"floppy~old"});
+    other.reset();
+    m.handle_command(fe::cmd_refresh);
+    EXPECT_EQ(m.games.size(), 1u);
+    EXPECT_EQ(install_test::names_in(game), std::set<std::string>{"floppy"});
+}
+
 // The manager's reinstall stops right after its swap while -install
 // reinstalls the same game; the manager's copy then fails its verification.
 // -install waits, saying so, until the manager has put the old copy back,
