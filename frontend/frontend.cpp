@@ -245,6 +245,56 @@ void frontend_t::remove_failed_copy(const stdfs::path& copy)
     remove_empty_game_folder(folders, copy);
 }
 
+bool frontend_t::holds_game(const stdfs::path& copy) const
+{
+    return (replacing && replacing->covers(copy)) || (moving && moving->covers(copy));
+}
+
+bool frontend_t::take_game(std::optional<replacement_lock_t>& slot, const stdfs::path& copy)
+{
+    if (holds_game(copy))
+        return true;
+    slot.emplace(copy);
+    if (!slot->busy())
+        return true;
+    slot.reset();
+    return false;
+}
+
+void frontend_t::when_game_free(std::optional<replacement_lock_t>& slot, const stdfs::path& copy,
+                                std::function<void()> then, std::function<void()> cancelled)
+{
+    if (take_game(slot, copy)) {
+        then();
+        return;
+    }
+    game_wait = {&slot, copy, std::move(then), std::move(cancelled)};
+    show_message(state_game_busy, "Another VELMOX window or command is changing this game.\n\nVELMOX goes on as "
+                                  "soon as it has finished. Select \u201cCancel\u201d to stop waiting.");
+}
+
+bool frontend_t::poll_game_wait()
+{
+    if (!game_wait.slot || !take_game(*game_wait.slot, game_wait.copy))
+        return false;
+    const std::function<void()> then = std::exchange(game_wait, {}).then;
+    then();
+    return true;
+}
+
+void frontend_t::cancel_game_wait()
+{
+    const std::function<void()> cancelled = std::exchange(game_wait, {}).cancelled;
+    if (cancelled)
+        cancelled();
+}
+
+void frontend_t::replacement_done()
+{
+    replacing.reset();
+    moving.reset();
+}
+
 ui_messagebox_t* frontend_t::message_box(const char* title, const char* text, const char* button1, uint32_t hotkey1,
                                          const char* button2, uint32_t hotkey2, std::function<void(int)> answer)
 {
@@ -392,6 +442,9 @@ void frontend_t::tick()
     case state_importing:
     case state_reverifying:
         redraw = poll_task();
+        break;
+    case state_game_busy:
+        redraw = poll_game_wait();
         break;
     case state_games:
         redraw = update_tooltip();

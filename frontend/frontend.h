@@ -79,6 +79,7 @@ public:
         state_reverify_offer = 18,
         state_reverify_message = 19,
         state_reverify_done = 20,
+        state_game_busy = 21,
     };
 
     enum command_t : uint32_t {
@@ -179,6 +180,8 @@ public:
     std::string damaged_images_note() const;
     void add_copy_begin();
     void copy_scan_result(const std::filesystem::path& target);
+    // The copy's start once its game is this process's to change.
+    void prepare_copy(const std::filesystem::path& target);
     void send_file_report(const filesystem_scanner_t::possibility_t& result);
     void start_copy(const std::filesystem::path& target);
     void mark_copy_new(const variant_ref_t& ref);
@@ -201,10 +204,27 @@ public:
     void select_tab(ui_tab_t& tab);
     void build_config_buttons();
     void prelaunch_remove_game();
+    // The list and the details screen after an uninstall, done or not.
+    void uninstall_done();
 
     // Version check.
     void check_version_daily();
     void version_check_periodic();
+
+    // One process at a time changes a game's copies. `take_game` takes the
+    // lock of the game of `copy` into `slot` (or finds it in `replacing` or
+    // `moving`) and says whether no other process holds it; `when_game_free`
+    // runs `then` once none does, showing until then that another process
+    // is changing the game, polled on each tick, with a Cancel that runs
+    // `cancelled`.
+    bool holds_game(const std::filesystem::path& copy) const;
+    bool take_game(std::optional<replacement_lock_t>& slot, const std::filesystem::path& copy);
+    void when_game_free(std::optional<replacement_lock_t>& slot, const std::filesystem::path& copy,
+                        std::function<void()> then, std::function<void()> cancelled);
+    bool poll_game_wait();
+    void cancel_game_wait();
+    // Lets go of the game locks once a replacement has ended.
+    void replacement_done();
 
     // Shared helpers.
     void safe_remove_folder(const std::filesystem::path& folder);
@@ -251,8 +271,18 @@ public:
     // The copy being verified; empty when the verifier looks at what a
     // game's installer or updater wrote.
     std::filesystem::path verified_copy;
-    // Shared from the first copy of a scan's results to the end of the scan.
+    // The game of the copy being replaced or removed, from the start of its
+    // copy to the end of its verification or removal.
     std::optional<replacement_lock_t> replacing;
+    // The game a copy found by the verifier moves into, while it moves.
+    std::optional<replacement_lock_t> moving;
+    // What waits for a game that another process is changing.
+    struct game_wait_t {
+        std::optional<replacement_lock_t>* slot = nullptr;
+        std::filesystem::path copy;
+        std::function<void()> then;
+        std::function<void()> cancelled;
+    } game_wait;
     uint64_t scan_index = 0;
     variant_ref_t last_identified;
     uint32_t rename_index = 0;

@@ -78,18 +78,32 @@ void frontend_t::handle_command(uint32_t id)
             advance_flow();
         break;
     case cmd_cancel:
-        cancel_task();
+        if (state == state_game_busy)
+            cancel_game_wait();
+        else
+            cancel_task();
         break;
     case cmd_install:
         if (state == state_scan_offer)
             add_copy_begin();
         break;
     case cmd_delete_folder:
-        if (state != state_reverify_offer)
-            break;
-        if (verify_index < verify_folders.size())
-            remove_installed_copy(folders, verify_folders[verify_index]);
-        [[fallthrough]];
+        if (state == state_reverify_offer && verify_index < verify_folders.size()) {
+            const stdfs::path folder = verify_folders[verify_index];
+            const auto skip = [this] {
+                verifier.reset();
+                reverify_next();
+            };
+            when_game_free(
+                replacing, folder,
+                [this, folder, skip] {
+                    remove_installed_copy(folders, folder);
+                    replacement_done();
+                    skip();
+                },
+                skip);
+        }
+        break;
     case cmd_skip_folder:
         if (state == state_reverify_offer || state == state_reverify_message) {
             verifier.reset();
@@ -179,6 +193,8 @@ void frontend_t::handle_command(uint32_t id)
         break;
     case cmd_refresh:
         if (main_screen) {
+            // What another process's stopped replacement left goes first.
+            finish_replacements(folders);
             refresh_game_list(false);
             set_screen(state_games, true);
         }

@@ -202,18 +202,35 @@ void frontend_t::prelaunch_remove_game()
                 "*_U_*ninstall", 'u', "*_C_*ancel", 'c', [this](int answer) {
                     if (answer != 0 || selected_game >= games.size())
                         return;
-                    const std::string icon = games[selected_game].icon;
                     const variant_ref_t copy = selected_variant_ref();
-                    if (copy.desc && copy.variant)
-                        remove_installed_copy(folders, game_install_path(folders, copy));
-                    refresh_game_list(false);
-                    selected_game = uint32_t(-1);
-                    for (uint32_t i = 0; i < games.size(); ++i)
-                        if (games[i].icon == icon)
-                            selected_game = i;
-                    if (selected_game != uint32_t(-1))
-                        refresh_details(0);
-                    else
-                        set_screen(state_games);
+                    if (!copy.desc || !copy.variant) {
+                        uninstall_done();
+                        return;
+                    }
+                    const stdfs::path folder = game_install_path(folders, copy);
+                    when_game_free(
+                        replacing, folder,
+                        [this, folder] {
+                            remove_installed_copy(folders, folder);
+                            replacement_done();
+                            uninstall_done();
+                        },
+                        [this] { uninstall_done(); });
                 });
+}
+
+void frontend_t::uninstall_done()
+{
+    const std::string icon = selected_game < games.size() ? games[selected_game].icon : std::string();
+    refresh_game_list(false);
+    selected_game = uint32_t(-1);
+    for (uint32_t i = 0; i < games.size(); ++i)
+        if (games[i].icon == icon)
+            selected_game = i;
+    if (selected_game == uint32_t(-1)) {
+        set_screen(state_games);
+        return;
+    }
+    refresh_details(0);
+    set_screen(state_details);
 }

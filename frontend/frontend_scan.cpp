@@ -182,9 +182,13 @@ void frontend_t::add_copy_begin()
 
 void frontend_t::copy_scan_result(const stdfs::path& target)
 {
-    // The copy already installed stays until the new one is whole.
-    if (!replacing)
-        replacing.emplace(install_folder(folders), replacement_lock_t::mode_t::shared);
+    // The copy already installed stays until the new one is whole, and no
+    // other process changes the game's copies meanwhile.
+    when_game_free(replacing, target, [this, target] { prepare_copy(target); }, [this] { next_scan_result(); });
+}
+
+void frontend_t::prepare_copy(const stdfs::path& target)
+{
     finish_replacement(folders, target);
     const possibility_t& result = scanner->results[scan_index];
     // The file details go out only when the user agrees to it.
@@ -241,12 +245,14 @@ void frontend_t::copy_finished()
             return;
         remove_failed_copy(copier->target);
         copier.reset();
+        replacement_done();
         return;
     }
     const stdfs::path target = copy_target;
     copier.reset();
     if (!swap_in_copy(target)) {
         remove_failed_copy(staging_folder(target));
+        replacement_done();
         show_message(state_copy_done,
                      "Error renaming path " + staging_folder(target).string() + " to " + target.string());
         return;
@@ -260,7 +266,9 @@ void frontend_t::copy_finished()
 void frontend_t::end_scan()
 {
     scanner.reset();
-    replacing.reset();
+    replacement_done();
+    // What another process's stopped replacement left while this scan ran.
+    finish_replacements(folders);
     refresh_game_list(false);
     if (last_identified.desc && last_identified.variant) {
         const variant_ref_t wanted = std::exchange(last_identified, {});

@@ -36,7 +36,7 @@ void frontend_t::compose_screen()
     std::vector<ui_element_t*>& list = screen.children;
     auto add = [&](std::initializer_list<ui_element_t*> elements) { list.insert(list.end(), elements); };
     int32_t focus = -1;
-    switch (state > state_reverify_done ? state_blank : state) {
+    switch (state > state_game_busy ? state_blank : state) {
     case state_start:
     case state_games:
         launch_request = {};
@@ -145,6 +145,12 @@ void frontend_t::compose_screen()
         focus_order = {cmd_delete_folder, cmd_skip_folder};
         escape_command = cmd_skip_folder;
         focus = state == state_reverify_offer ? cmd_delete_folder : cmd_skip_folder;
+        break;
+    case state_game_busy:
+        add({&message_text, &progress_cancel_button});
+        focus_order = {cmd_cancel};
+        escape_command = cmd_cancel;
+        focus = cmd_cancel;
         break;
     default:  // the blank states: the host's box alone
         break;

@@ -50,9 +50,11 @@ void frontend_t::add_verify_next()
     }
     if (verifier->has_messages()) {
         if (!show_task_message(*verifier, state_verify_result)) {
-            if (!verified_copy.empty())
-                take_back_replacement(folders, verified_copy);
+            if (!verified_copy.empty() && !take_back_replacement(folders, verified_copy))
+                show_message(state_verify_result, message_text.text + "\n\n" + old_copy_kept_note);
+            verified_copy.clear();
             verifier.reset();
+            replacement_done();
         }
         return;
     }
@@ -64,6 +66,14 @@ void frontend_t::add_verify_next()
 
 bool frontend_t::add_verify_rename_path(install_verifier_t::found_t& record)
 {
+    if (!take_game(moving, record.target_path)) {
+        when_game_free(moving, record.target_path, [this] { add_verify_next(); }, [this] {
+            if (verifier && rename_index < verifier->found.size())
+                verifier->found.erase(verifier->found.begin() + rename_index);
+            add_verify_next();
+        });
+        return false;
+    }
     if (present(record.target_path)) {
         const std::string text = "Another copy of the game:\n\n" + std::string(record.variant.display_name("; ")) +
                                  "\n\nis already installed. Do you wish to overwrite it?";
@@ -98,6 +108,7 @@ void frontend_t::add_verify_done()
     if (!verified_copy.empty() && !restore_aside_copy(verified_copy))
         discard_folder(folders, aside_folder(verified_copy));
     verified_copy.clear();
+    replacement_done();
     for (const std::string& folder : verifier->cleanup)
         safe_remove_folder(folder);
     const size_t count = verifier->found.size();

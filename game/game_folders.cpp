@@ -1,5 +1,6 @@
 #include "game/game_folders.h"
 
+#include <map>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -197,10 +198,11 @@ bool take_back_replacement(const user_folders_t& folders, const std::filesystem:
     const std::filesystem::path removal = set_for_removal(folders, copy);
     if (present(copy))
         return false;
-    restore_aside_copy(copy);
-    remove_guarded_folder(removal, removal_roots(folders));
+    const bool back = !present(aside_folder(copy)) || restore_aside_copy(copy);
+    if (!removal.empty())
+        remove_guarded_folder(removal, removal_roots(folders));
     remove_empty_game_folder(folders, copy);
-    return true;
+    return back;
 }
 
 void remove_empty_game_folder(const user_folders_t& folders, const std::filesystem::path& copy)
@@ -214,24 +216,28 @@ void finish_replacement(const user_folders_t& folders, const std::filesystem::pa
 {
     remove_left_removals(folders, copy);
     discard_folder(folders, staging_folder(copy));
-    if (present(copy))
-        discard_folder(folders, aside_folder(copy));
-    else
-        restore_aside_copy(copy);
+    // The copy set aside leaves under its removal name only once the copy in
+    // its place has passed its checks: still set aside, it is the copy the
+    // user had, and whatever stands in its place never passed.
+    if (present(aside_folder(copy)))
+        take_back_replacement(folders, copy);
 }
 
 void finish_replacements(const user_folders_t& folders)
 {
-    const replacement_lock_t alone(install_folder(folders), replacement_lock_t::mode_t::alone);
-    if (!alone.held())
-        return;
-    std::set<std::filesystem::path> copies;
+    std::map<std::filesystem::path, std::set<std::filesystem::path>> games;
     for_each_install_folder(folders, [&](const std::filesystem::path& folder) {
         if (replacement_name(folder.filename().string()))
-            copies.insert(copy_of(folder));
+            games[folder.parent_path()].insert(copy_of(folder));
     });
-    for (const std::filesystem::path& copy : copies)
-        finish_replacement(folders, copy);
+    for (const auto& game : games) {
+        const std::set<std::filesystem::path>& copies = game.second;
+        const replacement_lock_t alone(*copies.begin());
+        if (!alone.held())
+            continue;
+        for (const std::filesystem::path& copy : copies)
+            finish_replacement(folders, copy);
+    }
 }
 
 void remove_installed_copy(const user_folders_t& folders, const std::filesystem::path& copy)

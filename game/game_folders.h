@@ -40,9 +40,10 @@ std::vector<zul::string_t<char>> list_install_folders(const user_folders_t& fold
 // A copy is replaced through two folders beside its own, and takes its
 // place only once it is whole: the new copy is written at `staging_folder`,
 // then the copy already there is moved to `aside_folder`, the new one moved
-// in, and the old one deleted last, when the new one has passed its checks.
-// Until then the old copy can be put back exactly as it was. Neither folder
-// holds an installed copy.
+// in, and the old one deleted last, when the new one has passed its checks:
+// the rename of the aside folder to its removal name is what says that the
+// new copy passed. Until then the old copy can be put back exactly as it
+// was, and a start puts it back. Neither folder holds an installed copy.
 //
 // A folder is deleted only under its `removal_folder` name, which it takes
 // by one rename: a stop in the middle of a deletion leaves a part of a
@@ -70,19 +71,26 @@ void discard_folder(const user_folders_t& folders, const std::filesystem::path& 
 // Undoes a replacement whose new copy failed its checks: the new copy is set
 // for removal before the old one, if it was set aside, moves back; then the
 // new copy is deleted, and the game's folder when nothing is left in it.
-// False when the new copy could not be moved: everything then stays.
+// False when the new copy could not be moved (everything then stays) or the
+// old one could not move back: the old copy then waits, set aside, for the
+// next start to put it back.
 bool take_back_replacement(const user_folders_t& folders, const std::filesystem::path& copy);
+// What the user is told when `take_back_replacement` could not complete.
+inline constexpr const char* old_copy_kept_note =
+    "The copy installed before is kept, and VELMOX puts it back the next time it starts.";
 // Deletes the game's folder of `copy` when it holds nothing.
 void remove_empty_game_folder(const user_folders_t& folders, const std::filesystem::path& copy);
 // Ends what a replacement of `copy` that stopped left: a copy set aside
-// comes back when its place is empty (the stop came between the two
-// renames) and goes when a copy is there again (the swap was done); a new
-// copy not yet moved in, and whatever a removal left, go.
+// comes back, since it leaves under its removal name only once the copy in
+// its place has passed its checks (whatever stands in its place goes first);
+// a new copy not yet moved in, and whatever a removal left, go. The caller
+// holds the game's `replacement_lock_t`.
 void finish_replacement(const user_folders_t& folders, const std::filesystem::path& copy);
 // `finish_replacement` of every copy below the install folder that has a
 // folder of a replacement beside it. Every start runs it before it lists or
-// runs an installed copy; it does nothing while another process holds the
-// install folder's `replacement_lock_t`, as each does while it replaces.
+// runs an installed copy; it passes over the games whose
+// `replacement_lock_t` another process holds, as each does while it
+// replaces, removes or repairs one of their copies.
 void finish_replacements(const user_folders_t& folders);
 // Deletes an installed copy and whatever a replacement left beside it, the
 // copy last: a stop on the way never brings an older copy back in its place.

@@ -8,25 +8,35 @@
 
 #include "lib/disk_flush.h"
 
-replacement_lock_t::replacement_lock_t(const std::filesystem::path& install, mode_t mode)
+std::filesystem::path replacement_lock_t::lock_file(const std::filesystem::path& copy)
 {
-    if (mode == mode_t::shared)
-        zul::create_folders_on_disk(install);
-    folder = open(install.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
+    const std::filesystem::path game = copy.lexically_normal().parent_path();
+    return game.parent_path() / (game.filename().string() + "~lock");
+}
+
+replacement_lock_t::replacement_lock_t(const std::filesystem::path& copy) : path(lock_file(copy))
+{
+    zul::create_folders_on_disk(path.parent_path());
+    file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0)
         return;
-    const int operation = mode == mode_t::shared ? LOCK_SH : LOCK_EX | LOCK_NB;
     int result;
-    while ((result = flock(folder, operation)) != 0 && errno == EINTR) {
+    while ((result = flock(file, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
     if (result != 0) {
-        close(folder);
-        folder = -1;
+        is_busy = errno == EWOULDBLOCK;
+        close(file);
+        file = -1;
     }
 }
 
 replacement_lock_t::~replacement_lock_t()
 {
-    if (folder >= 0)
-        close(folder);
+    if (file >= 0)
+        close(file);
+}
+
+bool replacement_lock_t::covers(const std::filesystem::path& copy) const
+{
+    return held() && lock_file(copy) == path;
 }

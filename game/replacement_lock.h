@@ -1,27 +1,41 @@
 #pragma once
 
-// A lock on the install folder itself, shared by the processes that are
-// replacing copies in it and taken alone by a start that puts right what a
-// stopped replacement left: a start of a second process never takes for
-// left over what a running replacement is still writing or may still put
-// back. The system lets go of it when its process ends, however it ends.
+// A lock on one game's copies, held alone by the process that replaces,
+// removes or repairs a copy of that game, for as long as it does so: a
+// second process never takes a copy another is still writing or may still
+// put back for a leftover, nor replaces the same copy at the same time.
+//
+// It is a file beside the game's folder in the install folder,
+// "<configid>~lock", made once and never deleted, so that every process
+// locks the same file. The system lets go of it when its process ends,
+// however it ends. Taking it never waits: a caller that finds it held
+// waits in its own way, where the user sees it.
 
 #include <filesystem>
 
 class replacement_lock_t {
 public:
-    enum class mode_t { shared, alone };
-
-    // Shared, it waits for a start that holds the lock alone and makes the
-    // install folder when there is none; alone, it takes the lock only if no
-    // other process holds it, and never makes the folder.
-    replacement_lock_t(const std::filesystem::path& install, mode_t mode);
+    // Takes the lock of the game of `copy` (install folder / configid /
+    // copy) if no other holder has it, making the install folder and the
+    // lock file when there are none.
+    explicit replacement_lock_t(const std::filesystem::path& copy);
     ~replacement_lock_t();
     replacement_lock_t(const replacement_lock_t&) = delete;
     replacement_lock_t& operator=(const replacement_lock_t&) = delete;
 
-    bool held() const { return folder >= 0; }
+    bool held() const { return file >= 0; }
+    // Another holder has it. Where no lock file can be made (no install
+    // folder can be there either) the lock is neither held nor busy, and a
+    // caller goes on to meet the folder's own error.
+    bool busy() const { return is_busy; }
+    // The lock taken for `copy` is this one: a second one would not be
+    // given even to the same process.
+    bool covers(const std::filesystem::path& copy) const;
+
+    static std::filesystem::path lock_file(const std::filesystem::path& copy);
 
 private:
-    int folder = -1;
+    std::filesystem::path path;
+    int file = -1;
+    bool is_busy = false;
 };

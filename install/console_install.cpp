@@ -181,8 +181,11 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
             host.set_report_variant(nullptr);
         }
     }
-    // The copy already installed stays until the new one is whole.
-    const replacement_lock_t replacing(install_folder(folders), replacement_lock_t::mode_t::shared);
+    // The copy already installed stays until the new one is whole, and no
+    // other process changes the game's copies meanwhile.
+    std::optional<replacement_lock_t> replacing;
+    if (!wait_for_game(replacing, dest, result.variant))
+        return;
     finish_replacement(folders, dest);
     filesystem_copier_t copier(host, folders, command_line.log);
     copier.begin_copy(staging_folder(dest), result, dest);
@@ -214,7 +217,7 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
     }
     ++installed;
     for (const install_verifier_t::found_t& copy : verifier.found)
-        move_found(copy);
+        move_found(copy, *replacing);
     // The old copy goes once the new one has passed; a new one that proved
     // to be another game and moved on leaves the old one where it was.
     if (!installer && !updater && !restore_aside_copy(dest))
@@ -267,13 +270,16 @@ stdfs::path console_install_t::run_upgrader(const filesystem_scanner_t::possibil
     return ran ? target : stdfs::path();
 }
 
-void console_install_t::move_found(const install_verifier_t::found_t& copy)
+void console_install_t::move_found(const install_verifier_t::found_t& copy, const replacement_lock_t& replacing)
 {
     std::fprintf(out, "Adding %s\n", title_of(copy.variant).c_str());
     std::fflush(out);
     if (copy.current_path.empty() || copy.target_path.empty())
         return;
     const stdfs::path destination(copy.target_path);
+    std::optional<replacement_lock_t> moving;
+    if (!replacing.covers(destination) && !wait_for_game(moving, destination, copy.variant))
+        return;
     std::error_code error;
     if (stdfs::exists(destination, error)) {
         if (!ask("  This game was previously installed; do you wish to overwrite it? [Y/n] ", true))
@@ -364,8 +370,35 @@ bool console_install_t::discard(const stdfs::path& folder, const char* label)
 
 void console_install_t::replace_failed_copy(const stdfs::path& copy)
 {
-    if (!take_back_replacement(folders, copy))
+    if (take_back_replacement(folders, copy))
+        return;
+    std::error_code error;
+    if (stdfs::exists(stdfs::symlink_status(copy, error)))
         report_error("Error renaming path %s to %s\n", copy.c_str(), removal_folder(copy).c_str());
+    else
+        report_error("Error renaming path %s to %s\n", aside_folder(copy).c_str(), copy.c_str());
+    std::fprintf(err, "%s\n", old_copy_kept_note);
+}
+
+bool console_install_t::wait_for_game(std::optional<replacement_lock_t>& lock, const stdfs::path& copy,
+                                      const variant_ref_t& game)
+{
+    for (bool told = false;; std::this_thread::sleep_for(poll_interval)) {
+        lock.emplace(copy);
+        if (!lock->busy())
+            return true;
+        lock.reset();
+        if (!told) {
+            std::fprintf(err, "Waiting for another VELMOX process to finish changing %s (Ctrl+C cancels)\n",
+                         title_of(game).c_str());
+            std::fflush(err);
+            told = true;
+        }
+        if (console_stop_signal()) {
+            report_error("Error: Operation cancelled.\n");
+            return false;
+        }
+    }
 }
 
 void console_install_t::remove_copy(const stdfs::path& copy)

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "game/game_folders.h"
+#include "game/replacement_lock.h"
 #include "install/filesystem_scanner.h"
 #include "install/install_verifier.h"
 
@@ -43,12 +44,20 @@ public:
     // is left empty.
     void remove_copy(const std::filesystem::path& copy);
     // A new copy that failed its verification goes and the old one, if it
-    // was set aside, comes back.
+    // was set aside, comes back; when it cannot, the user is told that the
+    // old copy is kept for the next start to put back.
     void replace_failed_copy(const std::filesystem::path& copy);
     void install_possibility(filesystem_scanner_t::possibility_t& result);
     std::filesystem::path run_installer(const filesystem_scanner_t::possibility_t& result);
     std::filesystem::path run_upgrader(const filesystem_scanner_t::possibility_t& result);
-    void move_found(const install_verifier_t::found_t& copy);
+    // Moves a copy the verifier found to its own install folder, under the
+    // lock of its game unless `replacing` is that lock.
+    void move_found(const install_verifier_t::found_t& copy, const replacement_lock_t& replacing);
+    // Takes the lock of the game of `copy` into `lock`, printing once that
+    // it waits while another process holds it; false, reported, when a stop
+    // request ends the wait.
+    bool wait_for_game(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy,
+                       const variant_ref_t& game);
     // Asks until the answer is yes or no; the end of the input answers no.
     bool ask(const char* question, bool default_yes);
 

@@ -2,11 +2,14 @@
 // the candidates, the complete file list confirms them, and the contents
 // of a file on which two candidates differ decide between them.
 
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "game/file_crc.h"
 #include "game/game_folders.h"
+#include "game/replacement_lock.h"
 #include "startup/command_line.h"
 #include "startup/launch.h"
 #include "startup/start_up.h"
@@ -34,6 +37,27 @@ struct partial_t {
     variant_ref_t ref;
     std::vector<dospath_t> missing;
 };
+
+// A copy in the install folder that another process is replacing is looked
+// at once that process is done with it, and what a stop left is ended.
+void wait_for_copy(const user_folders_t& folders, const stdfs::path& folder)
+{
+    std::error_code error;
+    if (!stdfs::equivalent(folder.parent_path().parent_path(), install_folder(folders), error))
+        return;
+    for (bool told = false;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+        const replacement_lock_t alone(folder);
+        if (!alone.busy()) {
+            finish_replacement(folders, folder);
+            return;
+        }
+        if (!told) {
+            std::fprintf(stderr, "Waiting for another VELMOX process to finish changing the game in %s\n",
+                         folder.c_str());
+            told = true;
+        }
+    }
+}
 
 } // namespace
 
@@ -70,11 +94,13 @@ bool command_line_t::launch_path()
     // A copy that a stopped replacement left aside is back in its place
     // before its folder is looked at.
     load_user_config(*this);
-    finish_replacements({user_folder, program_folder, settings, resources});
+    const user_folders_t folders{user_folder, program_folder, settings, resources};
+    finish_replacements(folders);
     std::error_code error;
     const stdfs::path folder = command_id == cmd_launch_program_folder
                                    ? program_folder
                                    : stdfs::absolute(stdfs::path(input_paths.front().c_str()), error);
+    wait_for_copy(folders, folder);
     if (matches.empty() && !find_games_in_path(folder))
         throw error_t("No matching games found in %s", folder.c_str());
     const std::unique_ptr<filesystem_collection_t> drives = mount_folder(folder);

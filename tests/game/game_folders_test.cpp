@@ -74,7 +74,7 @@ TEST_F(game_folders_test_t, every_state_a_stop_leaves_ends_in_one_whole_copy_or_
         {"while the new copy is written", {{"cd", "old"}, {"cd~new", "part"}}, "old"},
         {"a first install before its move", {{"cd~new", "new"}}, nullptr},
         {"between the two renames", {{"cd~new", "new"}, {"cd~old", "old"}}, "old"},
-        {"after the new copy is moved in", {{"cd", "new"}, {"cd~old", "old"}}, "new"},
+        {"after the new copy is moved in, before it passed", {{"cd", "new"}, {"cd~old", "old"}}, "old"},
         {"while the old copy is removed", {{"cd", "new"}, {"cd~old~trash", "part"}}, "new"},
         {"after the failed copy is set for removal", {{"cd~trash", "failed"}, {"cd~old", "old"}}, "old"},
         {"while the failed copy is removed", {{"cd", "old"}, {"cd~trash", "part"}}, "old"},
@@ -146,23 +146,37 @@ TEST_F(game_folders_test_t, uninstall_and_take_back_leave_nothing_beside_the_cop
     EXPECT_EQ(fs_test::read_host_file(folder / "home/mine/cd~new/GAME.EXE"), "mine");
 }
 
-// While another process replaces a copy (here another holder of the lock),
-// what looks left over may still be written or put back: a start leaves it.
+// While another process replaces a copy of a game (here another holder of
+// its lock), what looks left over may still be written or put back: a start
+// leaves that game alone and ends what stopped replacements left in others.
 TEST_F(game_folders_test_t, a_start_leaves_a_replacement_under_way_alone)
 {
     const stdfs::path game = folder / "user/install/game1";
-    fs_test::write_host_file(game / "cd/GAME.EXE", "new");
-    fs_test::write_host_file(game / "cd~old/GAME.EXE", "old");
+    const stdfs::path other = folder / "user/install/game2";
+    for (const stdfs::path& copy : {game / "cd", other / "cd"}) {
+        fs_test::write_host_file(copy / "GAME.EXE", "new");
+        fs_test::write_host_file(aside_folder(copy) / "GAME.EXE", "old");
+    }
     {
-        const replacement_lock_t replacing(install_folder(folders), replacement_lock_t::mode_t::shared);
+        const replacement_lock_t replacing(game / "cd");
         ASSERT_TRUE(replacing.held());
-        EXPECT_FALSE(replacement_lock_t(install_folder(folders), replacement_lock_t::mode_t::alone).held());
+        EXPECT_TRUE(replacing.covers(game / "hd"));
+        EXPECT_FALSE(replacing.covers(other / "cd"));
+        EXPECT_FALSE(replacement_lock_t(game / "hd").held());
+        EXPECT_TRUE(replacement_lock_t(other / "cd").held());
         finish_replacements(folders);
         EXPECT_EQ(fs_test::read_host_file(game / "cd~old/GAME.EXE"), "old");
+        EXPECT_EQ(fs_test::read_host_file(game / "cd/GAME.EXE"), "new");
+        EXPECT_FALSE(stdfs::exists(other / "cd~old"));
     }
     finish_replacements(folders);
     EXPECT_FALSE(stdfs::exists(game / "cd~old"));
-    EXPECT_EQ(fs_test::read_host_file(game / "cd/GAME.EXE"), "new");
+    EXPECT_EQ(fs_test::read_host_file(game / "cd/GAME.EXE"), "old");
+    // The lock files stay, beside the games' folders, and list as no copy.
+    EXPECT_TRUE(stdfs::is_regular_file(folder / "user/install/game1~lock"));
+    std::vector<zul::string_t<char>> listed = list_install_folders(folders);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<zul::string_t<char>>{"game1/cd", "game2/cd"}));
 }
 
 TEST_F(game_folders_test_t, preparation_starts_from_the_game_folders)

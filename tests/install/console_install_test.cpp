@@ -255,7 +255,7 @@ TEST_F(console_install_t, empty_listed_files_verify_and_a_failed_verification_le
     EXPECT_EQ(outcome.out, banner("zero; Disk") + exact + "Adding zero; Disk\nOperation complete\n");
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(fs_test::tree_of(installed), (std::set<std::string>{"zero", "zero/disk", "zero/disk/EMPTY.IMG",
-                                                                  "zero/disk/GO.EXE"}));
+                                                                  "zero/disk/GO.EXE", "zero~lock"}));
 
     write_host_file(folder / "short/GO.EXE", "MZ short");
     write_host_file(folder / "short/DATA.BIN", "");

@@ -4,13 +4,14 @@
 // operations, for tests that fork the process they stop or preload it into
 // the built program. This header defines the C library's rename, unlinkat
 // and remove for the whole program, in front of the library's own, so only
-// one source file of a program or preloaded library includes it. Unarmed,
-// each call is the library's.
+// one source file of a program or preloaded library includes it; it can
+// also make a chosen rename fail. Unarmed, each call is the library's.
 
 #include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string_view>
@@ -22,6 +23,9 @@ namespace kill_points {
 // at once, or -1 to go on.
 inline std::function<int(std::string_view from, std::string_view to)> after_rename;
 inline int removals_left = -1;
+// True for a rename that is to fail (EBUSY, as for a folder in use),
+// leaving both paths as they were.
+inline std::function<bool(std::string_view from, std::string_view to)> refuse_rename;
 
 inline void stop_now() { kill(getpid(), SIGKILL); }
 
@@ -42,6 +46,10 @@ function_t* next_definition(const char* name)
 extern "C" int rename(const char* from, const char* to) noexcept
 {
     static auto* const next = kill_points::next_definition<int(const char*, const char*)>("rename");
+    if (kill_points::refuse_rename && kill_points::refuse_rename(from, to)) {
+        errno = EBUSY;
+        return -1;
+    }
     const int result = next(from, to);
     if (result == 0 && kill_points::after_rename) {
         const int removals = kill_points::after_rename(from, to);

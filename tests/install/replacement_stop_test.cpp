@@ -1,6 +1,7 @@
 // -install over an installed copy, killed (SIGKILL) at each instant of the
-// replacement: the next start leaves exactly one whole copy and nothing
-// beside it, and once that copy is removed as Uninstall removes it, a
+// replacement, or with its failed new copy unable to move away: the next
+// start leaves exactly one whole copy and nothing beside it (the old one
+// until the new one passed its verification), and once that copy is removed as Uninstall removes it, a
 // further start brings nothing back.
 
 #include <gtest/gtest.h>
@@ -44,19 +45,21 @@ protected:
         load_user_config(command_line);
         command_line.host = std::make_unique<fs_test::fake_host_t>();
         std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
+        std::FILE* err = std::fopen((folder / "errors.txt").c_str(), "w");
         console_install_t(command_line, in, out, err).execute();
         std::fclose(out);
         std::fclose(err);
         std::fclose(in);
     }
-    // The install in a child that `stop` kills; its wait status.
-    int killed_install(std::function<int(std::string_view, std::string_view)> stop)
+    // The install in a child that `stop` kills, with the renames `refuse`
+    // picks failing; its wait status.
+    int killed_install(const install_test::replacement_stop_t& row)
     {
         std::fflush(nullptr);
         const pid_t child = fork();
         if (child == 0) {
-            kill_points::after_rename = std::move(stop);
+            kill_points::after_rename = row.stop;
+            kill_points::refuse_rename = row.refuse;
             install();
             _exit(0);
         }
@@ -86,8 +89,13 @@ TEST_F(replacement_stop_test_t, a_kill_at_any_instant_leaves_one_whole_copy_afte
         fs_test::write_host_file(copy / "SAVE.DAT", "old");
         const contents_t old = install_test::folder_contents(copy);
 
-        const int status = killed_install(row.stop);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const int status = killed_install(row);
+        if (row.refuse) {
+            EXPECT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_NE(fs_test::read_host_file(folder / "errors.txt").find(old_copy_kept_note), std::string::npos);
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        }
         EXPECT_NE(install_test::names_in(game), std::set<std::string>{"floppy"}) << "the kill left nothing to mend";
 
         finish_replacements(folders);

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <thread>
 
+#include "game/replacement_lock.h"
 #include "lib/crc32.h"
 #include "tests/startup/launch_test_support.h"
 #include "tests/startup/startup_test_support.h"
@@ -176,17 +180,34 @@ TEST_F(launch_path_test_t, the_program_folder_with_a_partial_game_falls_back_to_
 
 // A copy named on the command line after a replacement stopped between its
 // two renames (the copy set aside, the new one beside it) is back in its
-// place when the launch looks at its folder, and the new one is gone.
+// place when the launch looks at its folder, and the new one is gone; while
+// another process holds the game (here a thread of this one, which lets go
+// a moment later) the launch waits, saying so, and then goes on alike.
 TEST_F(launch_path_test_t, a_copy_left_aside_by_a_stopped_replacement_launches)
 {
     define({variant_json("one", "GAME.EXE", {{"GAME.EXE", "game"}})});
     const stdfs::path copy = folder / "user/install/g/one";
-    fs_test::write_host_file(copy.string() + "~old/GAME.EXE", "game");
-    fs_test::write_host_file(copy.string() + "~new/GAME.EXE", "ga");
-    outcome_t outcome = execute({copy.string()});
-    EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(outcome.launched, "g/one");
-    EXPECT_EQ(fs_test::tree_of(folder / "user/install/g"), (std::set<std::string>{"one", "one/GAME.EXE"}));
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        stdfs::remove_all(copy);
+        fs_test::write_host_file(copy.string() + "~old/GAME.EXE", "game");
+        fs_test::write_host_file(copy.string() + "~new/GAME.EXE", "ga");
+        std::optional<replacement_lock_t> other;
+        if (held)
+            other.emplace(copy);
+        std::thread release([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            other.reset();
+        });
+        testing::internal::CaptureStderr();
+        outcome_t outcome = execute({copy.string()});
+        const std::string err = testing::internal::GetCapturedStderr();
+        release.join();
+        EXPECT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.launched, "g/one");
+        EXPECT_EQ(fs_test::tree_of(folder / "user/install/g"), (std::set<std::string>{"one", "one/GAME.EXE"}));
+        EXPECT_EQ(err.find("Waiting for another VELMOX process") != std::string::npos, held) << err;
+    }
 }
 
 } // namespace

@@ -210,7 +210,7 @@ TEST_F(flows_test_t, a_reinstall_that_stops_keeps_the_installed_copy)
 {
     put_floppy(install_root() / "samplequest/floppy");
     fs_test::write_host_file(install_root() / "samplequest/floppy/SAVE.DAT", "keep");
-    const auto before = install_test::folder_contents(install_root());
+    const auto before = install_test::folder_contents(install_root() / "samplequest");
     frontend_t& m = started();
     for (const bool cancelled : {true, false}) {
         SCOPED_TRACE(cancelled);
@@ -236,7 +236,7 @@ TEST_F(flows_test_t, a_reinstall_that_stops_keeps_the_installed_copy)
             EXPECT_EQ(text().rfind("Error opening file ", 0), 0u) << text();
         m.handle_command(fe::cmd_next);
         EXPECT_EQ(m.copier, nullptr);
-        EXPECT_EQ(install_test::folder_contents(install_root()), before);
+        EXPECT_EQ(install_test::folder_contents(install_root() / "samplequest"), before);
         EXPECT_EQ(names_in(install_root() / "samplequest"), std::set<std::string>{"floppy"});
     }
 }

@@ -1,6 +1,7 @@
 // The game manager's reinstall of an installed copy, killed (SIGKILL) at
-// each instant of the replacement: the next manager lists exactly one whole
-// copy with nothing beside it, and once the user uninstalls it, the one
+// each instant of the replacement, or with its failed new copy unable to
+// move away: the next manager lists exactly one whole copy (the old one
+// until the new one passed its verification) with nothing beside it, and once the user uninstalls it, the one
 // after lists nothing.
 
 #include "tests/frontend/manager/fixture.h"
@@ -21,14 +22,16 @@ using contents_t = std::map<std::string, std::pair<size_t, uint32_t>>;
 
 class replacement_stop_test_t : public fixture_t {
 protected:
-    // The reinstall from the dropped folder in a child, which `stop` may
-    // kill; its wait status.
-    int reinstall(std::function<int(std::string_view, std::string_view)> stop)
+    // The reinstall from the dropped folder in a child, which the row's
+    // stop may kill, with the renames it refuses failing; its wait status,
+    // which exits with 2 when the manager says it kept the old copy.
+    int reinstall(const install_test::replacement_stop_t& row)
     {
         std::fflush(nullptr);
         const pid_t child = fork();
         if (child == 0) {
-            kill_points::after_rename = std::move(stop);
+            kill_points::after_rename = row.stop;
+            kill_points::refuse_rename = row.refuse;
             frontend_t& m = make_manager();
             m.activate();
             m.drop_files({(t / "drop").string()});
@@ -37,6 +40,8 @@ protected:
             answer(0);
             settle();
             std::fflush(nullptr);
+            if (m.message_text.text.find(old_copy_kept_note) != std::string::npos)
+                _exit(2);
             _exit(m.state == fe::state_details ? 0 : 1);
         }
         int status = 0;
@@ -61,7 +66,7 @@ TEST_F(replacement_stop_test_t, a_kill_at_any_instant_leaves_one_whole_copy_for_
 {
     put_floppy(t / "drop");
     put_floppy(copy);
-    ASSERT_EQ(reinstall({}), 0);
+    ASSERT_EQ(reinstall({"unstopped", {}, true}), 0);
     const contents_t fresh = install_test::folder_contents(copy);
     for (const install_test::replacement_stop_t& row : install_test::replacement_stops(copy)) {
         SCOPED_TRACE(row.instant);
@@ -70,8 +75,11 @@ TEST_F(replacement_stop_test_t, a_kill_at_any_instant_leaves_one_whole_copy_for_
         fs_test::write_host_file(copy / "SAVE.DAT", "old");
         const contents_t old = install_test::folder_contents(copy);
 
-        const int status = reinstall(row.stop);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const int status = reinstall(row);
+        if (row.refuse)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         EXPECT_NE(install_test::names_in(game), std::set<std::string>{"floppy"}) << "the kill left nothing to mend";
 
         frontend_t& m = make_manager();

@@ -1,0 +1,201 @@
+// One process at a time changes a game's copies: the manager waits for a
+// game another process holds behind a screen that answers and can be
+// cancelled, and a reinstall by the manager and one by -install at the same
+// time leave one whole copy.
+
+#include "tests/frontend/manager/fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <set>
+
+#include "game/replacement_lock.h"
+#include "install/console_install.h"
+#include "tests/fs/fake_host.h"
+#include "tests/install/install_test_support.h"
+#include "tests/install/kill_points.h"
+#include "tests/install/replacement_stops.h"
+
+namespace {
+
+using namespace frontend_test;
+using fe = frontend_t;
+
+class game_lock_test_t : public fixture_t {
+protected:
+    frontend_t& started()
+    {
+        frontend_t& m = make_manager();
+        m.activate();
+        return m;
+    }
+    // The dropped folder's reinstall, up to the manager's answer to the
+    // "Overwrite" box.
+    void reinstall()
+    {
+        manager->drop_files({(t / "drop").string()});
+        settle();
+        manager->handle_command(fe::cmd_install);
+        ASSERT_EQ(box_title(), "OVERWRITE EXISTING INSTALL?");
+        answer(0);
+    }
+    bool busy() const
+    {
+        return manager->state == fe::state_game_busy && shows(manager->progress_cancel_button) &&
+               manager->message_text.text.find("Another VELMOX") != std::string::npos;
+    }
+
+    const stdfs::path game = install_root() / "samplequest";
+    const stdfs::path copy = game / "floppy";
+};
+
+// Another process's hold on the game (here a lock of this process's own,
+// which the manager cannot share) keeps the manager's window answering: the
+// reinstall and the uninstall wait on a screen of their own, a cancel goes
+// back untouched, and the step goes on at the tick after the game is free.
+TEST_F(game_lock_test_t, the_window_answers_while_another_process_changes_the_game)
+{
+    put_floppy(t / "drop");
+    put_floppy(copy);
+    fs_test::write_host_file(copy / "SAVE.DAT", "old");
+    frontend_t& m = started();
+    std::optional<replacement_lock_t> other(std::in_place, copy);
+    ASSERT_TRUE(other->held());
+
+    reinstall();
+    ASSERT_TRUE(busy());
+    for (int i = 0; i < 3; ++i)
+        m.tick();
+    EXPECT_TRUE(busy());
+    key(SDLK_ESCAPE);
+    EXPECT_NE(m.state, fe::state_game_busy);
+    EXPECT_EQ(fs_test::read_host_file(copy / "SAVE.DAT"), "old");
+    EXPECT_EQ(install_test::names_in(game), std::set<std::string>{"floppy"});
+
+    reinstall();
+    ASSERT_TRUE(busy());
+    other.reset();
+    m.tick();
+    settle();
+    EXPECT_EQ(m.state, fe::state_details);
+    EXPECT_FALSE(stdfs::exists(copy / "SAVE.DAT"));
+    EXPECT_EQ(install_test::names_in(game), std::set<std::string>{"floppy"});
+
+    // The manager lets go of the game once its reinstall is done.
+    other.emplace(copy);
+    ASSERT_TRUE(other->held());
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled);
+        m.handle_command(fe::cmd_uninstall);
+        answer(0);
+        ASSERT_TRUE(busy());
+        if (cancelled) {
+            m.handle_command(fe::cmd_cancel);
+            EXPECT_EQ(m.state, fe::state_details);
+            EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
+        } else {
+            other.reset();
+            m.tick();
+            EXPECT_FALSE(stdfs::exists(copy));
+            EXPECT_TRUE(m.games.empty());
+        }
+    }
+}
+
+// A start passes over a game another process holds, though a stopped
+// reinstall left its copy set aside; once the game is free, a refresh of
+// the list puts the copy back and lists it.
+TEST_F(game_lock_test_t, a_game_held_at_the_start_is_put_right_by_the_next_refresh)
+{
+    put_floppy(aside_folder(copy));
+    std::optional<replacement_lock_t> other(std::in_place, copy);
+    frontend_t& m = started();
+    EXPECT_TRUE(m.games.empty());
+    EXPECT_EQ(install_test::names_in(game), std::set<std::string>{"floppy~old"});
+    other.reset();
+    m.handle_command(fe::cmd_refresh);
+    EXPECT_EQ(m.games.size(), 1u);
+    EXPECT_EQ(install_test::names_in(game), std::set<std::string>{"floppy"});
+}
+
+// The manager's reinstall stops right after its swap while -install
+// reinstalls the same game; the manager's copy then fails its verification.
+// -install waits, saying so, until the manager has put the old copy back,
+// and then replaces it: one whole copy, nothing beside it.
+TEST_F(game_lock_test_t, a_reinstall_by_the_manager_and_by_install_at_once_leaves_one_whole_copy)
+{
+    put_floppy(t / "drop");
+    put_floppy(copy);
+    fs_test::write_host_file(copy / "SAVE.DAT", "old");
+    int paused[2], go[2];
+    ASSERT_EQ(pipe(paused), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t manager_child = fork();
+    if (manager_child == 0) {
+        kill_points::after_rename = [&](std::string_view from, std::string_view) {
+            if (!from.ends_with("/floppy~new"))
+                return -1;
+            char byte = 1;
+            (void)!write(paused[1], &byte, 1);
+            (void)!read(go[0], &byte, 1);
+            // What the manager verifies now fails its check.
+            std::filesystem::remove(copy / "QUEST.EXE");
+            return -1;
+        };
+        started();
+        reinstall();
+        settle();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(paused[0], &byte, 1), 1);
+
+    const stdfs::path errors = t / "install-errors.txt";
+    const pid_t install_child = fork();
+    if (install_child == 0) {
+        std::string answers = "y\n";
+        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
+        std::FILE* err = std::fopen(errors.c_str(), "w");
+        setvbuf(err, nullptr, _IONBF, 0);
+        const std::string program = (t / "bin/velmox").string();
+        const std::string user = (t / "user").string();
+        const std::string source = (t / "drop").string();
+        const char* argv[] = {program.c_str(), "-userpath", user.c_str(), "-install", source.c_str()};
+        command_line_t command_line(5, argv);
+        load_user_config(command_line);
+        command_line.host = std::make_unique<fs_test::fake_host_t>();
+        const bool done = console_install_t(command_line, in, std::tmpfile(), err).execute();
+        _exit(done ? 0 : 1);
+    }
+    // -install's waiting line, or its end when it does not wait.
+    int install_status = 0;
+    bool install_ended = false;
+    for (int i = 0; i < 1000; ++i) {
+        if (fs_test::read_host_file(errors).find("Waiting for another VELMOX process") != std::string::npos)
+            break;
+        if (waitpid(install_child, &install_status, WNOHANG) == install_child) {
+            install_ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(install_ended) << "-install did not wait for the manager";
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    int manager_status = 0;
+    waitpid(manager_child, &manager_status, 0);
+    if (!install_ended)
+        waitpid(install_child, &install_status, 0);
+    EXPECT_TRUE(WIFEXITED(install_status) && WEXITSTATUS(install_status) == 0) << install_status;
+
+    EXPECT_EQ(install_test::names_in(game), std::set<std::string>{"floppy"});
+    EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
+    EXPECT_FALSE(stdfs::exists(copy / "SAVE.DAT"));
+    make_manager().activate();
+    EXPECT_EQ(install_test::names_in(game), std::set<std::string>{"floppy"});
+    EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
+}
+
+} // namespace
