@@ -42,13 +42,14 @@ void audio_generator_t::settle(uint64_t now)
         return;
     // `events` is open to all: a caller that emptied it took the run along.
     if (settled_end > events.size()) {
-        settled_begin = settled_end = 0;
+        settled_begin = settled_end = settled_voided = 0;
         settled_kinds = {};
     }
     const uint64_t start = mixer->next_start.load(std::memory_order_acquire);
     if (start != settled_under) {
         // The run was folded for a jump the mixer has made since.
         settled_begin = settled_end;
+        settled_voided = 0;
         settled_kinds = {};
         settled_under = start;
     }
@@ -64,6 +65,7 @@ void audio_generator_t::settle(uint64_t now)
         }
         // The next render may still apply it at a frame of its own.
         settled_begin = ++settled_end;
+        settled_voided = 0;
         settled_kinds = {};
     }
 }
@@ -77,22 +79,38 @@ void audio_generator_t::fold()
             wanted += settled_kinds[bit];
     // The run's events void one another as they come, so the few wanted
     // lie near its end.
-    size_t index = settled_end;
-    for (size_t k = index; wanted && k-- > settled_begin;) {
-        const uint8_t kind = setting_of(events[k].word).kind;
+    for (size_t k = settled_end; wanted && k-- > settled_begin;) {
+        audio_event_t& earlier = events[k];
+        const uint8_t kind = setting_of(earlier.word).kind;
         if (kind & added.kept_by)
             break;
         if (!(kind & added.replaces))
             continue;
-        held_bytes -= charge(events[k]);
+        // Void now, taken out with the others: the run lies between the
+        // events due before it and the recent ones, so an erase there
+        // moves one of them.
+        held_bytes -= earlier.payload.size();
+        std::vector<uint8_t>().swap(earlier.payload);
+        earlier.word = voided_word;
         --settled_kinds[std::countr_zero(kind)];
         --wanted;
-        events.erase(events.begin() + static_cast<std::ptrdiff_t>(k));
-        --index;
+        ++settled_voided;
     }
     if (added.kind)
         ++settled_kinds[std::countr_zero(added.kind)];
-    settled_end = index + 1;
+    ++settled_end;
+    // Once they outnumber what an erase moves besides them.
+    const size_t live = settled_end - settled_begin - settled_voided;
+    if (settled_voided == 0 || 2 * settled_voided < std::min(settled_begin + live, events.size() - settled_end))
+        return;
+    const auto end = events.begin() + static_cast<std::ptrdiff_t>(settled_end);
+    const auto kept = std::remove_if(events.begin() + static_cast<std::ptrdiff_t>(settled_begin), end,
+                                     [](const audio_event_t& event) { return event.word == voided_word; });
+    const size_t removed = static_cast<size_t>(end - kept);
+    held_bytes -= removed * record_charge;
+    events.erase(kept, end);
+    settled_end -= removed;
+    settled_voided = 0;
 }
 
 void audio_generator_t::forget_front()
@@ -101,6 +119,8 @@ void audio_generator_t::forget_front()
         return;
     if (settled_begin != 0)
         --settled_begin;
+    else if (events.front().word == voided_word)
+        --settled_voided;
     else if (const uint8_t kind = setting_of(events.front().word).kind)
         --settled_kinds[std::countr_zero(kind)];
     --settled_end;

@@ -105,8 +105,12 @@ private:
     // Events [settled_begin, settled_end) form the run folded under the
     // mixer's next start `settled_under`; all before `settled_end` have been
     // looked at, and `settled_reach` is the reach of the last of them.
+    // `settled_voided` of the run are void: control events that change
+    // nothing, of no payload, until they are taken out together.
+    static constexpr uint64_t voided_word = audio_event_t::control_mask;
     size_t settled_begin = 0;
     size_t settled_end = 0;
+    size_t settled_voided = 0;
     uint64_t settled_under = 0;
     uint64_t settled_reach = 0;
     // How many events of the run set each kind, by bit.
