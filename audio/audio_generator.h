@@ -2,6 +2,7 @@
 
 #include "audio/audio_event.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -39,6 +40,20 @@ public:
     // Offered every non-control event at queue time; true consumes it.
     virtual bool try_immediate(audio_event_t&) { return false; }
 
+    // What an event sets, for folding: a setting `kind` (one bit, or none),
+    // the kinds of earlier events it makes void when both are applied
+    // before the same frame (`replaces`), and the kinds of event between
+    // them that keep the earlier one (`kept_by`). Bit 7 is the volume
+    // control event's.
+    struct setting_t {
+        uint8_t kind = 0;
+        uint8_t replaces = 0;
+        uint8_t kept_by = 0;
+    };
+    static constexpr uint8_t volume_kind = 0x80;
+    // The setting of a non-control event; the base's is none.
+    virtual setting_t setting(uint64_t) const { return {}; }
+
     void queue_event(uint64_t word);
     void queue_event_data(uint64_t word, const uint8_t* data, uint32_t length);
     // The payload is a copy of guest memory; the stamp is no later than
@@ -68,5 +83,36 @@ public:
 
 private:
     uint64_t stamp();
-    void enqueue(audio_event_t&& event);
+    void enqueue(audio_event_t&& event, uint64_t now);
+    setting_t setting_of(uint64_t word) const;
+
+    // With nothing pulling the mixer (a host without a sound card) every
+    // queued event would stay, so the settings that replace one another are
+    // folded. The queue is first in first out, so an event is applied no
+    // earlier than the latest stamp up to it, its reach. Once the reach is
+    // `settle_age` old and more than a resync window past the mixer's next
+    // start, the mixer's clock will have jumped past it when it pulls next:
+    // every such event is then applied before the same frame, and a later
+    // setting voids the earlier ones it replaces with no sound between. A
+    // mixer that pulls takes its events well within `settle_age`, so what
+    // it plays never changes.
+    void settle(uint64_t now);
+    // Folds the event at `settled_end` into the run.
+    void fold();
+    // The render takes the front event.
+    void forget_front();
+    uint64_t settle_age() const;
+    // Events [settled_begin, settled_end) form the run folded under the
+    // mixer's next start `settled_under`; all before `settled_end` have been
+    // looked at, and `settled_reach` is the reach of the last of them.
+    // `settled_voided` of the run are void: control events that change
+    // nothing, of no payload, until they are taken out together.
+    static constexpr uint64_t voided_word = audio_event_t::control_mask;
+    size_t settled_begin = 0;
+    size_t settled_end = 0;
+    size_t settled_voided = 0;
+    uint64_t settled_under = 0;
+    uint64_t settled_reach = 0;
+    // How many events of the run set each kind, by bit.
+    std::array<uint32_t, 8> settled_kinds{};
 };

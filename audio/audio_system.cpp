@@ -58,6 +58,7 @@ void audio_system_t::pull(float* output, uint32_t frames)
             generator->render(mix.data(), frames, start, ticks_per_frame,
                               master_volume.load(std::memory_order_relaxed));
     }
+    next_start.store(clock, std::memory_order_release);
     for (size_t k = 0; k < samples; ++k)
         output[k] = std::clamp(mix[k], -1.0f, 1.0f);
 }

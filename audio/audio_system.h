@@ -49,6 +49,9 @@ public:
     const uint64_t resync_window;
     // Time of the next output frame to produce.
     uint64_t clock = 0;
+    // `clock` as it stands once every generator has rendered: the first
+    // frame of the next render of each. Producers read it on their threads.
+    std::atomic<uint64_t> next_start{0};
     uint32_t ahead_count = 0;
     uint64_t ahead_ticks = 0;
     uint32_t behind_count = 0;

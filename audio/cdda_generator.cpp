@@ -22,6 +22,21 @@ cdda_generator_t::~cdda_generator_t() { mixer->remove_generator(this); }
 
 void cdda_generator_t::process_event(uint64_t word, std::vector<uint8_t>&) { backend->process_event(word); }
 
+// The levels are read only while playing. A play sets the whole of the
+// playing, a stop or a resume only whether it goes on, which is also all
+// that `is_playing` and `play_position` read of the queue.
+audio_generator_t::setting_t cdda_generator_t::setting(uint64_t word) const
+{
+    enum : uint8_t { levels = 1, play = 2, state = 4 };
+    switch (word & 0xF) {
+    case cdda_backend_t::ev_play: return {play, play | state};
+    case cdda_backend_t::ev_stop:
+    case cdda_backend_t::ev_resume: return {state, state};
+    case cdda_backend_t::ev_volume: return {levels, levels};
+    default: return {};
+    }
+}
+
 void cdda_generator_t::generate_frames(float* out, uint32_t frames, float gain)
 {
     backend->render(out, frames, gain);

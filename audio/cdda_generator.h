@@ -20,6 +20,7 @@ public:
 
     void generate_frames(float* out, uint32_t frames, float gain) override;
     void process_event(uint64_t word, std::vector<uint8_t>& payload) override;
+    setting_t setting(uint64_t word) const override;
 
     // As they will be once the queued events are applied.
     bool is_playing();

@@ -112,6 +112,27 @@ void digital_generator_t::process_event(uint64_t word, std::vector<uint8_t>& pay
     }
 }
 
+// The gains, the pause and the end mark are read only by the playing. A
+// stop empties the sound and pauses, and the end mark it leaves is read
+// only once a block has set it again, so it voids all but the gains. A
+// shorten keeps the front of the sound, which a second one with no sound
+// between keeps alike.
+audio_generator_t::setting_t digital_generator_t::setting(uint64_t word) const
+{
+    enum : uint8_t { gains = 1, pause = 2, shorten = 4, end = 8, sound = 16, stop = 32 };
+    switch (word & 0xFF) {
+    case ev_block:
+    case ev_trim: return {sound};
+    case ev_pause:
+    case ev_resume: return {pause, pause};
+    case ev_resume_shorten: return {shorten, pause | shorten, sound};
+    case ev_end_of_stream: return {end, end};
+    case ev_stop: return {stop, pause | shorten | end | sound | stop};
+    case ev_gains: return {gains, gains};
+    default: return {};
+    }
+}
+
 // Keeps at most the next 1/16 s of the queue, so that a new sound queued
 // right after follows the old one closely.
 void digital_generator_t::shorten()

@@ -49,6 +49,7 @@ public:
 
     void process_event(uint64_t word, std::vector<uint8_t>& payload) override;
     void generate_frames(float* out, uint32_t frames, float gain) override;
+    setting_t setting(uint64_t word) const override;
 
     struct queued_t {
         uint64_t sample_frames = 0;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -81,6 +82,39 @@ TEST_F(cdda_generator_fixture, queued_events_are_looked_ahead)
     EXPECT_FALSE(cdda.is_playing());
     EXPECT_EQ(cdda.play_position(), 500u);
     EXPECT_FALSE(cdda.backend->playing);
+}
+
+// Volume, play and stop floods while the mixer does not pull, as with no
+// sound card: the generator keeps about the last 0.2 s of them, the queue
+// still tells the playing and the position they leave, and the levels reach
+// the source once the mixer pulls.
+TEST(cdda_generator, a_flood_of_settings_holds_a_steady_queue)
+{
+    struct set_clock_t final : audio_clock_t {
+        uint64_t time = 1000;
+        uint64_t now() override { return time; }
+        uint64_t ticks_per_second() override { return 44100000; }
+    } clock;
+    audio_system_t mixer{clock};
+    cdda_generator_t cdda(mixer, std::make_unique<cdda_fake_backend_t>(nullptr), "Fake");
+    size_t most_held = 0;
+    for (uint32_t k = 1; k <= 20000; ++k) {
+        clock.time += 4410;
+        cdda.queue_event(cdda_backend_t::volume_word(uint16_t(k % 257), uint16_t(256 - k % 257)));
+        cdda.queue_event(cdda_backend_t::play_word(k, 40000));
+        if (k % 3)
+            cdda.queue_event(k % 3 == 1 ? cdda_backend_t::ev_stop : cdda_backend_t::ev_resume);
+        most_held = std::max(most_held, cdda.events.size());
+    }
+    EXPECT_LT(most_held, 10000u);
+    EXPECT_TRUE(cdda.is_playing());
+    EXPECT_EQ(cdda.play_position(), 20000u);
+    clock.time += 10000000;
+    std::vector<float> out(2 * 1024);
+    for (int pull = 0; pull < 2; ++pull)
+        mixer.pull(out.data(), 1024);
+    EXPECT_EQ(cdda.backend->left_volume, 20000 % 257);
+    EXPECT_EQ(cdda.backend->right_volume, 256 - 20000 % 257);
 }
 
 TEST_F(cdda_generator_fixture, status_names_track_and_times)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -214,6 +215,163 @@ TEST_F(digital_fixture, rate_zero_block_is_dropped)
     block(s16, 0, ramp(100));
     EXPECT_TRUE(digital.blocks.empty());
     left(4);  // would divide by zero timing the queue
+}
+
+
+// Floods queued while the mixer, pulled once before, pulls no more, as with
+// no sound card: the settings are folded, and once the mixer pulls again
+// the sound is that of the flood held whole. Its first buffer plays the
+// events near the mixer's clock at their own frames, the next all others.
+namespace flood {
+
+struct set_clock_t final : audio_clock_t {
+    uint64_t time = 0;
+    uint64_t now() override { return time; }
+    uint64_t ticks_per_second() override { return 44100000; }
+};
+
+struct queued_t {
+    uint64_t word;
+    std::vector<uint8_t> payload = {};
+};
+
+// 0.1 ms between events; the mixer is pulled at `start`.
+constexpr uint64_t start = 10000000;
+constexpr uint64_t step = 4410;
+
+queued_t block(uint32_t rate, uint32_t frames, uint32_t base = 0)
+{
+    std::vector<uint8_t> data;
+    for (uint32_t k = 0; k < frames; ++k) {
+        const uint32_t value = (base + k) * 37;
+        data.push_back(uint8_t(value));
+        data.push_back(uint8_t(value >> 8));
+    }
+    return {digital_generator_t::block_word(digital_fixture::s16, rate), data};
+}
+
+// Every event a producer queues, in a random order.
+std::vector<queued_t> mixed(uint32_t count)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    static constexpr uint32_t rates[] = {8000, 11025, 22050, 44100};
+    std::vector<queued_t> flood;
+    for (uint32_t k = 0; k < count; ++k) {
+        switch (next(12)) {
+        case 0:
+            flood.push_back({digital_generator_t::ev_gains | uint64_t{next(0x20000)} << 16 |
+                             uint64_t{next(0x20000)} << 40});
+            break;
+        case 1: flood.push_back({digital_generator_t::ev_pause}); break;
+        case 2: flood.push_back({digital_generator_t::ev_resume}); break;
+        case 3: flood.push_back({digital_generator_t::ev_resume_shorten}); break;
+        case 4: flood.push_back({digital_generator_t::ev_end_of_stream}); break;
+        case 5: flood.push_back({next(4) ? digital_generator_t::ev_resume : digital_generator_t::ev_stop}); break;
+        case 6: flood.push_back({audio_event_t::volume_word(float(next(100)) / 100.0f)}); break;
+        case 7: flood.push_back({uint64_t{next(2000)} << 16 | digital_generator_t::ev_trim}); break;
+        default: flood.push_back(block(rates[next(4)], 100 + next(300), k)); break;
+        }
+    }
+    flood.push_back({digital_generator_t::ev_resume});
+    flood.push_back(block(44100, 5000));
+    return flood;
+}
+
+struct played_t {
+    std::vector<float> sound;
+    size_t most_held = 0;
+    size_t held = 0;
+};
+
+// The events go `delay` after the pull, one a step; 0.3 s later a control
+// event that changes nothing lets the last of them age. `folding` queues
+// them as producers do; otherwise they go into the queue as they are.
+played_t play(std::vector<queued_t> flood, uint64_t delay, bool folding)
+{
+    set_clock_t clock;
+    audio_system_t mixer{clock};
+    digital_generator_t digital{mixer};
+    played_t played;
+    clock.time = start;
+    wave_probe::pull(mixer, 1024);
+    flood.push_back({audio_event_t::control_mask | 2});
+    for (size_t k = 0; k < flood.size(); ++k) {
+        clock.time = start + delay + k * step + (k + 1 == flood.size() ? 13230000 : 0);
+        const queued_t& event = flood[k];
+        if (!folding) {
+            audio_event_t whole(clock.time, event.word, event.payload);
+            digital.held_bytes += audio_generator_t::charge(whole);
+            digital.events.push_back(std::move(whole));
+        } else if (event.payload.empty()) {
+            digital.queue_event(event.word);
+        } else {
+            digital.queue_event_data(event.word, event.payload.data(), uint32_t(event.payload.size()));
+        }
+        played.most_held = std::max(played.most_held, digital.events.size());
+    }
+    uint64_t charged = 0;
+    for (const audio_event_t& held : digital.events)
+        charged += audio_generator_t::charge(held);
+    EXPECT_EQ(digital.held_bytes, charged);
+    played.held = digital.events.size();
+    clock.time += 1000000;
+    ::testing::internal::CaptureStderr();
+    played.sound = wave_probe::pull(mixer, 4 * 1024);
+    ::testing::internal::GetCapturedStderr();
+    return played;
+}
+
+} // namespace flood
+
+TEST(digital_flood, a_mixed_flood_is_held_for_its_last_fifth_of_a_second_and_sounds_whole)
+{
+    const std::vector<flood::queued_t> events = flood::mixed(20000);
+    const flood::played_t whole = flood::play(events, 0, false);
+    const flood::played_t folded = flood::play(events, 0, true);
+    EXPECT_LT(folded.most_held, 4000u);
+    EXPECT_TRUE(folded.sound == whole.sound);
+    // The first buffer played some of the flood at its own frames.
+    EXPECT_TRUE(std::any_of(whole.sound.begin(), whole.sound.begin() + 2048, [](float v) { return v != 0.0f; }));
+}
+
+// Each rule in a flood of its own, folded where every event is applied at once.
+TEST(digital_flood, each_setting_voids_only_what_it_replaces)
+{
+    using flood::block;
+    using flood::queued_t;
+    const auto gains = [](uint32_t left, uint32_t right) {
+        return queued_t{digital_generator_t::ev_gains | uint64_t{right} << 16 | uint64_t{left} << 40};
+    };
+    const queued_t quarter{audio_event_t::volume_word(0.25f)}, three_quarters{audio_event_t::volume_word(0.75f)};
+    const queued_t stop{digital_generator_t::ev_stop}, shorten{digital_generator_t::ev_resume_shorten},
+        pause{digital_generator_t::ev_pause}, resume{digital_generator_t::ev_resume},
+        end{digital_generator_t::ev_end_of_stream};
+    // `held` counts the closing control event.
+    const struct {
+        const char* rule;
+        std::vector<queued_t> events;
+        size_t held;
+    } cases[] = {
+        {"newer gains and volume", {gains(1, 2), quarter, block(44100, 3000), gains(0x8000, 0x4000), three_quarters, end},
+         5},
+        {"a stop keeps the gains", {gains(0x8000, 0x4000), block(44100, 3000), stop, shorten, block(44100, 3000), end},
+         6},
+        {"pause and resume", {block(44100, 3000), pause, resume, pause, end}, 4},
+        {"a resume keeps the shorten", {block(44100, 5000), shorten, resume, end}, 5},
+        {"a shorten keeps one before sound", {block(8000, 600), shorten, block(8000, 600), shorten, end}, 6},
+        {"ends", {block(44100, 1000), end, end, resume, block(44100, 1000)}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const std::vector<float> whole = flood::play(c.events, 6000000, false).sound;
+        const flood::played_t folded = flood::play(c.events, 6000000, true);
+        EXPECT_TRUE(folded.sound == whole);
+        EXPECT_EQ(folded.held, c.held);
+    }
 }
 
 } // namespace

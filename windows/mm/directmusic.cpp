@@ -1,8 +1,12 @@
 #include "windows/mm/directmusic.h"
 
+#include <atomic>
+
 namespace windows {
 
 namespace {
+
+std::atomic<uint64_t> buffer_capacities{0};
 
 zul::string_t<char> named(uint32_t handle_value, const char* interface_name)
 {
@@ -11,6 +15,19 @@ zul::string_t<char> named(uint32_t handle_value, const char* interface_name)
 }
 
 } // namespace
+
+bool dm_buffer_t::fits(uint32_t capacity)
+{
+    return capacity <= max_capacity && buffer_capacities + capacity <= total_capacity;
+}
+
+dm_buffer_t::dm_buffer_t(handle_table_t& owner, const live_handle_t<directmusic_t>& directmusic, uint32_t capacity)
+    : comobj_t(owner, handle_type), directmusic(directmusic), capacity(capacity)
+{
+    buffer_capacities += capacity;
+}
+
+dm_buffer_t::~dm_buffer_t() { buffer_capacities -= capacity; }
 
 zul::string_t<char> directmusic_t::describe(uint32_t handle_value) const { return named(handle_value, "IDirectMusic"); }
 zul::string_t<char> dm_loader_t::describe(uint32_t handle_value) const { return named(handle_value, "IDirectMusicLoader"); }

@@ -46,11 +46,17 @@ public:
     static constexpr uint32_t event_bytes = 32;
     // The room of a buffer made without a description.
     static constexpr uint32_t default_capacity = 0x10000;
+    // A real buffer is allocated at its byte count when it is made, and
+    // games asked a few KiB to 64 KiB: CreateMusicBuffer refuses a count
+    // above 1 MiB, or one that would take the buffers of every machine of
+    // the process past 16 MiB together, with E_OUTOFMEMORY.
+    static constexpr uint32_t max_capacity = 1u << 20;
+    static constexpr uint64_t total_capacity = 16u << 20;
+    static bool fits(uint32_t capacity);
 
-    dm_buffer_t(handle_table_t& owner, const live_handle_t<directmusic_t>& directmusic, uint32_t capacity)
-        : comobj_t(owner, handle_type), directmusic(directmusic), capacity(capacity)
-    {
-    }
+    // Counts `capacity` toward the total until the buffer goes.
+    dm_buffer_t(handle_table_t& owner, const live_handle_t<directmusic_t>& directmusic, uint32_t capacity);
+    ~dm_buffer_t() override;
     zul::string_t<char> describe(uint32_t handle_value) const override;
 
     live_handle_t<directmusic_t> directmusic;
@@ -58,7 +64,7 @@ public:
     midi_stream_t stream;
     // The description's byte count, and how much of it the messages packed
     // since the last flush take.
-    uint32_t capacity;
+    const uint32_t capacity;
     uint32_t used = 0;
 };
 

@@ -63,6 +63,8 @@ uint32_t windows_process_t::IDM_CreateMusicBuffer(uint32_t self, uint32_t pBuffe
     uint32_t capacity = dm_buffer_t::default_capacity;
     if (pBufferDesc)
         read_guest(pBufferDesc + cb_buffer_offset, &capacity, 4);
+    if (!dm_buffer_t::fits(capacity))
+        return e_outofmemory;
     const live_handle_t<dm_buffer_t> buffer = handles->create<dm_buffer_t>(object, capacity);
     if (!buffer)
         return e_outofmemory;

@@ -1,8 +1,9 @@
-// A guest program that asks waveOut, DirectSound and the multimedia timers
-// for more than the host can give, one way per row: it gets its error
-// returns and goes on, and the test process's peak resident size stays
-// within a bound while it runs. No audio is pulled, so the mixer plays
-// nothing of what is queued: the worst case of a mixer that falls behind.
+// A guest program that asks waveOut, DirectSound, DirectMusic and the
+// multimedia timers for more than the host can give, one way per row: it
+// gets its error returns and goes on, and the test process's peak resident
+// size stays within a bound while it runs. No audio is pulled, so the mixer
+// plays nothing of what is queued: the worst case of a mixer that falls
+// behind, and what a host without a sound card does.
 
 #include "tests/windows/user/program_fixture.h"
 
@@ -16,6 +17,19 @@ namespace {
 
 // The most the host may grow above its size when the program starts.
 constexpr uint64_t growth_limit = 128ull << 20;
+
+// The rounds of the rows that change sound settings: without folding the
+// events they queue pass `growth_limit` by far. A sanitizer's calls are
+// twenty times slower, and it holds what is freed for a while, so there
+// they show only that the rows run.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FLOOD_ROUNDS " 100000"
+#endif
+#endif
+#ifndef FLOOD_ROUNDS
+#define FLOOD_ROUNDS " 2000000"
+#endif
 
 // A field of /proc/self/status, in bytes.
 uint64_t status_bytes(const char* field)
@@ -61,8 +75,21 @@ INSTANTIATE_TEST_SUITE_P(
         flood_row_t{"dsound", " create=00000000 made=00000064 playing=00000064 stopped=00000064"
                               " release=00000000\r\n"},
         // NULL past the machine's timer slots.
-        flood_row_t{"timers", " last=00000000 made ok ticks ok kill=00000000 again ok killed ok\r\n"}),
-    [](const ::testing::TestParamInfo<flood_row_t>& row) { return std::string(row.param.argument); });
+        flood_row_t{"timers", " last=00000000 made ok ticks ok kill=00000000 again ok killed ok\r\n"},
+        // Settings and playing that change while nothing pulls the mixer.
+        flood_row_t{"settings" FLOOD_ROUNDS, " create=00000000 made=00000000 playing=00000000 failed=00000000"
+                                             " stopped=00000000 release=00000000\r\n"},
+        flood_row_t{"restarts" FLOOD_ROUNDS, " create=00000000 made=00000000 playing=00000000 failed=00000000"
+                                             " stopped=00000000 release=00000000\r\n"},
+        flood_row_t{"pauses" FLOOD_ROUNDS, " open=00000000 failed=00000000 close=00000000\r\n"},
+        // E_OUTOFMEMORY past 1 MiB a buffer and 16 MiB for all: 256
+        // buffers of 64 KiB, 2,048 messages each.
+        flood_row_t{"music", " music=00000000 huge=8007000e over=8007000e made=00000100 packed=00000800"
+                             " again=00000000 release=00000000\r\n"}),
+    [](const ::testing::TestParamInfo<flood_row_t>& row) {
+        const std::string argument = row.param.argument;
+        return argument.substr(0, argument.find(' '));
+    });
 
 } // namespace
 } // namespace windows_test

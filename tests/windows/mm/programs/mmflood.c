@@ -5,7 +5,14 @@
    one more header waited for;
    "range": a header whose samples run past 4 GiB;
    "dsound": 100 looping 64 KiB buffers playing for 30 s;
-   "timers": 300 periodic multimedia timers, the first counting its ticks.
+   "timers": 300 periodic multimedia timers, the first counting its ticks;
+   "settings N": a playing DirectSound buffer's volume, pan and frequency
+   set N times each;
+   "restarts N": a playing DirectSound buffer stopped and played again N
+   times;
+   "pauses N": a waveOut device paused and restarted N times;
+   "music": DirectMusic buffers of 4 GiB and past 1 MiB asked for, then
+   300 of 64 KiB, the first packed full, and one more after a release.
    Writes C:\MMFLOOD.TXT. */
 
 #include "tests/windows/mm/programs/wave_types.h"
@@ -19,25 +26,49 @@ __declspec(dllimport) unsigned __stdcall waveOutOpen(dword_t*, unsigned, const w
 __declspec(dllimport) unsigned __stdcall waveOutPrepareHeader(dword_t, wave_header_t*, unsigned);
 __declspec(dllimport) unsigned __stdcall waveOutWrite(dword_t, wave_header_t*, unsigned);
 __declspec(dllimport) unsigned __stdcall waveOutReset(dword_t);
+__declspec(dllimport) unsigned __stdcall waveOutPause(dword_t);
+__declspec(dllimport) unsigned __stdcall waveOutRestart(dword_t);
 __declspec(dllimport) unsigned __stdcall waveOutClose(dword_t);
 __declspec(dllimport) hresult_t __stdcall DirectSoundCreate(void*, void**, void*);
+__declspec(dllimport) hresult_t __stdcall CoInitialize(void*);
+__declspec(dllimport) hresult_t __stdcall CoCreateInstance(const void*, void*, dword_t, const void*, void**);
 __declspec(dllimport) void __stdcall Sleep(dword_t);
 __declspec(dllimport) const char* __stdcall GetCommandLineA(void);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
 /* Slots of IDirectSound and IDirectSoundBuffer. */
 enum { ds_release = 2, ds_create_buffer = 3 };
-enum { b_release = 2, b_status = 9, b_play = 12, b_stop = 18 };
+enum { b_release = 2, b_status = 9, b_play = 12, b_set_volume = 15, b_set_pan = 16, b_set_frequency = 17, b_stop = 18 };
 
 typedef hresult_t(__stdcall* call1_t)(void*);
 typedef hresult_t(__stdcall* call2_t)(void*, dword_t);
 typedef hresult_t(__stdcall* call4_t)(void*, dword_t, dword_t, dword_t);
+typedef hresult_t(__stdcall* call5_t)(void*, dword_t, dword_t, dword_t, dword_t);
 
 static void* method(void* self, int slot) { return (*(void***)self)[slot]; }
 #define CALL(n, self, slot, ...) ((call##n##_t)method(self, slot))(self, __VA_ARGS__)
 #define CALL1(self, slot) ((call1_t)method(self, slot))(self)
 
 enum { header_count = 1000, writes = 8000, buffer_count = 100, timer_count = 300 };
+/* Slots of IDirectMusic and IDirectMusicBuffer. */
+enum { dm_release = 2, dm_create_buffer = 4 };
+enum { mb_release = 2, mb_pack_structured = 5 };
+
+typedef struct {
+    dword_t data1;
+    unsigned short data2, data3;
+    unsigned char data4[8];
+} guid_t;
+
+static const guid_t clsid_directmusic = {0x636B9F10, 0x0C7D, 0x11D1, {0x95, 0xB2, 0x00, 0x20, 0xAF, 0xDC, 0x74, 0x21}};
+static const guid_t iid_idirectmusic = {0x6536115A, 0x7B2D, 0x11D2, {0xBA, 0x18, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};
+
+enum { music_buffer_count = 300 };
+static void* music_buffers[music_buffer_count];
+
+/* The rounds of "settings", "restarts" and "pauses": the number after the
+   word. */
+static int rounds;
 
 static char samples[65536];
 static wave_header_t headers[header_count];
@@ -55,8 +86,12 @@ static int argument_is(const char* line, const char* word)
         const char *a = p + 1, *b = word;
         while (*b && *a == *b)
             ++a, ++b;
-        if (!*b && !*a)
-            return 1;
+        if (*b || (*a && *a != ' '))
+            continue;
+        for (rounds = 0; *a == ' ' || (*a >= '0' && *a <= '9'); ++a)
+            if (*a != ' ')
+                rounds = rounds * 10 + (*a - '0');
+        return 1;
     }
     return 0;
 }
@@ -134,6 +169,73 @@ static void flood_dsound(void)
     put_field("release", CALL1(ds, ds_release));
 }
 
+/* One playing buffer whose settings or playing change round after round;
+   every call succeeds. */
+static void change_dsound(int restarts)
+{
+    void* ds = 0;
+    put_field("create", DirectSoundCreate(0, &ds, 0));
+    wave_format_t format = cd_format;
+    buffer_desc_t desc = {sizeof desc, 0xE0, 65536, 0, &format};
+    void* buffer = 0;
+    put_field("made", CALL(4, ds, ds_create_buffer, (dword_t)&desc, (dword_t)&buffer, 0));
+    put_field("playing", CALL(4, buffer, b_play, 0, 0, 1));
+    dword_t failed = 0;
+    if (restarts) {
+        for (int k = 0; k < rounds; ++k)
+            failed += (CALL1(buffer, b_stop) != 0) + (CALL(4, buffer, b_play, 0, 0, 1) != 0);
+    } else {
+        for (int k = 0; k < rounds; ++k) {
+            failed += CALL(2, buffer, b_set_volume, -(dword_t)(k % 10000)) != 0;
+            failed += CALL(2, buffer, b_set_pan, (dword_t)(k % 20001 - 10000)) != 0;
+            failed += CALL(2, buffer, b_set_frequency, 22050 + k % 1000) != 0;
+        }
+    }
+    put_field("failed", failed);
+    put_field("stopped", CALL1(buffer, b_stop));
+    CALL1(buffer, b_release);
+    put_field("release", CALL1(ds, ds_release));
+}
+
+static void pause_waveout(void)
+{
+    const dword_t device = open_device();
+    dword_t failed = 0;
+    for (int k = 0; k < rounds; ++k)
+        failed += (waveOutPause(device) != 0) + (waveOutRestart(device) != 0);
+    put_field("failed", failed);
+    put_field("close", waveOutClose(device));
+}
+
+/* The sizes past what a buffer may take are refused; the buffers made
+   stop at what all may hold together, and a release makes room again. */
+static void music_buffers_flood(void)
+{
+    CoInitialize(0);
+    void* music = 0;
+    put_field("music", CoCreateInstance(&clsid_directmusic, 0, 1, &iid_idirectmusic, &music));
+    /* DMUS_BUFFERDESC, cbBuffer at offset 24. */
+    dword_t desc[10] = {sizeof desc, 0, 0, 0, 0, 0, 0xFFFFFFFF};
+    void* buffer = 0;
+    put_field("huge", CALL(4, music, dm_create_buffer, (dword_t)desc, (dword_t)&buffer, 0));
+    desc[6] = 0x100001;
+    put_field("over", CALL(4, music, dm_create_buffer, (dword_t)desc, (dword_t)&buffer, 0));
+    desc[6] = 0x10000;
+    dword_t made = 0, packed = 0;
+    while (made < music_buffer_count &&
+           CALL(4, music, dm_create_buffer, (dword_t)desc, (dword_t)&music_buffers[made], 0) == 0)
+        ++made;
+    put_field("made", made);
+    while (CALL(5, music_buffers[0], mb_pack_structured, 0, 0, 1, 0x00403C90) == 0)
+        ++packed;
+    put_field("packed", packed);
+    CALL1(music_buffers[0], mb_release);
+    put_field("again", CALL(4, music, dm_create_buffer, (dword_t)desc, (dword_t)&music_buffers[0], 0));
+    for (dword_t b = 0; b < made; ++b)
+        CALL1(music_buffers[b], mb_release);
+    put_field("release", CALL1(music, dm_release));
+}
+
 static void __stdcall count_tick(unsigned id, unsigned message, dword_t user, dword_t a, dword_t b)
 {
     (void)id, (void)message, (void)user, (void)a, (void)b;
@@ -177,6 +279,14 @@ void entry(void)
         flood_dsound();
     else if (argument_is(line, "timers"))
         flood_timers();
+    else if (argument_is(line, "settings"))
+        change_dsound(0);
+    else if (argument_is(line, "restarts"))
+        change_dsound(1);
+    else if (argument_is(line, "pauses"))
+        pause_waveout();
+    else if (argument_is(line, "music"))
+        music_buffers_flood();
     put("\r\n");
     write_report("C:\\MMFLOOD.TXT");
     ExitProcess(0);
