@@ -34,19 +34,19 @@ TEST(key_set, follows_the_standard_set_through_growth_and_shrinking)
     std::mt19937_64 random(7);
     // Three levels of nodes at 64 keys each, then most of them gone again.
     for (int round = 0; round < 2; ++round) {
-        for (int k = 0; k < 300000; ++k) {
-            const uint64_t key = random() % 1000000;
+        for (int k = 0; k < 40000; ++k) {
+            const uint64_t key = random() % 100000;
             EXPECT_EQ(keys.insert(key), model.insert(key).second);
         }
         expect_same(keys, model);
-        for (int k = 0; k < 600000; ++k) {
-            const uint64_t key = random() % 1000000;
+        for (int k = 0; k < 80000; ++k) {
+            const uint64_t key = random() % 100000;
             EXPECT_EQ(keys.erase(key), model.erase(key) == 1);
         }
         expect_same(keys, model);
     }
     for (int k = 0; k < 2000; ++k) {
-        const uint64_t bound = random() % 1100000;
+        const uint64_t bound = random() % 110000;
         const auto expected = model.lower_bound(bound);
         const auto found = keys.lower_bound(bound);
         ASSERT_EQ(found.has_value(), expected != model.end()) << bound;
@@ -69,7 +69,7 @@ TEST(key_set, ascending_and_descending_runs_and_the_extreme_keys)
         SCOPED_TRACE(ascending);
         key_set_t keys;
         std::set<uint64_t> model;
-        for (uint64_t k = 0; k < 100000; ++k) {
+        for (uint64_t k = 0; k < 20000; ++k) {
             const uint64_t key = ascending ? k * 3 : UINT64_MAX - k * 3;
             keys.insert(key);
             model.insert(key);

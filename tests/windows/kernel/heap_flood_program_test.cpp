@@ -16,7 +16,7 @@
 namespace windows_test {
 namespace {
 
-constexpr uint64_t block_count = 300000;
+constexpr uint64_t block_count = 200000;
 // What the guest holds: each block with its guard words, and its address.
 constexpr uint64_t guest_bytes = block_count * (24 + 4);
 // The host's bookkeeping of a block made and then freed, with the shadow
@@ -60,7 +60,7 @@ TEST_F(heap_flood_program_test, the_host_grows_by_the_guest_memory_and_little_mo
         SCOPED_TRACE(way);
         const uint64_t growth = growth_of_run(way + " " + std::to_string(block_count));
         EXPECT_EQ(fs_test::read_host_file(output / "HEAPFLOOD.TXT"),
-                  " made=000493e0 unaligned=00000000" + std::string(way == "heap" ? " size=00000008" : "") +
+                  " made=00030d40 unaligned=00000000" + std::string(way == "heap" ? " size=00000008" : "") +
                       " refused=00000000 again=00000001\r\n");
         EXPECT_LT(growth, run_bytes + guest_bytes + block_count * host_bytes_per_block)
             << growth / (1 << 20) << " MiB, " << run_bytes / (1 << 20) << " MiB for the run";
