@@ -1,5 +1,6 @@
 // The Win32 heap under a game's allocation pattern: blocks of mixed sizes
-// made and freed in random order, and one block grown step by step.
+// made and freed in random order, one block grown step by step, and half a
+// million one-byte blocks made and freed.
 
 #include "windows/core/handle_table.h"
 #include "windows/core/heap.h"
@@ -7,7 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -62,5 +65,28 @@ void realloc_growth(benchmark::State& state)
     }
 }
 BENCHMARK(realloc_growth);
+
+// 512 Ki one-byte blocks (12 MiB of the heap) made, then freed in the
+// order they were made, as a program fills its heap with small objects
+// and lets them all go: the time of one block's make and free.
+void fill_and_free(benchmark::State& state)
+{
+    std::vector<uint32_t> blocks(512 << 10);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bench = std::make_unique<bench_heap_t>();
+        state.ResumeTiming();
+        for (uint32_t& block : blocks)
+            block = bench->heap->alloc(1);
+        for (uint32_t block : blocks)
+            bench->heap->free(block);
+        benchmark::DoNotOptimize(blocks.back());
+        state.PauseTiming();
+        bench.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * blocks.size());
+}
+BENCHMARK(fill_and_free)->Unit(benchmark::kMillisecond);
 
 } // namespace

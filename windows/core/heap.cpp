@@ -139,9 +139,11 @@ bool heap_t::validate(uint32_t address) const
 
 bool heap_t::validate_all() const
 {
-    return std::all_of(allocator.blocks.begin(), allocator.blocks.end(), [this](const auto& block) {
-        return validate((block.first << allocator.granule_shift) + 8);
-    });
+    for (auto block = allocator.next_block(0); block.end != 0; block = allocator.next_block(block.end)) {
+        if (!validate(block.start + 8))
+            return false;
+    }
+    return true;
 }
 
 } // namespace windows

@@ -151,20 +151,13 @@ uint32_t windows_process_t::free_virtual(uint32_t address)
 
 windows_process_t::span_t windows_process_t::guest_span(uint32_t address, uint32_t size) const
 {
-    const uint32_t granule = address >> va.granule_shift;
-    auto block = va.blocks.upper_bound(granule);
-    if (block == va.blocks.begin())
+    const range_allocator_t::span_t block = va.block_holding(address);
+    if (block.end == 0 || uint64_t(address) + size > block.end)
         return {};
-    --block;
-    if (granule >= block->second)
-        return {};
-    const uint64_t limit = uint64_t(block->second) << va.granule_shift;
-    if (uint64_t(address) + size > limit)
-        return {};
-    auto host = reservation_hosts.find(block->first << va.granule_shift);
+    auto host = reservation_hosts.find(block.start);
     if (host == reservation_hosts.end())
         return {};
-    return {host->second + (address - host->first), size ? size : limit - address};
+    return {host->second + (address - host->first), size ? size : block.end - address};
 }
 
 heap_t* windows_process_t::heap_of(uint32_t heap_handle) const

@@ -45,14 +45,10 @@ struct region_bounds_t {
 // The reserved region holding the address.
 std::optional<region_bounds_t> region_at(const range_allocator_t& va, uint32_t address)
 {
-    const uint32_t granule = address >> va.granule_shift;
-    auto block = va.blocks.upper_bound(granule);
-    if (block == va.blocks.begin())
+    const range_allocator_t::span_t block = va.block_holding(address);
+    if (block.end == 0)
         return std::nullopt;
-    --block;
-    if (granule >= block->second)
-        return std::nullopt;
-    return region_bounds_t{block->first << va.granule_shift, uint64_t(block->second) << va.granule_shift};
+    return region_bounds_t{block.start, block.end};
 }
 
 bool inside_one_region(const range_allocator_t& va, uint32_t address, uint64_t length)
@@ -173,13 +169,10 @@ uint32_t windows_process_t::VirtualAlloc(uint32_t lpAddress, uint32_t dwSize, ui
         return inside_one_region(va, address, size) ? address : set_last_error(error_invalid_parameter, 0);
     if (size > UINT32_MAX)
         return set_last_error(error_not_enough_memory, 0);
-    if (address != 0 && !va.blocks.empty()) {
-        const uint64_t first = address >> va.granule_shift;
-        const uint64_t end = first + ((size + (uint64_t(1) << va.granule_shift) - 1) >> va.granule_shift);
-        const auto next = va.blocks.lower_bound(uint32_t(first));
-        if (next != va.blocks.end() && next->first < end)
-            return set_last_error(error_invalid_parameter, 0);
-        if (next != va.blocks.begin() && std::prev(next)->second > first)
+    if (address != 0) {
+        const uint64_t end = (uint64_t(address >> va.granule_shift) << va.granule_shift) + size;
+        const range_allocator_t::span_t next = va.next_block(address);
+        if (va.block_holding(address).end != 0 || (next.end != 0 && next.start < end))
             return set_last_error(error_invalid_parameter, 0);
     }
     // Reservations come zeroed, so nothing is cleared here.

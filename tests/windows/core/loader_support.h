@@ -8,6 +8,7 @@
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -35,8 +36,12 @@ inline windows::live_handle_t<windows::process_t> add_loader_process(windows::wi
 // allocator keeps a freed block as a piece of its own).
 inline std::vector<std::pair<uint32_t, uint32_t>> joined_free_space(const windows::range_allocator_t& va)
 {
+    std::vector<std::pair<uint32_t, uint32_t>> pieces;
+    va.free_ranges.for_each(
+        [&pieces](uint64_t key) { pieces.emplace_back(uint32_t(key), uint32_t(key) + uint32_t(key >> 32)); });
+    std::sort(pieces.begin(), pieces.end());
     std::vector<std::pair<uint32_t, uint32_t>> joined;
-    for (const auto& piece : va.free_by_start) {
+    for (const auto& piece : pieces) {
         if (!joined.empty() && joined.back().second == piece.first)
             joined.back().second = piece.second;
         else

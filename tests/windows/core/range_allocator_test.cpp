@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace windows_test {
 namespace {
 
@@ -13,7 +15,11 @@ using windows::range_allocator_t;
 // Free pieces as {first granule, end granule}, in start order.
 std::vector<std::pair<uint32_t, uint32_t>> pieces(const range_allocator_t& allocator)
 {
-    return {allocator.free_by_start.begin(), allocator.free_by_start.end()};
+    std::vector<std::pair<uint32_t, uint32_t>> listed;
+    allocator.free_ranges.for_each(
+        [&listed](uint64_t key) { listed.emplace_back(uint32_t(key), uint32_t(key) + uint32_t(key >> 32)); });
+    std::sort(listed.begin(), listed.end());
+    return listed;
 }
 
 TEST(range_allocator, the_shortest_piece_wins_then_the_lowest_start)
@@ -75,8 +81,10 @@ TEST(range_allocator, frees_stay_apart_and_a_run_of_pieces_is_claimed_whole)
     }
     range_allocator_t inside = allocator;
     inside.claim(0x205, 0x20A);
-    EXPECT_EQ(inside.free_by_start.count(0x205), 0u);
-    EXPECT_EQ(inside.free_by_start.at(0x20A), 0x20Bu);
+    const auto left = pieces(inside);
+    EXPECT_EQ(std::count(left.begin(), left.end(), std::pair<uint32_t, uint32_t>(0x204, 0x205)), 1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), std::pair<uint32_t, uint32_t>(0x20A, 0x20B)), 1);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const auto& piece) { return piece.first == 0x205; }), 0);
 }
 
 TEST(range_allocator, fixed_addresses_take_exactly_their_range)
@@ -128,6 +136,35 @@ TEST(range_allocator, growth_stays_in_the_region_of_the_block)
     EXPECT_TRUE(allocator.resize(block, 8));
     EXPECT_TRUE(allocator.resize(block, 16));
     EXPECT_EQ(allocator.used_granules, 2u);
+}
+
+// A block's end is where the next piece starts, however far: past the
+// 4,096 granules of one word of the bitmap's second level, and across
+// regions given out of address order.
+TEST(range_allocator, blocks_are_found_by_any_address_in_any_region)
+{
+    range_allocator_t allocator(3);
+    allocator.add_region(0x100000, 0x140000, nullptr);
+    allocator.add_region(0x10000, 0x10100, nullptr);
+    const uint32_t large = allocator.allocate(0x30001);
+    const uint32_t small = allocator.allocate(0x100);
+    EXPECT_EQ(large, 0x100000u);
+    EXPECT_EQ(small, 0x10000u);
+    EXPECT_EQ(allocator.block_length(large), 0x30008u);
+    EXPECT_EQ(allocator.block_length(large + 8), 0u);
+    EXPECT_FALSE(allocator.free(large + 8));
+    EXPECT_EQ(allocator.block_holding(large + 0x30007).start, large);
+    EXPECT_EQ(allocator.block_holding(large + 0x30008).end, 0u);
+    EXPECT_EQ(allocator.block_holding(0x10100).end, 0u);  // between the regions
+
+    std::vector<std::pair<uint32_t, uint64_t>> listed;
+    for (auto block = allocator.next_block(0); block.end != 0; block = allocator.next_block(block.end))
+        listed.emplace_back(block.start, block.end);
+    EXPECT_EQ(listed, (std::vector<std::pair<uint32_t, uint64_t>>{{0x10000, 0x10100}, {0x100000, 0x130008}}));
+
+    EXPECT_TRUE(allocator.free(large));
+    EXPECT_EQ(allocator.next_block(0x10001).end, 0u);
+    EXPECT_EQ(allocator.allocate(0x30008), large);  // the freed piece fits exactly
 }
 
 } // namespace

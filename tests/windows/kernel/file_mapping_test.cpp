@@ -124,7 +124,7 @@ TEST_F(file_mapping_test, a_full_table_gives_8_and_frees_what_was_made)
     auto& table = *machine->windows->handle_table;
     std::deque<uint32_t> saved;
     saved.swap(table.free_indices);
-    const auto blocks = process().va.blocks;
+    const auto blocks = reserved_regions();
     for (const char* name : {"CreateFileMappingA", "CreateEventA", "CreateMutexA", "HeapCreate"}) {
         const std::string row = name;
         std::vector<uint32_t> arguments = row == "CreateFileMappingA" ? std::vector<uint32_t>{0xFFFFFFFF, 0, 4, 0, 0x1000, 0}
@@ -134,7 +134,7 @@ TEST_F(file_mapping_test, a_full_table_gives_8_and_frees_what_was_made)
         thread->last_error = 0;
         EXPECT_EQ(call(name, arguments), 0u) << name;
         EXPECT_EQ(last_error(), 8u) << name;
-        EXPECT_EQ(process().va.blocks, blocks) << name;
+        EXPECT_EQ(reserved_regions(), blocks) << name;
     }
     EXPECT_EQ(call("InitializeCriticalSection", {at(0x100)}), 0u);
     EXPECT_EQ(last_error(), 8u);

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace windows_test {
@@ -30,6 +31,16 @@ protected:
         memory = process().reserve_virtual(buffer_size, 0);
         ASSERT_NE(memory.host, nullptr);
         std::memset(memory.host, guard, buffer_size);
+    }
+
+    // The process's reserved regions as {start, end}, lowest first.
+    std::vector<std::pair<uint32_t, uint64_t>> reserved_regions()
+    {
+        std::vector<std::pair<uint32_t, uint64_t>> listed;
+        const windows::range_allocator_t& va = process().va;
+        for (auto block = va.next_block(0); block.end != 0; block = va.next_block(block.end))
+            listed.emplace_back(block.start, block.end);
+        return listed;
     }
 
     // The row's result; a test that expects none checks `report` after.

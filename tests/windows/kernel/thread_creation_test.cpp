@@ -62,10 +62,10 @@ TEST_F(thread_creation_test, a_full_table_gives_8)
     auto& table = *machine->windows->handle_table;
     std::deque<uint32_t> saved;
     saved.swap(table.free_indices);
-    const auto blocks = process().va.blocks;
+    const auto blocks = reserved_regions();
     EXPECT_EQ(process().CreateThread(0, 0, 0x401000, 0, 0, 0), 0u);
     EXPECT_EQ(last_error(), 8u);
-    EXPECT_EQ(process().va.blocks, blocks);
+    EXPECT_EQ(reserved_regions(), blocks);
     table.free_indices.swap(saved);
 }
 
