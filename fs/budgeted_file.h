@@ -21,6 +21,7 @@ public:
     uint64_t seek(uint64_t position) override { return file->seek(position); }
     uint64_t tell() override { return file->tell(); }
     bool sync() override { return file->sync(); }
+    bool flush_to_disk() override { return file->flush_to_disk(); }
 
 private:
     std::unique_ptr<zul::file_t> file;

@@ -183,7 +183,13 @@ std::filesystem::path set_for_removal(const user_folders_t& folders, const std::
     remove_guarded_folder(removal, roots);
     std::error_code error;
     std::filesystem::rename(folder, removal, error);
-    return error ? std::filesystem::path() : removal;
+    if (error)
+        return {};
+    // The rename of a copy set aside records that the copy in its place
+    // passed its checks: it reaches the disk before any of the folder's
+    // files leave, or a start could take a half-deleted copy back.
+    zul::flush_to_disk(removal.parent_path());
+    return removal;
 }
 
 void discard_folder(const user_folders_t& folders, const std::filesystem::path& folder)
