@@ -260,7 +260,7 @@ TEST_F(flows_test_t, a_reinstall_replaces_the_copy_once_it_is_whole)
 
 // While it lives, files can be made but take no byte, as on a full disk.
 struct no_room_t {
-    no_room_t() : ignored_before(std::signal(SIGXFSZ, SIG_IGN))
+    no_room_t() : handler_before(std::signal(SIGXFSZ, SIG_IGN))
     {
         getrlimit(RLIMIT_FSIZE, &before);
         const rlimit none{0, before.rlim_max};
@@ -269,10 +269,10 @@ struct no_room_t {
     ~no_room_t()
     {
         setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, ignored_before);
+        std::signal(SIGXFSZ, handler_before);
     }
     rlimit before{};
-    void (*ignored_before)(int);
+    void (*handler_before)(int);
 };
 
 // A copy is written beside its folder, but its errors name the file in the
