@@ -5,6 +5,7 @@
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/edit_data.h"
+#include "windows/core/errors.h"
 #include "windows/core/messages.h"
 #include "windows/core/virtual_keys.h"
 #include "windows/core/windows.h"
@@ -94,6 +95,10 @@ uint32_t windows_process_t::__EditWndProc(uint32_t hWnd, uint32_t Msg, uint32_t 
 
     switch (Msg) {
     case wm_nccreate:
+        // A creation text the budget has no room for at the control's cost
+        // fails the creation.
+        if (!window->set_text_cost(edit_data_t::text_cost))
+            return set_last_error(error_not_enough_memory, 0);
         edit->text = window->text();
         refresh();
         return 1;

@@ -170,6 +170,11 @@ public:
     // Replaces the text; false, the text as it was, when the texts would
     // then hold more than text_budget.
     bool set_text(const zul::string_t<char16_t>& new_text);
+    // The host bytes each character of the text costs: its own two, and
+    // more for a control that keeps a copy and a layout of it. The text
+    // counts again at the new cost; false, the cost as it was, when it then
+    // takes the texts past text_budget.
+    bool set_text_cost(uint32_t bytes_per_character);
     // The most characters the text may have: what the budget leaves the
     // window, its own text given back, and never fewer than it has.
     size_t text_room() const;
@@ -337,7 +342,10 @@ public:
     uint32_t click_message = 0;
 
 private:
+    uint64_t text_bytes_held() const { return uint64_t(window_text.size()) * text_cost; }
+
     zul::string_t<char16_t> window_text;
+    uint32_t text_cost = sizeof(char16_t);
 };
 
 } // namespace windows

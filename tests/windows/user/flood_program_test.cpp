@@ -7,6 +7,7 @@
 #include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
 
+#include "windows/controls/edit_data.h"
 #include "windows/user/property_list.h"
 #include "windows/user/window.h"
 
@@ -73,18 +74,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<flood_row_t>& row) { return std::string(row.param.argument); });
 
 // The texts stop at their budget with ERROR_NOT_ENOUGH_MEMORY, the refused
-// window keeping its own; a destroyed window gives its bytes back.
+// window keeping its own; a destroyed window gives its bytes back. An edit
+// control's text costs more, since the control lays it out in rows.
 TEST_F(flood_program_test, window_texts_stop_at_their_budget)
 {
-    const std::string report = run("text", windows::wnd_t::text_budget);
-    uint32_t made = 0;
-    char rest[256] = {};
-    ASSERT_EQ(std::sscanf(report.c_str(), " made=%x error=00000008 %255[^\r]", &made, rest), 2) << report;
-    EXPECT_EQ(std::string(rest), "kept=00000000 message=00000000 messageerror=00000008 create=00000000"
-                                 " createerror=00000008 again=00000001 length=00000001");
-    const uint64_t each = ((4u << 20) - 1) * sizeof(char16_t);
-    EXPECT_LE(made * each, windows::wnd_t::text_budget);
-    EXPECT_GT((made + 1) * each, windows::wnd_t::text_budget - (64u << 10));
+    struct row_t {
+        const char* argument;
+        uint64_t each;
+        const char* rest;
+    };
+    const row_t rows[] = {
+        {"text", ((4u << 20) - 1) * sizeof(char16_t),
+         "kept=00000000 message=00000000 messageerror=00000008 create=00000000 createerror=00000008 again=00000001"
+         " length=00000001"},
+        {"edits", ((256u << 10) - 1) * windows::edit_data_t::text_cost, "kept=00000000"},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.argument);
+        const std::string report = run(row.argument, windows::wnd_t::text_budget);
+        uint32_t made = 0;
+        char rest[256] = {};
+        ASSERT_EQ(std::sscanf(report.c_str(), " made=%x error=00000008 %255[^\r]", &made, rest), 2) << report;
+        EXPECT_EQ(std::string(rest), row.rest);
+        EXPECT_LE(made * row.each, windows::wnd_t::text_budget);
+        EXPECT_GT((made + 1) * row.each, windows::wnd_t::text_budget - (64u << 10));
+    }
 }
 
 } // namespace

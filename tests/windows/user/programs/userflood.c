@@ -10,6 +10,8 @@
                16 hidden child windows, stopping at the first refusal; then
                WM_SETTEXT and CreateWindowExA with it, and the text again
                once one window is destroyed;
+     edits     SetWindowTextA of 256 KiB - 1 line breaks on up to 16
+               multi-line edit controls, stopping at the first refusal;
      props     SetPropA with distinct names on one window, at most 20,000,
                stopping at the first refusal; then an existing name, a
                removal, names of 255 and 256 characters, and 300 names of
@@ -48,6 +50,7 @@ IMPORT const char* __stdcall GetCommandLineA(void);
 IMPORT void __stdcall ExitProcess(unsigned code);
 
 #define WS_CHILD 0x40000000
+#define ES_MULTILINE 0x4
 #define WM_SETTEXT 0x0C
 #define WM_USER 0x400
 #define PM_REMOVE 1
@@ -57,6 +60,7 @@ IMPORT void __stdcall ExitProcess(unsigned code);
 
 enum { most_sends = 30000, children = 16, most_names = 20000, huge_names = 300 };
 #define TEXT_BYTES (4u << 20)
+#define EDIT_BYTES (256u << 10)
 #define HUGE_BYTES (1u << 20)
 
 static HANDLE worker_window;
@@ -171,6 +175,23 @@ static void flood_texts(void)
     put_field("length", GetWindowTextLengthA(refused) == TEXT_BYTES - 1);
 }
 
+static void flood_edits(void)
+{
+    char* breaks = allocate(EDIT_BYTES);
+    fill(breaks, '\n', EDIT_BYTES - 1);
+    HANDLE parent = CreateWindowExA(0, "flood", "", 0, 0, 0, 100, 100, 0, 0, 0, 0);
+    HANDLE edit = 0;
+    DWORD count = 0;
+    while (count < children &&
+           (edit = CreateWindowExA(0, "Edit", "", WS_CHILD | ES_MULTILINE, 0, 0, 100, 100, parent,
+                                   (HANDLE)(count + 1), 0, 0)) != 0 &&
+           SetWindowTextA(edit, breaks))
+        ++count;
+    put_field("made", count);
+    put_field("error", GetLastError());
+    put_field("kept", edit ? GetWindowTextLengthA(edit) : 0xFFFFFFFF);
+}
+
 /* A name of `count` copies of `letter`. */
 static char* long_name(char letter, DWORD count)
 {
@@ -255,6 +276,8 @@ void entry(void)
         flood_mailbox(kind == 'c');
     else if (kind == 't')
         flood_texts();
+    else if (kind == 'e')
+        flood_edits();
     else if (kind == 'p')
         flood_props();
     else if (kind == 'm')
