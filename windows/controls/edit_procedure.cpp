@@ -219,9 +219,12 @@ uint32_t windows_process_t::__EditWndProc(uint32_t hWnd, uint32_t Msg, uint32_t 
         return 0;
     case em_getlinecount: return uint32_t(std::max<size_t>(1, edit->rows.size()));
     case em_replacesel: {
+        // What the budget leaves, the selection given back, bounds the read.
+        const edit_data_t::range_t selection = edit->edit_selection();
+        const size_t kept = size_t(edit->length() - (selection.empty() ? 0 : selection.end - selection.start));
         zul::string_t<char16_t> inserted;
-        if (!get_ustring_within<false>(lParam, window->text_room(), inserted))
-            return 0;
+        if (!get_ustring_within<false>(lParam, window->text_room() - std::min(kept, window->text_room()), inserted))
+            return set_last_error(error_not_enough_memory, 0);
         edit->erase_selection();
         edit->caret = edit->clamp_index(edit->caret);
         edit->text.insert(size_t(edit->caret), inserted);

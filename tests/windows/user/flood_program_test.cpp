@@ -87,7 +87,8 @@ TEST_F(flood_program_test, window_texts_stop_at_their_budget)
         {"text", ((4u << 20) - 1) * sizeof(char16_t),
          "kept=00000000 message=00000000 messageerror=00000008 create=00000000 createerror=00000008 again=00000001"
          " length=00000001"},
-        {"edits", ((256u << 10) - 1) * windows::edit_data_t::text_cost, "kept=00000000"},
+        {"edits", ((256u << 10) - 1) * windows::edit_data_t::text_cost,
+         "kept=00000000 replaced=00000000 replaceerror=00000008"},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.argument);

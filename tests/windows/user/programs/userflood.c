@@ -12,6 +12,7 @@
                once one window is destroyed;
      edits     SetWindowTextA of 256 KiB - 1 line breaks on up to 16
                multi-line edit controls, stopping at the first refusal;
+               then EM_REPLACESEL with them on the refused one;
      props     SetPropA with distinct names on one window, at most 20,000,
                stopping at the first refusal; then an existing name, a
                removal, names of 255 and 256 characters, and 300 names of
@@ -52,6 +53,7 @@ IMPORT void __stdcall ExitProcess(unsigned code);
 #define WS_CHILD 0x40000000
 #define ES_MULTILINE 0x4
 #define WM_SETTEXT 0x0C
+#define EM_REPLACESEL 0xC2
 #define WM_USER 0x400
 #define PM_REMOVE 1
 #define INFINITE 0xFFFFFFFF
@@ -190,6 +192,10 @@ static void flood_edits(void)
     put_field("made", count);
     put_field("error", GetLastError());
     put_field("kept", edit ? GetWindowTextLengthA(edit) : 0xFFFFFFFF);
+    SetLastError(0);
+    SendMessageA(edit, EM_REPLACESEL, 0, (DWORD)breaks);
+    put_field("replaced", GetWindowTextLengthA(edit));
+    put_field("replaceerror", GetLastError());
 }
 
 /* A name of `count` copies of `letter`. */
