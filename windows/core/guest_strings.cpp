@@ -22,18 +22,19 @@ constexpr uint32_t read_piece = 0x200;
 template <bool wide>
 constexpr uint32_t unit_bytes = wide ? 2 : 1;
 
-// Guest bytes of whole characters as host text.
+// Guest bytes of whole characters as host text, written in place: texts
+// reach tens of MiB, and unoptimised builds pay for each push_back.
 template <bool wide>
 zul::string_t<char16_t> decode(const std::string& raw)
 {
-    zul::string_t<char16_t> text;
-    text.reserve(raw.size() / unit_bytes<wide>);
-    if constexpr (wide) {
-        for (size_t k = 0; k + 1 < raw.size(); k += 2)
-            text.push_back(char16_t(uint8_t(raw[k]) | uint8_t(raw[k + 1]) << 8));
-    } else {
-        for (char byte : raw)
-            text.push_back(cp1252_to_unicode(uint8_t(byte)));
+    zul::string_t<char16_t> text(raw.size() / unit_bytes<wide>, u'\0');
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(raw.data());
+    char16_t* out = text.data();
+    for (size_t k = 0, count = text.size(); k < count; ++k) {
+        if constexpr (wide)
+            out[k] = char16_t(bytes[2 * k] | bytes[2 * k + 1] << 8);
+        else
+            out[k] = cp1252_to_unicode(bytes[k]);
     }
     return text;
 }
@@ -115,8 +116,9 @@ std::string windows_process_t::read_characters(uint32_t& address, int64_t length
             continue;
         // A terminator is a whole character of zero bytes, at a character
         // boundary (one may straddle two pages).
+        const char* piece = raw.data();
         for (size_t at = before - before % unit; at + unit <= raw.size(); at += unit) {
-            if (raw[at] == 0 && (unit == 1 || raw[at + 1] == 0)) {
+            if (piece[at] == 0 && (unit == 1 || piece[at + 1] == 0)) {
                 address -= uint32_t(raw.size() - (at + unit));
                 raw.resize(at);
                 return raw;

@@ -50,12 +50,12 @@ wnd_t::wnd_t(handle_table_t& owner, uint32_t instance, const live_handle_t<threa
 
 wnd_t::~wnd_t() { held_text_bytes -= text_bytes_held(); }
 
-bool wnd_t::set_text(const zul::string_t<char16_t>& new_text)
+bool wnd_t::set_text(zul::string_t<char16_t> new_text)
 {
     if (new_text.size() > text_room())
         return false;
     held_text_bytes -= text_bytes_held();
-    window_text = new_text;
+    window_text = std::move(new_text);
     held_text_bytes += text_bytes_held();
     return true;
 }

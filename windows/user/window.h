@@ -169,7 +169,7 @@ public:
     const zul::string_t<char16_t>& text() const { return window_text; }
     // Replaces the text; false, the text as it was, when the texts would
     // then hold more than text_budget.
-    bool set_text(const zul::string_t<char16_t>& new_text);
+    bool set_text(zul::string_t<char16_t> new_text);
     // The host bytes each character of the text costs: its own two, and
     // more for a control that keeps a copy and a layout of it. The text
     // counts again at the new cost; false, the cost as it was, when it then

@@ -133,7 +133,7 @@ template <bool wide>
 bool windows_process_t::store_window_text(const live_handle_t<wnd_t>& window, uint32_t address)
 {
     zul::string_t<char16_t> text;
-    if (get_ustring_within<wide>(address, window->text_room(), text) && window->set_text(text))
+    if (get_ustring_within<wide>(address, window->text_room(), text) && window->set_text(std::move(text)))
         return true;
     ++refused_texts;
     set_last_error(error_not_enough_memory, 0);

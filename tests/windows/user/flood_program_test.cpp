@@ -17,6 +17,12 @@
 namespace windows_test {
 namespace {
 
+#if __has_feature(address_sanitizer)
+// The sanitizer holds freed blocks back for reuse, 256 MiB by default; the
+// peaks measured here are to be the window manager's, so it holds few.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
+
 // The most the host may grow above its size when the program starts,
 // besides what the bound itself lets the window manager hold.
 constexpr uint64_t growth_limit = 128ull << 20;
