@@ -46,7 +46,7 @@ void draw_non_client_with_a_menu_bar(benchmark::State& state)
                                                              0, 0, 640, 480, 0, menu, 0x400000, 0});
     fixture.call("SetActiveWindow", {window});
     const windows::live_handle_t<windows::wnd_t> framed = fixture.wnd(window);
-    framed->text = u"Benchmark window";
+    framed->set_text(u"Benchmark window");
     framed->hot_button = 1;
     const uint32_t hdc = p.GetDCEx(window, 0, 0x3);
     const windows::live_handle_t<windows::dc_t> dc = windows::lookup_as<windows::dc_t>(table, hdc);

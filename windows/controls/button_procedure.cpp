@@ -181,7 +181,7 @@ uint32_t windows_process_t::__ButtonWndProc(uint32_t hWnd, uint32_t Msg, uint32_
                 const uint64_t* images = is_radio_kind(kind) ? radio_button_images.data() : check_box_images.data();
                 dc.draw_nibble_image(0, y, images + button_image_index(state), button_image_count,
                                      builtin_image_colors.data());
-                const bool drawn = !window->text.empty();
+                const bool drawn = !window->text().empty();
                 draw_window_text(dc, window, t, single, bounds);
                 // An empty text has no bounds to put a focus rectangle round.
                 if (focus_shown && drawn)
@@ -193,8 +193,8 @@ uint32_t windows_process_t::__ButtonWndProc(uint32_t hWnd, uint32_t Msg, uint32_
                 (dc.*ops.frame_rect)(g, control_shadow, control_white);
                 shrink(g);
                 (dc.*ops.frame_rect)(g, control_white, control_shadow);
-                if (!window->text.empty()) {
-                    rect_t x{c.left + 7, c.top, c.left + 11 + font_t::string_width(font.object(), window->text, 0),
+                if (!window->text().empty()) {
+                    rect_t x{c.left + 7, c.top, c.left + 11 + font_t::string_width(font.object(), window->text(), 0),
                              fh};
                     dc.fill_rect(x, brush);
                     x.left += 2;

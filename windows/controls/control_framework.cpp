@@ -127,14 +127,14 @@ live_handle_t<font_t> windows_process_t::control_font(const wnd_t& window) const
 void windows_process_t::draw_window_text(dc_t& dc, const live_handle_t<wnd_t>& window, const wintypes::rect_t& rect,
                                          uint32_t flags, wintypes::rect_t& bounds)
 {
-    if (window->text.empty())
+    if (window->text().empty())
         return;
     const live_handle_t<font_t> previous = dc.swap_font(control_font(*window.object()));
     if (window->ui_state & 2)
         flags |= draw_text_flags::dt_hideprefix;
     // Measuring draws nothing, so it needs no etched second pass.
     const bool etched = (window->style() & ws_disabled) && !(flags & draw_text_flags::dt_calcrect);
-    draw_state_text(dc, rect, window->text, etched, flags, bounds);
+    draw_state_text(dc, rect, window->text(), etched, flags, bounds);
     dc.swap_font(previous);
 }
 

@@ -21,6 +21,11 @@ constexpr uint32_t es_readonly = 0x800;
 struct edit_data_t : wnd_t::extra_t {
     using row_entry_t = font_row_entry_t;
 
+    // The host bytes a character of the text may cost, counted against the
+    // window texts' budget: the window's text, the control's copy and, for
+    // a text of line breaks, a row each.
+    static constexpr uint32_t text_cost = 2 * sizeof(char16_t) + sizeof(row_entry_t);
+
     // A half-open range of the text, within it.
     struct range_t {
         int32_t start;

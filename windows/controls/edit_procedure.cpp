@@ -5,6 +5,7 @@
 #include "windows/controls/control_colors.h"
 #include "windows/controls/control_state.h"
 #include "windows/controls/edit_data.h"
+#include "windows/core/errors.h"
 #include "windows/core/messages.h"
 #include "windows/core/virtual_keys.h"
 #include "windows/core/windows.h"
@@ -75,8 +76,10 @@ uint32_t windows_process_t::__EditWndProc(uint32_t hWnd, uint32_t Msg, uint32_t 
             set_control_scroll_range(*window.object(), sif_range_page_disablenoscroll,
                                      std::max(0, int32_t(edit->rows.size()) - visible_rows), visible_rows);
     };
+    // An edit that would take the window texts past their budget is undone.
     const auto refresh = [&] {
-        window->text = edit->text;
+        if (!window->set_text(edit->text))
+            edit->text = window->text();
         edit->rows.clear();
         if (font)
             font->layout_text(edit->text, edit->rows, area.right, multiline ? 0 : draw_text_flags::dt_singleline);
@@ -92,7 +95,11 @@ uint32_t windows_process_t::__EditWndProc(uint32_t hWnd, uint32_t Msg, uint32_t 
 
     switch (Msg) {
     case wm_nccreate:
-        edit->text = window->text;
+        // A creation text the budget has no room for at the control's cost
+        // fails the creation.
+        if (!window->set_text_cost(edit_data_t::text_cost))
+            return set_last_error(error_not_enough_memory, 0);
+        edit->text = window->text();
         refresh();
         return 1;
     case wm_nccalcsize: control_calc_size(window, wParam, lParam, 0); return 0;
@@ -119,8 +126,9 @@ uint32_t windows_process_t::__EditWndProc(uint32_t hWnd, uint32_t Msg, uint32_t 
         repaint();
         return 0;
     case wm_settext:
-        window->text = get_ustring<false>(lParam, -1);
-        edit->text = window->text;
+        if (!store_window_text<false>(window, lParam))
+            return 0;
+        edit->text = window->text();
         edit->top_row = 0;
         edit->caret = edit->sel_start = edit->sel_end = edit->length();
         refresh();
@@ -211,8 +219,13 @@ uint32_t windows_process_t::__EditWndProc(uint32_t hWnd, uint32_t Msg, uint32_t 
         return 0;
     case em_getlinecount: return uint32_t(std::max<size_t>(1, edit->rows.size()));
     case em_replacesel: {
+        // What the budget leaves, the selection given back, bounds the read.
+        const edit_data_t::range_t selection = edit->edit_selection();
+        const size_t kept = size_t(edit->length() - (selection.empty() ? 0 : selection.end - selection.start));
+        zul::string_t<char16_t> inserted;
+        if (!get_ustring_within<false>(lParam, window->text_room() - std::min(kept, window->text_room()), inserted))
+            return set_last_error(error_not_enough_memory, 0);
         edit->erase_selection();
-        const zul::string_t<char16_t> inserted = get_ustring<false>(lParam, -1);
         edit->caret = edit->clamp_index(edit->caret);
         edit->text.insert(size_t(edit->caret), inserted);
         edit->caret += inserted.length();

@@ -22,18 +22,19 @@ constexpr uint32_t read_piece = 0x200;
 template <bool wide>
 constexpr uint32_t unit_bytes = wide ? 2 : 1;
 
-// Guest bytes of whole characters as host text.
+// Guest bytes of whole characters as host text, written in place: texts
+// reach tens of MiB, and unoptimised builds pay for each push_back.
 template <bool wide>
 zul::string_t<char16_t> decode(const std::string& raw)
 {
-    zul::string_t<char16_t> text;
-    text.reserve(raw.size() / unit_bytes<wide>);
-    if constexpr (wide) {
-        for (size_t k = 0; k + 1 < raw.size(); k += 2)
-            text.push_back(char16_t(uint8_t(raw[k]) | uint8_t(raw[k + 1]) << 8));
-    } else {
-        for (char byte : raw)
-            text.push_back(cp1252_to_unicode(uint8_t(byte)));
+    zul::string_t<char16_t> text(raw.size() / unit_bytes<wide>, u'\0');
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(raw.data());
+    char16_t* out = text.data();
+    for (size_t k = 0, count = text.size(); k < count; ++k) {
+        if constexpr (wide)
+            out[k] = char16_t(bytes[2 * k] | bytes[2 * k + 1] << 8);
+        else
+            out[k] = cp1252_to_unicode(bytes[k]);
     }
     return text;
 }
@@ -99,11 +100,11 @@ void windows_process_t::write_guest(uint32_t address, const void* source, uint32
 
 // Read piece by piece within pages: a long or unterminated text faults where
 // the guest's memory ends, without a host buffer of its claimed length.
-std::string windows_process_t::read_characters(uint32_t& address, int64_t length, uint32_t unit)
+std::string windows_process_t::read_characters(uint32_t& address, int64_t length, uint32_t unit, uint64_t most)
 {
     std::string raw;
     uint8_t page[read_piece];
-    const uint64_t wanted = length < 0 ? UINT64_MAX : uint64_t(length) * unit;
+    const uint64_t wanted = length >= 0 ? uint64_t(length) * unit : most == UINT64_MAX ? most : most * unit;
     while (raw.size() < wanted) {
         const uint32_t room = std::min(read_piece, page_size - (address & (page_size - 1)));
         const uint32_t count = uint32_t(std::min<uint64_t>(room, wanted - raw.size()));
@@ -115,8 +116,9 @@ std::string windows_process_t::read_characters(uint32_t& address, int64_t length
             continue;
         // A terminator is a whole character of zero bytes, at a character
         // boundary (one may straddle two pages).
+        const char* piece = raw.data();
         for (size_t at = before - before % unit; at + unit <= raw.size(); at += unit) {
-            if (raw[at] == 0 && (unit == 1 || raw[at + 1] == 0)) {
+            if (piece[at] == 0 && (unit == 1 || piece[at + 1] == 0)) {
                 address -= uint32_t(raw.size() - (at + unit));
                 raw.resize(at);
                 return raw;
@@ -138,6 +140,20 @@ zul::string_t<char16_t> windows_process_t::get_ustring(uint32_t address, int32_t
         return number;
     }
     return decode<wide>(read_characters(address, length, unit_bytes<wide>));
+}
+
+template <bool wide>
+bool windows_process_t::get_ustring_within(uint32_t address, size_t most, zul::string_t<char16_t>& text)
+{
+    if (address <= 0xFFFF) {
+        text = get_ustring<wide>(address, -1);
+    } else {
+        const std::string raw = read_characters(address, -1, unit_bytes<wide>, uint64_t(most) + 1);
+        if (raw.size() > uint64_t(most) * unit_bytes<wide>)
+            return false;
+        text = decode<wide>(raw);
+    }
+    return text.size() <= most;
 }
 
 zul::string_t<char> windows_process_t::get_string(uint32_t address, int32_t length)
@@ -229,6 +245,8 @@ uint32_t windows_process_t::put_ustring_list(uint32_t address, uint32_t size,
 
 template zul::string_t<char16_t> windows_process_t::get_ustring<false>(uint32_t, int32_t);
 template zul::string_t<char16_t> windows_process_t::get_ustring<true>(uint32_t, int32_t);
+template bool windows_process_t::get_ustring_within<false>(uint32_t, size_t, zul::string_t<char16_t>&);
+template bool windows_process_t::get_ustring_within<true>(uint32_t, size_t, zul::string_t<char16_t>&);
 template uint32_t windows_process_t::put_ustring<false>(uint32_t, uint32_t, const zul::string_t<char16_t>&);
 template uint32_t windows_process_t::put_ustring<true>(uint32_t, uint32_t, const zul::string_t<char16_t>&);
 template int32_t windows_process_t::get_char<false>(uint32_t&);

@@ -51,6 +51,7 @@ bool thread_messages_t::pop_mailbox(mailbox_entry_t& entry)
         return false;
     entry = mailbox.front();
     mailbox.pop_front();
+    counted_requests -= entry.counted;
     return true;
 }
 

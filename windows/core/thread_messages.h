@@ -34,6 +34,8 @@ struct mailbox_entry_t {
     int32_t extra1 = 0;
     int32_t extra2 = 0;
     uint8_t wide = 0;
+    // Set for a request nobody waits on, which counts toward the quota.
+    uint8_t counted = 0;
 
     friend bool operator==(const mailbox_entry_t&, const mailbox_entry_t&) = default;
 };
@@ -69,18 +71,22 @@ public:
     static constexpr int32_t first_hook_type = -1;
     static constexpr size_t hook_type_count = 16;
     // Windows' quota of a posted queue: PostMessage and PostThreadMessage
-    // refuse to post past it.
+    // refuse to post past it. The mailbox's requests that nobody waits on
+    // (SendNotifyMessage, SendMessageCallback and their answers, the
+    // system's own repaints) are queued messages too and count with the
+    // posts.
     static constexpr size_t posted_quota = 10000;
     // The most each queue holds. The system's own posts (WM_QUIT, WM_PAINT,
     // WM_TIMER, wake-ups), which on Windows are flags and take no place in
     // the quota, go in past posted_quota up to here, and are dropped past
-    // it. Input past it drops the oldest input: what the program reads
-    // late then agrees with the key and button state it can ask for.
+    // it; so are the counted requests, up to here with the posts. Input
+    // past it drops the oldest input: what the program reads late then
+    // agrees with the key and button state it can ask for.
     static constexpr size_t queue_limit = 2 * posted_quota;
 
     // A non-zero selector names the input queue, 0 the posted one.
     void push_message(const message_t& message, uint32_t input);
-    bool posted_quota_reached() const { return posted_queue.size() >= posted_quota; }
+    bool posted_quota_reached() const { return posted_queue.size() + counted_requests >= posted_quota; }
     // The oldest record of the queue with first <= message <= last whose
     // window passes the filter: 0 takes every window, FFFFFFFFh only thread
     // messages (hwnd 0 or low word FFFFh), any other value the windows with
@@ -90,11 +96,20 @@ public:
     bool find_message(message_t& found, uint32_t input, uint32_t filter, uint32_t first, uint32_t last,
                       uint8_t remove);
 
+    // A request that a sender waits on always goes in: each waiting
+    // thread has few. One nobody waits on is `counted`, and is dropped
+    // (false) when it and the posted queue already hold queue_limit.
     template <bool wide>
-    void push_mailbox(uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam, uint32_t sender, int32_t extra1,
-                      int32_t extra2)
+    bool push_mailbox(uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam, uint32_t sender, int32_t extra1,
+                      int32_t extra2, bool counted)
     {
-        mailbox.push_back({hwnd, msg, wparam, lparam, sender, extra1, extra2, wide ? uint8_t(1) : uint8_t(0)});
+        if (counted) {
+            if (posted_queue.size() + counted_requests >= queue_limit)
+                return false;
+            ++counted_requests;
+        }
+        mailbox.push_back({hwnd, msg, wparam, lparam, sender, extra1, extra2, uint8_t(wide), uint8_t(counted)});
+        return true;
     }
     // The oldest entry, removed; false (nothing written) when empty.
     bool pop_mailbox(mailbox_entry_t& entry);
@@ -108,6 +123,8 @@ public:
     std::deque<message_t> input_queue;
     message_t current_message;
     std::deque<mailbox_entry_t> mailbox;
+    // The mailbox's counted entries.
+    size_t counted_requests = 0;
     // Innermost send last.
     std::vector<pending_reply_t> pending_replies;
     // Creation order: a peek fires the first due timer.

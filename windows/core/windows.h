@@ -227,9 +227,9 @@ public:
     std::vector<std::unique_ptr<call_record_t>> active_calls;
     std::vector<std::unique_ptr<call_record_t>> call_pool;
     // RegisterWindowMessage's names, shared by every process: the same
-    // name gives the same number for the environment's life.
+    // name gives the same number for the environment's life, numbered in
+    // the order they came from C000h.
     std::map<zul::string_t<char16_t>, uint32_t> registered_messages;
-    uint32_t next_registered_message = 0xC000;
     // Whether the last button press or key taken was the mouse's; keyboard
     // cues start hidden after mouse input.
     uint8_t last_input_from_mouse = 1;

@@ -355,6 +355,11 @@ public:
     // 1-FFFFh is a resource number, not a pointer, and reads as "#n".
     template <bool wide>
     zul::string_t<char16_t> get_ustring(uint32_t address, int32_t length);
+    // get_ustring's text up to its terminator when it has at most `most`
+    // characters; false when it has more, found without reading more than
+    // `most` + 1 of them.
+    template <bool wide>
+    bool get_ustring_within(uint32_t address, size_t most, zul::string_t<char16_t>& text);
     // The bytes as they stand, without the "#n" form.
     zul::string_t<char> get_string(uint32_t address, int32_t length);
     // n when the text and its terminator fit in `size` characters; n + 1
@@ -695,9 +700,9 @@ private:
     void read_guest(uint32_t address, void* destination, uint32_t size);
     void write_guest(uint32_t address, const void* source, uint32_t size);
     // The raw bytes of whole `unit`-byte characters from `address`
-    // (advanced past what was read): up to a terminator, not included, for
-    // a negative length, else `length` characters.
-    std::string read_characters(uint32_t& address, int64_t length, uint32_t unit);
+    // (advanced past what was read): up to a terminator, not included, or
+    // `most` characters for a negative length, else `length` characters.
+    std::string read_characters(uint32_t& address, int64_t length, uint32_t unit, uint64_t most = UINT64_MAX);
 
     // The handles of the modules one load and its nested loads registered,
     // which are removed again when it fails.

@@ -83,7 +83,8 @@ uint32_t windows_process_t::DefWindowProcAW(uint32_t hWnd, uint32_t Msg, uint32_
             invalidate_window(window, true);
         return 0;
     case wm_settext:
-        window->text = get_ustring<wide>(lParam, -1);
+        if (!store_window_text<wide>(window, lParam))
+            return 0;
         if (IsWindowVisible(hWnd)) {
             if (style & ws_child)
                 repaint_client_now(window);
@@ -92,13 +93,13 @@ uint32_t windows_process_t::DefWindowProcAW(uint32_t hWnd, uint32_t Msg, uint32_
         }
         return 1;
     case wm_gettext: {
-        const uint32_t length = uint32_t(window->text.size());
+        const uint32_t length = uint32_t(window->text().size());
         if (!lParam || !wParam)
             return length + 1;
-        const uint32_t written = put_ustring<wide>(lParam, wParam, window->text);
+        const uint32_t written = put_ustring<wide>(lParam, wParam, window->text());
         return written > length ? set_last_error(error_insufficient_buffer, written) : written;
     }
-    case wm_gettextlength: return uint32_t(window->text.size());
+    case wm_gettextlength: return uint32_t(window->text().size());
     case wm_paint: {
         const uint8_t zeros[64] = {};
         guest_stack_buffer_t block(*cpu, sizeof zeros, const_cast<uint8_t*>(zeros), sizeof zeros, false);

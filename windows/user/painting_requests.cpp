@@ -92,7 +92,7 @@ void windows_process_t::redraw_one(const live_handle_t<wnd_t>& window, const rgn
         } else {
             if (flags & rdw_frame) {
                 if (!now && window->thread)
-                    window->thread->push_mailbox<false>(window.handle(), wm_ncpaint, 1, 0, 0, 0, 0);
+                    window->thread->push_mailbox<false>(window.handle(), wm_ncpaint, 1, 0, 0, 0, 0, true);
                 else
                     send_message<false>(window.handle(), wm_ncpaint, 1, 0);
             }

@@ -66,18 +66,41 @@ uint32_t windows_process_t::SendMessageAW(uint32_t hWnd, uint32_t Msg, uint32_t 
     return send_message<wide>(hWnd, Msg, wParam, lParam);
 }
 
-// The procedure's result on the same thread; 0 across threads, where the
-// callback runs once the calling thread next serves its mailbox.
+// A send that waits for no answer to a window of another thread waits in
+// that thread's mailbox, where it counts toward the quota as a post does.
+bool windows_process_t::mailbox_quota_reached(uint32_t hwnd)
+{
+    const live_handle_t<thread_t> receiver = other_owner(hwnd);
+    return receiver && receiver->posted_quota_reached();
+}
+
+live_handle_t<thread_t> windows_process_t::other_owner(uint32_t hwnd)
+{
+    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hwnd);
+    if (!window || !window->thread || window->thread.base() == calling_thread.base())
+        return {};
+    return window->thread;
+}
+
+// The procedure's result on the same thread; TRUE across threads, where the
+// message is queued and the callback runs once the calling thread next
+// serves its mailbox.
 template <bool wide>
 uint32_t windows_process_t::SendMessageCallbackAW(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam,
                                                   uint32_t lpResultCallBack, uint32_t dwData)
 {
-    return send_message<wide>(hWnd, Msg, wParam, lParam, lpResultCallBack, dwData);
+    const bool queued = bool(other_owner(hWnd));
+    if (mailbox_quota_reached(hWnd))
+        return set_last_error(error_not_enough_quota, 0);
+    const uint32_t result = send_message<wide>(hWnd, Msg, wParam, lParam, lpResultCallBack, dwData);
+    return queued ? 1 : result;
 }
 
 template <bool wide>
 uint32_t windows_process_t::SendNotifyMessageAW(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam)
 {
+    if (mailbox_quota_reached(hWnd))
+        return set_last_error(error_not_enough_quota, 0);
     send_message<wide>(hWnd, Msg, wParam, lParam, 0, 0);
     return 1;
 }

@@ -140,7 +140,7 @@ uint32_t windows_process_t::PropertySheetAW(uint32_t lppsh)
     const uint32_t tab = state.tab_control.handle();
     if (tab) {
         for (size_t i = 0; i < state.pages.size(); ++i) {
-            const zul::string_t<char16_t> title = state.pages[i].window->text;
+            const zul::string_t<char16_t> title = state.pages[i].window->text();
             const uint32_t bytes = uint32_t(title.size() + 1) * 2;
             const guest_stack_buffer_t text(*cpu, bytes, const_cast<char16_t*>(title.c_str()), bytes, false);
             uint32_t item[7] = {tcif_text_param, 0, 0, text.address(), uint32_t(title.size()), 0,

@@ -76,9 +76,14 @@ uint32_t windows_process_t::send_message(uint32_t hwnd, uint32_t msg, uint32_t w
         if (serial == 0)
             serial = ++next_send_serial;
     }
-    receiver->push_mailbox<wide>(hwnd, msg, wparam, lparam, waits ? self.handle() : 0, int32_t(serial), 0);
+    // A request nobody waits on takes its place in the receiver's quota,
+    // and past its queue limit is lost; the callback's request rides on
+    // its message's place.
+    if (!receiver->push_mailbox<wide>(hwnd, msg, wparam, lparam, waits ? self.handle() : 0, int32_t(serial), 0,
+                                      !waits))
+        return 0;
     if (with_callback)
-        receiver->push_mailbox<wide>(hwnd, callback_request, callback, data, self.handle(), 0, 0);
+        receiver->push_mailbox<wide>(hwnd, callback_request, callback, data, self.handle(), 0, 0, false);
     SetEvent(receiver->queue_event.handle());
     if (!waits)
         return 0;
@@ -123,7 +128,7 @@ void windows_process_t::run_mailbox()
             log(log_api, "  CALLBACK1(%Xh, %Xh, %Xh, %Xh)\n", entry.hwnd, entry.msg, entry.wparam, entry.lparam);
             if (const live_handle_t<thread_t> sender = lookup_as<thread_t>(*handles, entry.sender)) {
                 sender->push_mailbox<false>(0, callback_reply, entry.wparam, entry.lparam, answered_hwnd,
-                                            int32_t(answered_msg), int32_t(answered_result));
+                                            int32_t(answered_msg), int32_t(answered_result), true);
                 SetEvent(sender->queue_event.handle());
             }
             continue;

@@ -4,12 +4,22 @@
 #include "windows/directx/directdraw.h"
 #include "windows/user/window_class.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace windows {
 
+namespace {
+
+std::atomic<uint64_t> held_text_bytes{0};
+
+} // namespace
+
 wnd_t::wnd_t(handle_table_t& owner, uint32_t instance, const live_handle_t<thread_t>& owner_thread,
-             uint32_t window_class, const zul::string_t<char16_t>& window_text)
-    : handle_base_t(owner, handle_type, 0), class_handle(window_class), thread(owner_thread), text(window_text)
+             uint32_t window_class, const zul::string_t<char16_t>& initial_text)
+    : handle_base_t(owner, handle_type, 0), class_handle(window_class), thread(owner_thread), window_text(initial_text)
 {
+    held_text_bytes += text_bytes_held();
     const live_handle_t<windowclass_t> found = lookup_as<windowclass_t>(owner, window_class);
     if (!found)
         return;
@@ -38,10 +48,46 @@ wnd_t::wnd_t(handle_table_t& owner, uint32_t instance, const live_handle_t<threa
     wide = c.unicode;
 }
 
+wnd_t::~wnd_t() { held_text_bytes -= text_bytes_held(); }
+
+bool wnd_t::set_text(zul::string_t<char16_t> new_text)
+{
+    if (new_text.size() > text_room())
+        return false;
+    held_text_bytes -= text_bytes_held();
+    window_text = std::move(new_text);
+    held_text_bytes += text_bytes_held();
+    return true;
+}
+
+bool wnd_t::set_text_cost(uint32_t bytes_per_character)
+{
+    const uint64_t others = held_text_bytes - text_bytes_held();
+    if (window_text.size() > (text_budget - std::min(others, text_budget)) / bytes_per_character)
+        return false;
+    held_text_bytes -= text_bytes_held();
+    text_cost = bytes_per_character;
+    held_text_bytes += text_bytes_held();
+    return true;
+}
+
+size_t wnd_t::text_room() const
+{
+    const uint64_t others = held_text_bytes - text_bytes_held();
+    return std::max(window_text.size(), size_t((text_budget - std::min(others, text_budget)) / text_cost));
+}
+
+size_t wnd_t::new_text_room()
+{
+    return size_t((text_budget - std::min<uint64_t>(held_text_bytes, text_budget)) / sizeof(char16_t));
+}
+
+uint64_t wnd_t::text_bytes() { return held_text_bytes; }
+
 zul::string_t<char> wnd_t::describe(uint32_t handle_value) const
 {
     zul::string_t<char> name;
-    zul::utf16_to_utf8(name, text.substr(0, 20));
+    zul::utf16_to_utf8(name, window_text.substr(0, 20));
     return zul::string_t<char>().format("%Xh[Wnd:%s]", handle_value, name.c_str());
 }
 

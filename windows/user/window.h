@@ -7,6 +7,7 @@
 #include "windows/gdi/dc.h"
 #include "windows/gdi/region.h"
 #include "windows/gdi/wrap_add.h"
+#include "windows/user/property_list.h"
 
 #include <array>
 #include <cstdint>
@@ -149,14 +150,38 @@ public:
         int32_t rect[4] = {0, 0, 0, 0};
     };
 
+    // The host bytes the texts of all windows of every machine of the
+    // process may hold: room for long documents in edit controls (one of
+    // Windows 95 held 64 KiB), while windows given texts without end hold a
+    // bounded size. A creation's own text counts but is never refused.
+    static constexpr uint64_t text_budget = uint64_t(64) << 20;
+
     // Unlinked, 100 x 100 at (0, 0), with the class's values and procedure;
     // creation gives it its style, place and parent.
     wnd_t(handle_table_t& owner, uint32_t instance, const live_handle_t<thread_t>& owner_thread,
-          uint32_t window_class, const zul::string_t<char16_t>& window_text);
+          uint32_t window_class, const zul::string_t<char16_t>& initial_text);
+    ~wnd_t() override;
 
     zul::string_t<char> describe(uint32_t handle_value) const override;
     // The last open reference went: out of the tree and off its thread.
     void close(uint32_t handle_value) override;
+
+    const zul::string_t<char16_t>& text() const { return window_text; }
+    // Replaces the text; false, the text as it was, when the texts would
+    // then hold more than text_budget.
+    bool set_text(zul::string_t<char16_t> new_text);
+    // The host bytes each character of the text costs: its own two, and
+    // more for a control that keeps a copy and a layout of it. The text
+    // counts again at the new cost; false, the cost as it was, when it then
+    // takes the texts past text_budget.
+    bool set_text_cost(uint32_t bytes_per_character);
+    // The most characters the text may have: what the budget leaves the
+    // window, its own text given back, and never fewer than it has.
+    size_t text_room() const;
+    // The same for a window not yet made.
+    static size_t new_text_room();
+    // The bytes the texts of every machine of the process hold now.
+    static uint64_t text_bytes();
 
     // The entry an index selects; null outside the longs.
     uint32_t* long_entry(int64_t index)
@@ -291,10 +316,8 @@ public:
     handle_allocation_t<wnd_t> hscroll;
     handle_allocation_t<wnd_t> vscroll;
     std::vector<uint32_t> longs;
-    // An atom name is keyed "#n".
-    std::map<zul::string_t<char16_t>, uint32_t> props;
+    property_list_t props;
     std::unique_ptr<extra_t> extra;
-    zul::string_t<char16_t> text;
     // x, y, cx, cy.
     int32_t rect[4] = {0, 0, 100, 100};
     // left, top, right, bottom.
@@ -317,6 +340,12 @@ public:
     uint32_t click_hit = 0;
     uint32_t click_time = 0;
     uint32_t click_message = 0;
+
+private:
+    uint64_t text_bytes_held() const { return uint64_t(window_text.size()) * text_cost; }
+
+    zul::string_t<char16_t> window_text;
+    uint32_t text_cost = sizeof(char16_t);
 };
 
 } // namespace windows

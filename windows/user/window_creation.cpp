@@ -159,7 +159,11 @@ uint32_t windows_process_t::CreateWindowExAW(uint32_t dwExStyle, uint32_t lpClas
                                              uint32_t nHeight, uint32_t hWndParent, uint32_t hMenu,
                                              uint32_t hInstance, uint32_t lpParam)
 {
-    const zul::string_t<char16_t> name = lpWindowName ? get_ustring<wide>(lpWindowName, -1) : zul::string_t<char16_t>();
+    // A name the window texts have no room for fails the creation as memory
+    // running out would.
+    zul::string_t<char16_t> name;
+    if (lpWindowName && !get_ustring_within<wide>(lpWindowName, wnd_t::new_text_room(), name))
+        return set_last_error(error_not_enough_memory, 0);
     return create_window<wide>(dwStyle, dwExStyle, lpClassName, name, int32_t(X), int32_t(Y), int32_t(nWidth),
                                int32_t(nHeight), hWndParent, hMenu, hInstance, lpParam)
         .handle();

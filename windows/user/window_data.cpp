@@ -96,7 +96,7 @@ zul::string_t<char16_t> windows_process_t::get_window_text(const live_handle_t<w
         return get_ustring<wide>(block.address(), int32_t(std::min(count, longest_text)));
     }
     if ((window->style() & ws_caption) == ws_caption)
-        return window->text;
+        return window->text();
     return {};
 }
 
@@ -117,14 +117,27 @@ uint32_t windows_process_t::GetWindowTextLengthAW(uint32_t hWnd)
     return send_message<wide>(hWnd, wm_gettextlength, 0, 0);
 }
 
-// The procedure reads the string itself; its answer does not matter.
+// The procedure reads the string itself; its answer does not matter, but a
+// text the window texts had no room for fails the call.
 template <bool wide>
 uint32_t windows_process_t::SetWindowTextAW(uint32_t hWnd, uint32_t lpString)
 {
     if (!lookup_as<wnd_t>(*handles, hWnd))
         return set_last_error(error_invalid_window_handle, 0);
+    const uint32_t refused_before = refused_texts;
     send_message<wide>(hWnd, wm_settext, 0, lpString);
-    return 1;
+    return refused_texts == refused_before ? 1 : set_last_error(error_not_enough_memory, 0);
+}
+
+template <bool wide>
+bool windows_process_t::store_window_text(const live_handle_t<wnd_t>& window, uint32_t address)
+{
+    zul::string_t<char16_t> text;
+    if (get_ustring_within<wide>(address, window->text_room(), text) && window->set_text(std::move(text)))
+        return true;
+    ++refused_texts;
+    set_last_error(error_not_enough_memory, 0);
+    return false;
 }
 
 uint32_t windows_process_t::GetWindowThreadProcessId(uint32_t hWnd, uint32_t lpdwProcessId)
@@ -163,7 +176,8 @@ uint32_t windows_process_t::IsWindowVisible(uint32_t hWnd)
     template zul::string_t<char16_t> windows_process_t::get_window_text<W>(const live_handle_t<wnd_t>&);          \
     template uint32_t windows_process_t::GetWindowTextAW<W>(uint32_t, uint32_t, uint32_t);                        \
     template uint32_t windows_process_t::GetWindowTextLengthAW<W>(uint32_t);                                      \
-    template uint32_t windows_process_t::SetWindowTextAW<W>(uint32_t, uint32_t);
+    template uint32_t windows_process_t::SetWindowTextAW<W>(uint32_t, uint32_t);                                  \
+    template bool windows_process_t::store_window_text<W>(const live_handle_t<wnd_t>&, uint32_t);
 VELMOX_WINDOW_DATA_FORMS(false)
 VELMOX_WINDOW_DATA_FORMS(true)
 #undef VELMOX_WINDOW_DATA_FORMS

@@ -25,7 +25,7 @@ void windows_process_t::dump_window_tree(uint32_t hwnd, uint32_t indent)
             std::printf("%*sHWND %Xh -- invalid!\n", int(depth), "", at);
             continue;
         }
-        const std::wstring text(window->text.begin(), window->text.begin() + std::min<size_t>(40, window->text.size()));
+        const std::wstring text(window->text().begin(), window->text().begin() + std::min<size_t>(40, window->text().size()));
         std::printf("%*sHWND %Xh (%d,%d) %dx%d %08X %08X \"%.40ls\"\n", int(depth), "", at, window->rect[0],
                     window->rect[1], window->rect[2], window->rect[3], window->style(), window->exstyle(),
                     text.c_str());

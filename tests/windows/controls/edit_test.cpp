@@ -20,7 +20,7 @@ struct edit : controls_fixture_t {
         parent = create(0, windows::ws_popup, 0, 0, 300, 200);
         field = control("__EditWndProc", 8, windows::ws_child, parent, 100, 20);
         // Made again with a text, as creation gives it one.
-        wnd(field)->text = u"abc";
+        wnd(field)->set_text(u"abc");
         send(field, wm_nccreate, 0, at(0x380));
     }
     std::pair<uint32_t, uint32_t> selection()
@@ -29,7 +29,7 @@ struct edit : controls_fixture_t {
         return {word_at(0x100), word_at(0x104)};
     }
     const windows::edit_data_t& state() { return *dynamic_cast<const windows::edit_data_t*>(wnd(field)->extra.get()); }
-    std::u16string text() { return std::u16string(wnd(field)->text); }
+    std::u16string text() { return std::u16string(wnd(field)->text()); }
     uint32_t parent = 0, field = 0;
 };
 

@@ -17,7 +17,7 @@ TEST_F(open_save, the_list_selects_the_name_case_blind_and_ok_returns_the_path)
     ofn("game1.sav");
     const uint32_t dialog = open(false);
     ASSERT_NE(dialog, 0u);
-    EXPECT_EQ(wnd(dialog)->text, u"Open File");
+    EXPECT_EQ(wnd(dialog)->text(), u"Open File");
     // Both patterns match the files, each listed once; the folder is not.
     EXPECT_EQ(names(dialog), (std::vector<std::string>{"A.SAV", "b.sav", "GAME1.SAV"}));
     const windows::listview_data_t& items = list(dialog);
@@ -50,7 +50,7 @@ TEST_F(open_save, a_file_that_vanished_is_refused_and_the_list_rebuilt)
     post(dialog, wm_command, id_ok);
     const uint32_t box = wait_for_modal(2);
     ASSERT_NE(box, 0u);
-    EXPECT_EQ(wnd(box)->text, u"File Not Found");
+    EXPECT_EQ(wnd(box)->text(), u"File Not Found");
     post(box, wm_command, id_ok);
     ASSERT_EQ(wait_for_modal(1), dialog);
     // The rebuild runs guest code (the notifications through the dialog's
@@ -67,12 +67,12 @@ TEST_F(open_save, overwrite_no_keeps_the_dialog_and_yes_accepts)
     ofn("A", 260, "", "sav");
     const uint32_t dialog = open(true);
     ASSERT_NE(dialog, 0u);
-    EXPECT_EQ(wnd(dialog)->text, u"Save File");
-    EXPECT_EQ(state(dialog).edit->text, u"A");
+    EXPECT_EQ(wnd(dialog)->text(), u"Save File");
+    EXPECT_EQ(state(dialog).edit->text(), u"A");
     post(dialog, wm_command, id_ok);
     uint32_t box = wait_for_modal(2);
     ASSERT_NE(box, 0u);
-    EXPECT_EQ(wnd(box)->text, u"Save As");
+    EXPECT_EQ(wnd(box)->text(), u"Save As");
     post(box, wm_command, id_no);
     ASSERT_EQ(wait_for_modal(1), dialog);
     post(dialog, wm_command, id_ok);

@@ -55,15 +55,15 @@ TEST_F(shell_box, another_verb_says_it_cannot_launch_the_file)
         ASSERT_NE(box, 0u);
         {
             const live_handle_t<wnd_t> window = wnd(box);
-            EXPECT_EQ(window->text, u"Can't launch program");
+            EXPECT_EQ(window->text(), u"Can't launch program");
             EXPECT_EQ(window->parent_or_owner, 0u);
             EXPECT_FALSE(wnd(top)->style() & windows::ws_disabled);
             const live_handle_t<wnd_t> icon = wnd(window->first_child);
             ASSERT_TRUE(icon);
-            EXPECT_EQ(icon->text, u"#103");
+            EXPECT_EQ(icon->text(), u"#103");
             const live_handle_t<wnd_t> shown = wnd(icon->next_sibling);
             ASSERT_TRUE(shown);
-            EXPECT_EQ(shown->text, u"Unable to print \"Readme.txt\".");
+            EXPECT_EQ(shown->text(), u"Unable to print \"Readme.txt\".");
         }
         const live_handle_t<thread_t> other = make_thread();
         start(other, [this, box] { return process().PostMessageAW<false>(box, wm_command, 1, 0); });

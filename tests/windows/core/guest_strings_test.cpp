@@ -42,6 +42,16 @@ struct guest_strings_test : process_fixture_t {
         return bytes;
     }
     std::vector<windows_process_t*> both() { return {flat.get(), paged.get()}; }
+    // The flat CPU's read-only page before the hole, all 'r' but its last
+    // byte.
+    void fill_read_only_page(uint8_t last)
+    {
+        uint8_t* const page = flat_cpu.cpu->guest_space() + 0x12000;
+        ASSERT_EQ(mprotect(page, 0x1000, PROT_READ | PROT_WRITE), 0);
+        std::memset(page, 'r', 0x1000);
+        page[0xFFF] = last;
+        ASSERT_EQ(mprotect(page, 0x1000, PROT_READ), 0);
+    }
 
     i386::testing::flat_cpu_t flat_cpu;
     i386::testing::test_machine_t paged_host;
@@ -160,13 +170,6 @@ TEST_F(guest_strings_test, bad_pointers_raise_the_guests_page_fault)
     const auto fault_of = [&](auto&& call) { return page_fault_address(*p.cpu, call); };
     // A terminator on the last readable byte is found; without it the read
     // runs into the hole.
-    uint8_t* const read_only_page = p.cpu->guest_space() + 0x12000;
-    const auto fill_read_only_page = [&](uint8_t last) {
-        ASSERT_EQ(mprotect(read_only_page, 0x1000, PROT_READ | PROT_WRITE), 0);
-        std::memset(read_only_page, 'r', 0x1000);
-        read_only_page[0xFFF] = last;
-        ASSERT_EQ(mprotect(read_only_page, 0x1000, PROT_READ), 0);
-    };
     fill_read_only_page(0);
     EXPECT_EQ(p.get_ustring<false>(0x12FF0, -1).size(), 15u);
     fill_read_only_page('r');
@@ -179,6 +182,29 @@ TEST_F(guest_strings_test, bad_pointers_raise_the_guests_page_fault)
     poke(p, 0x11FF8, std::vector<uint8_t>(8, 0xEE));
     EXPECT_EQ(fault_of([&] { p.put_ustring<false>(0x11FF8, 20, u"0123456789"); }), 0x12000u);
     EXPECT_EQ(peek(p, 0x11FF8, 8), std::vector<uint8_t>(8, 0xEE));
+}
+
+// A read bounded to n characters takes n + 1 at most: a longer text is
+// refused before the read reaches the hole behind it.
+TEST_F(guest_strings_test, a_bounded_read_stops_past_its_bound)
+{
+    windows_process_t& p = *flat;
+    u16 text;
+    fill_read_only_page('r');
+    EXPECT_FALSE(p.get_ustring_within<false>(0x12FF0, 14, text));
+    fill_read_only_page(0);
+    EXPECT_TRUE(p.get_ustring_within<false>(0x12FF0, 15, text));
+    EXPECT_EQ(text, u16(15, u'r'));
+    poke(p, 0x10100, {'a', 0, 'b', 0, 'c', 0, 0, 0});
+    EXPECT_TRUE(p.get_ustring_within<true>(0x10100, 3, text));
+    EXPECT_EQ(text, u"abc");
+    EXPECT_FALSE(p.get_ustring_within<true>(0x10100, 2, text));
+    // The "#n" form and the null pointer, like get_ustring.
+    EXPECT_TRUE(p.get_ustring_within<false>(0x65, 4, text));
+    EXPECT_EQ(text, u"#101");
+    EXPECT_FALSE(p.get_ustring_within<false>(0xFFFF, 5, text));
+    EXPECT_TRUE(p.get_ustring_within<false>(0, 0, text));
+    EXPECT_EQ(text, u"");
 }
 
 // The paged path writes page by page; it makes sure of every page first, so

@@ -94,15 +94,37 @@ TEST(thread_messages, queues_stop_at_their_limit)
     EXPECT_EQ(thread.input_queue.back(), (message_t{1, 0x101, 0xAB}));
 }
 
+// The requests nobody waits on take places in the posted quota and stop
+// at the queue limit with the posts; a request a sender waits on always
+// goes in, and a request read gives its place back.
+TEST(thread_messages, unanswered_requests_count_with_the_posts)
+{
+    thread_messages_t thread;
+    for (uint32_t k = 0; k + 1 < thread_messages_t::posted_quota; ++k)
+        thread.push_message({0, 0x400, k}, 0);
+    EXPECT_FALSE(thread.posted_quota_reached());
+    EXPECT_TRUE(thread.push_mailbox<false>(1, 0x400, 0, 0, 0, 0, 0, true));
+    EXPECT_TRUE(thread.posted_quota_reached());
+    for (size_t k = thread_messages_t::posted_quota; k < thread_messages_t::queue_limit; ++k)
+        ASSERT_TRUE(thread.push_mailbox<false>(1, 0x401, 0, 0, 0, 0, 0, true));
+    EXPECT_FALSE(thread.push_mailbox<false>(1, 0x402, 0, 0, 0, 0, 0, true));
+    EXPECT_TRUE(thread.push_mailbox<false>(1, 0x403, 0, 0, 0xC08, 1, 0, false));
+    mailbox_entry_t entry;
+    while (thread.pop_mailbox(entry))
+        EXPECT_NE(entry.msg, 0x402u);
+    EXPECT_EQ(entry.msg, 0x403u);
+    EXPECT_FALSE(thread.posted_quota_reached());
+}
+
 TEST(thread_messages, the_mailbox_is_first_in_first_out_with_its_wide_flags)
 {
     thread_messages_t thread;
     mailbox_entry_t entry{9, 9, 9, 9, 9, 9, 9, 9};
     EXPECT_FALSE(thread.pop_mailbox(entry));
     EXPECT_EQ(entry.hwnd, 9u);
-    thread.push_mailbox<true>(0xC04, 0x10, 1, 2, 0xC08, 0, 0);
-    thread.push_mailbox<false>(0xC04, 0x1FE, 0x401000, 5, 0xC08, 0, 0);
-    thread.push_mailbox<true>(0, 0x1FF, 0x401000, 5, 0xC04, 0x10, -1);
+    thread.push_mailbox<true>(0xC04, 0x10, 1, 2, 0xC08, 0, 0, false);
+    thread.push_mailbox<false>(0xC04, 0x1FE, 0x401000, 5, 0xC08, 0, 0, false);
+    thread.push_mailbox<true>(0, 0x1FF, 0x401000, 5, 0xC04, 0x10, -1, false);
     const mailbox_entry_t expected[] = {
         {0xC04, 0x10, 1, 2, 0xC08, 0, 0, 1},
         {0xC04, 0x1FE, 0x401000, 5, 0xC08, 0, 0, 0},

@@ -3,30 +3,15 @@
 // and so does the host's memory, while the program gets the refusal it has
 // for a bitmap too large.
 
+#include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
 
 #include "windows/gdi/bitmap.h"
 
-#include <fstream>
 #include <string>
 
 namespace windows_test {
 namespace {
-
-// A field of /proc/self/status, in bytes.
-uint64_t status_bytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    const std::string wanted = std::string(field) + ":";
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(wanted))
-            return std::stoull(line.substr(wanted.size())) * 1024;
-    return 0;
-}
-
-// Lowers the peak to what the process holds now, so that the next peak
-// is the run's own.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct bitmap_budget_program_test : program_fixture_t {
     bitmap_budget_program_test() : program_fixture_t(VELMOX_GDI_PROGRAMS) {}
@@ -41,10 +26,10 @@ TEST_F(bitmap_budget_program_test, bitmaps_stop_at_their_budget_and_give_it_back
     const case_t cases[] = {{"bitmap", 11, 8192}, {"compatible", 750, 1024}};
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.argument);
-        reset_peak();
-        const uint64_t idle = status_bytes("VmRSS");
+        host_memory::reset_peak();
+        const uint64_t idle = host_memory::status_bytes("VmRSS");
         ASSERT_EQ(run_program((std::string("D:\\BMBUDGET.EXE ") + c.argument).c_str()), "");
-        const uint64_t peak = status_bytes("VmHWM");
+        const uint64_t peak = host_memory::status_bytes("VmHWM");
         machine.reset();
         uint32_t made = 0, stride = 0, again = 0, emptied = 0;
         const std::string report = fs_test::read_host_file(output / "BMBUDGET.TXT");

@@ -4,13 +4,13 @@
 // it, a program killed with a file left open, writes without end and
 // folders deeper than the host's paths reach.
 
+#include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -19,17 +19,6 @@
 
 namespace windows_test {
 namespace {
-
-// A field of /proc/self/status in KiB: VmRSS now, VmHWM the peak since the
-// last reset.
-uint64_t status_kib(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field + ":"))
-            return std::stoull(line.substr(field.size() + 1));
-    return 0;
-}
 
 struct file_programs : program_fixture_t {
     file_programs() : program_fixture_t(VELMOX_KERNEL_PE_FIXTURES) {}
@@ -84,11 +73,11 @@ TEST_F(file_programs, counts_past_the_buffer_leave_the_host_its_memory)
         SCOPED_TRACE(row.arguments);
         std::filesystem::remove(output / "FILECALL.TXT");
         machine.reset();
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const uint64_t before = status_kib("VmRSS");
+        host_memory::reset_peak();
+        const uint64_t before = host_memory::status_bytes("VmRSS");
         EXPECT_EQ(run(row.arguments), row.error);
-        const uint64_t peak = status_kib("VmHWM");
-        EXPECT_LT(peak - before, 256u * 1024) << "peak " << peak << " KiB, before " << before << " KiB";
+        const uint64_t peak = host_memory::status_bytes("VmHWM");
+        EXPECT_LT(peak - before, 256u << 20) << "peak " << (peak >> 10) << " KiB, before " << (before >> 10) << " KiB";
         EXPECT_EQ(host_file("FILECALL.TXT"), row.report);
         EXPECT_EQ(host_file("OUT.BIN"), row.out);
     }

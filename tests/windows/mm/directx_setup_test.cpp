@@ -28,13 +28,13 @@ TEST_F(directx_setup, the_box_says_directx_is_there_and_setup_succeeds)
         settle(10);
     ASSERT_EQ(caller->modal_dialogs.size(), 1u);
     const uint32_t box = caller->modal_dialogs.back().handle();
-    EXPECT_EQ(wnd(box)->text, u"Already Installed");
+    EXPECT_EQ(wnd(box)->text(), u"Already Installed");
     // The caller's window is not the owner, so it stays enabled.
     EXPECT_EQ(wnd(box)->parent_or_owner, 0u);
     EXPECT_FALSE(wnd(owner)->style() & windows::ws_disabled);
     bool text_shown = false;
     for (live_handle_t<wnd_t> part = wnd(wnd(box)->first_child); part; part = wnd(part->next_sibling))
-        text_shown |= part->text == u"DirectX is already built into VELMOX. No need to run an installer!";
+        text_shown |= part->text() == u"DirectX is already built into VELMOX. No need to run an installer!";
     EXPECT_TRUE(text_shown);
 
     const live_handle_t<thread_t> other = make_thread();

@@ -5,11 +5,11 @@
 // plays nothing of what is queued: the worst case of a mixer that falls
 // behind, and what a host without a sound card does.
 
+#include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 namespace windows_test {
@@ -31,17 +31,6 @@ constexpr uint64_t growth_limit = 128ull << 20;
 #define FLOOD_ROUNDS " 2000000"
 #endif
 
-// A field of /proc/self/status, in bytes.
-uint64_t status_bytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stoull(line.substr(line.find_first_of("0123456789"))) * 1024;
-    return 0;
-}
-
 struct flood_row_t {
     const char* argument;
     const char* report;
@@ -53,11 +42,10 @@ struct flood_programs_test : program_fixture_t, ::testing::WithParamInterface<fl
 
 TEST_P(flood_programs_test, the_guest_gets_its_error_returns_and_the_host_stays_bounded)
 {
-    // The peak starts again from the size now.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const uint64_t before = status_bytes("VmRSS:");
+    host_memory::reset_peak();
+    const uint64_t before = host_memory::status_bytes("VmRSS");
     const std::string error = run_program((std::string("D:\\MMFLOOD.EXE ") + GetParam().argument).c_str());
-    const uint64_t peak = status_bytes("VmHWM:");
+    const uint64_t peak = host_memory::status_bytes("VmHWM");
     EXPECT_EQ(error, "");
     const auto report = output / "MMFLOOD.TXT";
     EXPECT_EQ(std::filesystem::exists(report) ? fs_test::read_host_file(report) : "", GetParam().report);

@@ -673,7 +673,7 @@ TEST_F(system_start_test, the_desktop_thread_makes_the_screen_and_the_desktop_wi
     const live_handle_t<windows::wnd_t>& desktop = w.handle_table->desktop_window;
     ASSERT_TRUE(desktop);
     EXPECT_EQ(desktop->style(), 0x96000000u);
-    EXPECT_EQ(desktop->text, u"Desktop");
+    EXPECT_EQ(desktop->text(), u"Desktop");
     EXPECT_EQ(desktop->thread.object(), w.handle_table->desktop_thread.object());
     EXPECT_EQ(desktop->rect[2], 640);
     EXPECT_EQ(desktop->rect[3], 480);

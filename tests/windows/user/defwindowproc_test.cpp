@@ -48,7 +48,7 @@ TEST_F(default_procedure, text_is_stored_measured_and_cut_in_both_forms)
     procedures.clear_log();
     // Hidden: stored, nothing painted.
     EXPECT_EQ(defproc(window, wm_settext, 0, put(at(0x200), "Hello")), 1u);
-    EXPECT_EQ(wnd(window)->text, u"Hello");
+    EXPECT_EQ(wnd(window)->text(), u"Hello");
     EXPECT_TRUE(procedures.log().empty());
     for (const bool wide : {false, true}) {
         SCOPED_TRACE(wide);
@@ -67,7 +67,7 @@ TEST_F(default_procedure, text_is_stored_measured_and_cut_in_both_forms)
     }
     // The wide form reads UTF-16; the length counts UTF-16 units either way.
     EXPECT_EQ(defproc(window, wm_settext, 0, put(at(0x200), std::u16string(u"\u0416ab")), true), 1u);
-    EXPECT_EQ(wnd(window)->text, u"\u0416ab");
+    EXPECT_EQ(wnd(window)->text(), u"\u0416ab");
     EXPECT_EQ(defproc(window, wm_gettextlength, 0, 0, false), 3u);
 }
 

@@ -26,7 +26,7 @@ TEST_F(desktop_window, covers_the_screen_of_the_display_mode)
         ASSERT_NE(desktop(), before);
         const live_handle_t<wnd_t> made = wnd(desktop());
         EXPECT_EQ(made->style(), 0x96000000u);
-        EXPECT_EQ(made->text, u"Desktop");
+        EXPECT_EQ(made->text(), u"Desktop");
         EXPECT_EQ(std::vector<int32_t>(made->rect, made->rect + 4),
                   (std::vector<int32_t>{0, 0, int32_t(width), int32_t(height)}));
         EXPECT_EQ(made->thread.object(), caller.object());

@@ -73,16 +73,16 @@ TEST_F(message_boxes, a_one_row_box)
         EXPECT_EQ(window->rect[3], h + 6 + 19);
         EXPECT_EQ(window->rect[0], 320 - w / 2 - 3);
         EXPECT_EQ(window->rect[1], 240 - h / 2 - 3 - 19);
-        EXPECT_EQ(window->text, u"Caption");
+        EXPECT_EQ(window->text(), u"Caption");
         const std::vector<live_handle_t<wnd_t>> parts = children(box);
         ASSERT_EQ(parts.size(), 3u);
-        EXPECT_EQ(parts[0]->text, u"#101");
+        EXPECT_EQ(parts[0]->text(), u"#101");
         EXPECT_EQ((std::vector<int32_t>{parts[0]->rect[0], parts[0]->rect[1], parts[0]->rect[2]}),
                   (std::vector<int32_t>{11, 11, 32}));
         EXPECT_EQ((std::vector<int32_t>{parts[1]->rect[0], parts[1]->rect[1], parts[1]->rect[3]}),
                   (std::vector<int32_t>{62, 21, 13}));
-        EXPECT_EQ(parts[1]->text, u"A message in one row");
-        EXPECT_EQ(parts[2]->text, u"OK");
+        EXPECT_EQ(parts[1]->text(), u"A message in one row");
+        EXPECT_EQ(parts[2]->text(), u"OK");
         EXPECT_EQ((std::vector<int32_t>{parts[2]->rect[0], parts[2]->rect[1], parts[2]->rect[2], parts[2]->rect[3]}),
                   (std::vector<int32_t>{w / 2 - 48 + 11, 60, 75, 23}));
         EXPECT_EQ(caller->focus_window.handle(), parts[2].handle());
@@ -155,8 +155,8 @@ TEST_F(message_boxes, win_help_says_there_is_no_help)
     EXPECT_TRUE(caller->modal_dialogs.empty());
     const uint32_t box = open([this] { return process().WinHelpAW<false>(0, 0, 3, 0); });
     ASSERT_NE(box, 0u);
-    EXPECT_EQ(wnd(box)->text, u"WinHelp Not Available");
-    EXPECT_EQ(children(box)[1]->text, u"Sorry, online help is not supported in VELMOX.");
+    EXPECT_EQ(wnd(box)->text(), u"WinHelp Not Available");
+    EXPECT_EQ(children(box)[1]->text(), u"Sorry, online help is not supported in VELMOX.");
     EXPECT_EQ(answer({vk_return}), 1u);
 }
 

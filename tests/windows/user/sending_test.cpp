@@ -104,7 +104,7 @@ TEST_F(sending, notify_and_callback_sends_come_back_through_the_mailbox)
     });
     ASSERT_TRUE(settle());
     EXPECT_EQ(notify, 1u);
-    EXPECT_EQ(callback, 0u);
+    EXPECT_EQ(callback, 1u);
     ASSERT_EQ(calls_of(wm_user + 1).size(), 1u);
     EXPECT_EQ(calls_of(wm_user + 1)[0].thread_id, b->thread_id);
     const std::vector<logged_call_t> second = calls_of(wm_user + 2);
@@ -275,8 +275,8 @@ TEST_F(sending, a_callback_request_of_no_thread_is_dropped)
 {
     const uint32_t h = window().handle();
     procedures.answer({{wm_user, 0x77}});
-    caller->push_mailbox<false>(h, wm_user, 0, 0, 0, 0, 0);
-    caller->push_mailbox<false>(h, 0x1FE, callback_procedure, 5, 0x1234, 0, 0);
+    caller->push_mailbox<false>(h, wm_user, 0, 0, 0, 0, 0, true);
+    caller->push_mailbox<false>(h, 0x1FE, callback_procedure, 5, 0x1234, 0, 0, false);
     EXPECT_EQ(call("PeekMessageA", {at(0x800), 0, 0, 0, 1}), 0u);
     ASSERT_EQ(procedures.log().size(), 1u);
     EXPECT_EQ(procedures.log()[0].msg, wm_user);

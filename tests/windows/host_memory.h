@@ -1,0 +1,27 @@
+#pragma once
+
+// The test process's resident size, for the tests that bound what a guest
+// program can make the host hold.
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace host_memory {
+
+// A field of /proc/self/status in bytes: VmRSS now, VmHWM the peak since
+// the last reset_peak.
+inline uint64_t status_bytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":"))
+            return std::stoull(line.substr(field.size() + 1)) * 1024;
+    return 0;
+}
+
+// Lowers the peak to what the process holds now, so that the next peak is
+// the run's own.
+inline void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+} // namespace host_memory

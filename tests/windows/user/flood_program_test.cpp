@@ -1,0 +1,112 @@
+// usrflood.exe asks the window manager for more than the host can give,
+// one way per row: sends to a thread that does not read, window texts,
+// window properties and registered message names. The program gets the
+// error returns Windows gives and goes on, and the test process's peak
+// resident size stays within a bound while it runs.
+
+#include "tests/windows/host_memory.h"
+#include "tests/windows/user/program_fixture.h"
+
+#include "windows/controls/edit_data.h"
+#include "windows/user/property_list.h"
+#include "windows/user/window.h"
+
+#include <cstdio>
+#include <string>
+
+namespace windows_test {
+namespace {
+
+#if __has_feature(address_sanitizer)
+// The sanitizer holds freed blocks back for reuse, 256 MiB by default; the
+// peaks measured here are to be the window manager's, so it holds few.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
+
+// The most the host may grow above its size when the program starts,
+// besides what the bound itself lets the window manager hold.
+constexpr uint64_t growth_limit = 128ull << 20;
+
+struct flood_program_test : program_fixture_t {
+    flood_program_test() : program_fixture_t(VELMOX_USER_PROGRAMS) {}
+
+    // The report of a run, after the machine and its windows have gone and
+    // given back what they held.
+    std::string run(const std::string& argument, uint64_t held = 0)
+    {
+        host_memory::reset_peak();
+        const uint64_t idle = host_memory::status_bytes("VmRSS");
+        EXPECT_EQ(run_program(("D:\\USRFLOOD.EXE " + argument).c_str()), "");
+        const uint64_t peak = host_memory::status_bytes("VmHWM");
+        EXPECT_LT(peak - idle, growth_limit + held) << (peak - idle) / (1 << 20) << " MiB";
+        machine.reset();
+        EXPECT_EQ(windows::wnd_t::text_bytes(), 0u);
+        EXPECT_EQ(windows::property_list_t::held(), 0u);
+        const auto report = output / "USRFLOOD.TXT";
+        return std::filesystem::exists(report) ? fs_test::read_host_file(report) : "<missing>";
+    }
+};
+
+struct flood_row_t {
+    const char* argument;
+    const char* report;
+};
+
+struct flood_rows_test : flood_program_test, ::testing::WithParamInterface<flood_row_t> {};
+
+TEST_P(flood_rows_test, the_guest_gets_its_error_returns_and_the_host_stays_bounded)
+{
+    EXPECT_EQ(run(GetParam().argument), GetParam().report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    rows, flood_rows_test,
+    ::testing::Values(
+        // ERROR_NOT_ENOUGH_QUOTA past the receiver's 10,000, which its posts
+        // share; every send taken is delivered.
+        flood_row_t{"notify", " sent=00002710 error=00000718 post=00000000 posterror=00000718 delivered=00002710"
+                              " again=00000001\r\n"},
+        flood_row_t{"callback", " sent=00002710 error=00000718 post=00000000 posterror=00000718 delivered=00002710"
+                                " answered=00002710 again=00000001\r\n"},
+        // The entries stop at the atom table's 16,384 with
+        // ERROR_NOT_ENOUGH_MEMORY; names past 255 characters are refused
+        // with ERROR_INVALID_PARAMETER.
+        flood_row_t{"props", " made=00004000 error=00000008 replaced=00000001 value=0000004d removed=00000002"
+                             " longest=00000001 read=00000005 toolong=00000000 toolongerror=00000057"
+                             " toolongread=00000000 huge=0000012c\r\n"},
+        // The numbers end at FFFFh.
+        flood_row_t{"messages", " first=0000c000 longest=0000c001 toolong=00000000 toolongerror=00000057"
+                                " made=00003ffe last=0000ffff error=00000008 again=0000c000 huge=0000012c\r\n"}),
+    [](const ::testing::TestParamInfo<flood_row_t>& row) { return std::string(row.param.argument); });
+
+// The texts stop at their budget with ERROR_NOT_ENOUGH_MEMORY, the refused
+// window keeping its own; a destroyed window gives its bytes back. An edit
+// control's text costs more, since the control lays it out in rows.
+TEST_F(flood_program_test, window_texts_stop_at_their_budget)
+{
+    struct row_t {
+        const char* argument;
+        uint64_t each;
+        const char* rest;
+    };
+    const row_t rows[] = {
+        {"text", ((4u << 20) - 1) * sizeof(char16_t),
+         "kept=00000000 message=00000000 messageerror=00000008 create=00000000 createerror=00000008 again=00000001"
+         " length=00000001"},
+        {"edits", ((256u << 10) - 1) * windows::edit_data_t::text_cost,
+         "kept=00000000 replaced=00000000 replaceerror=00000008"},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.argument);
+        const std::string report = run(row.argument, windows::wnd_t::text_budget);
+        uint32_t made = 0;
+        char rest[256] = {};
+        ASSERT_EQ(std::sscanf(report.c_str(), " made=%x error=00000008 %255[^\r]", &made, rest), 2) << report;
+        EXPECT_EQ(std::string(rest), row.rest);
+        EXPECT_LE(made * row.each, windows::wnd_t::text_budget);
+        EXPECT_GT((made + 1) * row.each, windows::wnd_t::text_budget - (64u << 10));
+    }
+}
+
+} // namespace
+} // namespace windows_test

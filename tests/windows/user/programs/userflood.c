@@ -1,0 +1,294 @@
+/* Asks the window manager for more than the host can give, one way per
+   argument, and reports to C:\USRFLOOD.TXT what it got back:
+     notify    SendNotifyMessageA to the window of a thread that does not
+               read, at most 30,000 times, stopping at the first refusal;
+               then a post to it; then the thread reads, and a send goes
+               in again;
+     callback  the same with SendMessageCallbackA, whose answers run on
+               this thread once it reads;
+     text      SetWindowTextA of a text of 4 MiB - 1 characters on up to
+               16 hidden child windows, stopping at the first refusal; then
+               WM_SETTEXT and CreateWindowExA with it, and the text again
+               once one window is destroyed;
+     edits     SetWindowTextA of 256 KiB - 1 line breaks on up to 16
+               multi-line edit controls, stopping at the first refusal;
+               then EM_REPLACESEL with them on the refused one;
+     props     SetPropA with distinct names on one window, at most 20,000,
+               stopping at the first refusal; then an existing name, a
+               removal, names of 255 and 256 characters, and 300 names of
+               1 MiB;
+     messages  RegisterWindowMessageA the same way. */
+#include "tests/windows/guest_report.h"
+#include "tests/windows/user/programs/window_types.h"
+
+IMPORT DWORD __stdcall RegisterClassA(const WNDCLASSA* record);
+IMPORT HANDLE __stdcall CreateWindowExA(DWORD exstyle, const char* class_name, const char* name, DWORD style, long x,
+                                        long y, long w, long h, HANDLE parent, HANDLE menu, HANDLE instance,
+                                        void* parameter);
+IMPORT DWORD __stdcall DestroyWindow(HANDLE hwnd);
+IMPORT DWORD __stdcall DefWindowProcA(HANDLE hwnd, DWORD message, DWORD wparam, DWORD lparam);
+IMPORT DWORD __stdcall PeekMessageA(MSG* msg, HANDLE hwnd, DWORD first, DWORD last, DWORD remove);
+IMPORT DWORD __stdcall PostMessageA(HANDLE hwnd, DWORD message, DWORD wparam, DWORD lparam);
+IMPORT DWORD __stdcall SendMessageA(HANDLE hwnd, DWORD message, DWORD wparam, DWORD lparam);
+IMPORT DWORD __stdcall SendNotifyMessageA(HANDLE hwnd, DWORD message, DWORD wparam, DWORD lparam);
+IMPORT DWORD __stdcall SendMessageCallbackA(HANDLE hwnd, DWORD message, DWORD wparam, DWORD lparam,
+                                            void(__stdcall* callback)(HANDLE, DWORD, DWORD, DWORD), DWORD data);
+IMPORT DWORD __stdcall SetWindowTextA(HANDLE hwnd, const char* name);
+IMPORT DWORD __stdcall GetWindowTextLengthA(HANDLE hwnd);
+IMPORT DWORD __stdcall SetPropA(HANDLE hwnd, const char* name, DWORD value);
+IMPORT DWORD __stdcall GetPropA(HANDLE hwnd, const char* name);
+IMPORT DWORD __stdcall RemovePropA(HANDLE hwnd, const char* name);
+IMPORT DWORD __stdcall RegisterWindowMessageA(const char* name);
+IMPORT HANDLE __stdcall CreateThread(void* security, DWORD stack, DWORD(__stdcall* start)(void*), void* parameter,
+                                     DWORD flags, DWORD* id);
+IMPORT HANDLE __stdcall CreateEventA(void* security, DWORD manual, DWORD initial, const char* name);
+IMPORT DWORD __stdcall SetEvent(HANDLE event);
+IMPORT DWORD __stdcall WaitForSingleObject(HANDLE object, DWORD milliseconds);
+IMPORT void* __stdcall VirtualAlloc(void* address, DWORD size, DWORD type, DWORD protection);
+IMPORT DWORD __stdcall GetLastError(void);
+IMPORT void __stdcall SetLastError(DWORD code);
+IMPORT const char* __stdcall GetCommandLineA(void);
+IMPORT void __stdcall ExitProcess(unsigned code);
+
+#define WS_CHILD 0x40000000
+#define ES_MULTILINE 0x4
+#define WM_SETTEXT 0x0C
+#define EM_REPLACESEL 0xC2
+#define WM_USER 0x400
+#define PM_REMOVE 1
+#define INFINITE 0xFFFFFFFF
+#define MEM_COMMIT_RESERVE 0x3000
+#define PAGE_READWRITE 4
+
+enum { most_sends = 30000, children = 16, most_names = 20000, huge_names = 300 };
+#define TEXT_BYTES (4u << 20)
+#define EDIT_BYTES (256u << 10)
+#define HUGE_BYTES (1u << 20)
+
+static HANDLE worker_window;
+static HANDLE ready, go, done, never;
+static volatile DWORD delivered, answered;
+
+static void fill(char* at, char value, DWORD count)
+{
+    __asm__ volatile("rep stosb" : "+D"(at), "+c"(count) : "a"(value) : "memory");
+}
+
+static void* allocate(DWORD size) { return VirtualAlloc(0, size, MEM_COMMIT_RESERVE, PAGE_READWRITE); }
+
+/* `prefix` and five hexadecimal digits of k. */
+static const char* numbered(char prefix, DWORD k)
+{
+    static char name[7];
+    name[0] = prefix;
+    for (int i = 5; i >= 1; --i, k >>= 4)
+        name[i] = "0123456789abcdef"[k & 15];
+    name[6] = 0;
+    return name;
+}
+
+static DWORD __stdcall counting_procedure(HANDLE hwnd, DWORD message, DWORD wparam, DWORD lparam)
+{
+    if (message == WM_USER)
+        ++delivered;
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+static void __stdcall answer(HANDLE hwnd, DWORD message, DWORD data, DWORD result) { ++answered; }
+
+/* Makes its window, then reads nothing until `go`; once it has read, it
+   waits for ever. */
+static DWORD __stdcall worker(void* unused)
+{
+    worker_window = CreateWindowExA(0, "counted", "", 0, 0, 0, 10, 10, 0, 0, 0, 0);
+    SetEvent(ready);
+    WaitForSingleObject(go, INFINITE);
+    MSG msg;
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+        ;
+    SetEvent(done);
+    WaitForSingleObject(never, INFINITE);
+    return 0;
+}
+
+static DWORD send(int with_callback, DWORD k)
+{
+    return with_callback ? SendMessageCallbackA(worker_window, WM_USER, k, 0, answer, k)
+                         : SendNotifyMessageA(worker_window, WM_USER, k, 0);
+}
+
+static void flood_mailbox(int with_callback)
+{
+    ready = CreateEventA(0, 0, 0, 0);
+    go = CreateEventA(0, 0, 0, 0);
+    done = CreateEventA(0, 0, 0, 0);
+    never = CreateEventA(0, 0, 0, 0);
+    DWORD id;
+    CreateThread(0, 0, worker, 0, 0, &id);
+    WaitForSingleObject(ready, INFINITE);
+
+    DWORD sent = 0;
+    while (sent < most_sends && send(with_callback, sent))
+        ++sent;
+    put_field("sent", sent);
+    put_field("error", GetLastError());
+    SetLastError(0);
+    put_field("post", PostMessageA(worker_window, WM_USER + 1, 0, 0));
+    put_field("posterror", GetLastError());
+
+    SetEvent(go);
+    WaitForSingleObject(done, INFINITE);
+    put_field("delivered", delivered);
+    if (with_callback) {
+        MSG msg;
+        while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+            ;
+        put_field("answered", answered);
+    }
+    put_field("again", send(with_callback, 0));
+}
+
+static void flood_texts(void)
+{
+    char* big = allocate(TEXT_BYTES);
+    fill(big, 'a', TEXT_BYTES - 1);
+
+    HANDLE parent = CreateWindowExA(0, "flood", "", 0, 0, 0, 100, 100, 0, 0, 0, 0);
+    HANDLE made[children];
+    DWORD count = 0;
+    for (DWORD k = 0; k < children; ++k)
+        made[k] = CreateWindowExA(0, "flood", "", WS_CHILD, 0, 0, 10, 10, parent, (HANDLE)(k + 1), 0, 0);
+    while (count < children && SetWindowTextA(made[count], big))
+        ++count;
+    put_field("made", count);
+    put_field("error", GetLastError());
+    if (count == children)
+        return;
+    HANDLE refused = made[count];
+    put_field("kept", GetWindowTextLengthA(refused));
+    SetLastError(0);
+    put_field("message", SendMessageA(refused, WM_SETTEXT, 0, (DWORD)big));
+    put_field("messageerror", GetLastError());
+    SetLastError(0);
+    put_field("create", CreateWindowExA(0, "flood", big, WS_CHILD, 0, 0, 10, 10, parent, 0, 0, 0) != 0);
+    put_field("createerror", GetLastError());
+    DestroyWindow(made[0]);
+    put_field("again", SetWindowTextA(refused, big));
+    put_field("length", GetWindowTextLengthA(refused) == TEXT_BYTES - 1);
+}
+
+static void flood_edits(void)
+{
+    char* breaks = allocate(EDIT_BYTES);
+    fill(breaks, '\n', EDIT_BYTES - 1);
+    HANDLE parent = CreateWindowExA(0, "flood", "", 0, 0, 0, 100, 100, 0, 0, 0, 0);
+    HANDLE edit = 0;
+    DWORD count = 0;
+    while (count < children &&
+           (edit = CreateWindowExA(0, "Edit", "", WS_CHILD | ES_MULTILINE, 0, 0, 100, 100, parent,
+                                   (HANDLE)(count + 1), 0, 0)) != 0 &&
+           SetWindowTextA(edit, breaks))
+        ++count;
+    put_field("made", count);
+    put_field("error", GetLastError());
+    put_field("kept", edit ? GetWindowTextLengthA(edit) : 0xFFFFFFFF);
+    SetLastError(0);
+    SendMessageA(edit, EM_REPLACESEL, 0, (DWORD)breaks);
+    put_field("replaced", GetWindowTextLengthA(edit));
+    put_field("replaceerror", GetLastError());
+}
+
+/* A name of `count` copies of `letter`. */
+static char* long_name(char letter, DWORD count)
+{
+    char* name = allocate(count + 1);
+    fill(name, letter, count);
+    return name;
+}
+
+/* The huge names, made distinct by their first characters, given to
+   SetPropA or RegisterWindowMessageA: how many were refused with
+   ERROR_INVALID_PARAMETER. */
+static DWORD refused_huge_names(HANDLE window, int messages)
+{
+    char* name = long_name('h', HUGE_BYTES);
+    DWORD refused = 0;
+    for (DWORD k = 0; k < huge_names; ++k) {
+        const char* prefix = numbered('h', k);
+        for (int i = 0; i < 6; ++i)
+            name[i] = prefix[i];
+        SetLastError(0);
+        const DWORD taken = messages ? RegisterWindowMessageA(name) : SetPropA(window, name, k);
+        refused += taken == 0 && GetLastError() == 87;
+    }
+    return refused;
+}
+
+static void flood_props(void)
+{
+    HANDLE window = CreateWindowExA(0, "flood", "", 0, 0, 0, 100, 100, 0, 0, 0, 0);
+    DWORD count = 0;
+    while (count < most_names && SetPropA(window, numbered('p', count), count + 1))
+        ++count;
+    put_field("made", count);
+    put_field("error", GetLastError());
+    put_field("replaced", SetPropA(window, numbered('p', 0), 77));
+    put_field("value", GetPropA(window, numbered('p', 0)));
+    put_field("removed", RemovePropA(window, numbered('p', 1)));
+    const char* longest = long_name('l', 255);
+    put_field("longest", SetPropA(window, longest, 5));
+    put_field("read", GetPropA(window, longest));
+    const char* too_long = long_name('l', 256);
+    SetLastError(0);
+    put_field("toolong", SetPropA(window, too_long, 6));
+    put_field("toolongerror", GetLastError());
+    put_field("toolongread", GetPropA(window, too_long));
+    put_field("huge", refused_huge_names(window, 0));
+}
+
+static void flood_messages(void)
+{
+    put_field("first", RegisterWindowMessageA("flood"));
+    put_field("longest", RegisterWindowMessageA(long_name('l', 255)));
+    SetLastError(0);
+    put_field("toolong", RegisterWindowMessageA(long_name('l', 256)));
+    put_field("toolongerror", GetLastError());
+    DWORD count = 0, last = 0, number;
+    while (count < most_names && (number = RegisterWindowMessageA(numbered('m', count))) != 0) {
+        last = number;
+        ++count;
+    }
+    put_field("made", count);
+    put_field("last", last);
+    put_field("error", GetLastError());
+    put_field("again", RegisterWindowMessageA("flood"));
+    put_field("huge", refused_huge_names(0, 1));
+}
+
+void entry(void)
+{
+    const char* argument = GetCommandLineA();
+    while (*argument && *argument != ' ')
+        ++argument;
+    const char kind = argument[0] ? argument[1] : 0;
+    WNDCLASSA record = {0};
+    record.procedure = DefWindowProcA;
+    record.class_name = "flood";
+    RegisterClassA(&record);
+    record.procedure = counting_procedure;
+    record.class_name = "counted";
+    RegisterClassA(&record);
+    if (kind == 'n' || kind == 'c')
+        flood_mailbox(kind == 'c');
+    else if (kind == 't')
+        flood_texts();
+    else if (kind == 'e')
+        flood_edits();
+    else if (kind == 'p')
+        flood_props();
+    else if (kind == 'm')
+        flood_messages();
+    put("\r\n");
+    write_report("C:\\USRFLOOD.TXT");
+    ExitProcess(0);
+}
