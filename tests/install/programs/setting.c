@@ -2,22 +2,10 @@
    stores that number as the REG_DWORD "Setting" of its key; with "read" it
    writes the setting it finds, or the query's error, to C:\SETTING.TXT. */
 #include "tests/windows/guest_report.h"
+#include "tests/windows/guest_registry.h"
 
-typedef void* HANDLE;
-
-__declspec(dllimport) long __stdcall RegCreateKeyExA(HANDLE key, const char* sub_key, dword_t reserved, char* class_name,
-                                                     dword_t options, dword_t access, void* security, HANDLE* result,
-                                                     dword_t* disposition);
-__declspec(dllimport) long __stdcall RegSetValueExA(HANDLE key, const char* name, dword_t reserved, dword_t type,
-                                                    const void* data, dword_t size);
-__declspec(dllimport) long __stdcall RegQueryValueExA(HANDLE key, const char* name, dword_t* reserved, dword_t* type,
-                                                      void* data, dword_t* size);
-__declspec(dllimport) long __stdcall RegCloseKey(HANDLE key);
 __declspec(dllimport) const char* __stdcall GetCommandLineA(void);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned code);
-
-#define HKEY_CURRENT_USER ((HANDLE)0x80000001)
-#define REG_DWORD 4
 
 void entry(void)
 {

@@ -5,24 +5,11 @@
    counts the large values the registry kept. C:\REGSIZE.TXT gets the
    results. */
 #include "tests/windows/guest_report.h"
+#include "tests/windows/guest_registry.h"
 
-typedef void* HANDLE;
-
-__declspec(dllimport) long __stdcall RegCreateKeyExA(HANDLE key, const char* sub_key, dword_t reserved, char* class_name,
-                                                     dword_t options, dword_t access, void* security, HANDLE* result,
-                                                     dword_t* disposition);
-__declspec(dllimport) long __stdcall RegSetValueExA(HANDLE key, const char* name, dword_t reserved, dword_t type,
-                                                    const void* data, dword_t size);
-__declspec(dllimport) long __stdcall RegQueryValueExA(HANDLE key, const char* name, dword_t* reserved, dword_t* type,
-                                                      void* data, dword_t* size);
-__declspec(dllimport) long __stdcall RegCloseKey(HANDLE key);
 __declspec(dllimport) void* __stdcall VirtualAlloc(void* address, dword_t size, dword_t type, dword_t protection);
 __declspec(dllimport) const char* __stdcall GetCommandLineA(void);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned code);
-
-#define HKEY_CURRENT_USER ((HANDLE)0x80000001)
-#define REG_BINARY 3
-#define REG_DWORD 4
 
 enum { blob_count = 8, blob_bytes = 2 << 20, huge_bytes = 65 << 20 };
 

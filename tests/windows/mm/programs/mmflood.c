@@ -16,6 +16,7 @@
    Writes C:\MMFLOOD.TXT. */
 
 #include "tests/windows/mm/programs/wave_types.h"
+#include "tests/windows/mm/programs/music_types.h"
 
 typedef void(__stdcall* time_proc_t)(unsigned, unsigned, dword_t, dword_t, dword_t);
 
@@ -53,15 +54,6 @@ enum { header_count = 1000, writes = 8000, buffer_count = 100, timer_count = 300
 /* Slots of IDirectMusic and IDirectMusicBuffer. */
 enum { dm_release = 2, dm_create_buffer = 4 };
 enum { mb_release = 2, mb_pack_structured = 5 };
-
-typedef struct {
-    dword_t data1;
-    unsigned short data2, data3;
-    unsigned char data4[8];
-} guid_t;
-
-static const guid_t clsid_directmusic = {0x636B9F10, 0x0C7D, 0x11D1, {0x95, 0xB2, 0x00, 0x20, 0xAF, 0xDC, 0x74, 0x21}};
-static const guid_t iid_idirectmusic = {0x6536115A, 0x7B2D, 0x11D2, {0xBA, 0x18, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};
 
 enum { music_buffer_count = 300 };
 static void* music_buffers[music_buffer_count];
