@@ -74,33 +74,34 @@ public:
 };
 
 // An ext4 of 2 GiB in an image file on an XFS of 4 GiB with reflinks, both
-// on sparse image files in `folder`. `why_not` says what could not be made.
+// on sparse image files in `folder`. `why_not` names what the machine lacks
+// for it, empty when the disk is ready.
 class cut_disk_t {
 public:
     cut_disk_t(const stdfs::path& folder, const std::string& options) : folder(folder), options(options)
     {
         if (shell("truncate -s 4G " + quoted(folder / "xfs.img") + " && mkfs.xfs -q -m reflink=1 " +
                   quoted(folder / "xfs.img")) != 0) {
-            why_not = "mkfs.xfs fails";
+            why_not = "needs mkfs.xfs that makes an XFS with reflinks (-m reflink=1 failed)";
             return;
         }
         xfs.emplace(folder / "xfs.img", folder / "xfs", "");
         if (!xfs->mounted) {
-            why_not = "no loop device or no XFS to mount";
+            why_not = "needs a free loop device and the kernel's XFS (the XFS image does not mount)";
             return;
         }
         if (shell("truncate -s 2G " + quoted(image()) + " && mkfs.ext4 -q -F " + quoted(image())) != 0) {
-            why_not = "mkfs.ext4 fails";
+            why_not = "needs mkfs.ext4 that makes an image file (it failed)";
             return;
         }
         if (shell("cp --reflink=always " + quoted(image()) + " " + quoted(folder / "xfs/probe.img")) != 0) {
-            why_not = "no reflinks on XFS";
+            why_not = "needs reflink clones on XFS (cp --reflink=always failed)";
             return;
         }
         stdfs::remove(folder / "xfs/probe.img");
         ext4.emplace(image(), root(), options);
         if (!ext4->mounted)
-            why_not = "the ext4 image does not mount";
+            why_not = "needs the kernel's ext4 and a second loop device (the ext4 image does not mount)";
     }
 
     stdfs::path image() const { return folder / "xfs/disk.img"; }
@@ -143,9 +144,9 @@ protected:
     void SetUp() override
     {
         if (geteuid() != 0)
-            GTEST_SKIP() << "needs root for loop mounts";
+            GTEST_SKIP() << "needs root, for loop devices and mounts";
         if (shell("command -v mkfs.ext4 && command -v mkfs.xfs && command -v losetup") != 0)
-            GTEST_SKIP() << "needs mkfs.ext4, mkfs.xfs and losetup";
+            GTEST_SKIP() << "needs mkfs.ext4, mkfs.xfs and losetup on the path (packages e2fsprogs, xfsprogs, mount)";
         disk.emplace(folder.root, GetParam());
         if (!disk->why_not.empty())
             GTEST_SKIP() << disk->why_not;
