@@ -164,9 +164,7 @@ bool restore_aside_copy(const std::filesystem::path& copy)
 {
     if (!present(aside_folder(copy)) || present(copy))
         return false;
-    std::error_code error;
-    std::filesystem::rename(aside_folder(copy), copy, error);
-    return !error && zul::flush_to_disk(copy.parent_path());
+    return zul::move_onto_disk(aside_folder(copy), copy);
 }
 
 removal_roots_t removal_roots(const user_folders_t& folders)

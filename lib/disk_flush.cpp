@@ -20,20 +20,6 @@ bool flush_descriptor(int descriptor)
     return result == 0;
 }
 
-bool flush_walk(const stdfs::path& folder, bool with_files)
-{
-    bool flushed = true;
-    std::error_code error;
-    stdfs::recursive_directory_iterator entry(folder, error), end;
-    for (; !error && entry != end; entry.increment(error)) {
-        std::error_code kind_error;
-        const stdfs::file_status status = entry->symlink_status(kind_error);
-        if ((with_files && stdfs::is_regular_file(status)) || stdfs::is_directory(status))
-            flushed &= flush_to_disk(entry->path());
-    }
-    return !error && flushed && flush_to_disk(folder);
-}
-
 bool present(const stdfs::path& path)
 {
     std::error_code error;
@@ -57,9 +43,18 @@ bool flush_to_disk(const stdfs::path& path)
     return flushed;
 }
 
-bool flush_tree_to_disk(const stdfs::path& folder) { return flush_walk(folder, true); }
-
-bool flush_folders_to_disk(const stdfs::path& folder) { return flush_walk(folder, false); }
+bool flush_folders_to_disk(const stdfs::path& folder)
+{
+    bool flushed = true;
+    std::error_code error;
+    stdfs::recursive_directory_iterator entry(folder, error), end;
+    for (; !error && entry != end; entry.increment(error)) {
+        std::error_code kind_error;
+        if (stdfs::is_directory(entry->symlink_status(kind_error)))
+            flushed &= flush_to_disk(entry->path());
+    }
+    return !error && flushed && flush_to_disk(folder);
+}
 
 stdfs::path outermost_missing_folder(const stdfs::path& folder)
 {

@@ -16,11 +16,8 @@ namespace zul {
 bool flush_stream_to_disk(std::FILE* stream);
 // A file's data and size, or a folder's entries (after a rename into it).
 bool flush_to_disk(const std::filesystem::path& path);
-// Every file and folder below `folder`, then `folder` itself. Links are not
-// followed.
-bool flush_tree_to_disk(const std::filesystem::path& folder);
-// `flush_tree_to_disk` without the files: for a tree whose writer flushed
-// each file as it closed it.
+// Every folder below `folder`, then `folder` itself, links not followed:
+// for a tree whose writer flushed each file as it closed it.
 bool flush_folders_to_disk(const std::filesystem::path& folder);
 
 // The outermost of `folder` and the folders above it that is not there (as

@@ -40,11 +40,11 @@ TEST_F(disk_flush_test, a_stream_reaches_the_disk_with_what_it_held)
 
 // A FIFO would block an open for reading and a dangling link has nothing to
 // open: the walk passes over both.
-TEST_F(disk_flush_test, a_tree_flushes_its_files_and_folders_but_nothing_else)
+TEST_F(disk_flush_test, a_tree_flushes_its_folders_but_nothing_else)
 {
     ASSERT_EQ(::mkfifo((folder / "sub" / "pipe").c_str(), 0600), 0);
     stdfs::create_symlink(folder / "nowhere", folder / "sub" / "dangling");
-    EXPECT_TRUE(zul::flush_tree_to_disk(folder));
+    EXPECT_TRUE(zul::flush_folders_to_disk(folder));
     EXPECT_TRUE(zul::flush_to_disk(folder / "sub" / "deeper" / "file.bin"));
     EXPECT_TRUE(zul::flush_to_disk(folder / "sub"));
 }
@@ -52,7 +52,7 @@ TEST_F(disk_flush_test, a_tree_flushes_its_files_and_folders_but_nothing_else)
 TEST_F(disk_flush_test, what_is_not_there_fails)
 {
     EXPECT_FALSE(zul::flush_to_disk(folder / "missing"));
-    EXPECT_FALSE(zul::flush_tree_to_disk(folder / "missing"));
+    EXPECT_FALSE(zul::flush_folders_to_disk(folder / "missing"));
     stdfs::create_symlink(folder / "sub", folder / "link");
     EXPECT_FALSE(zul::flush_to_disk(folder / "link"));
 }
