@@ -252,13 +252,7 @@ bool frontend_t::holds_game(const stdfs::path& copy) const
 
 bool frontend_t::take_game(std::optional<replacement_lock_t>& slot, const stdfs::path& copy)
 {
-    if (holds_game(copy))
-        return true;
-    slot.emplace(copy);
-    if (!slot->busy())
-        return true;
-    slot.reset();
-    return false;
+    return holds_game(copy) || replacement_lock_t::take(slot, copy);
 }
 
 void frontend_t::when_game_free(std::optional<replacement_lock_t>& slot, const stdfs::path& copy,

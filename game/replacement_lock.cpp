@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "lib/disk_flush.h"
 
@@ -39,4 +41,28 @@ replacement_lock_t::~replacement_lock_t()
 bool replacement_lock_t::covers(const std::filesystem::path& copy) const
 {
     return held() && lock_file(copy) == path;
+}
+
+bool replacement_lock_t::take(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy)
+{
+    lock.emplace(copy);
+    if (!lock->busy())
+        return true;
+    lock.reset();
+    return false;
+}
+
+bool replacement_lock_t::wait(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy,
+                              const std::function<void()>& waiting, const std::function<bool()>& give_up)
+{
+    for (bool told = false;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+        if (take(lock, copy))
+            return true;
+        if (!told) {
+            waiting();
+            told = true;
+        }
+        if (give_up())
+            return false;
+    }
 }

@@ -12,6 +12,8 @@
 // waits in its own way, where the user sees it.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 class replacement_lock_t {
 public:
@@ -33,6 +35,15 @@ public:
     bool covers(const std::filesystem::path& copy) const;
 
     static std::filesystem::path lock_file(const std::filesystem::path& copy);
+    // Takes the lock of the game of `copy` into `lock` unless another holder
+    // has it; false, `lock` then empty, when one has.
+    static bool take(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy);
+    // Takes the lock of the game of `copy` into `lock`, trying again every
+    // 100 ms while another holder has it: `waiting` is called once, when the
+    // first try finds it busy, and a true `give_up` before a further try
+    // ends the wait. False when it gave up; `lock` is then empty.
+    static bool wait(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy,
+                     const std::function<void()>& waiting, const std::function<bool()>& give_up);
 
 private:
     std::filesystem::path path;

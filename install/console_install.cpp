@@ -383,22 +383,15 @@ void console_install_t::replace_failed_copy(const stdfs::path& copy)
 bool console_install_t::wait_for_game(std::optional<replacement_lock_t>& lock, const stdfs::path& copy,
                                       const variant_ref_t& game)
 {
-    for (bool told = false;; std::this_thread::sleep_for(poll_interval)) {
-        lock.emplace(copy);
-        if (!lock->busy())
-            return true;
-        lock.reset();
-        if (!told) {
-            std::fprintf(err, "Waiting for another VELMOX process to finish changing %s (Ctrl+C cancels)\n",
-                         title_of(game).c_str());
-            std::fflush(err);
-            told = true;
-        }
-        if (console_stop_signal()) {
-            report_error("Error: Operation cancelled.\n");
-            return false;
-        }
-    }
+    const auto waiting = [&] {
+        std::fprintf(err, "Waiting for another VELMOX process to finish changing %s (Ctrl+C cancels)\n",
+                     title_of(game).c_str());
+        std::fflush(err);
+    };
+    if (replacement_lock_t::wait(lock, copy, waiting, [] { return console_stop_signal() != 0; }))
+        return true;
+    report_error("Error: Operation cancelled.\n");
+    return false;
 }
 
 void console_install_t::remove_copy(const stdfs::path& copy)

@@ -2,10 +2,9 @@
 // the candidates, the complete file list confirms them, and the contents
 // of a file on which two candidates differ decide between them.
 
-#include <chrono>
 #include <cstdio>
 #include <map>
-#include <thread>
+#include <optional>
 
 #include "game/file_crc.h"
 #include "game/game_folders.h"
@@ -45,18 +44,15 @@ void wait_for_copy(const user_folders_t& folders, const stdfs::path& folder)
     std::error_code error;
     if (!stdfs::equivalent(folder.parent_path().parent_path(), install_folder(folders), error))
         return;
-    for (bool told = false;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
-        const replacement_lock_t alone(folder);
-        if (!alone.busy()) {
-            finish_replacement(folders, folder);
-            return;
-        }
-        if (!told) {
+    std::optional<replacement_lock_t> alone;
+    replacement_lock_t::wait(
+        alone, folder,
+        [&] {
             std::fprintf(stderr, "Waiting for another VELMOX process to finish changing the game in %s\n",
                          folder.c_str());
-            told = true;
-        }
-    }
+        },
+        [] { return false; });
+    finish_replacement(folders, folder);
 }
 
 } // namespace
