@@ -4,13 +4,13 @@
 // blocks and little more, where the heap's bookkeeping once took some 50
 // host bytes beside each 24-byte block and 100 for each freed one.
 
+#include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
-#include <fstream>
 #include <string>
 
 namespace windows_test {
@@ -23,17 +23,6 @@ constexpr uint64_t guest_bytes = block_count * (24 + 4);
 // memory of the sanitizer tree.
 constexpr uint64_t host_bytes_per_block = 32;
 
-// A field of /proc/self/status, in bytes.
-uint64_t status_bytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stoull(line.substr(line.find_first_of("0123456789"))) * 1024;
-    return 0;
-}
-
 struct heap_flood_program_test : program_fixture_t {
     heap_flood_program_test() : program_fixture_t(VELMOX_KERNEL_PE_FIXTURES) {}
 
@@ -45,10 +34,10 @@ struct heap_flood_program_test : program_fixture_t {
         // peak starts again from the size now.
         machine.reset();
         malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const uint64_t before = status_bytes("VmRSS:");
+        host_memory::reset_peak();
+        const uint64_t before = host_memory::status_bytes("VmRSS");
         EXPECT_EQ(run_program(("D:\\HEAPFLOOD.EXE " + arguments).c_str()), "");
-        return status_bytes("VmHWM:") - before;
+        return host_memory::status_bytes("VmHWM") - before;
     }
 };
 
