@@ -89,11 +89,11 @@ template <bool wide>
 uint32_t windows_process_t::SendMessageCallbackAW(uint32_t hWnd, uint32_t Msg, uint32_t wParam, uint32_t lParam,
                                                   uint32_t lpResultCallBack, uint32_t dwData)
 {
-    const bool queued = bool(other_owner(hWnd));
-    if (mailbox_quota_reached(hWnd))
+    const live_handle_t<thread_t> receiver = other_owner(hWnd);
+    if (receiver && receiver->posted_quota_reached())
         return set_last_error(error_not_enough_quota, 0);
     const uint32_t result = send_message<wide>(hWnd, Msg, wParam, lParam, lpResultCallBack, dwData);
-    return queued ? 1 : result;
+    return receiver ? 1 : result;
 }
 
 template <bool wide>
