@@ -10,8 +10,11 @@
 #include "lib/string.h"
 #include "tests/cpu/test_machine.h"
 
+#include <chrono>
 #include <cstdarg>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +33,11 @@ public:
     uint64_t step_per_read = 0;
     std::vector<uint64_t> sleeps;
     uint32_t pause_waits = 0;
+    // While it answers true (work still running on host threads), a sleep
+    // first waits for it, a real millisecond at a time and at most a second:
+    // the host's work takes no fake time, so a guest's wait for its result
+    // does not time out because a loaded machine was slow to do it.
+    std::function<bool()> hold_clock;
 
     std::string console;
     std::vector<std::string> warnings;
@@ -54,6 +62,8 @@ public:
             ++pause_waits;
             return 0;
         }
+        for (int held = 0; hold_clock && held < 1000 && hold_clock(); ++held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         sleeps.push_back(target);
         if (target == 0)
             time += tps / 1000;

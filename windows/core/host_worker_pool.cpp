@@ -45,6 +45,12 @@ size_t host_worker_pool_t::idle_count()
     return size_t(std::count_if(workers.begin(), workers.end(), [](const worker_t& w) { return w.idle; }));
 }
 
+size_t host_worker_pool_t::busy_count()
+{
+    std::lock_guard hold(lock);
+    return size_t(std::count_if(workers.begin(), workers.end(), [](const worker_t& w) { return !w.idle && !w.ended; }));
+}
+
 void host_worker_pool_t::serve(worker_t& worker)
 {
     std::unique_lock hold(lock);

@@ -26,6 +26,8 @@ public:
     // Throws std::system_error when a worker is needed and cannot start.
     void run(std::function<void()> task);
     size_t idle_count();
+    // Workers running a task now.
+    size_t busy_count();
 
 private:
     struct worker_t {

@@ -3,13 +3,15 @@
 // A win32 machine on the fake host for one Windows program of the window
 // manager's tests: C: on a host folder the test reads afterwards, D: on the
 // folder of the built programs, and a limit of 60 s of host time, after
-// which the machine is stopped.
+// which the machine is stopped. The fake clock stands while host jobs run,
+// as a program's own time limits expect of a host that is not loaded.
 
 #include "tests/fs/fs_test_support.h"
 #include "tests/machine/machine_fixture.h"
 
 #include "lib/exception.h"
 #include "board/system.h"
+#include "windows/core/windows.h"
 
 #include <string>
 
@@ -23,7 +25,11 @@ protected:
         drives.mount("D:", programs, "", 0, false);
     }
     // The machine lets go of the drives before their folders go.
-    ~program_fixture_t() override { machine.reset(); }
+    ~program_fixture_t() override
+    {
+        host.hold_clock = nullptr;
+        machine.reset();
+    }
 
     // Runs the program to its end: "" then, else the text of the error
     // that ended the run.
@@ -31,6 +37,7 @@ protected:
     {
         config.mips = 8;
         start(osenv_t::win32);
+        host.hold_clock = [this] { return machine->windows->job_workers.busy_count() != 0; };
         const timers_t::id_t limit = machine->timers.add_timer("Test limit", [this](timers_t::id_t, uint64_t) {
             timed_out = true;
             machine->request_stop(2);
