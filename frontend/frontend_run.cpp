@@ -1,5 +1,6 @@
 #include "frontend/frontend.h"
 
+#include "game/installer_scratch.h"
 #include "host/os_interface_sdl_base.h"
 #include "lib/exception.h"
 #include "startup/command_line.h"
@@ -28,6 +29,9 @@ void show_icon(os_interface_sdl_base_t& host, const zul::argb_bitmap_t& icon)
 
 int frontend_t::run()
 {
+    // The folder of the last original installer run, held until the next
+    // one starts: its verification moves the games it wrote out of it.
+    std::optional<installer_scratch_t> installer_temp;
     for (;;) {
         host->set_title(manager_title);
         show_icon(*host, *get_icon(game_icons_t::product_icon, false));
@@ -54,17 +58,23 @@ int frontend_t::run()
                 auto fresh = std::make_unique<game_preparation_t>(*host, folders, ref);
                 config = std::move(fresh);
                 apply_launch_overrides(*cmdline, *config);
+                if (!desc.installid.empty() || !desc.upgradeid.empty())
+                    installer_folder = config->install_path;
+                // The installer starts on an empty data folder, restarts included.
                 if (!desc.installid.empty()) {
-                    config->data_path = (install_folder(folders) / "~installtemp").string();
+                    installer_temp.reset();
+                    installer_temp.emplace(folders);
+                    if (installer_temp->folder().empty())
+                        throw zul::string_exception_t("A folder for the installer cannot be made in %s.",
+                                                      install_folder(folders).c_str());
+                    config->data_path = installer_temp->folder().string();
                     verify_folder = config->data_path;
                 }
                 if (!upgrade_target.empty()) {
                     verify_folder = upgrade_target;
                     config->target_path = upgrade_target;
                 }
-                if (!desc.installid.empty() || !desc.upgradeid.empty()) {
-                    // The installer starts on an empty data folder, restarts included.
-                    installer_folder = config->install_path;
+                if (desc.installid.empty() && !desc.upgradeid.empty()) {
                     safe_remove_folder(std::string(config->data_path));
                     std::error_code ignored;
                     stdfs::create_directories(std::string(config->data_path), ignored);

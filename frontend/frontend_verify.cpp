@@ -27,7 +27,9 @@ bool needs_moving(const install_verifier_t::found_t& record)
 
 void frontend_t::installer_verify_begin(const stdfs::path& folder, const stdfs::path& installer_folder)
 {
-    if (!verifier) {
+    // No folder: the installer's could not be made, and it never ran.
+    if (!verifier || folder.empty()) {
+        verifier.reset();
         next_scan_result();
         return;
     }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host_port/os_interface.h"
+#include "game/installer_scratch.h"
 #include "game/replacement_lock.h"
 #include "install/filesystem_copier.h"
 #include "lib/disk_flush.h"
@@ -247,8 +248,14 @@ bool console_install_t::guarded_launch(F launch)
 
 stdfs::path console_install_t::run_installer(const filesystem_scanner_t::possibility_t& result)
 {
-    const stdfs::path temp = install_folder(folders) / "~installtemp";
-    remove_path(temp, "Cleaning up previous installer");
+    installer_temp.reset();
+    installer_temp.emplace(folders);
+    const stdfs::path temp = installer_temp->folder();
+    if (temp.empty()) {
+        report_error("Error creating a folder for the installer in %s\n", install_folder(folders).c_str());
+        remove_copy(game_install_path(folders, result.variant));
+        return {};
+    }
     std::fprintf(err, "%-79s\n", "Launching installer...");
     std::fprintf(err, "Use the installer to install the game's files to any location on the C: drive, and then exit "
                       "when finished.");

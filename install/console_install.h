@@ -13,6 +13,7 @@
 #include <string>
 
 #include "game/game_folders.h"
+#include "game/installer_scratch.h"
 #include "game/replacement_lock.h"
 #include "install/filesystem_scanner.h"
 #include "install/install_verifier.h"
@@ -76,6 +77,9 @@ private:
     bool failed = false;
     // SIGINT and SIGTERM as stop requests, while `execute` runs.
     std::optional<console_stop_t> stop;
+    // The folder of the last original installer run, held until the next
+    // one starts: the games it wrote move out of it after its verification.
+    std::optional<installer_scratch_t> installer_temp;
     // Results copied and verified.
     uint32_t installed = 0;
 };

@@ -1,5 +1,6 @@
 #include "tests/frontend/manager/fixture.h"
 
+#include "game/installer_scratch.h"
 #include "startup/launch.h"
 
 namespace {
@@ -141,15 +142,24 @@ TEST_F(run_test_t, a_failing_preparation_gives_the_error_box)
     EXPECT_TRUE(host->calls.empty());
 }
 
-TEST_F(run_test_t, an_installer_runs_on_an_emptied_temporary_folder_and_is_verified)
+// Each run of an installer writes to an empty folder of its own, restarts
+// included. What runs that are gone left goes first; the folder of a run
+// that lives on (here one of this process's own, which the manager cannot
+// take) stays as it is.
+TEST_F(run_test_t, an_installer_runs_on_an_emptied_folder_of_its_own_and_is_verified)
 {
     stdfs::create_directories(install_root() / "samplewin/retail");
-    const stdfs::path temp = install_root() / "~installtemp";
-    fs_test::write_host_file(temp / "OLD.TXT", "left over");
-    bool first_pass_clean = false, second_pass_clean = false;
+    const stdfs::path earlier = install_root() / "~installtemp", gone = install_root() / "~installtemp-1-0";
+    fs_test::write_host_file(earlier / "OLD.TXT", "left over");
+    fs_test::write_host_file(gone / "OLD.TXT", "left over");
+    const installer_scratch_t live({t / "user", t / "bin", command_line->settings, command_line->resources});
+    ASSERT_FALSE(live.folder().empty());
+    fs_test::write_host_file(live.folder() / "LIVE.TXT", "written");
+    std::vector<bool> clean;
     host->run_script = [&](size_t run) {
-        const bool clean = !stdfs::exists(temp / "OLD.TXT") && !stdfs::exists(temp / "PASS1.TXT");
-        (run == 1 ? first_pass_clean : second_pass_clean) = clean;
+        const stdfs::path temp = data_paths.back();
+        clean.push_back(temp.parent_path() == install_root() && stdfs::is_empty(temp) && !stdfs::exists(earlier) &&
+                        !stdfs::exists(gone) && stdfs::exists(live.folder() / "LIVE.TXT"));
         fs_test::write_host_file(temp / "PASS1.TXT", "written");
         return run_result_t{run == 1, ""};
     };
@@ -161,9 +171,10 @@ TEST_F(run_test_t, an_installer_runs_on_an_emptied_temporary_folder_and_is_verif
                                    },
                                    [&](frontend_t& m) { EXPECT_EQ(m.state, fe::state_verifying); }});
     EXPECT_EQ(m.run(), 0);
-    EXPECT_TRUE(first_pass_clean);
-    EXPECT_TRUE(second_pass_clean);
-    EXPECT_EQ(data_paths, (std::vector<std::string>{temp.string(), temp.string()}));
+    EXPECT_EQ(clean, (std::vector<bool>{true, true}));
+    ASSERT_EQ(data_paths.size(), 2u);
+    EXPECT_NE(data_paths[0], live.folder().string());
+    EXPECT_EQ(fs_test::read_host_file(live.folder() / "LIVE.TXT"), "written");
     EXPECT_EQ(m.loops, 2u);
 }
 

@@ -1,0 +1,110 @@
+// -install beside other processes that change games: each original
+// installer writes to a folder of its own.
+// The command runs in this process, on a host whose machine runs are
+// scripted and a machine that is nothing but the run.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "game/game_preparation.h"
+#include "install/console_install.h"
+#include "startup/command_line.h"
+#include "startup/launch.h"
+#include "tests/fs/fake_host.h"
+#include "tests/fs/fs_test_support.h"
+#include "tests/game/sample_game_files.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class scripted_host_t : public fs_test::fake_host_t {
+public:
+    bool start_system(system_t*) override { return true; }
+    run_result_t run(const char*) override
+    {
+        on_run();
+        return {};
+    }
+    std::function<void()> on_run = [] {};
+};
+
+class bare_machine_t : public launch_machine_t {
+public:
+    system_t* system() override { return nullptr; }
+    zul::logger_t* find_logger(const char*) override { return nullptr; }
+    int32_t* windows_worker_count() override { return nullptr; }
+};
+
+class console_install_lock_test_t : public testing::Test {
+protected:
+    console_install_lock_test_t()
+    {
+        stdfs::create_directories(folder / "bin");
+        stdfs::copy(stdfs::path(VELMOX_SOURCE_DIR) / "ifs", folder / "bin/ifs", stdfs::copy_options::recursive);
+        for (const sample_games::file_t& file : sample_games::files())
+            if (file.configid == "samplequest")
+                for (const char* name : {"QUEST.EXE", "SETUP.EXE", "QUEST.DAT", "MUSIC.DAT", "README.TXT"})
+                    if (file.name == name)
+                        fs_test::write_host_file(target / name, std::string(file.bytes.begin(), file.bytes.end()));
+        set_machine_factory({nullptr, [this](game_preparation_t& game) -> std::unique_ptr<launch_machine_t> {
+                                 data_paths.push_back(game.data_path);
+                                 return std::make_unique<bare_machine_t>();
+                             }});
+    }
+    ~console_install_lock_test_t() override { set_machine_factory({}); }
+
+    // The command line of -install with `arguments`, on the scripted host.
+    std::unique_ptr<command_line_t> command_line(std::vector<std::string> arguments = {})
+    {
+        arguments.insert(arguments.begin(), {(folder / "bin/velmox").string(), "-userpath", (folder / "user").string()});
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        auto made = std::make_unique<command_line_t>(int(argv.size()), argv.data());
+        load_user_config(*made);
+        auto scripted = std::make_unique<scripted_host_t>();
+        host = scripted.get();
+        made->host = std::move(scripted);
+        return made;
+    }
+
+    fs_test::temp_folder_t folder;
+    const stdfs::path target = folder / "user/install/samplequest/floppy";
+    scripted_host_t* host = nullptr;
+    std::vector<std::string> data_paths;
+};
+
+// Two original installers at once (here two commands of this process, the
+// second started while the first one's runs): each writes to a folder of
+// its own, and neither start removes what the other wrote.
+TEST_F(console_install_lock_test_t, two_installers_at_once_write_to_folders_of_their_own)
+{
+    std::unique_ptr<command_line_t> line = command_line();
+    filesystem_scanner_t::possibility_t installer;
+    installer.variant = line->catalogue.find("samplewin/retail");
+    ASSERT_NE(installer.variant.desc, nullptr);
+    ::console_install_t first(*line, stdin, std::tmpfile(), std::tmpfile());
+    ::console_install_t second(*line, stdin, std::tmpfile(), std::tmpfile());
+    stdfs::path second_folder;
+    host->on_run = [&] {
+        const stdfs::path written = data_paths.back();
+        if (data_paths.size() == 1) {
+            fs_test::write_host_file(written / "FIRST.TXT", "first");
+            second_folder = second.run_installer(installer);
+        } else {
+            fs_test::write_host_file(written / "SECOND.TXT", "second");
+        }
+    };
+    const stdfs::path first_folder = first.run_installer(installer);
+    ASSERT_FALSE(first_folder.empty());
+    ASSERT_FALSE(second_folder.empty());
+    EXPECT_NE(first_folder, second_folder);
+    EXPECT_EQ(fs_test::read_host_file(first_folder / "FIRST.TXT"), "first");
+    EXPECT_FALSE(stdfs::exists(first_folder / "SECOND.TXT"));
+    EXPECT_EQ(fs_test::read_host_file(second_folder / "SECOND.TXT"), "second");
+    EXPECT_FALSE(stdfs::exists(second_folder / "FIRST.TXT"));
+}
+
+} // namespace
