@@ -194,6 +194,9 @@ public:
     void add_verify_next();
     bool add_verify_rename_path(install_verifier_t::found_t& record);
     void add_verify_done();
+    // Runs the updater, verified in its install folder, on the copy at
+    // `target` once no other process changes that game.
+    void launch_updater(const variant_ref_t& updater, const std::filesystem::path& target);
     void reverify_begin(const std::vector<std::string>& names);
     void reverify_next();
     void start_reverify_folder();

@@ -136,8 +136,7 @@ void frontend_t::add_verify_done()
         }
         if (!first.desc->upgradeid.empty() && scanner && scan_index < scanner->results.size() &&
             scanner->results[scan_index].update_target.desc) {
-            upgrade_target = game_install_path(folders, scanner->results[scan_index].update_target).string();
-            launch({}, "Follow the upgrade instruction, leaving all options at their default values.", first);
+            launch_updater(first, game_install_path(folders, scanner->results[scan_index].update_target));
             return;
         }
     }
@@ -148,6 +147,24 @@ void frontend_t::add_verify_done()
         next_scan_result();
     else
         show_message(state_verify_result, "Added " + std::to_string(count) + " new games");
+}
+
+void frontend_t::launch_updater(const variant_ref_t& updater, const stdfs::path& target)
+{
+    // The updater changes the copy it applies to: no other process changes
+    // that game from before its run to the end of its verification.
+    when_game_free(
+        replacing, target,
+        [this, updater, target] {
+            finish_replacement(folders, target);
+            upgrade_target = target.string();
+            launch({}, "Follow the upgrade instruction, leaving all options at their default values.", updater);
+        },
+        [this, updater] {
+            remove_failed_copy(game_install_path(folders, updater));
+            verifier.reset();
+            next_scan_result();
+        });
 }
 
 void frontend_t::reverify_begin(const std::vector<std::string>& names)

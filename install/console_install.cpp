@@ -183,10 +183,18 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
         }
     }
     // The copy already installed stays until the new one is whole, and no
-    // other process changes the game's copies meanwhile.
-    std::optional<replacement_lock_t> replacing;
+    // other process changes the game's copies meanwhile, nor those of the
+    // game an updater changes, until its verification has ended.
+    std::optional<replacement_lock_t> replacing, updating;
     if (!wait_for_game(replacing, dest, result.variant))
         return;
+    const bool updates = updater && !installer;
+    const stdfs::path target = updates ? game_install_path(folders, result.update_target) : stdfs::path();
+    if (updates) {
+        if (!replacing->covers(target) && !wait_for_game(updating, target, result.update_target))
+            return;
+        finish_replacement(folders, target);
+    }
     finish_replacement(folders, dest);
     filesystem_copier_t copier(host, folders, command_line.log);
     copier.begin_copy(staging_folder(dest), result, dest);
@@ -204,7 +212,7 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
         discard(aside_folder(dest), "Removing old paths");
     if (installer)
         dest = run_installer(result);
-    else if (updater)
+    else if (updates)
         dest = run_upgrader(result);
     if (dest.empty())
         return;
@@ -218,7 +226,7 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
     }
     ++installed;
     for (const install_verifier_t::found_t& copy : verifier.found)
-        move_found(copy, *replacing);
+        move_found(copy, *replacing, updating);
     // The old copy goes once the new one has passed; a new one that proved
     // to be another game and moved on leaves the old one where it was.
     if (!installer && !updater && !restore_aside_copy(dest))
@@ -277,7 +285,8 @@ stdfs::path console_install_t::run_upgrader(const filesystem_scanner_t::possibil
     return ran ? target : stdfs::path();
 }
 
-void console_install_t::move_found(const install_verifier_t::found_t& copy, const replacement_lock_t& replacing)
+void console_install_t::move_found(const install_verifier_t::found_t& copy, const replacement_lock_t& replacing,
+                                   const std::optional<replacement_lock_t>& updating)
 {
     std::fprintf(out, "Adding %s\n", title_of(copy.variant).c_str());
     std::fflush(out);
@@ -285,7 +294,8 @@ void console_install_t::move_found(const install_verifier_t::found_t& copy, cons
         return;
     const stdfs::path destination(copy.target_path);
     std::optional<replacement_lock_t> moving;
-    if (!replacing.covers(destination) && !wait_for_game(moving, destination, copy.variant))
+    const bool held = replacing.covers(destination) || (updating && updating->covers(destination));
+    if (!held && !wait_for_game(moving, destination, copy.variant))
         return;
     std::error_code error;
     if (stdfs::exists(destination, error)) {

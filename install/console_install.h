@@ -52,8 +52,9 @@ public:
     std::filesystem::path run_installer(const filesystem_scanner_t::possibility_t& result);
     std::filesystem::path run_upgrader(const filesystem_scanner_t::possibility_t& result);
     // Moves a copy the verifier found to its own install folder, under the
-    // lock of its game unless `replacing` is that lock.
-    void move_found(const install_verifier_t::found_t& copy, const replacement_lock_t& replacing);
+    // lock of its game unless `replacing` or `updating` is that lock.
+    void move_found(const install_verifier_t::found_t& copy, const replacement_lock_t& replacing,
+                    const std::optional<replacement_lock_t>& updating);
     // Takes the lock of the game of `copy` into `lock`, printing once that
     // it waits while another process holds it; false, reported, when a stop
     // request ends the wait.

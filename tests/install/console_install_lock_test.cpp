@@ -1,19 +1,28 @@
-// -install beside other processes that change games: each original
-// installer writes to a folder of its own.
+// -install changes a game's copies only while no other process does: an
+// updater holds the game it updates from before its run to the end of its
+// verification, and each original installer writes to a folder of its own.
 // The command runs in this process, on a host whose machine runs are
 // scripted and a machine that is nothing but the run.
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "game/game_preparation.h"
+#include "game/replacement_lock.h"
 #include "install/console_install.h"
 #include "startup/command_line.h"
 #include "startup/launch.h"
 #include "tests/fs/fake_host.h"
 #include "tests/fs/fs_test_support.h"
 #include "tests/game/sample_game_files.h"
+#include "tests/install/definition_builder.h"
 
 namespace {
 
@@ -75,6 +84,61 @@ protected:
     scripted_host_t* host = nullptr;
     std::vector<std::string> data_paths;
 };
+
+// Another process holds the game an updater applies to: -install says that
+// it waits and touches nothing of it, then runs the updater once the game is
+// free, holding it while the updater runs.
+TEST_F(console_install_lock_test_t, an_updater_waits_for_the_game_it_updates_and_holds_it_while_it_runs)
+{
+    fs_test::write_host_file(folder / "bin/ifs/json/samplepatch.json",
+                             R"({ "name": "Sample Patch", "configid": "samplepatch", "osenv": "dos", "rootpath": "C:\\",
+        "upgradeid": "samplequest", "launch": "PATCH.EXE", "variants": [ { "name": "Update", "id": "update",
+        "upgradeids": [ "floppy" ], "anchorfiles": [ "PATCH.EXE" ], "files": [ )" +
+                                 install_test::file_json("PATCH.EXE", "MZ patch") + " ] } ] }");
+    fs_test::write_host_file(folder / "patch/PATCH.EXE", "MZ patch");
+    std::optional<replacement_lock_t> other(std::in_place, target);
+    ASSERT_TRUE(other->held());
+
+    const stdfs::path errors = folder / "errors.txt", during = folder / "during.txt";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        other.reset();
+        std::unique_ptr<command_line_t> line = command_line({"-install", (folder / "patch").string()});
+        host->on_run = [&] {
+            fs_test::write_host_file(during, replacement_lock_t(target).busy() ? "held" : "free");
+            fs_test::write_host_file(target / "PATCHED.TXT", "patched");
+        };
+        std::string answers = "y\n";
+        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
+        std::FILE* err = std::fopen(errors.c_str(), "w");
+        setvbuf(err, nullptr, _IONBF, 0);
+        const bool done = console_install_t(*line, in, std::tmpfile(), err).execute();
+        _exit(done ? 0 : 1);
+    }
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 1000; ++i) {
+        if (fs_test::read_host_file(errors).find("Waiting for another VELMOX process to finish changing Sample "
+                                                 "Quest; Floppy") != std::string::npos)
+            break;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(ended) << "-install did not wait for the game";
+    EXPECT_FALSE(stdfs::exists(during));
+    EXPECT_FALSE(stdfs::exists(target / "PATCHED.TXT"));
+    other.reset();
+    if (!ended)
+        waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fs_test::read_host_file(errors);
+    EXPECT_EQ(fs_test::read_host_file(during), "held");
+    EXPECT_EQ(fs_test::read_host_file(target / "PATCHED.TXT"), "patched");
+    EXPECT_FALSE(stdfs::exists(folder / "user/install/samplepatch"));
+}
 
 // Two original installers at once (here two commands of this process, the
 // second started while the first one's runs): each writes to a folder of

@@ -1,6 +1,9 @@
 #include "tests/frontend/manager/fixture.h"
 
+#include <optional>
+
 #include "game/installer_scratch.h"
+#include "game/replacement_lock.h"
 #include "startup/launch.h"
 
 namespace {
@@ -176,6 +179,58 @@ TEST_F(run_test_t, an_installer_runs_on_an_emptied_folder_of_its_own_and_is_veri
     EXPECT_NE(data_paths[0], live.folder().string());
     EXPECT_EQ(fs_test::read_host_file(live.folder() / "LIVE.TXT"), "written");
     EXPECT_EQ(m.loops, 2u);
+}
+
+// An updater changes the copy it applies to only while no other process
+// changes that game: the manager waits for it on its busy screen before the
+// run, holds it through the run and the verification, and lets go after.
+TEST_F(run_test_t, an_updater_runs_only_while_its_target_game_is_the_managers)
+{
+    fs_test::write_host_file(t / "bin/ifs/json/samplepatch.json", R"({ "name": "Sample Patch",
+        "configid": "samplepatch", "icon": "samplepatch.png", "osenv": "dos", "rootpath": "C:\\", "upgradeid": "samplequest",
+        "launch": "PATCH.EXE", "variants": [ { "name": "Update", "id": "update", "upgradeids": [ "floppy" ],
+            "anchorfiles": [ "PATCH.EXE" ], "files": [ { "name": "PATCH.EXE", "size": 1, "crc": "00000001" } ] } ] })");
+    load_catalogue("*");
+    const stdfs::path target = install_root() / "samplequest/floppy";
+    fs_test::write_host_file(install_root() / "samplepatch/update/PATCH.EXE", "p");
+    std::optional<replacement_lock_t> other(std::in_place, target);
+    std::vector<bool> held_while_running;
+    host->run_script = [&](size_t) {
+        held_while_running.push_back(replacement_lock_t(target).busy());
+        fs_test::write_host_file(target / "PATCHED.TXT", "patched");
+        return run_result_t{};
+    };
+    task_script_t verified;
+    verified.released = true;
+    bool waited = false;
+    scripted_frontend_t& m = make({[&](frontend_t& m) {
+                                       filesystem_scanner_t::possibility_t patch;
+                                       patch.variant = command_line->catalogue.find("samplepatch/update");
+                                       patch.update_target = command_line->catalogue.find("samplequest/floppy");
+                                       m.scanner = std::make_unique<filesystem_scanner_t>(*host, m.folders, m.log);
+                                       m.scanner->results = {patch};
+                                       m.scan_index = 0;
+                                       // The updater's own copy has passed its verification.
+                                       m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log);
+                                       m.verifier->found = {{patch.variant, {}, {}}};
+                                       verified.start(*m.verifier);
+                                       m.set_screen(fe::state_verifying, true);
+                                       run_task(fe::state_verifying);
+                                       m.tick();
+                                       waited = m.state == fe::state_game_busy && !stdfs::exists(target / "PATCHED.TXT");
+                                       other.reset();
+                                       m.tick();
+                                   },
+                                   [&](frontend_t&) {
+                                       settle();
+                                       EXPECT_TRUE(replacement_lock_t(target).held());
+                                   }});
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(held_while_running, std::vector<bool>{true});
+    EXPECT_EQ(m.loops, 2u);
+    EXPECT_EQ(fs_test::read_host_file(target / "PATCHED.TXT"), "patched");
+    EXPECT_FALSE(stdfs::exists(install_root() / "samplepatch"));
 }
 
 } // namespace
