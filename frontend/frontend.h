@@ -199,6 +199,9 @@ public:
     void launch_updater(const variant_ref_t& updater, const std::filesystem::path& target);
     void reverify_begin(const std::vector<std::string>& names);
     void reverify_next();
+    // Moves a re-identified copy to its install folder, or offers to delete
+    // it when another copy is there, under the lock of the game it joins.
+    void reverify_move(const install_verifier_t::found_t& record, const std::string& label);
     void start_reverify_folder();
 
     // Details screen.

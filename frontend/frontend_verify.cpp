@@ -226,21 +226,12 @@ void frontend_t::reverify_next()
             reverify_next();
             return;
         }
-        if (present(record.target_path)) {
-            show_message(state_reverify_offer, "The " + label +
-                                                   " contains a duplicate copy of another game. Do you want to "
-                                                   "delete this extra copy?");
-            set_link_target(message_text, 0, current.string());
-        } else if (!move_into_place(record.current_path, record.target_path)) {
-            show_message(state_reverify_done,
-                         "Error renaming path " + record.current_path + " to " + record.target_path);
-        } else {
-            verify_folders[verify_index] = record.target_path;
-            last_identified = record.variant;
-            show_message(state_reverify_message, "The " + label + " has been re-identified as:");
-            set_link_target(message_text, 0, record.target_path);
-        }
         verifier.reset();
+        // The copy goes to the place of a game no other process changes
+        // meanwhile; a cancel leaves it where it is and goes on to the next.
+        when_game_free(
+            moving, record.target_path, [this, record, label] { reverify_move(record, label); },
+            [this] { reverify_next(); });
         return;
     }
     if (verifier->cancel_requested) {
@@ -255,4 +246,23 @@ void frontend_t::reverify_next()
                  "The " + label + " does not contain any recognized games. Do you want to delete it?");
     set_link_target(message_text, 0, current.string());
     verifier.reset();
+}
+
+void frontend_t::reverify_move(const install_verifier_t::found_t& record, const std::string& label)
+{
+    const stdfs::path current = verify_folders[verify_index];
+    if (present(record.target_path)) {
+        show_message(state_reverify_offer, "The " + label +
+                                               " contains a duplicate copy of another game. Do you want to "
+                                               "delete this extra copy?");
+        set_link_target(message_text, 0, current.string());
+    } else if (!move_into_place(record.current_path, record.target_path)) {
+        show_message(state_reverify_done, "Error renaming path " + record.current_path + " to " + record.target_path);
+    } else {
+        verify_folders[verify_index] = record.target_path;
+        last_identified = record.variant;
+        show_message(state_reverify_message, "The " + label + " has been re-identified as:");
+        set_link_target(message_text, 0, record.target_path);
+    }
+    moving.reset();
 }

@@ -120,6 +120,43 @@ TEST_F(game_lock_test_t, a_game_held_at_the_start_is_put_right_by_the_next_refre
     EXPECT_EQ(install_test::names_in(game), std::set<std::string>{"floppy"});
 }
 
+// Re-Verify moves a copy it re-identifies into the place of the game it
+// proves to be only while no other process changes that game: it waits on
+// the busy screen, a cancel leaves the copy where it was and goes on, and
+// the move is made once the game is free.
+TEST_F(game_lock_test_t, reverify_moves_a_copy_into_a_game_another_process_changes_once_it_is_free)
+{
+    const stdfs::path found = install_root() / "unknown/copy";
+    put_floppy(found);
+    frontend_t& m = started();
+    std::optional<replacement_lock_t> other(std::in_place, copy);
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled);
+        m.reverify_begin({"unknown/copy"});
+        settle();
+        ASSERT_TRUE(busy());
+        m.tick();
+        EXPECT_TRUE(busy());
+        EXPECT_TRUE(stdfs::exists(found / "QUEST.EXE"));
+        EXPECT_FALSE(stdfs::exists(copy));
+        if (cancelled) {
+            m.handle_command(fe::cmd_cancel);
+            EXPECT_NE(m.state, fe::state_game_busy);
+            EXPECT_TRUE(stdfs::exists(found / "QUEST.EXE"));
+            EXPECT_FALSE(stdfs::exists(copy));
+        } else {
+            other.reset();
+            m.tick();
+            EXPECT_EQ(m.state, fe::state_reverify_message);
+            EXPECT_TRUE(m.message_text.text.ends_with(" has been re-identified as:"));
+            EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
+            EXPECT_FALSE(stdfs::exists(found));
+            // The manager lets go of the game once the copy is in place.
+            EXPECT_TRUE(replacement_lock_t(copy).held());
+        }
+    }
+}
+
 // The manager's reinstall stops right after its swap while -install
 // reinstalls the same game; the manager's copy then fails its verification.
 // -install waits, saying so, until the manager has put the old copy back,
