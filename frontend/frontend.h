@@ -278,7 +278,8 @@ public:
     // game's installer or updater wrote.
     std::filesystem::path verified_copy;
     // The game of the copy being replaced or removed, from the start of its
-    // copy to the end of its verification or removal.
+    // copy to the end of its verification or removal; or the game an
+    // updater changes, from before its run to the end of its verification.
     std::optional<replacement_lock_t> replacing;
     // The game a copy found by the verifier moves into, while it moves.
     std::optional<replacement_lock_t> moving;
