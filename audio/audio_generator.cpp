@@ -40,6 +40,8 @@ void audio_generator_t::settle(uint64_t now)
 {
     if (!mixer || now < settle_age())
         return;
+    if (unheard() != unheard_t::fold)
+        return apply_unheard(now);
     // `events` is open to all: a caller that emptied it took the run along.
     if (settled_end > events.size()) {
         settled_begin = settled_end = settled_voided = 0;
@@ -113,6 +115,58 @@ void audio_generator_t::fold()
     settled_voided = 0;
 }
 
+void audio_generator_t::apply_unheard(uint64_t now)
+{
+    const uint64_t aged = now - settle_age();
+    if (events.empty() || events.front().time > aged)
+        return;
+    const uint64_t start = mixer->next_start.load(std::memory_order_acquire);
+    if (start + mixer->resync_window >= aged)
+        return;
+    // The render runs outside this generator's lock, so only the mixer's
+    // keeps it off the state; it is taken the other way round there.
+    std::unique_lock rendering(mixer->lock, std::try_to_lock);
+    if (!rendering.owns_lock())
+        return;
+    while (!events.empty() && events.front().time <= aged) {
+        audio_event_t event = std::move(events.front());
+        events.pop_front();
+        if (unheard() == unheard_t::render)
+            pass_unheard(event.time, start);
+        apply(event);
+    }
+}
+
+void audio_generator_t::pass_unheard(uint64_t time, uint64_t start)
+{
+    const uint64_t ticks = mixer->ticks_per_frame;
+    unheard_time = std::max(unheard_time, start);
+    if (!ticks || time <= unheard_time)
+        return;
+    // A mixer would apply the event before its first frame at or after it.
+    const uint64_t frames = (time - unheard_time + ticks - 1) / ticks;
+    unheard_time += frames * ticks;
+    const float gain = volume * mixer->master_volume.load(std::memory_order_relaxed);
+    for (uint64_t left = std::min(frames, settle_age() / ticks); left;) {
+        const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(left, unheard_piece));
+        unheard_frames.assign(2 * size_t{piece}, 0.0f);
+        generate_frames(unheard_frames.data(), piece, gain);
+        left -= piece;
+    }
+}
+
+void audio_generator_t::apply(audio_event_t& event)
+{
+    if (!audio_event_t::is_control(event.word))
+        process_event(event.word, event.payload);
+    else if ((event.word & 0xF) == audio_event_t::control_volume) {
+        const uint32_t bits = static_cast<uint32_t>(event.word >> 8);
+        std::memcpy(&volume, &bits, sizeof volume);
+    }
+    // A payload the generator took is its own to account for.
+    held_bytes -= charge(event);
+}
+
 void audio_generator_t::forget_front()
 {
     if (settled_end == 0)
@@ -171,14 +225,7 @@ void audio_generator_t::render(float* out, uint32_t frames, uint64_t start, uint
                 forget_front();
                 audio_event_t event = std::move(events.front());
                 events.pop_front();
-                if (!audio_event_t::is_control(event.word))
-                    process_event(event.word, event.payload);
-                else if ((event.word & 0xF) == audio_event_t::control_volume) {
-                    const uint32_t bits = static_cast<uint32_t>(event.word >> 8);
-                    std::memcpy(&volume, &bits, sizeof volume);
-                }
-                // A payload the generator took is its own to account for.
-                held_bytes -= charge(event);
+                apply(event);
             }
             // The front is later than t, so the run is at least one frame.
             if (!events.empty() && events.front().time < end && ticks_per_frame) {

@@ -54,6 +54,16 @@ public:
     // The setting of a non-control event; the base's is none.
     virtual setting_t setting(uint64_t) const { return {}; }
 
+    // How the events a mixer that no longer pulls would hold are kept few
+    // (see `settle`). The base folds its settings. A chip's register writes
+    // and a synthesiser's messages change a state that the events after
+    // them expect, so they are applied to it in their order instead, with
+    // no sound (`apply`) or, for a state that only rendering moves on (the
+    // notes a synthesiser releases), with the time between them rendered
+    // into a buffer nobody hears (`render`).
+    enum class unheard_t : uint8_t { fold, apply, render };
+    virtual unheard_t unheard() const { return unheard_t::fold; }
+
     void queue_event(uint64_t word);
     void queue_event_data(uint64_t word, const uint8_t* data, uint32_t length);
     // The payload is a copy of guest memory; the stamp is no later than
@@ -95,8 +105,20 @@ private:
     // every such event is then applied before the same frame, and a later
     // setting voids the earlier ones it replaces with no sound between. A
     // mixer that pulls takes its events well within `settle_age`, so what
-    // it plays never changes.
+    // it plays never changes. A chip or a synthesiser applies its events
+    // instead once they are `settle_age` old and the mixer's next start is
+    // older by a resync window more: the mixer would apply them at one
+    // frame when it pulls again, all but those that the first buffer after
+    // its stop reaches, and that buffer plays the state they leave.
     void settle(uint64_t now);
+    // Applies the front events of that age with the mixer's lock, which
+    // keeps the render out; a mixer that is rendering takes them itself.
+    void apply_unheard(uint64_t now);
+    // Renders unheard up to the first frame at or after `time`, in pieces,
+    // at most `settle_age` of frames for one gap.
+    void pass_unheard(uint64_t time, uint64_t start);
+    // Applies an event taken from the front.
+    void apply(audio_event_t& event);
     // Folds the event at `settled_end` into the run.
     void fold();
     // The render takes the front event.
@@ -115,4 +137,9 @@ private:
     uint64_t settled_reach = 0;
     // How many events of the run set each kind, by bit.
     std::array<uint32_t, 8> settled_kinds{};
+    // The frame up to which a `render` generator's state has moved unheard,
+    // on the grid of the mixer's frames, and the buffer it went to.
+    uint64_t unheard_time = 0;
+    std::vector<float> unheard_frames;
+    static constexpr uint32_t unheard_piece = 1024;
 };

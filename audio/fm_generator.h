@@ -38,6 +38,9 @@ public:
         chip.write_data(static_cast<uint8_t>(word));
     }
 
+    // The registers and the operators take a write with no time between.
+    unheard_t unheard() const override { return unheard_t::apply; }
+
     void generate_frames(float* out, uint32_t frames, float gain) override
     {
         constexpr uint32_t outputs = chip_t::OUTPUTS;

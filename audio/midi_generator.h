@@ -34,6 +34,8 @@ public:
     void generate_frames(float* out, uint32_t frames, float gain) override;
     void process_event(uint64_t word, std::vector<uint8_t>& payload) override;
     bool try_immediate(audio_event_t& event) override;
+    // A synthesiser frees the notes it releases only as it renders them.
+    unheard_t unheard() const override { return unheard_t::render; }
 
     std::unique_ptr<midi_backend_t> backend;
     midi_parser_t parser;

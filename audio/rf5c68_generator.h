@@ -53,6 +53,7 @@ public:
 
     void process_event(uint64_t word, std::vector<uint8_t>& payload) override;
     void generate_frames(float* out, uint32_t frames, float gain) override;
+    unheard_t unheard() const override { return unheard_t::apply; }
 
     std::array<voice_t, 8> voices{};
 

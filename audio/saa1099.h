@@ -26,6 +26,7 @@ public:
 
     void process_event(uint64_t word, std::vector<uint8_t>& payload) override;
     void generate_frames(float* out, uint32_t frames, float gain) override;
+    unheard_t unheard() const override { return unheard_t::apply; }
 
     struct channel_t {
         uint16_t left = 0;

@@ -33,6 +33,7 @@ public:
 
     void process_event(uint64_t word, std::vector<uint8_t>& payload) override;
     void generate_frames(float* out, uint32_t frames, float gain) override;
+    unheard_t unheard() const override { return unheard_t::apply; }
 
     uint32_t step = 0;
     // Bit 30 is the wave.
