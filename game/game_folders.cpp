@@ -76,7 +76,7 @@ void for_each_install_folder(const user_folders_t& folders, visit_t&& visit)
     std::error_code error;
     for (std::filesystem::directory_iterator outer(install_folder(folders), error), end; !error && outer != end;
          outer.increment(error)) {
-        if (!is_folder(*outer))
+        if (!is_folder(*outer) || installer_scratch_name(outer->path().filename().string()))
             continue;
         std::error_code inner_error;
         for (std::filesystem::directory_iterator inner(outer->path(), inner_error); !inner_error && inner != end;

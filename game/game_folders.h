@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "game/folder_guard.h"
@@ -33,8 +34,13 @@ std::filesystem::path default_install_folder(const user_folders_t& folders);
 // install folder / configid / variant id, "(%08x)" after it for a tagged copy.
 std::filesystem::path game_install_path(const user_folders_t& folders, const variant_ref_t& ref);
 bool game_install_exists(const user_folders_t& folders, const variant_ref_t& ref);
+// How the folders original installers' runs write to in the install folder
+// begin: no game's folder.
+inline constexpr std::string_view installer_scratch_prefix = "~installtemp";
+inline bool installer_scratch_name(std::string_view name) { return name.starts_with(installer_scratch_prefix); }
 // "first/second" for every folder two levels below the install folder, in
-// the host's order, but for the folders of replacements and removals.
+// the host's order, but for the folders of replacements and removals and
+// what installers' runs write.
 std::vector<zul::string_t<char>> list_install_folders(const user_folders_t& folders);
 
 // A copy is replaced through two folders beside its own, and takes its

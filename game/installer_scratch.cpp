@@ -17,8 +17,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view scratch_prefix = "~installtemp";
-
 // `folder` opened and locked, unless another run holds it; -1 then.
 int lock_folder(const stdfs::path& folder)
 {
@@ -50,7 +48,7 @@ void remove_gone_runs(const user_folders_t& folders)
     std::error_code error;
     for (stdfs::directory_iterator entry(install_folder(folders), error), end; !error && entry != end;
          entry.increment(error))
-        if (entry->path().filename().string().starts_with(scratch_prefix))
+        if (installer_scratch_name(entry->path().filename().string()))
             found.push_back(entry->path());
     for (const stdfs::path& folder : found) {
         const int file = lock_folder(folder);
@@ -70,7 +68,7 @@ installer_scratch_t::installer_scratch_t(const user_folders_t& folders)
     remove_gone_runs(folders);
     const stdfs::path install = install_folder(folders);
     zul::create_folders_on_disk(install);
-    const std::string stem = (install / scratch_prefix).string() + "-" + std::to_string(getpid()) + "-";
+    const std::string stem = (install / installer_scratch_prefix).string() + "-" + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = stem + std::to_string(attempt);
         if (mkdir(name.c_str(), 0777) != 0) {

@@ -48,6 +48,10 @@ TEST_F(game_folders_test_t, install_folders_follow_the_setting)
     stdfs::create_directories(folder / "Games/Lib/game1/cd(0000001f)");
     fs_test::write_host_file(folder / "Games/Lib/game1/file.txt", "ignored");
     fs_test::write_host_file(folder / "Games/Lib/loose.txt", "ignored");
+    // What an original installer's run writes is no game's, while it runs
+    // and once it is gone.
+    stdfs::create_directories(folder / "Games/Lib/~installtemp-12-0/GAME");
+    stdfs::create_directories(folder / "Games/Lib/~installtemp/GAME");
     EXPECT_EQ(list_install_folders(folders), std::vector<zul::string_t<char>>{copy.key()});
     EXPECT_TRUE(game_install_exists(folders, copy));
     EXPECT_EQ(game_data_path(folders, *desc), folder / "user/gamedata/game1");
