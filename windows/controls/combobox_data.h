@@ -16,6 +16,7 @@ struct combobox_item_t {
     zul::string_t<char16_t> text;
     zul::string_t<char16_t> key;
     uint32_t data = 0;
+    zul::shared_budget_t::hold_t bytes{wnd_t::held_texts};
 };
 
 // The state of a combo box: its items, the selected one, and while its
@@ -38,9 +39,11 @@ struct combobox_data_t : wnd_t::extra_t {
     live_handle_t<wnd_t> drop_list;
 
     uint32_t count() const { return uint32_t(items.size()); }
+    // As the list box's add: the index, or no_item_room.
     uint32_t add(std::u16string_view text, bool sorted)
     {
-        return add_keyed(items, {zul::string_t<char16_t>{text}, lower_key(text), 0}, sorted);
+        std::optional<combobox_item_t> item = make_keyed<combobox_item_t>(text);
+        return item ? add_keyed(items, std::move(*item), sorted) : no_item_room;
     }
     int32_t find(uint32_t start, std::u16string_view text, bool exact) const
     {

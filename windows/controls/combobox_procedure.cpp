@@ -206,7 +206,10 @@ uint32_t windows_process_t::__ComboboxWndProc(uint32_t hWnd, uint32_t Msg, uint3
         return 0;
     case wm_lbuttondown: send_message<false>(hWnd, cb_showdropdown, combo->drop_list ? 0 : 1, 0); return 0;
     case cb_addstring: {
-        const uint32_t index = combo->add(get_ustring<false>(lParam, -1), style & cbs_sort);
+        zul::string_t<char16_t> text;
+        if (!get_ustring_within<false>(lParam, string_item_room<combobox_item_t>(), text))
+            return no_item_room;
+        const uint32_t index = combo->add(text, style & cbs_sort);
         repaint();
         return index;
     }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "lib/shared_budget.h"
 #include "lib/string.h"
+#include "windows/user/window.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +16,41 @@ namespace windows {
 // by a key that is the text lower-cased for A-Z only, as the C locale's
 // tolower does. Keys compare unit by unit, unsigned, a prefix first.
 zul::string_t<char16_t> lower_key(std::u16string_view text);
+
+// LB_ERRSPACE and CB_ERRSPACE: the item found no room.
+constexpr uint32_t no_item_room = 0xFFFFFFFE;
+
+// The host bytes of an item of `characters`: its record, and its text
+// twice, as shown and as key.
+template <class Item>
+constexpr uint64_t keyed_item_bytes(size_t characters)
+{
+    return sizeof(Item) + uint64_t(characters) * 2 * sizeof(char16_t);
+}
+
+// The most characters a new item may have now.
+template <class Item>
+size_t string_item_room()
+{
+    const uint64_t room = wnd_t::held_texts.room();
+    return size_t(room < sizeof(Item) ? 0 : (room - sizeof(Item)) / (2 * sizeof(char16_t)));
+}
+
+// A new item of the text, its bytes taken from the window texts' budget
+// (wnd_t::held_texts) until it goes, so that a program adding strings
+// without end holds a bounded size; empty when the budget has no room.
+template <class Item>
+std::optional<Item> make_keyed(std::u16string_view text)
+{
+    zul::shared_budget_t::hold_t bytes(wnd_t::held_texts);
+    if (!bytes.resize(keyed_item_bytes<Item>(text.size())))
+        return std::nullopt;
+    std::optional<Item> item{std::in_place};
+    item->text = zul::string_t<char16_t>{text};
+    item->key = lower_key(text);
+    item->bytes = std::move(bytes);
+    return item;
+}
 
 // Appends the item, or with `sorted` puts it before the first greater
 // key, behind the equal ones; its index.

@@ -6,13 +6,17 @@ namespace windows {
 
 uint32_t listbox_data_t::add(std::u16string_view text, bool sorted)
 {
-    return add_keyed(items, {zul::string_t<char16_t>{text}, lower_key(text)}, sorted);
+    std::optional<listbox_item_t> item = make_keyed<listbox_item_t>(text);
+    return item ? add_keyed(items, std::move(*item), sorted) : no_item_room;
 }
 
 uint32_t listbox_data_t::insert(uint32_t index, std::u16string_view text)
 {
+    std::optional<listbox_item_t> item = make_keyed<listbox_item_t>(text);
+    if (!item)
+        return no_item_room;
     const auto place = index < count() ? items.begin() + index : items.end();
-    return uint32_t(items.insert(place, {zul::string_t<char16_t>{text}, lower_key(text)}) - items.begin());
+    return uint32_t(items.insert(place, std::move(*item)) - items.begin());
 }
 
 int32_t listbox_data_t::find(uint32_t start, std::u16string_view text, bool exact) const

@@ -23,6 +23,7 @@ struct listbox_item_t {
     // Bit 0 selected.
     uint32_t selected = 0;
     uint32_t data = 0;
+    zul::shared_budget_t::hold_t bytes{wnd_t::held_texts};
 };
 
 // The state of a list box: its items in display order, at most one of them
@@ -38,7 +39,8 @@ struct listbox_data_t : wnd_t::extra_t {
 
     uint32_t count() const { return uint32_t(items.size()); }
     // Appends, or with `sorted` goes before the first greater key, behind
-    // equal ones. The answer is the new item's index.
+    // equal ones. The answer is the new item's index, or no_item_room
+    // when the window texts' budget has none for it.
     uint32_t add(std::u16string_view text, bool sorted);
     // At `index` when it is an item's, else at the end.
     uint32_t insert(uint32_t index, std::u16string_view text);

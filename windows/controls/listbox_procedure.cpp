@@ -232,7 +232,10 @@ uint32_t windows_process_t::__ListboxWndProc(uint32_t hWnd, uint32_t Msg, uint32
     }
     case lb_addstring:
     case lb_insertstring: {
-        const zul::string_t<char16_t> text = get_ustring<false>(lParam, -1);
+        // A string the budget has no room for is not read past that room.
+        zul::string_t<char16_t> text;
+        if (!get_ustring_within<false>(lParam, string_item_room<listbox_item_t>(), text))
+            return no_item_room;
         const uint32_t index = Msg == lb_addstring ? list->add(text, style & lbs_sort) : list->insert(wParam, text);
         update_bars(true);
         return index;

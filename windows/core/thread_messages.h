@@ -8,6 +8,8 @@
 
 namespace windows {
 
+class handle_base_t;
+
 // The published 28-byte Win32 MSG record.
 struct message_t {
     uint32_t hwnd = 0;
@@ -57,6 +59,15 @@ struct pending_reply_t {
     uint32_t serial = 0;
     uint8_t ready = 0;
     uint32_t value = 0;
+    // A WM_SETTEXT whose text the window texts refused.
+    uint8_t text_refused = 0;
+};
+
+// A WM_SETTEXT the thread is delivering: the window it went to, and
+// whether a store of a text to that window refused it meanwhile.
+struct text_delivery_t {
+    const handle_base_t* window = nullptr;
+    uint8_t refused = 0;
 };
 
 // What the window manager keeps per emulated thread: its posted and input
@@ -127,6 +138,8 @@ public:
     size_t counted_requests = 0;
     // Innermost send last.
     std::vector<pending_reply_t> pending_replies;
+    // Innermost delivery last.
+    std::vector<text_delivery_t> text_deliveries;
     // Creation order: a peek fires the first due timer.
     std::vector<thread_timer_t> timers;
     // The front hook of a chain is the one called.

@@ -54,6 +54,7 @@
 #include "lib/dospath.h"
 #include "lib/logger.h"
 #include "lib/safe_buffer.h"
+#include "lib/shared_budget.h"
 #include "lib/string.h"
 
 #include <array>

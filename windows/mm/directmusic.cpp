@@ -1,12 +1,10 @@
 #include "windows/mm/directmusic.h"
 
-#include <atomic>
-
 namespace windows {
 
 namespace {
 
-std::atomic<uint64_t> buffer_capacities{0};
+constinit zul::shared_budget_t buffer_capacities{dm_buffer_t::total_capacity};
 
 zul::string_t<char> named(uint32_t handle_value, const char* interface_name)
 {
@@ -16,18 +14,20 @@ zul::string_t<char> named(uint32_t handle_value, const char* interface_name)
 
 } // namespace
 
-bool dm_buffer_t::fits(uint32_t capacity)
+std::optional<zul::shared_budget_t::hold_t> dm_buffer_t::reserve(uint32_t capacity)
 {
-    return capacity <= max_capacity && buffer_capacities + capacity <= total_capacity;
+    zul::shared_budget_t::hold_t hold(buffer_capacities);
+    if (capacity > max_capacity || !hold.resize(capacity))
+        return std::nullopt;
+    return hold;
 }
 
-dm_buffer_t::dm_buffer_t(handle_table_t& owner, const live_handle_t<directmusic_t>& directmusic, uint32_t capacity)
-    : comobj_t(owner, handle_type), directmusic(directmusic), capacity(capacity)
+dm_buffer_t::dm_buffer_t(handle_table_t& owner, const live_handle_t<directmusic_t>& directmusic,
+                         zul::shared_budget_t::hold_t&& reserved)
+    : comobj_t(owner, handle_type), directmusic(directmusic), capacity(uint32_t(reserved.amount())),
+      held(std::move(reserved))
 {
-    buffer_capacities += capacity;
 }
-
-dm_buffer_t::~dm_buffer_t() { buffer_capacities -= capacity; }
 
 zul::string_t<char> directmusic_t::describe(uint32_t handle_value) const { return named(handle_value, "IDirectMusic"); }
 zul::string_t<char> dm_loader_t::describe(uint32_t handle_value) const { return named(handle_value, "IDirectMusicLoader"); }

@@ -11,9 +11,11 @@
 #include "windows/core/handle_base.h"
 
 #include "audio/midi_stream.h"
+#include "lib/shared_budget.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 
 namespace windows {
 
@@ -52,11 +54,13 @@ public:
     // the process past 16 MiB together, with E_OUTOFMEMORY.
     static constexpr uint32_t max_capacity = 1u << 20;
     static constexpr uint64_t total_capacity = 16u << 20;
-    static bool fits(uint32_t capacity);
+    // `capacity` taken from the total in one step, so that machines making
+    // buffers at once cannot pass it; empty when it is refused.
+    static std::optional<zul::shared_budget_t::hold_t> reserve(uint32_t capacity);
 
-    // Counts `capacity` toward the total until the buffer goes.
-    dm_buffer_t(handle_table_t& owner, const live_handle_t<directmusic_t>& directmusic, uint32_t capacity);
-    ~dm_buffer_t() override;
+    // Holds the reserved capacity until the buffer goes.
+    dm_buffer_t(handle_table_t& owner, const live_handle_t<directmusic_t>& directmusic,
+                zul::shared_budget_t::hold_t&& reserved);
     zul::string_t<char> describe(uint32_t handle_value) const override;
 
     live_handle_t<directmusic_t> directmusic;
@@ -66,6 +70,9 @@ public:
     // since the last flush take.
     const uint32_t capacity;
     uint32_t used = 0;
+
+private:
+    zul::shared_budget_t::hold_t held;
 };
 
 class dm_collection_t : public comobj_t {

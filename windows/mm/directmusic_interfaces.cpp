@@ -63,9 +63,10 @@ uint32_t windows_process_t::IDM_CreateMusicBuffer(uint32_t self, uint32_t pBuffe
     uint32_t capacity = dm_buffer_t::default_capacity;
     if (pBufferDesc)
         read_guest(pBufferDesc + cb_buffer_offset, &capacity, 4);
-    if (!dm_buffer_t::fits(capacity))
+    std::optional<zul::shared_budget_t::hold_t> reserved = dm_buffer_t::reserve(capacity);
+    if (!reserved)
         return e_outofmemory;
-    const live_handle_t<dm_buffer_t> buffer = handles->create<dm_buffer_t>(object, capacity);
+    const live_handle_t<dm_buffer_t> buffer = handles->create<dm_buffer_t>(object, std::move(*reserved));
     if (!buffer)
         return e_outofmemory;
     return give_com_object(ppBuffer, "IDirectMusicBuffer", buffer.handle());

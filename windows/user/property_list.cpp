@@ -1,18 +1,17 @@
 #include "windows/user/property_list.h"
 
+#include "lib/shared_budget.h"
 #include "windows/user/atom_names.h"
-
-#include <atomic>
 
 namespace windows {
 
 namespace {
 
-std::atomic<size_t> held_entries{0};
+constinit zul::shared_budget_t held_entries{string_atom_count};
 
 } // namespace
 
-property_list_t::~property_list_t() { held_entries -= entries.size(); }
+property_list_t::~property_list_t() { held_entries.give(entries.size()); }
 
 bool property_list_t::set(const zul::string_t<char16_t>& name, uint32_t value)
 {
@@ -21,9 +20,8 @@ bool property_list_t::set(const zul::string_t<char16_t>& name, uint32_t value)
         found->second = value;
         return true;
     }
-    if (held_entries >= string_atom_count)
+    if (!held_entries.take(1))
         return false;
-    ++held_entries;
     entries.emplace(name, value);
     return true;
 }
@@ -41,10 +39,10 @@ uint32_t property_list_t::remove(const zul::string_t<char16_t>& name)
         return 0;
     const uint32_t value = found->second;
     entries.erase(found);
-    --held_entries;
+    held_entries.give(1);
     return value;
 }
 
-size_t property_list_t::held() { return held_entries; }
+size_t property_list_t::held() { return size_t(held_entries.held()); }
 
 } // namespace windows

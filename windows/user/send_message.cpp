@@ -34,7 +34,7 @@ std::vector<pending_reply_t>::iterator pending_reply(thread_t& thread, uint32_t 
 
 template <bool wide>
 uint32_t windows_process_t::send_message(uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam,
-                                         uint32_t callback, uint32_t data)
+                                         uint32_t callback, uint32_t data, uint8_t* text_refused)
 {
     if (hwnd == 0xFFFF)
         machine->fatal_error("Broadcast messages not supported\n");
@@ -49,11 +49,22 @@ uint32_t windows_process_t::send_message(uint32_t hwnd, uint32_t msg, uint32_t w
     if (window->thread.base() == calling_thread.base()) {
         if (log_api->level >= 2)
             log(log_api, "Send msg: %Xh, %s, %Xh, %Xh\n", hwnd, message_name(msg), wparam, lparam);
+        // A text delivered is marked by the stores of its window while its
+        // procedure runs; deliveries nested inside have marks of their own.
+        const live_handle_t<thread_t> self = calling_thread;
+        const size_t depth = self ? self->text_deliveries.size() : 0;
+        if (self && msg == wm_settext)
+            self->text_deliveries.push_back({window.base(), 0});
         // A 16-bit procedure gets the message converted, its WH_CALLWNDPROC
         // hooks seeing the 16-bit words.
         const uint32_t result = procedure & 0x80000000
                                     ? call_wndproc16_from_32(procedure, hwnd, msg, wparam, lparam)
                                     : send_to_procedure32(procedure, hwnd, msg, wparam, lparam);
+        if (self && msg == wm_settext && self->text_deliveries.size() > depth) {
+            if (text_refused)
+                *text_refused = self->text_deliveries[depth].refused;
+            self->text_deliveries.resize(depth);
+        }
         if (with_callback) {
             const uint32_t answer[4] = {hwnd, msg, data, result};
             call_guest32(callback, answer, 4);
@@ -97,6 +108,8 @@ uint32_t windows_process_t::send_message(uint32_t hwnd, uint32_t msg, uint32_t w
         const auto reply = pending_reply(*self.object(), serial);
         if (reply->ready) {
             result = reply->value;
+            if (text_refused)
+                *text_refused = reply->text_refused;
             break;
         }
         WaitForSingleObject(self->queue_event.handle(), 0xFFFFFFFF);
@@ -135,14 +148,19 @@ void windows_process_t::run_mailbox()
         }
         answered_hwnd = entry.hwnd;
         answered_msg = entry.msg;
+        uint8_t text_refused = 0;
         // WM_DESTROY from another thread asks the owner to destroy its
         // window: how a parent's destruction takes its children of other
         // threads.
         if (entry.msg == wm_destroy)
             answered_result = DestroyWindow(entry.hwnd);
         else
-            answered_result = entry.wide ? send_message<true>(entry.hwnd, entry.msg, entry.wparam, entry.lparam)
-                                         : send_message<false>(entry.hwnd, entry.msg, entry.wparam, entry.lparam);
+            answered_result =
+                entry.wide
+                    ? send_message<true>(entry.hwnd, entry.msg, entry.wparam, entry.lparam, wait_for_result, 0,
+                                         &text_refused)
+                    : send_message<false>(entry.hwnd, entry.msg, entry.wparam, entry.lparam, wait_for_result, 0,
+                                          &text_refused);
         if (entry.sender == 0)
             continue;
         // A sender that gave up waiting (or is gone) has no slot left.
@@ -153,6 +171,7 @@ void windows_process_t::run_mailbox()
         if (reply != sender->pending_replies.end()) {
             reply->ready = 1;
             reply->value = answered_result;
+            reply->text_refused = text_refused;
             SetEvent(sender->queue_event.handle());
         }
     }
@@ -242,7 +261,9 @@ uint32_t windows_process_t::call_hook(int32_t type, uint32_t code, uint32_t wpar
     return call_guest32(procedure, arguments, 3);
 }
 
-template uint32_t windows_process_t::send_message<false>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
-template uint32_t windows_process_t::send_message<true>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+template uint32_t windows_process_t::send_message<false>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                                                         uint8_t*);
+template uint32_t windows_process_t::send_message<true>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                                                        uint8_t*);
 
 } // namespace windows

@@ -5,21 +5,19 @@
 #include "windows/user/window_class.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace windows {
 
-namespace {
-
-std::atomic<uint64_t> held_text_bytes{0};
-
-} // namespace
+constinit zul::shared_budget_t wnd_t::held_texts{wnd_t::text_budget};
 
 wnd_t::wnd_t(handle_table_t& owner, uint32_t instance, const live_handle_t<thread_t>& owner_thread,
-             uint32_t window_class, const zul::string_t<char16_t>& initial_text)
+             uint32_t window_class, const zul::string_t<char16_t>& initial_text,
+             zul::shared_budget_t::hold_t* reserved)
     : handle_base_t(owner, handle_type, 0), class_handle(window_class), thread(owner_thread), window_text(initial_text)
 {
-    held_text_bytes += text_bytes_held();
+    if (reserved)
+        text_hold = std::move(*reserved);
+    text_hold.force(new_text_bytes(window_text.size()));
     const live_handle_t<windowclass_t> found = lookup_as<windowclass_t>(owner, window_class);
     if (!found)
         return;
@@ -48,41 +46,34 @@ wnd_t::wnd_t(handle_table_t& owner, uint32_t instance, const live_handle_t<threa
     wide = c.unicode;
 }
 
-wnd_t::~wnd_t() { held_text_bytes -= text_bytes_held(); }
+wnd_t::~wnd_t() = default;
 
 bool wnd_t::set_text(zul::string_t<char16_t> new_text)
 {
-    if (new_text.size() > text_room())
+    if (!text_hold.resize(uint64_t(new_text.size()) * text_cost))
         return false;
-    held_text_bytes -= text_bytes_held();
     window_text = std::move(new_text);
-    held_text_bytes += text_bytes_held();
     return true;
 }
 
 bool wnd_t::set_text_cost(uint32_t bytes_per_character)
 {
-    const uint64_t others = held_text_bytes - text_bytes_held();
-    if (window_text.size() > (text_budget - std::min(others, text_budget)) / bytes_per_character)
+    if (!text_hold.resize(uint64_t(window_text.size()) * bytes_per_character))
         return false;
-    held_text_bytes -= text_bytes_held();
     text_cost = bytes_per_character;
-    held_text_bytes += text_bytes_held();
     return true;
 }
 
 size_t wnd_t::text_room() const
 {
-    const uint64_t others = held_text_bytes - text_bytes_held();
+    const uint64_t all = held_texts.held();
+    const uint64_t others = all - std::min(all, text_hold.amount());
     return std::max(window_text.size(), size_t((text_budget - std::min(others, text_budget)) / text_cost));
 }
 
-size_t wnd_t::new_text_room()
-{
-    return size_t((text_budget - std::min<uint64_t>(held_text_bytes, text_budget)) / sizeof(char16_t));
-}
+size_t wnd_t::new_text_room() { return size_t(held_texts.room() / sizeof(char16_t)); }
 
-uint64_t wnd_t::text_bytes() { return held_text_bytes; }
+uint64_t wnd_t::text_bytes() { return held_texts.held(); }
 
 zul::string_t<char> wnd_t::describe(uint32_t handle_value) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/shared_budget.h"
 #include "lib/string.h"
 #include "windows/core/handle_base.h"
 #include "windows/core/handle_table.h"
@@ -153,13 +154,20 @@ public:
     // The host bytes the texts of all windows of every machine of the
     // process may hold: room for long documents in edit controls (one of
     // Windows 95 held 64 KiB), while windows given texts without end hold a
-    // bounded size. A creation's own text counts but is never refused.
+    // bounded size. The strings of list and combo boxes draw on the same
+    // bytes. A creation's own text counts but is never refused, save the
+    // name CreateWindowEx reserves first.
     static constexpr uint64_t text_budget = uint64_t(64) << 20;
+    static zul::shared_budget_t held_texts;
+    // What a text of `characters` costs a window just made.
+    static constexpr uint64_t new_text_bytes(size_t characters) { return uint64_t(characters) * sizeof(char16_t); }
 
     // Unlinked, 100 x 100 at (0, 0), with the class's values and procedure;
-    // creation gives it its style, place and parent.
+    // creation gives it its style, place and parent. The text's bytes come
+    // from `reserved` when given, the hold then being the window's.
     wnd_t(handle_table_t& owner, uint32_t instance, const live_handle_t<thread_t>& owner_thread,
-          uint32_t window_class, const zul::string_t<char16_t>& initial_text);
+          uint32_t window_class, const zul::string_t<char16_t>& initial_text,
+          zul::shared_budget_t::hold_t* reserved = nullptr);
     ~wnd_t() override;
 
     zul::string_t<char> describe(uint32_t handle_value) const override;
@@ -342,10 +350,10 @@ public:
     uint32_t click_message = 0;
 
 private:
-    uint64_t text_bytes_held() const { return uint64_t(window_text.size()) * text_cost; }
-
     zul::string_t<char16_t> window_text;
     uint32_t text_cost = sizeof(char16_t);
+    // window_text's characters at text_cost each.
+    zul::shared_budget_t::hold_t text_hold{held_texts};
 };
 
 } // namespace windows

@@ -47,7 +47,8 @@ template <bool wide>
 live_handle_t<wnd_t> windows_process_t::create_window(uint32_t style, uint32_t exstyle, uint32_t class_name,
                                                       const zul::string_t<char16_t>& name, int32_t x, int32_t y,
                                                       int32_t width, int32_t height, uint32_t parent_handle,
-                                                      uint32_t menu, uint32_t instance, uint32_t parameter)
+                                                      uint32_t menu, uint32_t instance, uint32_t parameter,
+                                                      zul::shared_budget_t::hold_t* name_hold)
 {
     const live_handle_t<windowclass_t> window_class = find_class<wide>(class_name);
     if (!window_class) {
@@ -77,7 +78,7 @@ live_handle_t<wnd_t> windows_process_t::create_window(uint32_t style, uint32_t e
     }
 
     const live_handle_t<wnd_t> window =
-        handles->create<wnd_t>(instance, calling_thread, window_class.handle(), name);
+        handles->create<wnd_t>(instance, calling_thread, window_class.handle(), name, name_hold);
     if (!window)
         return {};
     if (calling_thread)
@@ -160,12 +161,15 @@ uint32_t windows_process_t::CreateWindowExAW(uint32_t dwExStyle, uint32_t lpClas
                                              uint32_t hInstance, uint32_t lpParam)
 {
     // A name the window texts have no room for fails the creation as memory
-    // running out would.
+    // running out would. Its bytes are taken before the window is made, so
+    // that creations of other machines at once cannot pass the bound with it.
     zul::string_t<char16_t> name;
-    if (lpWindowName && !get_ustring_within<wide>(lpWindowName, wnd_t::new_text_room(), name))
+    zul::shared_budget_t::hold_t name_hold(wnd_t::held_texts);
+    if (lpWindowName && !(get_ustring_within<wide>(lpWindowName, wnd_t::new_text_room(), name) &&
+                          name_hold.resize(wnd_t::new_text_bytes(name.size()))))
         return set_last_error(error_not_enough_memory, 0);
     return create_window<wide>(dwStyle, dwExStyle, lpClassName, name, int32_t(X), int32_t(Y), int32_t(nWidth),
-                               int32_t(nHeight), hWndParent, hMenu, hInstance, lpParam)
+                               int32_t(nHeight), hWndParent, hMenu, hInstance, lpParam, &name_hold)
         .handle();
 }
 
@@ -410,7 +414,7 @@ void windows_process_t::abandon_window(const live_handle_t<wnd_t>& window)
 #define VELMOX_WINDOW_CREATION(W)                                                                                  \
     template live_handle_t<wnd_t> windows_process_t::create_window<W>(                                            \
         uint32_t, uint32_t, uint32_t, const zul::string_t<char16_t>&, int32_t, int32_t, int32_t, int32_t, uint32_t, \
-        uint32_t, uint32_t, uint32_t);                                                                             \
+        uint32_t, uint32_t, uint32_t, zul::shared_budget_t::hold_t*);                                              \
     template uint32_t windows_process_t::CreateWindowExAW<W>(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,    \
                                                              uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,    \
                                                              uint32_t, uint32_t);

@@ -118,24 +118,29 @@ uint32_t windows_process_t::GetWindowTextLengthAW(uint32_t hWnd)
 }
 
 // The procedure reads the string itself; its answer does not matter, but a
-// text the window texts had no room for fails the call.
+// text the window texts had no room for fails the call: the refusal of
+// this send's own text, not one of another send served while it waits.
 template <bool wide>
 uint32_t windows_process_t::SetWindowTextAW(uint32_t hWnd, uint32_t lpString)
 {
     if (!lookup_as<wnd_t>(*handles, hWnd))
         return set_last_error(error_invalid_window_handle, 0);
-    const uint32_t refused_before = refused_texts;
-    send_message<wide>(hWnd, wm_settext, 0, lpString);
-    return refused_texts == refused_before ? 1 : set_last_error(error_not_enough_memory, 0);
+    uint8_t refused = 0;
+    send_message<wide>(hWnd, wm_settext, 0, lpString, 0xFFFFFFFF, 0, &refused);
+    return refused ? set_last_error(error_not_enough_memory, 0) : 1;
 }
 
+// A refusal marks the WM_SETTEXT the thread is delivering to the window,
+// for the send that carried it.
 template <bool wide>
 bool windows_process_t::store_window_text(const live_handle_t<wnd_t>& window, uint32_t address)
 {
     zul::string_t<char16_t> text;
     if (get_ustring_within<wide>(address, window->text_room(), text) && window->set_text(std::move(text)))
         return true;
-    ++refused_texts;
+    if (calling_thread && !calling_thread->text_deliveries.empty() &&
+        calling_thread->text_deliveries.back().window == window.base())
+        calling_thread->text_deliveries.back().refused = 1;
     set_last_error(error_not_enough_memory, 0);
     return false;
 }

@@ -1,13 +1,15 @@
 // usrflood.exe asks the window manager for more than the host can give,
 // one way per row: sends to a thread that does not read, window texts,
-// window properties and registered message names. The program gets the
-// error returns Windows gives and goes on, and the test process's peak
-// resident size stays within a bound while it runs.
+// list box and combo box strings, window properties and registered message
+// names. The program gets the error returns Windows gives and goes on, and
+// the test process's peak resident size stays within a bound while it
+// runs.
 
 #include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
 
 #include "windows/controls/edit_data.h"
+#include "windows/controls/listbox_data.h"
 #include "windows/user/property_list.h"
 #include "windows/user/window.h"
 
@@ -81,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The texts stop at their budget with ERROR_NOT_ENOUGH_MEMORY, the refused
 // window keeping its own; a destroyed window gives its bytes back. An edit
-// control's text costs more, since the control lays it out in rows.
+// control's text costs more, since the control lays it out in rows. The
+// strings of list and combo boxes share the budget, past which they are
+// answered LB_ERRSPACE and CB_ERRSPACE, and an emptied list gives its
+// bytes back.
 TEST_F(flood_program_test, window_texts_stop_at_their_budget)
 {
     struct row_t {
@@ -91,17 +96,19 @@ TEST_F(flood_program_test, window_texts_stop_at_their_budget)
     };
     const row_t rows[] = {
         {"text", ((4u << 20) - 1) * sizeof(char16_t),
-         "kept=00000000 message=00000000 messageerror=00000008 create=00000000 createerror=00000008 again=00000001"
-         " length=00000001"},
+         "error=00000008 kept=00000000 message=00000000 messageerror=00000008 create=00000000 createerror=00000008"
+         " again=00000001 length=00000001"},
         {"edits", ((256u << 10) - 1) * windows::edit_data_t::text_cost,
-         "kept=00000000 replaced=00000000 replaceerror=00000008"},
+         "error=00000008 kept=00000000 replaced=00000000 replaceerror=00000008"},
+        {"lists", windows::keyed_item_bytes<windows::listbox_item_t>((64u << 10) - 1),
+         "answer=fffffffe combo=fffffffe again=00000000"},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.argument);
         const std::string report = run(row.argument, windows::wnd_t::text_budget);
         uint32_t made = 0;
         char rest[256] = {};
-        ASSERT_EQ(std::sscanf(report.c_str(), " made=%x error=00000008 %255[^\r]", &made, rest), 2) << report;
+        ASSERT_EQ(std::sscanf(report.c_str(), " made=%x %255[^\r]", &made, rest), 2) << report;
         EXPECT_EQ(std::string(rest), row.rest);
         EXPECT_LE(made * row.each, windows::wnd_t::text_budget);
         EXPECT_GT((made + 1) * row.each, windows::wnd_t::text_budget - (64u << 10));

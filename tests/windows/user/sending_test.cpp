@@ -4,6 +4,7 @@
 #include "tests/windows/user/user_fixture.h"
 
 #include "windows/core/ldt.h"
+#include "windows/core/messages.h"
 #include "windows/user/hook.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,51 @@ TEST_F(sending, nested_waits_each_take_their_own_reply)
     ASSERT_EQ(calls_of(wm_user + 3).size(), 1u);
     EXPECT_EQ(calls_of(wm_user + 3)[0].thread_id, a->thread_id);
     EXPECT_TRUE(a->pending_replies.empty());
+}
+
+// A waits in SetWindowText for B's window and meanwhile serves C's
+// WM_SETTEXT to its own window, whose text the texts have no room for:
+// that refusal is C's, and A's call succeeds once B stores its text. A
+// text of A's own refused in B's procedure fails A's call.
+TEST_F(sending, set_window_text_fails_for_the_refusal_of_its_own_text_alone)
+{
+    const live_handle_t<thread_t> a = make_thread();
+    const live_handle_t<thread_t> b = make_thread();
+    const live_handle_t<thread_t> c = make_thread();
+    windows_process_t& p = process();
+    const live_handle_t<windowclass_t> storing = make_class(p, p.get_proc_address("user32.dll", "DefWindowProcA"));
+    const uint32_t ha = make_window(p, a, storing, 0).handle();
+    const live_handle_t<wnd_t> window_b = make_window(p, b, storing, 0);
+    window_of(c);
+    // Room for 32 more characters.
+    zul::shared_budget_t::hold_t filler(wnd_t::held_texts);
+    filler.force(wnd_t::held_texts.room() - 64);
+    const uint32_t small = put(at(0x200), "ok");
+    const uint32_t big = put(at(0x300), std::string(100, 'x'));
+
+    start(a, [&] { return p.SetWindowTextAW<false>(window_b.handle(), small); });
+    start(c, [&] {
+        p.Sleep(100);
+        return p.SendMessageAW<false>(ha, windows::wm_settext, 0, big);
+    });
+    start(b, [&] {
+        p.Sleep(500);
+        return p.PeekMessageAW<false>(buffer(b), 0, 0, 0, 1);
+    });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(result(c), 0u);
+    EXPECT_EQ(result(a), 1u);
+    EXPECT_EQ(std::u16string_view(window_b->text()), u"ok");
+
+    start(a, [&] { return p.SetWindowTextAW<false>(window_b.handle(), big); });
+    start(b, [&] {
+        p.Sleep(100);
+        return p.PeekMessageAW<false>(buffer(b), 0, 0, 0, 1);
+    });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(result(a), 0u);
+    EXPECT_EQ(a->last_error, 8u);
+    EXPECT_EQ(std::u16string_view(window_b->text()), u"ok");
 }
 
 TEST_F(sending, a_process_that_stops_ends_the_wait)

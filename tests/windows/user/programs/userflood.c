@@ -13,6 +13,10 @@
      edits     SetWindowTextA of 256 KiB - 1 line breaks on up to 16
                multi-line edit controls, stopping at the first refusal;
                then EM_REPLACESEL with them on the refused one;
+     lists     LB_ADDSTRING of a text of 64 KiB - 1 characters to a list
+               box, at most 1,024 times, stopping at the first refusal;
+               then CB_ADDSTRING of it to a combo box, and LB_ADDSTRING
+               again once the list box is emptied;
      props     SetPropA with distinct names on one window, at most 20,000,
                stopping at the first refusal; then an existing name, a
                removal, names of 255 and 256 characters, and 300 names of
@@ -54,14 +58,18 @@ IMPORT void __stdcall ExitProcess(unsigned code);
 #define ES_MULTILINE 0x4
 #define WM_SETTEXT 0x0C
 #define EM_REPLACESEL 0xC2
+#define CB_ADDSTRING 0x143
+#define LB_ADDSTRING 0x180
+#define LB_RESETCONTENT 0x184
 #define WM_USER 0x400
 #define PM_REMOVE 1
 #define INFINITE 0xFFFFFFFF
 #define MEM_COMMIT_RESERVE 0x3000
 #define PAGE_READWRITE 4
 
-enum { most_sends = 30000, children = 16, most_names = 20000, huge_names = 300 };
+enum { most_sends = 30000, children = 16, most_names = 20000, huge_names = 300, most_items = 1024 };
 #define TEXT_BYTES (4u << 20)
+#define ITEM_BYTES (64u << 10)
 #define EDIT_BYTES (256u << 10)
 #define HUGE_BYTES (1u << 20)
 
@@ -198,6 +206,23 @@ static void flood_edits(void)
     put_field("replaceerror", GetLastError());
 }
 
+static void flood_lists(void)
+{
+    char* text = allocate(ITEM_BYTES);
+    fill(text, 'i', ITEM_BYTES - 1);
+    HANDLE parent = CreateWindowExA(0, "flood", "", 0, 0, 0, 100, 100, 0, 0, 0, 0);
+    HANDLE list = CreateWindowExA(0, "ListBox", "", WS_CHILD, 0, 0, 100, 100, parent, (HANDLE)1, 0, 0);
+    HANDLE combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD, 0, 0, 100, 100, parent, (HANDLE)2, 0, 0);
+    DWORD count = 0, answer = 0;
+    while (count < most_items && (answer = SendMessageA(list, LB_ADDSTRING, 0, (DWORD)text)) == count)
+        ++count;
+    put_field("made", count);
+    put_field("answer", answer);
+    put_field("combo", SendMessageA(combo, CB_ADDSTRING, 0, (DWORD)text));
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    put_field("again", SendMessageA(list, LB_ADDSTRING, 0, (DWORD)text));
+}
+
 /* A name of `count` copies of `letter`. */
 static char* long_name(char letter, DWORD count)
 {
@@ -284,6 +309,8 @@ void entry(void)
         flood_texts();
     else if (kind == 'e')
         flood_edits();
+    else if (kind == 'l')
+        flood_lists();
     else if (kind == 'p')
         flood_props();
     else if (kind == 'm')
