@@ -11,3 +11,12 @@ std::atomic<uint16_t> next_fsid{1};
 }  // namespace
 
 filesystem_base_t::filesystem_base_t() : fsid(next_fsid.fetch_add(1, std::memory_order_relaxed)) {}
+
+bool filesystem_base_t::make_directory(const dospath_t& path, std::error_code& failure) {
+    if (make_directory(path)) {
+        failure.clear();
+        return true;
+    }
+    failure = std::make_error_code(std::errc::read_only_file_system);
+    return false;
+}

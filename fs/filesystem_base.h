@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "lib/dospath.h"
@@ -56,6 +57,10 @@ public:
     virtual void list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) = 0;
     virtual bool is_directory(const dospath_t& path) = 0;
     virtual bool make_directory(const dospath_t& path) = 0;
+    // The same, with the reason when no folder was made. A file system that
+    // tells no more refuses as one that makes no folders:
+    // read_only_file_system.
+    virtual bool make_directory(const dospath_t& path, std::error_code& failure);
     virtual bool remove_directory(const dospath_t& path) = 0;
 
 private:

@@ -94,8 +94,6 @@ int16_t filesystem_collection_t::add_mount(const dospath_t& mount_point, std::un
                                            uint32_t flags, bool append) {
     lock_t hold(lock);
     uint16_t fsid = filesystem->id();
-    if (auto* folder = dynamic_cast<filesystem_diskpath_t*>(filesystem.get()))
-        folder->share_budget(growth);
     mount_t mount{flags, stored_mount_point(mount_point), std::move(filesystem)};
     if (current.empty())
         current = mount.mount_point;

@@ -12,7 +12,9 @@
 // to the mounts of that file system.
 //
 // The host folders mounted share one growth budget, so what all the writable
-// ones may grow by in a run is bounded once, for DOS and Windows alike.
+// ones may grow by in a run is bounded once, for DOS and Windows alike. A
+// folder takes its budget when made: `mount` hands it this one, and a folder
+// made elsewhere for `add_mount` is made with `shared_growth_budget()`.
 //
 // One recursive lock serialises every operation, calls into the mounted file
 // systems included, so a mounted file system may call back into its own
@@ -134,6 +136,7 @@ public:
     uint32_t drive_mask();
     // The budget of the host folders mounted here; it moves with the mounts.
     growth_budget_t& growth_budget() { return *growth; }
+    const std::shared_ptr<growth_budget_t>& shared_growth_budget() const { return growth; }
     void set_current_directory(const dospath_t& path);
     dospath_t current_directory();
 
@@ -151,10 +154,10 @@ public:
     void list_all(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style);
     bool is_directory(const dospath_t& path) override;
     bool make_directory(const dospath_t& path) override;
-    // The same, with the reason when no folder was made: the host's from a
-    // host folder; read_only_file_system when only layers that make no
-    // folders cover the path, no_such_file_or_directory when none does.
-    bool make_directory(const dospath_t& path, std::error_code& failure);
+    // The reason when no folder was made: the first writable layer's;
+    // read_only_file_system when only layers that are not written to cover
+    // the path, no_such_file_or_directory when none does.
+    bool make_directory(const dospath_t& path, std::error_code& failure) override;
     bool remove_directory(const dospath_t& path) override;
 
 private:

@@ -156,12 +156,11 @@ bool filesystem_collection_t::make_directory(const dospath_t& path, std::error_c
                                if (local.empty())
                                    return true;
                                std::error_code reason;
-                               auto* folder = dynamic_cast<filesystem_diskpath_t*>(&filesystem);
-                               if (folder ? folder->make_directory(local, reason) : filesystem.make_directory(local))
+                               if (filesystem.make_directory(local, reason))
                                    return true;
                                // The first layer's reason counts: the one the folder would be made in.
                                if (!refused)
-                                   failure = folder ? reason : std::make_error_code(std::errc::read_only_file_system);
+                                   failure = reason;
                                refused = true;
                                return false;
                            });

@@ -67,7 +67,7 @@ int32_t filesystem_collection_t::mount(const dospath_t& mount_point, const std::
             filesystem = std::make_unique<filesystem_remap_t>(*this, subpath);
             image_flags = flags;
         } else if (std::filesystem::is_directory(folder, error)) {
-            filesystem = std::make_unique<filesystem_diskpath_t>(host_path);
+            filesystem = std::make_unique<filesystem_diskpath_t>(host_path, growth);
             image_flags = flags;
         } else if (extension == ".ISO") {
             filesystem = std::make_unique<filesystem_iso_t>(host_path, subpath);

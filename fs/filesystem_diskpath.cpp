@@ -214,13 +214,13 @@ std::unique_ptr<zul::file_interface_t> filesystem_diskpath_t::open(const dospath
     using file_mode_t = zul::file_t::mode_t;
     file_mode_t how = mode == 2 ? file_mode_t::create : mode == 1 ? file_mode_t::read_write : file_mode_t::read;
     const uint64_t emptied = mode == 2 ? file_bytes(host) : 0;
-    auto file = std::make_unique<zul::file_t>(host.c_str(), how);
+    std::unique_ptr<zul::file_t> file = how == file_mode_t::read
+                                            ? std::make_unique<zul::file_t>(host.c_str(), how)
+                                            : std::make_unique<budgeted_file_t>(host, how, budget, root_path);
     if (!file->is_open())
         return nullptr;
-    if (how == file_mode_t::read)
-        return file;
     budget->give_back(emptied);
-    return std::make_unique<budgeted_file_t>(std::move(file), budget, root_path);
+    return file;
 }
 
 bool filesystem_diskpath_t::remove(const dospath_t& path) {

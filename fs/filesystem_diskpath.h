@@ -18,8 +18,9 @@
 // dropped. Symbolic links inside the folder are followed.
 //
 // Files opened for writing book their growth with the folder's budget, and
-// deletes, truncations and replacing renames give back what they free; a
-// collection hands every host folder it mounts its own budget, shared.
+// deletes, truncations and replacing renames give back what they free. The
+// budget is the one the folder is made with: a collection mounting host
+// folders makes them all with its own.
 
 #include <filesystem>
 #include <map>
@@ -46,14 +47,12 @@ public:
     bool is_directory(const dospath_t& path) override;
     // Makes the missing folders above it too.
     bool make_directory(const dospath_t& path) override;
-    // The same, with the host's reason when no folder was made: file_exists
-    // when the path was there, invalid_argument for a path refused before
-    // any host call.
-    bool make_directory(const dospath_t& path, std::error_code& failure);
+    // The host's reason when no folder was made: file_exists when the path
+    // was there, invalid_argument for a path refused before any host call.
+    bool make_directory(const dospath_t& path, std::error_code& failure) override;
     bool remove_directory(const dospath_t& path) override;
 
     const std::filesystem::path& root() const { return root_path; }
-    void share_budget(std::shared_ptr<growth_budget_t> shared) { budget = std::move(shared); }
     // The host path of a local path, or the empty path when it is refused.
     std::filesystem::path host_path(const dospath_t& path);
 

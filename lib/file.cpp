@@ -2,7 +2,9 @@
 
 #include "lib/disk_flush.h"
 
+#include <algorithm>
 #include <limits>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace zul {
@@ -21,8 +23,12 @@ const char* stream_mode(file_t::mode_t mode)
 
 } // namespace
 
+// The C library learns where a new stream stands only from a seek; until
+// one, every tell asks the system.
 file_t::file_t(const char* path, mode_t mode) : stream(std::fopen(path, stream_mode(mode))), mode_(mode)
 {
+    if (stream)
+        fseeko(stream, 0, SEEK_SET);
 }
 
 file_t::~file_t()
@@ -38,10 +44,25 @@ void file_t::turn(direction_t next)
     last = next;
 }
 
+// The end the host holds, joined with what this stream holds for writing:
+// after a write every position before tell() is in the file once the
+// buffer goes out; after a seek or a read nothing is held, so a seek past
+// the end makes no size. Never remembered: another stream may have emptied
+// or grown the file. A stat keeps the buffer, where a seek to the end
+// would send it out; a device says its size only to that seek.
 uint64_t file_t::size()
 {
     if (!stream)
         return 0;
+    struct stat status;
+    if (::fstat(::fileno(stream), &status) != 0 || !S_ISREG(status.st_mode))
+        return end_by_seeking();
+    const uint64_t held = last == direction_t::writing ? tell() : 0;
+    return std::max(uint64_t(status.st_size), held);
+}
+
+uint64_t file_t::end_by_seeking()
+{
     off_t here = ftello(stream);
     fseeko(stream, 0, SEEK_END);
     off_t end = ftello(stream);
@@ -85,6 +106,7 @@ bool file_t::sync()
         return true;
     const bool written = std::fflush(stream) == 0;
     std::clearerr(stream);
+    written_out(written);
     return written;
 }
 
@@ -94,7 +116,17 @@ bool file_t::flush_to_disk()
         return false;
     const bool flushed = zul::flush_stream_to_disk(stream);
     std::clearerr(stream);
+    written_out(flushed);
     return flushed;
+}
+
+// Once what a writing stream held is out, the host's end is the file's:
+// another stream may empty it meanwhile, and this one's position is no
+// longer an end. C lets a read follow the flush of a write directly.
+void file_t::written_out(bool flushed)
+{
+    if (flushed && last == direction_t::writing)
+        last = direction_t::none;
 }
 
 uint64_t file_t::tell()

@@ -52,6 +52,8 @@ public:
     bool is_open() const { return stream != nullptr; }
     mode_t mode() const { return mode_; }
 
+    // Exact at every call, what this stream holds for writing included,
+    // and cheap enough to ask at every write.
     uint64_t size() override;
     uint32_t read(uint8_t* buffer, uint32_t count) override;
     uint32_t write(const uint8_t* buffer, uint32_t count) override;
@@ -65,6 +67,8 @@ private:
 
     // C streams need a positioning call between a read and a write.
     void turn(direction_t next);
+    uint64_t end_by_seeking();
+    void written_out(bool flushed);
 
     std::FILE* stream = nullptr;
     mode_t mode_;

@@ -31,7 +31,7 @@ void mount_host_parent(filesystem_collection_t& drives, const dospath_t& program
     std::filesystem::path root = folder->root();
     if (!root.has_filename())
         root = root.parent_path();
-    auto parent = std::make_unique<filesystem_diskpath_t>(root.parent_path());
+    auto parent = std::make_unique<filesystem_diskpath_t>(root.parent_path(), drives.shared_growth_budget());
     if (!parent->exists(dospath_t(extender)))
         return;
     const dospath_t mount_point = dospath_t(program.directory()).append("__LAUNCH");

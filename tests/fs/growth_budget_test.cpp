@@ -74,6 +74,31 @@ TEST(growth_budget, writes_move_ends_within_the_bound_and_frees_come_back) {
     EXPECT_EQ(budget.grown(), -50);
 }
 
+// One handle empties the file again and again while another refills it
+// from where it stands, its bytes sent out or still held: the growth counted
+// stays the file's size, so the loop wins no room.
+TEST(growth_budget, a_refill_after_another_handle_emptied_the_file_is_counted_whole) {
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "sent out" : "held");
+        temp_folder_t folder;
+        filesystem_collection_t drives;
+        drives.mount("C:", folder.root, "", 0, false);
+        growth_budget_t& budget = drives.growth_budget();
+        budget.set_limits({.host_reserve = 0});
+        auto writer = drives.open("C:\\LOOP.BIN", 2);
+        ASSERT_TRUE(writer);
+        const std::string bytes(100, 'x');
+        for (int round = 1; round <= 3; ++round) {
+            ASSERT_EQ(writer->write(reinterpret_cast<const uint8_t*>(bytes.data()), 100), 100u);
+            if (sent)
+                writer->sync();
+            ASSERT_TRUE(drives.open("C:\\LOOP.BIN", 2));
+        }
+        writer->sync();
+        EXPECT_EQ(int64_t(std::filesystem::file_size(folder / "LOOP.BIN")), budget.grown());
+    }
+}
+
 // Small writes ask the host once a step; a write that would leave less than
 // the reserve is cut to what leaves it, and the next one asks again.
 TEST(growth_budget, the_host_is_asked_once_a_step_and_keeps_its_reserve) {

@@ -58,6 +58,46 @@ TEST_F(file_test, size_keeps_the_position)
     EXPECT_EQ(byte, 100);
 }
 
+// The end counts what the stream holds for writing without sending it out
+// (the host still has 1,000 bytes), and a seek past the end makes no size.
+TEST_F(file_test, size_counts_held_writes_and_keeps_them_held)
+{
+    zul::file_t file(path, zul::file_t::mode_t::read_write);
+    file.seek(990);
+    EXPECT_EQ(file.write(reinterpret_cast<const uint8_t*>("ABCDEFGHIJKLMN"), 14), 14u);
+    EXPECT_EQ(file.size(), 1004u);
+    EXPECT_EQ(std::filesystem::file_size(path), 1000u);
+    EXPECT_EQ(file.tell(), 1004u);
+    file.seek(5000);
+    EXPECT_EQ(file.size(), 1004u);
+    file.seek(10);
+    file.write(reinterpret_cast<const uint8_t*>("xy"), 2);
+    EXPECT_EQ(file.size(), 1004u);
+}
+
+// Another stream empties or grows the file: the end is the host's at once,
+// joined with bytes this one still holds, which land past the emptied end.
+TEST_F(file_test, size_follows_the_other_streams_of_the_file)
+{
+    const auto empty = [&] { zul::output_file_t truncating(path); };
+    zul::file_t file(path, zul::file_t::mode_t::read_write);
+    file.seek(1000);
+    file.write(reinterpret_cast<const uint8_t*>("abc"), 3);
+    EXPECT_TRUE(file.sync());
+    empty();
+    EXPECT_EQ(file.size(), 0u);
+    file.write(reinterpret_cast<const uint8_t*>("def"), 3);
+    empty();
+    EXPECT_EQ(file.size(), 1006u);
+    EXPECT_TRUE(file.sync());
+    EXPECT_EQ(std::filesystem::file_size(path), 1006u);
+    {
+        std::ofstream grow(path, std::ios::binary | std::ios::app);
+        grow << std::string(2000, 'g');
+    }
+    EXPECT_EQ(file.size(), 3006u);
+}
+
 // The reader met the end before the writer grew the file, and later holds
 // the file read ahead from before the writer's second write.
 TEST_F(file_test, sync_brings_two_streams_of_one_file_in_step)
