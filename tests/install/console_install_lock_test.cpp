@@ -9,10 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include "game/game_preparation.h"
 #include "game/replacement_lock.h"
@@ -23,6 +21,7 @@
 #include "tests/fs/fs_test_support.h"
 #include "tests/game/sample_game_files.h"
 #include "tests/install/definition_builder.h"
+#include "tests/install/install_test_support.h"
 
 namespace {
 
@@ -117,17 +116,8 @@ TEST_F(console_install_lock_test_t, an_updater_waits_for_the_game_it_updates_and
         _exit(done ? 0 : 1);
     }
     int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 1000; ++i) {
-        if (fs_test::read_host_file(errors).find("Waiting for another VELMOX process to finish changing Sample "
-                                                 "Quest; Floppy") != std::string::npos)
-            break;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            ended = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool ended = install_test::child_ended_before(
+        child, errors, "Waiting for another VELMOX process to finish changing Sample Quest; Floppy", status);
     EXPECT_FALSE(ended) << "-install did not wait for the game";
     EXPECT_FALSE(stdfs::exists(during));
     EXPECT_FALSE(stdfs::exists(target / "PATCHED.TXT"));

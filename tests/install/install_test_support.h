@@ -2,7 +2,10 @@
 
 // What the installer's tests share: a host, user folders with a resource
 // drive I: on a temporary folder (its json\ and recon\ hold what a case
-// writes), and waiting for a task to end.
+// writes), and waiting for a task or a child process.
+
+#include <sys/types.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <map>
@@ -65,6 +68,20 @@ inline void wait_until_done(asynchronous_task_t& task)
 {
     while (task.state == asynchronous_task_t::running)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// Waits up to 10 s for `text` in the file `log` a child process writes;
+// true when the child ended first, its status then in `status`.
+inline bool child_ended_before(pid_t child, const std::filesystem::path& log, const std::string& text, int& status)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (fs_test::read_host_file(log).find(text) != std::string::npos)
+            return false;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 } // namespace install_test

@@ -209,16 +209,8 @@ TEST_F(game_lock_test_t, a_reinstall_by_the_manager_and_by_install_at_once_leave
     }
     // -install's waiting line, or its end when it does not wait.
     int install_status = 0;
-    bool install_ended = false;
-    for (int i = 0; i < 1000; ++i) {
-        if (fs_test::read_host_file(errors).find("Waiting for another VELMOX process") != std::string::npos)
-            break;
-        if (waitpid(install_child, &install_status, WNOHANG) == install_child) {
-            install_ended = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool install_ended =
+        install_test::child_ended_before(install_child, errors, "Waiting for another VELMOX process", install_status);
     EXPECT_FALSE(install_ended) << "-install did not wait for the manager";
     ASSERT_EQ(write(go[1], &byte, 1), 1);
     int manager_status = 0;
