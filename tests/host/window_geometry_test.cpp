@@ -151,6 +151,57 @@ TEST_F(window_geometry_test, only_the_settled_position_is_taken_after_a_placemen
     EXPECT_EQ(h.window_settles_at, 0u);
 }
 
+// A window manager keeps a minimised window wherever it likes meanwhile
+// (some report it far off every display), and SDL's own flag clears before
+// the host has handled the restore: nothing read in that time is taken or
+// saved, in any mode, and the window comes back with all it had.
+TEST_F(window_geometry_test, no_position_is_taken_while_the_window_is_minimized)
+{
+    os_interface_sdl_base_t& h = make_host();
+    h.window = sdl.create_window("w", {320, 160, 640, 480}, SDL_WINDOW_SHOWN);
+    fake_sdl_t::window_t& w = fake_sdl_t::window(h.window);
+    auto window_event = [&](uint8_t which) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = which;
+        h.process_event(event);
+    };
+    auto geometry = [&] {
+        config_section_t group(settings, "uionly");
+        std::string text = "saved";
+        for (const char* key : {"window/bounds/x", "window/bounds/y", "window/bounds/width", "window/bounds/height",
+                                "window/maxpos/x", "window/maxpos/y", "window/fullpos/x", "window/fullpos/y"})
+            text += " " + std::to_string(group.get_int(key, 0));
+        text += ", held";
+        for (int value : {h.window_rect.x, h.window_rect.y, h.window_rect.w, h.window_rect.h, h.max_pos.x,
+                          h.max_pos.y, h.full_pos.x, h.full_pos.y})
+            text += " " + std::to_string(value);
+        return text;
+    };
+    for (uint32_t mode : {0u, uint32_t(SDL_WINDOW_MAXIMIZED), uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP)}) {
+        SCOPED_TRACE(mode);
+        w.rect = {320, 160, 640, 480};
+        w.flags = SDL_WINDOW_SHOWN | mode;
+        h.window_rect = w.rect;
+        h.max_pos = h.full_pos = {640, 400};
+        h.save_window_settings();
+        const std::string before = geometry();
+        window_event(SDL_WINDOWEVENT_MINIMIZED);
+        w.flags |= SDL_WINDOW_MINIMIZED;
+        w.rect = {-32000, -32000, 160, 28};
+        window_event(SDL_WINDOWEVENT_MOVED);
+        EXPECT_EQ(geometry(), before) << "minimised";
+        w.flags &= ~SDL_WINDOW_MINIMIZED;
+        window_event(SDL_WINDOWEVENT_MOVED);
+        EXPECT_EQ(geometry(), before) << "restored, not yet handled";
+        w.rect = {320, 160, 640, 480};
+        window_event(SDL_WINDOWEVENT_RESTORED);
+        sdl.advance(fake_sdl_t::frequency);
+        h.settle_window_rect(sdl.performance_counter());
+        EXPECT_EQ(geometry(), before) << "restored";
+    }
+}
+
 // A saved frame stays where the user can grab its title bar: a title bar's
 // height (32) and 100 pixels of its width on one display. Otherwise it moves
 // onto the display that shows most of it, only in the direction that is out
