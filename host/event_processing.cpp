@@ -97,6 +97,8 @@ bool os_interface_sdl_base_t::process_event(SDL_Event& event)
             save_window_settings();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
+            minimized = true;
+            [[fallthrough]];
         case SDL_WINDOWEVENT_FOCUS_LOST:
             inactive = true;
             if (machine && machine->keyboard)
@@ -104,7 +106,16 @@ bool os_interface_sdl_base_t::process_event(SDL_Event& event)
             break;
         case SDL_WINDOWEVENT_MAXIMIZED: maximized = true; break;
         case SDL_WINDOWEVENT_RESTORED:
-            place_window(window_rect);
+            // Coming back from the taskbar the window manager puts the frame
+            // where it was, and it is still mapping it when this event comes:
+            // a placement then lands elsewhere. Only leaving the maximised
+            // state puts the window back at its saved bounds.
+            if (minimized) {
+                minimized = false;
+                hold_window_rect();
+            } else {
+                place_window(window_rect);
+            }
             maximized = false;
             save_window_settings();
             [[fallthrough]];

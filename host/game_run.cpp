@@ -66,8 +66,13 @@ void os_interface_sdl_base_t::create_window()
         arrow_cursor = sdl.create_system_cursor(SDL_SYSTEM_CURSOR_ARROW);
         hand_cursor = sdl.create_system_cursor(SDL_SYSTEM_CURSOR_HAND);
     }
-    if (!window)
+    if (window) {
+        // The last loop may have ended with the window's minimise or restore
+        // among the events flushed since; the window's own state holds now.
+        minimized = sdl.get_window_flags(window) & SDL_WINDOW_MINIMIZED;
+    } else {
         window_rect = default_window_rect();
+    }
     load_window_settings();
     window_rect = onto_a_display(window_rect);
 

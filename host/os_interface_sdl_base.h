@@ -331,6 +331,9 @@ public:
     // Window and run flags.
     bool inactive = false;
     bool maximized = false;
+    // From the window's minimise event to the host's handling of its restore
+    // event: SDL's own flag clears before the restore event is handled.
+    bool minimized = false;
     bool background_paused = false;
     bool user_paused = false;
     bool pause_message_shown = false;

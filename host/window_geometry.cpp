@@ -96,12 +96,16 @@ void os_interface_sdl_base_t::save_window_settings()
     uint32_t flags = sdl.get_window_flags(window);
     bool fullscreen = flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
     bool is_maximized = flags & SDL_WINDOW_MAXIMIZED;
-    if (fullscreen)
-        full_pos = centre;
-    else if (is_maximized)
-        max_pos = centre;
-    else if (!maximized && sdl.performance_counter() >= window_settles_at)
-        window_rect = window_frame_rect();
+    // A minimised window's position is wherever the window manager keeps
+    // it meanwhile, not where the window comes back.
+    if (!minimized && !(flags & SDL_WINDOW_MINIMIZED)) {
+        if (fullscreen)
+            full_pos = centre;
+        else if (is_maximized)
+            max_pos = centre;
+        else if (!maximized && sdl.performance_counter() >= window_settles_at)
+            window_rect = window_frame_rect();
+    }
 
     auto write = [&](config_section_t& view) {
         view.set_bool("window/fullscreen", fullscreen);

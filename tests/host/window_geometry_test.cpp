@@ -9,7 +9,16 @@
 
 namespace {
 
-class window_geometry_test : public host_fixture_t {};
+class window_geometry_test : public host_fixture_t {
+protected:
+    static void window_event(os_interface_sdl_base_t& h, uint8_t which)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = which;
+        h.process_event(event);
+    }
+};
 
 TEST_F(window_geometry_test, display_size_follows_height_width_and_aspect_rules)
 {
@@ -149,6 +158,67 @@ TEST_F(window_geometry_test, only_the_settled_position_is_taken_after_a_placemen
     h.settle_window_rect(sdl.performance_counter() + fake_sdl_t::frequency);
     EXPECT_EQ(saved(), (std::array{330, 180}));
     EXPECT_EQ(h.window_settles_at, 0u);
+}
+
+// A window manager keeps a minimised window wherever it likes meanwhile
+// (some report it far off every display), and SDL's own flag clears before
+// the host has handled the restore: nothing read in that time is taken or
+// saved, in any mode, and the window comes back with all it had.
+TEST_F(window_geometry_test, no_position_is_taken_while_the_window_is_minimized)
+{
+    os_interface_sdl_base_t& h = make_host();
+    h.window = sdl.create_window("w", {320, 160, 640, 480}, SDL_WINDOW_SHOWN);
+    fake_sdl_t::window_t& w = fake_sdl_t::window(h.window);
+    auto geometry = [&] {
+        config_section_t group(settings, "uionly");
+        std::string text = "saved";
+        for (const char* key : {"window/bounds/x", "window/bounds/y", "window/bounds/width", "window/bounds/height",
+                                "window/maxpos/x", "window/maxpos/y", "window/fullpos/x", "window/fullpos/y"})
+            text += " " + std::to_string(group.get_int(key, 0));
+        text += ", held";
+        for (int value : {h.window_rect.x, h.window_rect.y, h.window_rect.w, h.window_rect.h, h.max_pos.x,
+                          h.max_pos.y, h.full_pos.x, h.full_pos.y})
+            text += " " + std::to_string(value);
+        return text;
+    };
+    for (uint32_t mode : {0u, uint32_t(SDL_WINDOW_MAXIMIZED), uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP)}) {
+        SCOPED_TRACE(mode);
+        w.rect = {320, 160, 640, 480};
+        w.flags = SDL_WINDOW_SHOWN | mode;
+        h.window_rect = w.rect;
+        h.max_pos = h.full_pos = {640, 400};
+        h.save_window_settings();
+        const std::string before = geometry();
+        window_event(h, SDL_WINDOWEVENT_MINIMIZED);
+        w.flags |= SDL_WINDOW_MINIMIZED;
+        w.rect = {-32000, -32000, 160, 28};
+        window_event(h, SDL_WINDOWEVENT_MOVED);
+        EXPECT_EQ(geometry(), before) << "minimised";
+        w.flags &= ~SDL_WINDOW_MINIMIZED;
+        window_event(h, SDL_WINDOWEVENT_MOVED);
+        EXPECT_EQ(geometry(), before) << "restored, not yet handled";
+        w.rect = {320, 160, 640, 480};
+        window_event(h, SDL_WINDOWEVENT_RESTORED);
+        sdl.advance(fake_sdl_t::frequency);
+        h.settle_window_rect(sdl.performance_counter());
+        EXPECT_EQ(geometry(), before) << "restored";
+    }
+}
+
+// A loop's start flushes the events the last one left, a restore among them
+// too: from the next loop's setup the window's own state says whether it is
+// minimised, and the positions it is moved to are taken again.
+TEST_F(window_geometry_test, a_restore_flushed_between_loops_lets_positions_be_taken_again)
+{
+    os_interface_sdl_base_t& h = bound_host();
+    fake_sdl_t::window_t& w = fake_sdl_t::window(h.window);
+    window_event(h, SDL_WINDOWEVENT_MINIMIZED);
+    // Restored since, with the restore's event flushed.
+    h.create_window();
+    w.rect = {500, 300, 640, 480};
+    sdl.advance(fake_sdl_t::frequency);
+    window_event(h, SDL_WINDOWEVENT_MOVED);
+    EXPECT_EQ((std::array{h.window_rect.x, h.window_rect.y}), (std::array{500, 300}));
 }
 
 // A saved frame stays where the user can grab its title bar: a title bar's

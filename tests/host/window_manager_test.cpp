@@ -130,6 +130,57 @@ protected:
         return false;
     }
 
+    // Minimises the window, restores it once the window manager has
+    // minimised it and the host has seen that, and once the host has seen it
+    // come back and has taken its settled position, notes the frame and the
+    // saved bounds; four times. `stuck` names a step the window manager
+    // never answered.
+    enum minimize_phase_t { settling, minimizing, restoring };
+    struct minimizer_t {
+        minimize_phase_t step = settling;
+        int cycles_left = 4;
+        uint32_t give_up = 0;
+        std::vector<std::string> seen;
+        std::string stuck;
+    };
+    // True when the run should end.
+    bool minimize_step(minimizer_t& m, os_interface_sdl_base_t& h, const char* group)
+    {
+        if (m.cycles_left == 0 || !m.stuck.empty())
+            return true;  // a game's loop ticks on until the host has stopped it
+        const uint32_t now = SDL_GetTicks();
+        if (m.give_up == 0)
+            m.give_up = now + answer_ms;
+        if (SDL_TICKS_PASSED(now, m.give_up)) {
+            m.stuck = m.step == minimizing ? "minimise" : m.step == restoring ? "restore" : "first placement";
+            return true;
+        }
+        const uint32_t flags = SDL_GetWindowFlags(h.window);
+        if (m.step == minimizing) {
+            if (!(flags & SDL_WINDOW_MINIMIZED) || !h.inactive)
+                return false;
+            SDL_RestoreWindow(h.window);
+            m.step = restoring;
+        } else {
+            // The host's restore handling makes it active again.
+            if (m.step == restoring && (h.inactive || (flags & SDL_WINDOW_MINIMIZED)))
+                return false;
+            if (!(flags & SDL_WINDOW_SHOWN) || h.window_settles_at != 0)
+                return false;
+            if (m.step == restoring) {
+                m.seen.push_back(text(h.window_frame_rect()) + " saved " + text(saved_bounds(group)));
+                if (--m.cycles_left == 0)
+                    return true;
+            }
+            SDL_MinimizeWindow(h.window);
+            m.step = minimizing;
+        }
+        m.give_up = now + answer_ms;
+        return false;
+    }
+
+    // How long a window manager may take to answer, on a loaded machine.
+    static constexpr uint32_t answer_ms = 30000;
     SDL_Rect display{};
     bool sdl_up = false;
 };
@@ -310,6 +361,40 @@ TEST_F(window_manager_test, twelve_starts_keep_the_saved_bounds)
         }
         const std::string expected = text(bounds) + " saved " + text(bounds);
         EXPECT_EQ(seen, std::vector<std::string>(12, expected)) << (game ? "game" : "manager");
+    }
+}
+
+// Minimised and restored, as from a taskbar, the window comes back where it
+// was and keeps its saved bounds, in the manager and in a game.
+TEST_F(window_manager_test, four_minimize_and_restore_cycles_keep_the_frame_and_the_saved_bounds)
+{
+    for (bool game : {false, true}) {
+        const char* group = game ? "wmgame" : "uionly";
+        config.definition.configid = group;
+        const SDL_Rect bounds = game ? SDL_Rect{400, 240, 640, 400} : SDL_Rect{320, 160, 640, 480};
+        save_bounds(group, bounds);
+        hooked_host_t& h = make_real_host();
+        minimizer_t minimizer;
+        if (game) {
+            video.frame.set_format(320, 200, 8);
+            stand_in_execute = show_frames;
+            h.on_tick = [&](int) {
+                if (minimize_step(minimizer, h, group))
+                    h.exit_game(false);
+            };
+            machine.state = 0;
+            ASSERT_TRUE(h.start_system(&machine));
+            EXPECT_EQ(h.run("GAME.EXE").error, "");
+            h.stop_system(true);
+        } else {
+            manager_client_t client(h);
+            client.step = [&] { return minimize_step(minimizer, h, group); };
+            ASSERT_TRUE(h.run_ui(&client));
+        }
+        const std::string expected = text(bounds) + " saved " + text(bounds);
+        EXPECT_EQ(minimizer.stuck, "") << (game ? "game" : "manager");
+        EXPECT_EQ(minimizer.seen, std::vector<std::string>(4, expected)) << (game ? "game" : "manager");
+        host.reset();
     }
 }
 
