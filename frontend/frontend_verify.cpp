@@ -131,7 +131,11 @@ void frontend_t::add_verify_done()
         if (!first.desc->installid.empty()) {
             launch({}, "Use the installer to install the game\u2019s files to any location on the C: drive, and then "
                        "exit when finished.",
-                   first);
+                   first, [this] {
+                       verifier.reset();
+                       replacement_done();
+                       next_scan_result();
+                   });
             return;
         }
         if (!first.desc->upgradeid.empty() && scanner && scan_index < scanner->results.size() &&
@@ -158,7 +162,13 @@ void frontend_t::launch_updater(const variant_ref_t& updater, const stdfs::path&
         [this, updater, target] {
             finish_replacement(folders, target);
             upgrade_target = target.string();
-            launch({}, "Follow the upgrade instruction, leaving all options at their default values.", updater);
+            // A cancel leaves the updater's copy to the process that changes it.
+            launch({}, "Follow the upgrade instruction, leaving all options at their default values.", updater,
+                   [this] {
+                       verifier.reset();
+                       replacement_done();
+                       next_scan_result();
+                   });
         },
         [this, updater] {
             remove_failed_copy(game_install_path(folders, updater));
@@ -227,11 +237,18 @@ void frontend_t::reverify_next()
             return;
         }
         verifier.reset();
-        // The copy goes to the place of a game no other process changes
-        // meanwhile; a cancel leaves it where it is and goes on to the next.
-        when_game_free(
-            moving, record.target_path, [this, record, label] { reverify_move(record, label); },
-            [this] { reverify_next(); });
+        // The copy leaves its place, which may be a game's run, for the
+        // place of a game, while no other process changes or runs either
+        // game; a cancel leaves it where it is and goes on to the next.
+        const auto move = [this, record, label] {
+            when_game_free(
+                moving, record.target_path, [this, record, label] { reverify_move(record, label); },
+                [this] {
+                    replacement_done();
+                    reverify_next();
+                });
+        };
+        when_game_free(replacing, record.current_path, move, [this] { reverify_next(); });
         return;
     }
     if (verifier->cancel_requested) {
@@ -264,5 +281,5 @@ void frontend_t::reverify_move(const install_verifier_t::found_t& record, const 
         show_message(state_reverify_message, "The " + label + " has been re-identified as:");
         set_link_target(message_text, 0, record.target_path);
     }
-    moving.reset();
+    replacement_done();
 }

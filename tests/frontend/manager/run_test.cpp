@@ -145,6 +145,45 @@ TEST_F(run_test_t, a_failing_preparation_gives_the_error_box)
     EXPECT_TRUE(host->calls.empty());
 }
 
+// A copy runs only while no other process changes its game: the launch
+// waits on the busy screen for another process's change (here a lock of
+// this process's own, which the manager cannot share), a cancel goes back to
+// the details, and from the launch to the game's end the run keeps changes
+// out and lets other runs share the game.
+TEST_F(run_test_t, a_launch_waits_for_a_change_and_holds_the_game_while_it_runs)
+{
+    const stdfs::path copy = install_root() / "samplequest/floppy";
+    std::optional<replacement_lock_t> other(std::in_place, copy);
+    std::vector<bool> during;
+    host->run_script = [&](size_t) {
+        const replacement_lock_t change(copy);
+        const replacement_lock_t run(copy, replacement_lock_t::use_t::run);
+        during = {change.busy() && change.holder() == replacement_lock_t::use_t::run, run.held()};
+        return run_result_t{};
+    };
+    std::vector<uint32_t> states;
+    std::string busy_text;
+    scripted_frontend_t& m = make({[&](frontend_t& m) {
+                                       launch_first(m);
+                                       states.push_back(m.state);
+                                       busy_text = m.message_text.text;
+                                       m.handle_command(fe::cmd_cancel);
+                                       states.push_back(m.state);
+                                       launch_first(m);
+                                       m.tick();
+                                       states.push_back(m.state);
+                                       other.reset();
+                                       m.tick();
+                                   },
+                                   [&](frontend_t&) { EXPECT_TRUE(replacement_lock_t(copy).held()); }});
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_EQ(states, (std::vector<uint32_t>{fe::state_game_busy, fe::state_details, fe::state_game_busy}));
+    EXPECT_TRUE(busy_text.starts_with("Another VELMOX window or command is changing this game.")) << busy_text;
+    EXPECT_EQ(during, (std::vector<bool>{true, true}));
+    EXPECT_EQ(host->calls.size(), 3u);
+    EXPECT_EQ(m.loops, 2u);
+}
+
 // Each run of an installer writes to an empty folder of its own, restarts
 // included. What runs that are gone left goes first; the folder of a run
 // that lives on (here one of this process's own, which the manager cannot
