@@ -30,6 +30,7 @@ void frontend_t::installer_verify_begin(const stdfs::path& folder, const stdfs::
     // No folder: the installer's could not be made, and it never ran.
     if (!verifier || folder.empty()) {
         verifier.reset();
+        replacement_done();
         next_scan_result();
         return;
     }
@@ -110,9 +111,14 @@ void frontend_t::add_verify_done()
     if (!verified_copy.empty() && !restore_aside_copy(verified_copy))
         discard_folder(folders, aside_folder(verified_copy));
     verified_copy.clear();
-    replacement_done();
     for (const std::string& folder : verifier->cleanup)
         safe_remove_folder(folder);
+    // An original installer's copy stays the manager's through the
+    // installer's run and the verification of what it wrote, whose cleanup
+    // removes it: no other process replaces it under the running installer.
+    const bool runs_installer = !verifier->found.empty() && !verifier->found.front().variant.desc->installid.empty();
+    if (!runs_installer)
+        replacement_done();
     const size_t count = verifier->found.size();
     {
         config_section_t section = host->settings_group();
@@ -128,7 +134,7 @@ void frontend_t::add_verify_done()
     selected_game = uint32_t(-1);
     if (!verifier->found.empty()) {
         const variant_ref_t first = verifier->found.front().variant;
-        if (!first.desc->installid.empty()) {
+        if (runs_installer) {
             launch({}, "Use the installer to install the game\u2019s files to any location on the C: drive, and then "
                        "exit when finished.",
                    first, [this] {
