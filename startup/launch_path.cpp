@@ -55,6 +55,14 @@ void hold_copy(const user_folders_t& folders, const stdfs::path& folder, std::op
         [] { return false; }, [&] { finish_replacement(folders, folder); });
 }
 
+// The folder a path names: a shell's completion ends it with a slash.
+stdfs::path named_folder(stdfs::path path)
+{
+    while (!path.has_filename() && path.has_relative_path())
+        path = path.parent_path();
+    return path;
+}
+
 } // namespace
 
 bool command_line_t::find_games_in_path(const stdfs::path& folder)
@@ -93,9 +101,10 @@ bool command_line_t::launch_path()
     const user_folders_t folders{user_folder, program_folder, settings, resources};
     finish_replacements(folders);
     std::error_code error;
-    const stdfs::path folder = command_id == cmd_launch_program_folder
-                                   ? program_folder
-                                   : stdfs::absolute(stdfs::path(input_paths.front().c_str()), error);
+    const stdfs::path folder =
+        command_id == cmd_launch_program_folder
+            ? program_folder
+            : named_folder(stdfs::absolute(stdfs::path(input_paths.front().c_str()), error));
     std::optional<replacement_lock_t> running;
     hold_copy(folders, folder, running);
     if (matches.empty() && !find_games_in_path(folder))
