@@ -250,27 +250,45 @@ bool frontend_t::holds_game(const stdfs::path& copy) const
     return (replacing && replacing->covers(copy)) || (moving && moving->covers(copy));
 }
 
-bool frontend_t::take_game(std::optional<replacement_lock_t>& slot, const stdfs::path& copy)
+bool frontend_t::take_game(std::optional<replacement_lock_t>& slot, const stdfs::path& copy, lock_use_t use)
 {
-    return holds_game(copy) || replacement_lock_t::take(slot, copy);
+    // A run alone with the game first ends what a stopped change left.
+    return holds_game(copy) ||
+           replacement_lock_t::take(slot, copy, use, [this, copy] { finish_replacement(folders, copy); });
 }
 
 void frontend_t::when_game_free(std::optional<replacement_lock_t>& slot, const stdfs::path& copy,
-                                std::function<void()> then, std::function<void()> cancelled)
+                                std::function<void()> then, std::function<void()> cancelled, lock_use_t use)
 {
-    if (take_game(slot, copy)) {
+    if (take_game(slot, copy, use)) {
         then();
         return;
     }
-    game_wait = {&slot, copy, std::move(then), std::move(cancelled)};
-    show_message(state_game_busy, "Another VELMOX window or command is changing this game.\n\nVELMOX goes on as "
-                                  "soon as it has finished. Select \u201cCancel\u201d to stop waiting.");
+    game_wait = {&slot, copy, use, slot->holder(), std::move(then), std::move(cancelled)};
+    show_game_busy(game_wait.shown);
+}
+
+void frontend_t::show_game_busy(lock_use_t holder)
+{
+    show_message(state_game_busy,
+                 holder == lock_use_t::run
+                     ? "This game is running in another VELMOX window or command.\n\nVELMOX goes on as soon as it "
+                       "has ended. Select \u201cCancel\u201d to stop waiting."
+                     : "Another VELMOX window or command is changing this game.\n\nVELMOX goes on as soon as it has "
+                       "finished. Select \u201cCancel\u201d to stop waiting.");
 }
 
 bool frontend_t::poll_game_wait()
 {
-    if (!game_wait.slot || !take_game(*game_wait.slot, game_wait.copy))
+    if (!game_wait.slot)
         return false;
+    if (!take_game(*game_wait.slot, game_wait.copy, game_wait.use)) {
+        if ((*game_wait.slot)->holder() == game_wait.shown)
+            return false;
+        game_wait.shown = (*game_wait.slot)->holder();
+        show_game_busy(game_wait.shown);
+        return true;
+    }
     const std::function<void()> then = std::exchange(game_wait, {}).then;
     then();
     return true;
@@ -490,12 +508,20 @@ variant_ref_t frontend_t::selected_variant_ref() const
     return {};
 }
 
-void frontend_t::launch(const std::string& command, const std::string& status, const variant_ref_t& ref)
+void frontend_t::launch(const std::string& command, const std::string& status, const variant_ref_t& ref,
+                        std::function<void()> cancelled)
 {
-    launch_request = ref;
-    launch_command = command;
-    launch_status = status;
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    host->sdl.push_event(quit);
+    if (!cancelled)
+        cancelled = [this] { set_screen(state_details); };
+    when_game_free(
+        running, game_install_path(folders, ref),
+        [this, command, status, ref] {
+            launch_request = ref;
+            launch_command = command;
+            launch_status = status;
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            host->sdl.push_event(quit);
+        },
+        std::move(cancelled), lock_use_t::run);
 }

@@ -165,7 +165,11 @@ public:
     std::vector<zul::string_t<char>> folders_in_view() const;
     zul::argb_bitmap_t* get_icon(const char* name, bool badged) { return icons.get_icon(name, badged); }
     variant_ref_t selected_variant_ref() const;
-    void launch(const std::string& command, const std::string& status, const variant_ref_t& ref);
+    // Ends the UI loop for a run of `ref` once no other process changes the
+    // game, waiting on the busy screen until then; a cancel there runs
+    // `cancelled`, or goes back to the details screen without one.
+    void launch(const std::string& command, const std::string& status, const variant_ref_t& ref,
+                std::function<void()> cancelled = {});
 
     // Dropped items and the install folder.
     void start_scan(const std::vector<std::filesystem::path>& paths);
@@ -200,7 +204,8 @@ public:
     void reverify_begin(const std::vector<std::string>& names);
     void reverify_next();
     // Moves a re-identified copy to its install folder, or offers to delete
-    // it when another copy is there, under the lock of the game it joins.
+    // it when another copy is there, under the locks of the game it leaves
+    // and of the game it joins.
     void reverify_move(const install_verifier_t::found_t& record, const std::string& label);
     void start_reverify_folder();
 
@@ -217,16 +222,22 @@ public:
     void check_version_daily();
     void version_check_periodic();
 
-    // One process at a time changes a game's copies. `take_game` takes the
-    // lock of the game of `copy` into `slot` (or finds it in `replacing` or
-    // `moving`) and says whether no other process holds it; `when_game_free`
-    // runs `then` once none does, showing until then that another process
-    // is changing the game, polled on each tick, with a Cancel that runs
-    // `cancelled`.
+    // One process at a time changes a game's copies, and none while the game
+    // runs from one. `take_game` takes the lock of the game of `copy` into
+    // `slot` for `use` (or finds it in `replacing` or `moving`) and says
+    // whether no other process keeps it from it; `when_game_free` runs
+    // `then` once none does, showing until then that another process is
+    // changing the game or running it, polled on each tick, with a Cancel
+    // that runs `cancelled`.
+    using lock_use_t = replacement_lock_t::use_t;
     bool holds_game(const std::filesystem::path& copy) const;
-    bool take_game(std::optional<replacement_lock_t>& slot, const std::filesystem::path& copy);
+    bool take_game(std::optional<replacement_lock_t>& slot, const std::filesystem::path& copy,
+                   lock_use_t use = lock_use_t::change);
     void when_game_free(std::optional<replacement_lock_t>& slot, const std::filesystem::path& copy,
-                        std::function<void()> then, std::function<void()> cancelled);
+                        std::function<void()> then, std::function<void()> cancelled,
+                        lock_use_t use = lock_use_t::change);
+    // The busy screen's text for what the other process does.
+    void show_game_busy(lock_use_t holder);
     bool poll_game_wait();
     void cancel_game_wait();
     // Lets go of the game locks once a replacement has ended.
@@ -283,10 +294,17 @@ public:
     std::optional<replacement_lock_t> replacing;
     // The game a copy found by the verifier moves into, while it moves.
     std::optional<replacement_lock_t> moving;
-    // What waits for a game that another process is changing.
+    // The game of the copy being run, shared with its other runs, from the
+    // launch request to the end of the run; empty when `replacing` or
+    // `moving` holds that game.
+    std::optional<replacement_lock_t> running;
+    // What waits for a game that another process is changing or running.
     struct game_wait_t {
         std::optional<replacement_lock_t>* slot = nullptr;
         std::filesystem::path copy;
+        lock_use_t use = lock_use_t::change;
+        // What the busy screen says the other process does.
+        lock_use_t shown = lock_use_t::change;
         std::function<void()> then;
         std::function<void()> cancelled;
     } game_wait;

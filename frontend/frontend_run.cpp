@@ -111,6 +111,8 @@ int frontend_t::run()
                 set_screen(state_launch_error);
             }
         }
+        // Other processes may change the copy once the game has ended.
+        running.reset();
         if (state != state_launch_error) {
             if (!desc.installid.empty())
                 installer_verify_begin(verify_folder, installer_folder);

@@ -30,6 +30,7 @@ void frontend_t::installer_verify_begin(const stdfs::path& folder, const stdfs::
     // No folder: the installer's could not be made, and it never ran.
     if (!verifier || folder.empty()) {
         verifier.reset();
+        replacement_done();
         next_scan_result();
         return;
     }
@@ -110,9 +111,14 @@ void frontend_t::add_verify_done()
     if (!verified_copy.empty() && !restore_aside_copy(verified_copy))
         discard_folder(folders, aside_folder(verified_copy));
     verified_copy.clear();
-    replacement_done();
     for (const std::string& folder : verifier->cleanup)
         safe_remove_folder(folder);
+    // An original installer's copy stays the manager's through the
+    // installer's run and the verification of what it wrote, whose cleanup
+    // removes it: no other process replaces it under the running installer.
+    const bool runs_installer = !verifier->found.empty() && !verifier->found.front().variant.desc->installid.empty();
+    if (!runs_installer)
+        replacement_done();
     const size_t count = verifier->found.size();
     {
         config_section_t section = host->settings_group();
@@ -128,10 +134,14 @@ void frontend_t::add_verify_done()
     selected_game = uint32_t(-1);
     if (!verifier->found.empty()) {
         const variant_ref_t first = verifier->found.front().variant;
-        if (!first.desc->installid.empty()) {
+        if (runs_installer) {
             launch({}, "Use the installer to install the game\u2019s files to any location on the C: drive, and then "
                        "exit when finished.",
-                   first);
+                   first, [this] {
+                       verifier.reset();
+                       replacement_done();
+                       next_scan_result();
+                   });
             return;
         }
         if (!first.desc->upgradeid.empty() && scanner && scan_index < scanner->results.size() &&
@@ -158,7 +168,13 @@ void frontend_t::launch_updater(const variant_ref_t& updater, const stdfs::path&
         [this, updater, target] {
             finish_replacement(folders, target);
             upgrade_target = target.string();
-            launch({}, "Follow the upgrade instruction, leaving all options at their default values.", updater);
+            // A cancel leaves the updater's copy to the process that changes it.
+            launch({}, "Follow the upgrade instruction, leaving all options at their default values.", updater,
+                   [this] {
+                       verifier.reset();
+                       replacement_done();
+                       next_scan_result();
+                   });
         },
         [this, updater] {
             remove_failed_copy(game_install_path(folders, updater));
@@ -227,11 +243,18 @@ void frontend_t::reverify_next()
             return;
         }
         verifier.reset();
-        // The copy goes to the place of a game no other process changes
-        // meanwhile; a cancel leaves it where it is and goes on to the next.
-        when_game_free(
-            moving, record.target_path, [this, record, label] { reverify_move(record, label); },
-            [this] { reverify_next(); });
+        // The copy leaves its place, which may be a game's run, for the
+        // place of a game, while no other process changes or runs either
+        // game; a cancel leaves it where it is and goes on to the next.
+        const auto move = [this, record, label] {
+            when_game_free(
+                moving, record.target_path, [this, record, label] { reverify_move(record, label); },
+                [this] {
+                    replacement_done();
+                    reverify_next();
+                });
+        };
+        when_game_free(replacing, record.current_path, move, [this] { reverify_next(); });
         return;
     }
     if (verifier->cancel_requested) {
@@ -264,5 +287,5 @@ void frontend_t::reverify_move(const install_verifier_t::found_t& record, const 
         show_message(state_reverify_message, "The " + label + " has been re-identified as:");
         set_link_target(message_text, 0, record.target_path);
     }
-    moving.reset();
+    replacement_done();
 }

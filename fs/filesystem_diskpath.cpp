@@ -61,6 +61,25 @@ uint64_t file_bytes(const stdfs::path& host) {
     return error ? 0 : uint64_t(size);
 }
 
+// Makes `folder` and the missing folders above it up to the root, never the
+// root itself: a root that is gone (a game's copy that was removed) is not
+// made again by a guest's write, which then fails as on a missing path.
+// True when `folder` itself was made.
+bool make_folders_below(const stdfs::path& root, const stdfs::path& folder, std::error_code& failure) {
+    failure.clear();
+    bool made = false;
+    stdfs::path path = root;
+    const stdfs::path below = folder.lexically_relative(root);
+    for (auto part = below.begin(); part != below.end(); ++part) {
+        path /= *part;
+        made = stdfs::create_directory(path, failure);
+        // A file in the way of a folder above gives the next step's reason.
+        if (failure && !(failure == std::errc::file_exists && std::next(part) != below.end()))
+            return false;
+    }
+    return made;
+}
+
 bool is_missing(const std::error_code& error) {
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
            error == std::errc::filename_too_long;
@@ -209,7 +228,7 @@ std::unique_ptr<zul::file_interface_t> filesystem_diskpath_t::open(const dospath
     if (mode == 2) {
         stdfs::path parent = host.parent_path();
         if (!status_exists(stdfs::status(parent, error).type()))
-            stdfs::create_directories(parent, error);
+            make_folders_below(root_path, parent, error);
     }
     using file_mode_t = zul::file_t::mode_t;
     file_mode_t how = mode == 2 ? file_mode_t::create : mode == 1 ? file_mode_t::read_write : file_mode_t::read;
@@ -263,8 +282,7 @@ bool filesystem_diskpath_t::make_directory(const dospath_t& path, std::error_cod
         failure = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    failure.clear();
-    if (stdfs::create_directories(host, failure))
+    if (make_folders_below(root_path, host, failure))
         return true;
     // A file in the way is there as well as a folder would be.
     std::error_code error;

@@ -45,7 +45,8 @@ public:
     // Files list as 20h, folders as 30h with size FFFFFFFFh; no 8.3 names.
     void list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) override;
     bool is_directory(const dospath_t& path) override;
-    // Makes the missing folders above it too.
+    // Makes the missing folders above it too, but never the root: a write
+    // to a folder that is gone fails as on a missing path.
     bool make_directory(const dospath_t& path) override;
     // The host's reason when no folder was made: file_exists when the path
     // was there, invalid_argument for a path refused before any host call.

@@ -1,9 +1,12 @@
 #pragma once
 
-// A lock on one game's copies, held alone by the process that replaces,
-// removes or repairs a copy of that game, for as long as it does so: a
-// second process never takes a copy another is still writing or may still
-// put back for a leftover, nor replaces the same copy at the same time.
+// A lock on one game's copies. A change (a replacement, a move, a removal or
+// a repair of a copy) holds it alone, for as long as it lasts: a second
+// process never takes a copy another is still writing or may still put back
+// for a leftover, nor replaces the same copy at the same time. A run of a
+// copy shares it with the other runs of the game, so that no change takes a
+// copy from under a game that writes to it, while two windows may still run
+// the game at once.
 //
 // It is a file beside the game's folder in the install folder,
 // "<configid>~lock", made once and never deleted, so that every process
@@ -17,10 +20,12 @@
 
 class replacement_lock_t {
 public:
+    enum class use_t { change, run };
+
     // Takes the lock of the game of `copy` (install folder / configid /
-    // copy) if no other holder has it, making the install folder and the
-    // lock file when there are none.
-    explicit replacement_lock_t(const std::filesystem::path& copy);
+    // copy) for `use` if no other holder keeps it from it, making the
+    // install folder and the lock file when there are none.
+    explicit replacement_lock_t(const std::filesystem::path& copy, use_t use = use_t::change);
     ~replacement_lock_t();
     replacement_lock_t(const replacement_lock_t&) = delete;
     replacement_lock_t& operator=(const replacement_lock_t&) = delete;
@@ -30,23 +35,37 @@ public:
     // folder can be there either) the lock is neither held nor busy, and a
     // caller goes on to meet the folder's own error.
     bool busy() const { return is_busy; }
-    // The lock taken for `copy` is this one: a second one would not be
-    // given even to the same process.
+    // What the holders of a busy lock do: runs of the game, or a change.
+    use_t holder() const { return holder_use; }
+    // The change lock taken for `copy` is this one: a second one would not
+    // be given even to the same process.
     bool covers(const std::filesystem::path& copy) const;
+    // A change lock becomes a run lock; false, nothing then held, when
+    // another process took the game in between.
+    bool share();
 
     static std::filesystem::path lock_file(const std::filesystem::path& copy);
-    // Takes the lock of the game of `copy` into `lock` unless another holder
-    // has it; false, `lock` then empty, when one has.
-    static bool take(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy);
-    // Takes the lock of the game of `copy` into `lock`, trying again every
-    // 100 ms while another holder has it: `waiting` is called once, when the
-    // first try finds it busy, and a true `give_up` before a further try
-    // ends the wait. False when it gave up; `lock` is then empty.
-    static bool wait(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy,
-                     const std::function<void()>& waiting, const std::function<bool()>& give_up);
+    // Takes the lock of the game of `copy` into `lock` for `use` unless
+    // another holder keeps it from it; false when one does, `lock` then
+    // holding nothing and naming what the holder does. A run takes the game
+    // alone first when no other run holds it, calls `alone` so that what a
+    // stopped change left is ended, and then shares it.
+    static bool take(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy,
+                     use_t use = use_t::change, const std::function<void()>& alone = {});
+    // `take`, tried again every 100 ms while another holder keeps the game:
+    // `waiting` is called with what the holder does when the first try finds
+    // it busy and again when that changes, and a true `give_up` before a
+    // further try ends the wait. False when it gave up; `lock` is then empty.
+    static bool wait(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy, use_t use,
+                     const std::function<void(use_t)>& waiting, const std::function<bool()>& give_up,
+                     const std::function<void()>& alone = {});
 
 private:
+    void let_go();
+
     std::filesystem::path path;
     int file = -1;
+    use_t use;
     bool is_busy = false;
+    use_t holder_use = use_t::change;
 };

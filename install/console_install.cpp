@@ -400,12 +400,17 @@ void console_install_t::replace_failed_copy(const stdfs::path& copy)
 bool console_install_t::wait_for_game(std::optional<replacement_lock_t>& lock, const stdfs::path& copy,
                                       const variant_ref_t& game)
 {
-    const auto waiting = [&] {
-        std::fprintf(err, "Waiting for another VELMOX process to finish changing %s (Ctrl+C cancels)\n",
+    const auto waiting = [&](replacement_lock_t::use_t holder) {
+        std::fprintf(err,
+                     holder == replacement_lock_t::use_t::run
+                         ? "Waiting for %s to end: it is running in another VELMOX window or command (Ctrl+C "
+                           "cancels)\n"
+                         : "Waiting for another VELMOX process to finish changing %s (Ctrl+C cancels)\n",
                      title_of(game).c_str());
         std::fflush(err);
     };
-    if (replacement_lock_t::wait(lock, copy, waiting, [] { return console_stop_signal() != 0; }))
+    if (replacement_lock_t::wait(lock, copy, replacement_lock_t::use_t::change, waiting,
+                                 [] { return console_stop_signal() != 0; }))
         return true;
     report_error("Error: Operation cancelled.\n");
     return false;

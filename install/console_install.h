@@ -55,9 +55,9 @@ public:
     // lock of its game unless `replacing` or `updating` is that lock.
     void move_found(const install_verifier_t::found_t& copy, const replacement_lock_t& replacing,
                     const std::optional<replacement_lock_t>& updating);
-    // Takes the lock of the game of `copy` into `lock`, printing once that
-    // it waits while another process holds it; false, reported, when a stop
-    // request ends the wait.
+    // Takes the lock of the game of `copy` into `lock`, printing that it
+    // waits while another process changes or runs the game, once and again
+    // when that changes; false, reported, when a stop request ends the wait.
     bool wait_for_game(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy,
                        const variant_ref_t& game);
     // Asks until the answer is yes or no; the end of the input answers no.

@@ -37,22 +37,30 @@ struct partial_t {
     std::vector<dospath_t> missing;
 };
 
-// A copy in the install folder that another process is replacing is looked
-// at once that process is done with it, and what a stop left is ended.
-void wait_for_copy(const user_folders_t& folders, const stdfs::path& folder)
+// A copy in the install folder runs while no other process changes it:
+// one that another process is changing is looked at once that process is
+// done with it, what a stop left is ended, and other runs of the game share
+// it meanwhile.
+void hold_copy(const user_folders_t& folders, const stdfs::path& folder, std::optional<replacement_lock_t>& running)
 {
     std::error_code error;
     if (!stdfs::equivalent(folder.parent_path().parent_path(), install_folder(folders), error))
         return;
-    std::optional<replacement_lock_t> alone;
     replacement_lock_t::wait(
-        alone, folder,
-        [&] {
+        running, folder, replacement_lock_t::use_t::run,
+        [&](replacement_lock_t::use_t) {
             std::fprintf(stderr, "Waiting for another VELMOX process to finish changing the game in %s\n",
                          folder.c_str());
         },
-        [] { return false; });
-    finish_replacement(folders, folder);
+        [] { return false; }, [&] { finish_replacement(folders, folder); });
+}
+
+// The folder a path names: a shell's completion ends it with a slash.
+stdfs::path named_folder(stdfs::path path)
+{
+    while (!path.has_filename() && path.has_relative_path())
+        path = path.parent_path();
+    return path;
 }
 
 } // namespace
@@ -93,10 +101,12 @@ bool command_line_t::launch_path()
     const user_folders_t folders{user_folder, program_folder, settings, resources};
     finish_replacements(folders);
     std::error_code error;
-    const stdfs::path folder = command_id == cmd_launch_program_folder
-                                   ? program_folder
-                                   : stdfs::absolute(stdfs::path(input_paths.front().c_str()), error);
-    wait_for_copy(folders, folder);
+    const stdfs::path folder =
+        command_id == cmd_launch_program_folder
+            ? program_folder
+            : named_folder(stdfs::absolute(stdfs::path(input_paths.front().c_str()), error));
+    std::optional<replacement_lock_t> running;
+    hold_copy(folders, folder, running);
     if (matches.empty() && !find_games_in_path(folder))
         throw error_t("No matching games found in %s", folder.c_str());
     const std::unique_ptr<filesystem_collection_t> drives = mount_folder(folder);

@@ -118,6 +118,23 @@ TEST_F(diskpath_test, folder_results) {
     EXPECT_FALSE(disk.remove("FULL\\F.TXT"));
 }
 
+// A game's copy removed while the game runs from it: the game's next saves
+// and folders fail as on a missing path, and the copy's folder is not made
+// again holding only them.
+TEST_F(diskpath_test, a_root_that_is_gone_is_not_made_again) {
+    const stdfs::path root = folder / "copy";
+    write_host_file(root / "GAME.EXE", "game");
+    filesystem_diskpath_t disk(root);
+    ASSERT_TRUE(disk.exists("GAME.EXE"));
+    stdfs::remove_all(root);
+    EXPECT_EQ(disk.open("SAVE.DAT", 2), nullptr);
+    EXPECT_EQ(disk.open("SAVES\\SAVE.DAT", 2), nullptr);
+    std::error_code failure;
+    EXPECT_FALSE(disk.make_directory("SAVES", failure));
+    EXPECT_EQ(failure, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(stdfs::exists(root));
+}
+
 TEST_F(diskpath_test, rename_takes_the_new_name_first_and_replaces_a_target) {
     write_host_file(folder / "A.TXT", "a");
     write_host_file(folder / "C.TXT", "c");

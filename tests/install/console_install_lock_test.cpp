@@ -22,6 +22,7 @@
 #include "tests/game/sample_game_files.h"
 #include "tests/install/definition_builder.h"
 #include "tests/install/install_test_support.h"
+#include "tests/install/replacement_stops.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ protected:
                         fs_test::write_host_file(target / name, std::string(file.bytes.begin(), file.bytes.end()));
         set_machine_factory({nullptr, [this](game_preparation_t& game) -> std::unique_ptr<launch_machine_t> {
                                  data_paths.push_back(game.data_path);
+                                 game_drives = &game.drives;
                                  return std::make_unique<bare_machine_t>();
                              }});
     }
@@ -82,6 +84,8 @@ protected:
     const stdfs::path target = folder / "user/install/samplequest/floppy";
     scripted_host_t* host = nullptr;
     std::vector<std::string> data_paths;
+    // The drives of the game last built, as the guest sees them.
+    filesystem_collection_t* game_drives = nullptr;
 };
 
 // Another process holds the game an updater applies to: -install says that
@@ -128,6 +132,77 @@ TEST_F(console_install_lock_test_t, an_updater_waits_for_the_game_it_updates_and
     EXPECT_EQ(fs_test::read_host_file(during), "held");
     EXPECT_EQ(fs_test::read_host_file(target / "PATCHED.TXT"), "patched");
     EXPECT_FALSE(stdfs::exists(folder / "user/install/samplepatch"));
+}
+
+// A game writes its saves into the copy it runs from (`velmox <copy>` in a
+// child process) while -install is asked to reinstall that copy: -install
+// says that it waits for the game to end, the save the game writes through a
+// file it opened before lands in the copy, and the copy is replaced once the
+// game has ended.
+TEST_F(console_install_lock_test_t, a_reinstall_waits_for_the_game_running_from_the_copy)
+{
+    const std::string game_exe = "MZ game";
+    fs_test::write_host_file(folder / "bin/ifs/json/save.json", install_test::saving_game_json(game_exe));
+    const stdfs::path copy = folder / "user/install/save/disk";
+    fs_test::write_host_file(copy / "GAME.EXE", game_exe);
+    fs_test::write_host_file(folder / "source/GAME.EXE", game_exe);
+    int opened[2], go[2];
+    ASSERT_EQ(pipe(opened), 0);
+    ASSERT_EQ(pipe(go), 0);
+    install_test::child_reaper_t reaper;
+    std::fflush(nullptr);
+    const pid_t game = fork();
+    if (game == 0) {
+        std::unique_ptr<command_line_t> line = command_line({copy.string()});
+        host->on_run = [&] {
+            std::unique_ptr<zul::file_interface_t> save = game_drives->open("C:\\GAME\\SAVE.DAT", 2);
+            char byte = save ? 1 : 0;
+            (void)!write(opened[1], &byte, 1);
+            (void)!read(go[0], &byte, 1);
+            const std::string bytes(8192, 's');
+            const bool written = save && save->write(reinterpret_cast<const uint8_t*>(bytes.data()), 8192) == 8192;
+            save.reset();
+            byte = written ? 1 : 0;
+            (void)!write(opened[1], &byte, 1);
+            (void)!read(go[0], &byte, 1);
+        };
+        _exit(line->execute() ? 0 : 1);
+    }
+    reaper.children.push_back(game);
+    char byte = 0;
+    ASSERT_EQ(read(opened[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1) << "the game could not open its save";
+
+    const stdfs::path errors = folder / "errors.txt";
+    const pid_t install = fork();
+    if (install == 0) {
+        std::unique_ptr<command_line_t> line = command_line({"-install", (folder / "source").string()});
+        std::string answers = "y\n";
+        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
+        std::FILE* err = std::fopen(errors.c_str(), "w");
+        setvbuf(err, nullptr, _IONBF, 0);
+        _exit(console_install_t(*line, in, std::tmpfile(), err).execute() ? 0 : 1);
+    }
+    reaper.children.push_back(install);
+    int install_status = 0;
+    const bool ended = install_test::child_ended_before(
+        install, errors, "Waiting for Game save; disk variant to end: it is running in another VELMOX window or command",
+        install_status);
+    EXPECT_FALSE(ended) << "-install did not wait for the game";
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    ASSERT_EQ(read(opened[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 1) << "the game's save failed";
+    EXPECT_TRUE(fs_test::read_host_file(copy / "SAVE.DAT") == std::string(8192, 's')) << "the save is not in the copy";
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    int game_status = 0;
+    waitpid(game, &game_status, 0);
+    EXPECT_TRUE(WIFEXITED(game_status) && WEXITSTATUS(game_status) == 0) << game_status;
+    if (!ended)
+        waitpid(install, &install_status, 0);
+    EXPECT_TRUE(WIFEXITED(install_status) && WEXITSTATUS(install_status) == 0) << fs_test::read_host_file(errors);
+    EXPECT_EQ(install_test::names_in(copy.parent_path()), std::set<std::string>{"disk"});
+    EXPECT_EQ(fs_test::read_host_file(copy / "GAME.EXE"), game_exe);
+    EXPECT_FALSE(stdfs::exists(copy / "SAVE.DAT"));
 }
 
 // Two original installers at once (here two commands of this process, the

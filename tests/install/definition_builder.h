@@ -79,6 +79,16 @@ inline std::string definition_json(const std::string& configid, const std::vecto
            (extra.empty() ? "" : extra + ", ") + "\"variants\": [" + joined(items) + "] }";
 }
 
+// The game "save" (variant "disk", its one file GAME.EXE holding `game_exe`),
+// which mounts the copy it runs from writable on C:\GAME, as games that keep
+// their saves beside their files are defined.
+inline std::string saving_game_json(const std::string& game_exe)
+{
+    return definition_json("save", {{.id = "disk", .anchors = {"GAME.EXE"}, .files = {file_json("GAME.EXE", game_exe)}}},
+                           R"json("rootpath": "C:\\GAME", "launch": "GAME.EXE", "mount": [ { "vpath": "C:\\GAME", )json"
+                           R"json("hostpath": "$(INSTALLPATH)", "writable": true } ])json");
+}
+
 inline std::string reconstruction_json(uint32_t crc, const std::vector<std::string>& sources)
 {
     return "{ \"crc\": \"" + hex(crc) + "\", \"files\": [" + joined(sources) + "] }";

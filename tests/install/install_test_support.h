@@ -4,6 +4,7 @@
 // drive I: on a temporary folder (its json\ and recon\ hold what a case
 // writes), and waiting for a task or a child process.
 
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fs/filesystem_collection.h"
 #include "game/game_folders.h"
@@ -83,5 +85,19 @@ inline bool child_ended_before(pid_t child, const std::filesystem::path& log, co
     }
     return false;
 }
+
+// Child processes a failed check would leave waiting for the test end with
+// it; those already waited for are passed by.
+struct child_reaper_t {
+    ~child_reaper_t()
+    {
+        for (const pid_t child : children)
+            if (waitpid(child, nullptr, WNOHANG) == 0) {
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+            }
+    }
+    std::vector<pid_t> children;
+};
 
 } // namespace install_test

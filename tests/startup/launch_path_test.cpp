@@ -182,13 +182,19 @@ TEST_F(launch_path_test_t, the_program_folder_with_a_partial_game_falls_back_to_
 // two renames (the copy set aside, the new one beside it) is back in its
 // place when the launch looks at its folder, and the new one is gone; while
 // another process holds the game (here a thread of this one, which lets go
-// a moment later) the launch waits, saying so, and then goes on alike.
+// a moment later) the launch waits, saying so, and then goes on alike. The
+// copy's folder named with a slash at its end, as a shell completes it, is
+// the same folder.
 TEST_F(launch_path_test_t, a_copy_left_aside_by_a_stopped_replacement_launches)
 {
     define({variant_json("one", "GAME.EXE", {{"GAME.EXE", "game"}})});
     const stdfs::path copy = folder / "user/install/g/one";
-    for (const bool held : {false, true}) {
-        SCOPED_TRACE(held);
+    const struct {
+        bool held;
+        const char* end;
+    } cases[] = {{false, ""}, {true, ""}, {false, "/"}, {true, "/"}};
+    for (const auto& [held, end] : cases) {
+        SCOPED_TRACE(std::string(held ? "held " : "free ") + copy.string() + end);
         stdfs::remove_all(copy);
         fs_test::write_host_file(copy.string() + "~old/GAME.EXE", "game");
         fs_test::write_host_file(copy.string() + "~new/GAME.EXE", "ga");
@@ -200,7 +206,7 @@ TEST_F(launch_path_test_t, a_copy_left_aside_by_a_stopped_replacement_launches)
             other.reset();
         });
         testing::internal::CaptureStderr();
-        outcome_t outcome = execute({copy.string()});
+        outcome_t outcome = execute({copy.string() + end});
         const std::string err = testing::internal::GetCapturedStderr();
         release.join();
         EXPECT_EQ(outcome.error, "");

@@ -1,7 +1,7 @@
-// One process at a time changes a game's copies: the manager waits for a
-// game another process holds behind a screen that answers and can be
-// cancelled, and a reinstall by the manager and one by -install at the same
-// time leave one whole copy.
+// One process at a time changes a game's copies, and none while the game
+// runs from one: the manager waits for a game another process holds behind
+// a screen that answers and can be cancelled, and a reinstall by the manager
+// and one by -install at the same time leave one whole copy.
 
 #include "tests/frontend/manager/fixture.h"
 
@@ -11,9 +11,12 @@
 #include <optional>
 #include <set>
 
+#include "game/game_preparation.h"
 #include "game/replacement_lock.h"
 #include "install/console_install.h"
+#include "startup/launch.h"
 #include "tests/fs/fake_host.h"
+#include "tests/install/definition_builder.h"
 #include "tests/install/install_test_support.h"
 #include "tests/install/kill_points.h"
 #include "tests/install/replacement_stops.h"
@@ -22,6 +25,26 @@ namespace {
 
 using namespace frontend_test;
 using fe = frontend_t;
+
+// The host and the machine of a game run from its copy by `velmox <copy>`:
+// the machine is nothing, and the run is what the test scripts.
+class game_run_host_t : public fs_test::fake_host_t {
+public:
+    bool start_system(system_t*) override { return true; }
+    run_result_t run(const char*) override
+    {
+        on_run();
+        return {};
+    }
+    std::function<void()> on_run = [] {};
+};
+
+class bare_machine_t : public launch_machine_t {
+public:
+    system_t* system() override { return nullptr; }
+    zul::logger_t* find_logger(const char*) override { return nullptr; }
+    int32_t* windows_worker_count() override { return nullptr; }
+};
 
 class game_lock_test_t : public fixture_t {
 protected:
@@ -44,7 +67,7 @@ protected:
     bool busy() const
     {
         return manager->state == fe::state_game_busy && shows(manager->progress_cancel_button) &&
-               manager->message_text.text.find("Another VELMOX") != std::string::npos;
+               manager->message_text.text.find("VELMOX window or command") != std::string::npos;
     }
 
     const stdfs::path game = install_root() / "samplequest";
@@ -155,6 +178,97 @@ TEST_F(game_lock_test_t, reverify_moves_a_copy_into_a_game_another_process_chang
             EXPECT_TRUE(replacement_lock_t(copy).held());
         }
     }
+}
+
+// Re-Verify moves a copy it re-identifies out of its place only while no
+// other process runs a game from it: it waits on the busy screen, which says
+// so, and moves the copy once the run has ended.
+TEST_F(game_lock_test_t, reverify_moves_a_copy_that_a_game_runs_from_once_the_run_has_ended)
+{
+    const stdfs::path found = install_root() / "unknown/copy";
+    put_floppy(found);
+    frontend_t& m = started();
+    std::optional<replacement_lock_t> run(std::in_place, found, replacement_lock_t::use_t::run);
+    m.reverify_begin({"unknown/copy"});
+    settle();
+    ASSERT_TRUE(busy());
+    EXPECT_TRUE(m.message_text.text.starts_with("This game is running in another VELMOX window or command."));
+    m.tick();
+    EXPECT_TRUE(stdfs::exists(found / "QUEST.EXE"));
+    run.reset();
+    m.tick();
+    EXPECT_EQ(m.state, fe::state_reverify_message);
+    EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
+    EXPECT_FALSE(stdfs::exists(found));
+    EXPECT_TRUE(replacement_lock_t(found).held());
+}
+
+// Another process runs a game from its copy (`velmox <copy>`), writing its
+// save through a file it opened before: the manager's Uninstall waits on the
+// busy screen, which says that the game is running, the save lands in the
+// copy, and the copy goes once the game has ended.
+TEST_F(game_lock_test_t, an_uninstall_waits_for_the_game_running_from_the_copy)
+{
+    const std::string game_exe = "MZ game";
+    fs_test::write_host_file(t / "bin/ifs/json/save.json", install_test::saving_game_json(game_exe));
+    load_catalogue("*");
+    const stdfs::path saving = install_root() / "save/disk";
+    fs_test::write_host_file(saving / "GAME.EXE", game_exe);
+    int opened[2], go[2];
+    ASSERT_EQ(pipe(opened), 0);
+    ASSERT_EQ(pipe(go), 0);
+    install_test::child_reaper_t reaper;
+    std::fflush(nullptr);
+    const pid_t game = fork();
+    if (game == 0) {
+        filesystem_collection_t* drives = nullptr;
+        set_machine_factory({nullptr, [&](game_preparation_t& prepared) -> std::unique_ptr<launch_machine_t> {
+                                 drives = &prepared.drives;
+                                 return std::make_unique<bare_machine_t>();
+                             }});
+        const std::string program = (t / "bin/velmox").string(), user = (t / "user").string();
+        const char* argv[] = {program.c_str(), "-userpath", user.c_str(), saving.c_str()};
+        command_line_t line(4, argv);
+        load_user_config(line);
+        auto run_host = std::make_unique<game_run_host_t>();
+        run_host->on_run = [&] {
+            std::unique_ptr<zul::file_interface_t> save = drives->open("C:\\GAME\\SAVE.DAT", 2);
+            char byte = save ? 1 : 0;
+            (void)!write(opened[1], &byte, 1);
+            (void)!read(go[0], &byte, 1);
+            const std::string bytes(8192, 's');
+            byte = save && save->write(reinterpret_cast<const uint8_t*>(bytes.data()), 8192) == 8192;
+            save.reset();
+            (void)!write(opened[1], &byte, 1);
+        };
+        line.host = std::move(run_host);
+        _exit(line.execute() ? 0 : 1);
+    }
+    reaper.children.push_back(game);
+    char byte = 0;
+    ASSERT_EQ(read(opened[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1) << "the game could not open its save";
+
+    frontend_t& m = started();
+    m.handle_command(fe::cmd_configure_launch);
+    ASSERT_EQ(m.state, fe::state_details);
+    m.handle_command(fe::cmd_uninstall);
+    answer(0);
+    for (int i = 0; i < 3; ++i)
+        m.tick();
+    EXPECT_EQ(m.state, fe::state_game_busy);
+    EXPECT_EQ(m.message_text.text, "This game is running in another VELMOX window or command.\n\nVELMOX goes on as "
+                                   "soon as it has ended. Select \u201cCancel\u201d to stop waiting.");
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    ASSERT_EQ(read(opened[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 1) << "the game's save failed";
+    EXPECT_TRUE(fs_test::read_host_file(saving / "SAVE.DAT") == std::string(8192, 's')) << "the save is not in the copy";
+    int status = 0;
+    waitpid(game, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    m.tick();
+    EXPECT_FALSE(stdfs::exists(saving));
+    EXPECT_TRUE(m.games.empty());
 }
 
 // The manager's reinstall stops right after its swap while -install

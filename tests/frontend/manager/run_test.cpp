@@ -1,10 +1,17 @@
 #include "tests/frontend/manager/fixture.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <optional>
 
 #include "game/installer_scratch.h"
 #include "game/replacement_lock.h"
+#include "install/console_install.h"
 #include "startup/launch.h"
+#include "tests/fs/fake_host.h"
+#include "tests/install/install_test_support.h"
 
 namespace {
 
@@ -143,6 +150,109 @@ TEST_F(run_test_t, a_failing_preparation_gives_the_error_box)
                                    }});
     EXPECT_EQ(m.run(), 0);
     EXPECT_TRUE(host->calls.empty());
+}
+
+// A copy runs only while no other process changes its game: the launch
+// waits on the busy screen for another process's change (here a lock of
+// this process's own, which the manager cannot share), a cancel goes back to
+// the details, and from the launch to the game's end the run keeps changes
+// out and lets other runs share the game.
+TEST_F(run_test_t, a_launch_waits_for_a_change_and_holds_the_game_while_it_runs)
+{
+    const stdfs::path copy = install_root() / "samplequest/floppy";
+    std::optional<replacement_lock_t> other(std::in_place, copy);
+    std::vector<bool> during;
+    host->run_script = [&](size_t) {
+        const replacement_lock_t change(copy);
+        const replacement_lock_t run(copy, replacement_lock_t::use_t::run);
+        during = {change.busy() && change.holder() == replacement_lock_t::use_t::run, run.held()};
+        return run_result_t{};
+    };
+    std::vector<uint32_t> states;
+    std::string busy_text;
+    scripted_frontend_t& m = make({[&](frontend_t& m) {
+                                       launch_first(m);
+                                       states.push_back(m.state);
+                                       busy_text = m.message_text.text;
+                                       m.handle_command(fe::cmd_cancel);
+                                       states.push_back(m.state);
+                                       launch_first(m);
+                                       m.tick();
+                                       states.push_back(m.state);
+                                       other.reset();
+                                       m.tick();
+                                   },
+                                   [&](frontend_t&) { EXPECT_TRUE(replacement_lock_t(copy).held()); }});
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_EQ(states, (std::vector<uint32_t>{fe::state_game_busy, fe::state_details, fe::state_game_busy}));
+    EXPECT_TRUE(busy_text.starts_with("Another VELMOX window or command is changing this game.")) << busy_text;
+    EXPECT_EQ(during, (std::vector<bool>{true, true}));
+    EXPECT_EQ(host->calls.size(), 3u);
+    EXPECT_EQ(m.loops, 2u);
+}
+
+// The manager's original installer keeps its copy through its run and the
+// verification of what it wrote, whose cleanup removes it: -install of
+// the same installer meanwhile (a child process) waits, saying that another
+// process changes it, and the copy stays as it is until the manager lets go.
+TEST_F(run_test_t, an_installers_copy_stays_the_managers_through_its_run)
+{
+    put("samplewin", {"SAMPLEWN.EXE", "SAMPLEWN.DLL", "SETUP.EXE"}, t / "drop");
+    const stdfs::path copy = install_root() / "samplewin/retail";
+    const stdfs::path errors = t / "install-errors.txt";
+    install_test::child_reaper_t reaper;
+    pid_t install = 0;
+    bool waited = false, intact = false;
+    host->run_script = [&](size_t) {
+        std::fflush(nullptr);
+        install = fork();
+        reaper.children.push_back(install);
+        if (install == 0) {
+            // Yes to the upgrade of the installed game the installer offers too,
+            // and to its run.
+            std::string answers = "y\ny\n";
+            std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
+            std::FILE* err = std::fopen(errors.c_str(), "w");
+            setvbuf(err, nullptr, _IONBF, 0);
+            const std::string program = (t / "bin/velmox").string(), user = (t / "user").string();
+            const std::string source = (t / "drop").string();
+            const char* argv[] = {program.c_str(), "-userpath", user.c_str(), "-install", source.c_str()};
+            command_line_t line(5, argv);
+            load_user_config(line);
+            line.host = std::make_unique<fs_test::fake_host_t>();
+            _exit(console_install_t(line, in, std::tmpfile(), err).execute() ? 0 : 1);
+        }
+        int status = 0;
+        const std::string line = "Waiting for another VELMOX process to finish changing Sample Windows Game; Retail";
+        waited = !install_test::child_ended_before(install, errors, line, status) &&
+                 fs_test::read_host_file(errors).find(line) != std::string::npos;
+        intact = install_test::folder_contents(copy) == install_test::folder_contents(t / "drop");
+        return run_result_t{};
+    };
+    bool held_for_verification = false, free_after = false;
+    scripted_frontend_t& m = make({[&](frontend_t& m) {
+                                       m.drop_files({(t / "drop").string()});
+                                       settle();
+                                       m.handle_command(fe::cmd_install);
+                                       for (int i = 0; i < 10000 && !m.launch_request.desc; ++i) {
+                                           m.tick();
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                       }
+                                   },
+                                   [&](frontend_t& m) {
+                                       kill(install, SIGKILL);
+                                       waitpid(install, nullptr, 0);
+                                       held_for_verification =
+                                           m.state == fe::state_verifying && replacement_lock_t(copy).busy();
+                                       settle();
+                                       free_after = replacement_lock_t(copy).held();
+                                   }});
+    EXPECT_EQ(m.run(), 0);
+    EXPECT_TRUE(waited) << fs_test::read_host_file(errors);
+    EXPECT_TRUE(intact);
+    EXPECT_TRUE(held_for_verification);
+    EXPECT_TRUE(free_after);
+    EXPECT_EQ(m.loops, 2u);
 }
 
 // Each run of an installer writes to an empty folder of its own, restarts
