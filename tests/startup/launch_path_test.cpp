@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "game/replacement_lock.h"
@@ -178,13 +181,58 @@ TEST_F(launch_path_test_t, the_program_folder_with_a_partial_game_falls_back_to_
     EXPECT_EQ(outcome.launched, "g/one");
 }
 
+// Standard error read from a pipe while a launch runs; `said` is called with
+// all that was written so far each time more arrives, so that a test can act
+// on a line once it is written rather than after a guess at how long the
+// launch takes to reach it.
+class stderr_pipe_t {
+public:
+    explicit stderr_pipe_t(std::function<void(const std::string&)> said) : said(std::move(said))
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            throw std::runtime_error("pipe");
+        std::fflush(stderr);
+        saved = dup(2);
+        dup2(ends[1], 2);
+        close(ends[1]);
+        read_end = ends[0];
+        reader = std::thread([this] {
+            char buffer[512];
+            ssize_t count;
+            while ((count = read(read_end, buffer, sizeof buffer)) > 0) {
+                text.append(buffer, size_t(count));
+                this->said(text);
+            }
+        });
+    }
+
+    // Everything written, once standard error is the one before again.
+    std::string end()
+    {
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        reader.join();
+        close(read_end);
+        return text;
+    }
+
+private:
+    std::function<void(const std::string&)> said;
+    int saved = -1;
+    int read_end = -1;
+    std::string text;
+    std::thread reader;
+};
+
 // A copy named on the command line after a replacement stopped between its
 // two renames (the copy set aside, the new one beside it) is back in its
 // place when the launch looks at its folder, and the new one is gone; while
-// another process holds the game (here a thread of this one, which lets go
-// a moment later) the launch waits, saying so, and then goes on alike. The
-// copy's folder named with a slash at its end, as a shell completes it, is
-// the same folder.
+// another process holds the game (here a lock of this one, let go once the
+// launch has said that it waits) the launch waits, saying so, and then goes
+// on alike. The copy's folder named with a slash at its end, as a shell
+// completes it, is the same folder.
 TEST_F(launch_path_test_t, a_copy_left_aside_by_a_stopped_replacement_launches)
 {
     define({variant_json("one", "GAME.EXE", {{"GAME.EXE", "game"}})});
@@ -201,14 +249,12 @@ TEST_F(launch_path_test_t, a_copy_left_aside_by_a_stopped_replacement_launches)
         std::optional<replacement_lock_t> other;
         if (held)
             other.emplace(copy);
-        std::thread release([&other] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            other.reset();
+        stderr_pipe_t err_pipe([&other](const std::string& text) {
+            if (text.find("Waiting for another VELMOX process") != std::string::npos)
+                other.reset();
         });
-        testing::internal::CaptureStderr();
         outcome_t outcome = execute({copy.string() + end});
-        const std::string err = testing::internal::GetCapturedStderr();
-        release.join();
+        const std::string err = err_pipe.end();
         EXPECT_EQ(outcome.error, "");
         EXPECT_EQ(outcome.launched, "g/one");
         EXPECT_EQ(fs_test::tree_of(folder / "user/install/g"), (std::set<std::string>{"one", "one/GAME.EXE"}));
