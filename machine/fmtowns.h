@@ -75,6 +75,7 @@ public:
     fmtowns_video_t display;
     fmtowns_sound_t sound{system};
     // The CD controller, as far as start-up code probes it.
+    static constexpr size_t most_cd_parameters = 8;
     std::deque<uint8_t> cd_parameters;
     uint8_t cd_status = 0x03;
     // The CD audio range last played, in logical sectors; a pause keeps the

@@ -47,7 +47,14 @@ void fmtowns_t::write_cd_command(uint32_t, uint8_t value)
     cd_parameters.clear();
 }
 
-void fmtowns_t::write_cd_parameter(uint32_t, uint8_t value) { cd_parameters.push_back(value); }
+// A command takes at most eight parameter bytes; bytes written past them
+// until the next command are dropped, so a program writing the port in a
+// loop has nothing pile up.
+void fmtowns_t::write_cd_parameter(uint32_t, uint8_t value)
+{
+    if (cd_parameters.size() < most_cd_parameters)
+        cd_parameters.push_back(value);
+}
 
 void fmtowns_t::int93()
 {

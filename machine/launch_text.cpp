@@ -10,6 +10,7 @@
 #include "game/system_desc.h"
 #include "lib/dospath.h"
 #include "lib/exception.h"
+#include "lib/host_memory_error.h"
 #include "lib/utf.h"
 #include "machine/fmtowns.h"
 #include "machine/windows_launch_environment.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -59,8 +61,10 @@ std::vector<zul::string_t<char>> cut_words(const char* text)
 
 } // namespace
 
+// A host allocation that fails while a program loads or runs ends the run
+// with the text that says so, whichever device or service it was in.
 void system_t::execute(const char* launch_text)
-{
+try {
     // A bare BIOS machine has no kernel to start a program with and no
     // bootstrap for its disks: a game on it would end at once with nothing
     // shown, as if it had run.
@@ -106,6 +110,8 @@ void system_t::execute(const char* launch_text)
         else
             std::fprintf(stderr, "Failed to launch %s\n", name.c_str());
     }
+} catch (const std::bad_alloc&) {
+    throw zul::host_memory_error_t();
 }
 
 void system_t::concatenate(const std::vector<zul::string_t<char>>& command)

@@ -83,6 +83,10 @@ TEST_F(fmtowns_cdrom_test, the_controller_ports_take_commands_and_parameters)
         EXPECT_EQ(cpu().port_read<8>(0x04C0), status) << command;
     }
     EXPECT_EQ(cpu().port_read<8>(0x04C2), 0xFF);
+    // Parameters past a command's eight are dropped until the next command.
+    for (uint32_t k = 0; k < 100000; ++k)
+        cpu().port_write<8>(0x04C4, uint8_t(k));
+    EXPECT_EQ(towns.cd_parameters, (std::deque<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(fmtowns_cdrom_test, sectors_are_read_from_the_data_track)

@@ -20,6 +20,22 @@ int32_t clamp32(int64_t value)
     return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+constexpr uint64_t text_bytes(const zul::string_t<char16_t>& text)
+{
+    return sizeof(text) + uint64_t(text.size()) * sizeof(char16_t);
+}
+
+// An item's host bytes: its record, its texts and its sort key. They count
+// in the window texts' budget, so that a program inserting items or
+// setting texts without end holds a bounded size.
+uint64_t item_bytes(const listview_data_t::item_t& item)
+{
+    uint64_t bytes = sizeof(item) + uint64_t(item.sort_key.size()) * sizeof(char16_t);
+    for (const zul::string_t<char16_t>& text : item.texts)
+        bytes += text_bytes(text);
+    return bytes;
+}
+
 } // namespace
 
 layout_t listview::layout(uint32_t style, int32_t h, int32_t small_icon_height, int32_t client_height)
@@ -53,6 +69,8 @@ int32_t listview_data_t::insert(const std::array<uint32_t, 15>& lvitem, const zu
         item.texts[0] = *text;
         item.sort_key = lower_key(*text);
     }
+    if (!item.bytes.resize(item_bytes(item)))
+        return -1;
     const int32_t wanted = int32_t(lvitem[1]);
     size_t place = valid(wanted) ? size_t(wanted) : items.size();
     if (style & (lvs_sortascending | lvs_sortdescending))
@@ -67,9 +85,18 @@ std::optional<int32_t> listview_data_t::set_text(int32_t index, int32_t subitem,
     if (!valid(index) || subitem < 0 || subitem >= subitem_limit)
         return std::nullopt;
     item_t& item = items[size_t(index)];
-    if (item.texts.size() <= size_t(subitem))
-        item.texts.resize(size_t(subitem) + 1);
-    item.texts[size_t(subitem)] = text;
+    const size_t slot = size_t(subitem);
+    const size_t added = item.texts.size() <= slot ? slot + 1 - item.texts.size() : 0;
+    uint64_t wanted = item.bytes.amount() + added * sizeof(text) + uint64_t(text.size()) * sizeof(char16_t);
+    if (slot < item.texts.size())
+        wanted -= uint64_t(item.texts[slot].size()) * sizeof(char16_t);
+    if (subitem == 0)
+        wanted = wanted - uint64_t(item.sort_key.size()) * sizeof(char16_t) + uint64_t(text.size()) * sizeof(char16_t);
+    if (!item.bytes.resize(wanted))
+        return std::nullopt;
+    if (added)
+        item.texts.resize(slot + 1);
+    item.texts[slot] = text;
     if (subitem != 0)
         return index;
     item.sort_key = lower_key(text);
@@ -122,6 +149,8 @@ int32_t listview_data_t::insert_column(uint32_t position, const std::array<uint3
                                        const zul::string_t<char16_t>& text)
 {
     column_t column{lvcolumn, text};
+    if (!column.bytes.resize(sizeof(column) + uint64_t(text.size()) * sizeof(char16_t)))
+        return -1;
     if (position == 0)
         column.lvcolumn[1] &= ~3u;
     const size_t place = std::min<size_t>(position, columns.size());

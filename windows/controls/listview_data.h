@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/shared_budget.h"
 #include "lib/string.h"
 #include "windows/core/handle_base.h"
 #include "windows/user/window.h"
@@ -54,6 +55,9 @@ struct listview_data_t : wnd_t::extra_t {
         // The first column's text width as last drawn, for the hit test.
         int32_t label_width = 0;
         std::vector<zul::string_t<char16_t>> texts;
+        // The record's, the texts' and the key's bytes, from the window
+        // texts' budget.
+        zul::shared_budget_t::hold_t bytes{wnd_t::held_texts};
 
         uint32_t& state() { return lvitem[3]; }
         uint32_t state() const { return lvitem[3]; }
@@ -65,6 +69,7 @@ struct listview_data_t : wnd_t::extra_t {
         // iSubItem, iImage, iOrder, cxMin, cxDefault, cxIdeal.
         std::array<uint32_t, 11> lvcolumn{};
         zul::string_t<char16_t> text;
+        zul::shared_budget_t::hold_t bytes{wnd_t::held_texts};
 
         uint32_t alignment() const { return lvcolumn[1] & 3; }
         int32_t width() const { return int32_t(lvcolumn[2]); }
@@ -92,11 +97,13 @@ struct listview_data_t : wnd_t::extra_t {
     // descending; the end when none is, or without a sort style.
     size_t sorted_place(std::u16string_view key, uint32_t style) const;
     // A new item from the guest's LVITEM and its text, placed by the sort
-    // style or at iItem (the end when that is no index); its index.
+    // style or at iItem (the end when that is no index); its index, -1 when
+    // the window texts' budget has no room for it.
     int32_t insert(const std::array<uint32_t, 15>& lvitem, const zul::string_t<char16_t>* text, uint32_t style);
     // Text `subitem` of the item, the texts lengthened to reach it; text 0
     // also re-keys the item and, under a sort style, moves it to its place.
-    // The item's index afterwards; none for a bad index or subitem.
+    // The item's index afterwards; none for a bad index or subitem, or a
+    // text the window texts' budget has no room for.
     std::optional<int32_t> set_text(int32_t index, int32_t subitem, const zul::string_t<char16_t>& text,
                                     uint32_t style);
     // LVM_GETNEXTITEM: the first item after `start` with every state flag of
@@ -110,7 +117,8 @@ struct listview_data_t : wnd_t::extra_t {
     // The lowest selected item; -1 for none.
     int32_t selection() const;
     // A new column at `position` (the end past the columns); one at 0 is
-    // always left-aligned. Its index.
+    // always left-aligned. Its index, -1 when the window texts' budget has
+    // no room for it.
     int32_t insert_column(uint32_t position, const std::array<uint32_t, 11>& lvcolumn,
                           const zul::string_t<char16_t>& text);
     // LVSCW_AUTOSIZE (-1) and LVSCW_AUTOSIZE_USEHEADER (-2) widths, texts

@@ -252,6 +252,8 @@ uint32_t windows_process_t::__ListviewWndProc(uint32_t hWnd, uint32_t Msg, uint3
         read_words(lvitem, (mask & lvif_colfmt) ? 60 : (mask & (lvif_groupid | lvif_columns)) ? 52 : 40);
         const zul::string_t<char16_t> text = (mask & lvif_text) ? read_text(lvitem[5]) : zul::string_t<char16_t>();
         const int32_t index = list->insert(lvitem, (mask & lvif_text) ? &text : nullptr, style);
+        if (index < 0)
+            return uint32_t(index);
         control.notify_item(lvn_insertitem, {uint32_t(index)}, nmlistview_size);
         if (control.state())
             control.scroll_update(true);
@@ -298,6 +300,8 @@ uint32_t windows_process_t::__ListviewWndProc(uint32_t hWnd, uint32_t Msg, uint3
         read_words(lvcolumn, (mask & lvcf_wider) ? 44 : 32);
         const zul::string_t<char16_t> text = (mask & lvcf_text) ? read_text(lvcolumn[3]) : zul::string_t<char16_t>();
         const int32_t index = list->insert_column(wParam, lvcolumn, text);
+        if (index < 0)
+            return uint32_t(index);
         control.scroll_update(true);
         return uint32_t(index);
     }
@@ -332,10 +336,13 @@ uint32_t windows_process_t::__ListviewWndProc(uint32_t hWnd, uint32_t Msg, uint3
         std::array<uint32_t, 6> head;
         read_words(head, 24);
         const bool valid = list->valid(int32_t(wParam));
-        if (valid)
-            list->set_text(int32_t(wParam), int32_t(head[2]), read_text(head[5]), style);
+        const int32_t subitem = int32_t(head[2]);
+        // A text the window texts' budget has no room for is refused; a bad
+        // subitem is ignored.
+        const bool refused = valid && subitem >= 0 && subitem < listview::subitem_limit &&
+                             !list->set_text(int32_t(wParam), subitem, read_text(head[5]), style);
         control.repaint();
-        return valid ? 1 : 0;
+        return valid && !refused ? 1 : 0;
     }
     case lvm_getselectedcount: return uint32_t(list->selected_count());
     case lvm_setextendedlistviewstyle: {

@@ -144,6 +144,8 @@ uint32_t windows_process_t::__TabWndProc(uint32_t hWnd, uint32_t Msg, uint32_t w
         if ((item[0] & tcif_text) && item[3])
             text = Msg == tcm_insertitemw ? get_ustring<true>(item[3], -1) : get_ustring<false>(item[3], -1);
         const uint32_t index = tabs->insert(wParam, std::move(text));
+        if (index == tab_data_t::no_room)
+            return index;
         __TabWndProc(hWnd, tcm_setmintabwidth, 0, uint32_t(tabs->min_tab_width));
         return index;
     }

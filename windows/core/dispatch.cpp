@@ -15,11 +15,13 @@
 #include "cpu/guest_access.h"
 #include "cpu/i386.h"
 #include "lib/exception.h"
+#include "lib/host_memory_error.h"
 #include "board/system.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace windows {
 
@@ -138,6 +140,8 @@ void windows_process_t::run_api_call(call_record_t& record, const api_table_entr
         const uint32_t result = (this->*row.handler)(row);
         cpu->regs[i386::EAX] = result;
         log(log_api, "   Returning %Xh (caller was %Xh)\n", result, caller);
+    } catch (const std::bad_alloc&) {
+        error_text = zul::host_memory_error_t().what();
     } catch (const std::exception& error) {
         error_text = *error.what() ? error.what() : "An unhandled exception has occurred.";
     } catch (const call_dropped_t&) {

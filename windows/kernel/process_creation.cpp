@@ -33,6 +33,11 @@ constexpr uint32_t environment_limit = 1 << 20;
 constexpr uint32_t startup_info_size = 68;
 constexpr uint32_t startup_flags_offset = 44;
 constexpr uint32_t startf_useshowwindow = 1;
+// Each process has a CPU, an address space and modules of its own, so a
+// program starting processes that do not end would have the host keep them
+// all: the programs running at once, besides the system's own process, are
+// held to a count no game comes near.
+constexpr size_t most_processes = 64;
 
 // Moves the first token of `line` (quoted, or up to the first blank; a tab
 // does not separate) into `token`, its quotes removed. False for an opening
@@ -205,6 +210,8 @@ uint32_t windows_process_t::CreateProcessAW(uint32_t lpApplicationName, uint32_t
     environment_map_t variables;
     if (!child_environment<W>(lpEnvironment, variables))
         return set_last_error(error_invalid_parameter, 0);
+    if (owner->processes.size() > most_processes)
+        return set_last_error(error_not_enough_memory, 0);
     return report_created_process(owner->create_process(program, arguments, directory, variables, 0),
                                   lpProcessInformation);
 }

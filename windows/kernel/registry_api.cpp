@@ -30,6 +30,10 @@ constexpr uint32_t no_sub_key = 0xFFFFFFFF;
 // as the guest's memory really reaches.
 constexpr uint32_t copy_piece = 0x10000;
 
+// An open key keeps its path as long as its handle is open: a path longer
+// than any a game names is refused rather than kept.
+constexpr size_t longest_key_path = 4096;
+
 constexpr uint32_t reg_created_new_key = 1;
 constexpr uint32_t reg_opened_existing_key = 2;
 
@@ -179,6 +183,8 @@ uint32_t windows_process_t::RegCreateKeyExAW(uint32_t hKey, uint32_t lpSubKey, u
                                              uint32_t, uint32_t, uint32_t phkResult, uint32_t lpdwDisposition)
 {
     zul::string_t<char16_t> path = registry_key_path<W>(hKey, lpSubKey);
+    if (path.size() > longest_key_path)
+        return error_invalid_parameter;
     // A key comes into being with its first value: until then it is new.
     const uint32_t disposition = owner->registry.key_exists(path) ? reg_opened_existing_key : reg_created_new_key;
     const uint32_t handle = handles->allocate(std::make_unique<regkey_t>(*handles, std::move(path)));
@@ -194,11 +200,15 @@ uint32_t windows_process_t::RegOpenKeyAW(uint32_t hKey, uint32_t lpSubKey, uint3
     return RegOpenKeyExAW<W>(hKey, lpSubKey, 0, 0, phkResult);
 }
 
-// Every path opens, whether the key exists or not.
+// Every path opens, whether the key exists or not, but for one too long
+// to keep.
 template <bool W>
 uint32_t windows_process_t::RegOpenKeyExAW(uint32_t hKey, uint32_t lpSubKey, uint32_t, uint32_t, uint32_t phkResult)
 {
-    const uint32_t handle = handles->allocate(std::make_unique<regkey_t>(*handles, registry_key_path<W>(hKey, lpSubKey)));
+    zul::string_t<char16_t> path = registry_key_path<W>(hKey, lpSubKey);
+    if (path.size() > longest_key_path)
+        return error_invalid_parameter;
+    const uint32_t handle = handles->allocate(std::make_unique<regkey_t>(*handles, std::move(path)));
     write_guest(phkResult, &handle, 4);
     return error_success;
 }

@@ -19,11 +19,31 @@ namespace windows {
 
 namespace {
 
+constexpr uint32_t mcierr_out_of_memory = 0x108;
 constexpr uint32_t mci_track = 0x10;
 constexpr uint32_t mode_stop = 525, mode_play = 526;
 constexpr uint32_t track_audio = 1088, track_other = 1089;
 
 uint64_t failed(uint32_t error) { return uint64_t(error) << 32; }
+
+// Each open sequencer keeps its MIDI file and its names until it is
+// closed, so a program opening files without closing them would have the
+// host keep them all: the open devices of a process are held to a count
+// and, files and names together, to a size.
+constexpr size_t most_open_devices = 1024;
+constexpr uint64_t open_devices_budget = uint64_t(64) << 20;
+
+// The device's record, its file, and its names, kept by the device and
+// again as keys of the process's names.
+uint64_t held_bytes(const mci_device_t& device)
+{
+    uint64_t bytes = sizeof(mci_sequencer_file_t) +
+                     (uint64_t(device.type_name.size()) + device.element.size() + device.name.size() +
+                      device.alias.size()) * 2 * sizeof(char16_t);
+    if (device.type == mci_device_t::devtype_sequencer)
+        bytes += static_cast<const mci_sequencer_file_t&>(device).file_bytes.size();
+    return bytes;
+}
 
 } // namespace
 
@@ -81,9 +101,14 @@ uint64_t windows_process_t::mci_open(uint32_t type, const ustring_t& element, co
     } else {
         return failed(mcierr_invalid_device_name);
     }
+    device->alias = alias;
+    uint64_t held = held_bytes(*device);
+    for (const auto& [number, open] : mci_devices)
+        held += held_bytes(*open);
+    if (mci_devices.size() >= most_open_devices || held > open_devices_budget)
+        return failed(mcierr_out_of_memory);
     const uint32_t id = mci_next_id++;
     device->id = id;
-    device->alias = alias;
     if (!alias.empty())
         mci_names[alias] = uint16_t(id);
     if (!element.empty()) {

@@ -1,6 +1,7 @@
 // Window properties and registered messages: two maps keyed by text, an
 // atom name being "#" and its decimal value. Keys compare exactly, case
-// included. Names keep to the bounds of Windows' atoms.
+// included. Names keep to the bounds of Windows' atoms, as window class
+// names do.
 
 #include "windows/core/errors.h"
 #include "windows/core/windows.h"
@@ -87,7 +88,8 @@ uint32_t windows_process_t::RegisterWindowMessageAW(uint32_t lpString)
     template uint32_t windows_process_t::SetPropAW<W>(uint32_t, uint32_t, uint32_t);                              \
     template uint32_t windows_process_t::GetPropAW<W>(uint32_t, uint32_t);                                        \
     template uint32_t windows_process_t::RemovePropAW<W>(uint32_t, uint32_t);                                     \
-    template uint32_t windows_process_t::RegisterWindowMessageAW<W>(uint32_t);
+    template uint32_t windows_process_t::RegisterWindowMessageAW<W>(uint32_t);                                    \
+    template bool windows_process_t::get_atom_name<W>(uint32_t, zul::string_t<char16_t>&);
 VELMOX_PROPERTY_FORMS(false)
 VELMOX_PROPERTY_FORMS(true)
 #undef VELMOX_PROPERTY_FORMS

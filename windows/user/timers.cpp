@@ -15,6 +15,19 @@ namespace {
 
 constexpr uint32_t shortest_period = 10;
 constexpr uint32_t longest_period = 0x7FFFFFFF;
+// The timers of all the process's threads. A timer with id 0 or without a
+// window is a new record on each call, so a program setting them in a
+// loop would have the host keep a record for every call.
+constexpr size_t most_timers = 10000;
+
+size_t timer_count(const std::vector<live_handle_t<thread_t>>& threads)
+{
+    size_t count = 0;
+    for (const live_handle_t<thread_t>& thread : threads)
+        if (thread)
+            count += thread->timers.size();
+    return count;
+}
 
 } // namespace
 
@@ -35,6 +48,8 @@ uint32_t windows_process_t::SetTimer(uint32_t hWnd, uint32_t nIDEvent, uint32_t 
     const auto same = [&](const thread_timer_t& t) { return t.hwnd == hWnd && t.id == nIDEvent; };
     auto timer = nIDEvent == 0 ? timers.end() : std::find_if(timers.begin(), timers.end(), same);
     if (timer == timers.end()) {
+        if (timer_count(threads) >= most_timers)
+            return set_last_error(error_not_enough_memory, 0);
         uint32_t id = nIDEvent;
         if (hWnd == 0) {
             next_timer_id += 4;

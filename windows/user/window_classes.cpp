@@ -68,7 +68,11 @@ uint32_t windows_process_t::register_class(wndclass_record_t record)
 {
     if (record.window_extra > most_window_extra)
         return set_last_error(error_invalid_parameter, 0);
-    const zul::string_t<char16_t> name = get_ustring<wide>(record.class_name, -1);
+    // The class keeps its name for lookups: a name of the length Windows'
+    // atoms allow, as class names are atoms there.
+    zul::string_t<char16_t> name;
+    if (!get_atom_name<wide>(record.class_name, name))
+        return set_last_error(error_invalid_parameter, 0);
     const uint32_t class_menu = record.menu_name ? LoadMenuAW<wide>(record.instance, record.menu_name) : 0;
     if (record.menu_name >= 0x10000)
         record.menu_name = copy_guest_string<wide>(record.menu_name);

@@ -1,8 +1,10 @@
 // regsize.exe stores a game's setting, then REG_BINARY values until the
 // registry file would be larger than the next start reads: those are
 // refused and change nothing, and the next machine on the same C: reads
-// the setting and every value stored back.
+// the setting and every value stored back. It also opens keys of paths
+// too long to keep.
 
+#include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
 
 #include "board/timers.h"
@@ -54,6 +56,19 @@ TEST_F(registry_size_program_test, a_value_the_file_cannot_hold_is_refused_and_t
     EXPECT_EQ(fs_test::read_host_file(output / "REGSIZE.TXT"),
               " setting=000004d2 kept=00000004 after=0000162e\r\n");
     EXPECT_TRUE(host.warnings.empty()) << host.warnings.front();
+}
+
+// An open key keeps its path while it is open: paths too long to keep are
+// refused with ERROR_INVALID_PARAMETER, and the host stays within a bound
+// while the program asks for 300 of 1 MiB.
+TEST_F(registry_size_program_test, a_key_path_too_long_to_keep_is_refused)
+{
+    host_memory::reset_peak();
+    const uint64_t before = host_memory::status_bytes("VmRSS");
+    ASSERT_EQ(run("D:\\REGSIZE.EXE keys"), "");
+    const uint64_t growth = host_memory::status_bytes("VmHWM") - before;
+    EXPECT_EQ(fs_test::read_host_file(output / "REGSIZE.TXT"), " short=00000000 refused=0000012c error=00000057\r\n");
+    EXPECT_LT(growth, 128ull << 20) << growth / (1 << 20) << " MiB";
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// A guest program that asks waveOut, DirectSound, DirectMusic and the
-// multimedia timers for more than the host can give, one way per row: it
+// A guest program that asks waveOut, DirectSound, DirectMusic, the
+// multimedia timers and the MCI sequencer for more than the host can give, one way per row: it
 // gets its error returns and goes on, and the test process's peak resident
 // size stays within a bound while it runs. No audio is pulled, so the mixer
 // plays nothing of what is queued: the worst case of a mixer that falls
@@ -73,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         // E_OUTOFMEMORY past 1 MiB a buffer and 16 MiB for all: 256
         // buffers of 64 KiB, 2,048 messages each.
         flood_row_t{"music", " music=00000000 huge=8007000e over=8007000e made=00000100 packed=00000800"
-                             " again=00000000 release=00000000\r\n"}),
+                             " again=00000000 release=00000000\r\n"},
+        // MCIERR_OUT_OF_MEMORY past 64 MiB of files and names, and past
+        // 1,024 open devices.
+        flood_row_t{"sequencers", " made=0000003f error=00000108 made=00000400 error=00000108 closed=00000000"
+                                  " again=00000000\r\n"}),
     [](const ::testing::TestParamInfo<flood_row_t>& row) {
         const std::string argument = row.param.argument;
         return argument.substr(0, argument.find(' '));

@@ -1,15 +1,16 @@
 // usrflood.exe asks the window manager for more than the host can give,
 // one way per row: sends to a thread that does not read, window texts,
-// list box and combo box strings, window properties and registered message
-// names. The program gets the error returns Windows gives and goes on, and
-// the test process's peak resident size stays within a bound while it
-// runs.
+// list box and combo box strings, window properties, registered message
+// names, timers and window class names. The program gets the error returns
+// Windows gives and goes on, and the test process's peak resident size
+// stays within a bound while it runs.
 
 #include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
 
 #include "windows/controls/edit_data.h"
 #include "windows/controls/listbox_data.h"
+#include "windows/controls/listview_data.h"
 #include "windows/user/property_list.h"
 #include "windows/user/window.h"
 
@@ -78,7 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                              " toolongread=00000000 huge=0000012c\r\n"},
         // The numbers end at FFFFh.
         flood_row_t{"messages", " first=0000c000 longest=0000c001 toolong=00000000 toolongerror=00000057"
-                                " made=00003ffe last=0000ffff error=00000008 again=0000c000 huge=0000012c\r\n"}),
+                                " made=00003ffe last=0000ffff error=00000008 again=0000c000 huge=0000012c\r\n"},
+        // A process's timers stop at 10,000 with ERROR_NOT_ENOUGH_MEMORY; a
+        // killed one makes room.
+        flood_row_t{"settimer", " made=00002710 error=00000008 killed=00000001 again=00000001\r\n"},
+        // Class names are held to the atoms' 255 characters.
+        flood_row_t{"registerclass", " longest=00000001 toolong=00000000 toolongerror=00000057 huge=0000012c\r\n"}),
     [](const ::testing::TestParamInfo<flood_row_t>& row) { return std::string(row.param.argument); });
 
 // The texts stop at their budget with ERROR_NOT_ENOUGH_MEMORY, the refused
@@ -86,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
 // control's text costs more, since the control lays it out in rows. The
 // strings of list and combo boxes share the budget, past which they are
 // answered LB_ERRSPACE and CB_ERRSPACE, and an emptied list gives its
-// bytes back.
+// bytes back. List view items and columns and tabs count in it too, past
+// which their inserts answer -1 and a new item text is refused.
 TEST_F(flood_program_test, window_texts_stop_at_their_budget)
 {
     struct row_t {
@@ -102,6 +109,10 @@ TEST_F(flood_program_test, window_texts_stop_at_their_budget)
          "error=00000008 kept=00000000 replaced=00000000 replaceerror=00000008"},
         {"lists", windows::keyed_item_bytes<windows::listbox_item_t>((64u << 10) - 1),
          "answer=fffffffe combo=fffffffe again=00000000"},
+        // A list view item holds its text and its sort key.
+        {"views",
+         sizeof(windows::listview_data_t::item_t) + sizeof(zul::string_t<char16_t>) + ((1u << 20) - 1) * 4,
+         "answer=ffffffff subitem=00000000 column=ffffffff tab=ffffffff again=00000000"},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.argument);

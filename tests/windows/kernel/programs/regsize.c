@@ -2,8 +2,9 @@
    "write" stores the setting, then tries eight REG_BINARY values of 2 MiB
    under the same key and one of 65 MiB, asks for the first one refused and
    stores one more small value. "read", on the next start, reads the setting back and
-   counts the large values the registry kept. C:\REGSIZE.TXT gets the
-   results. */
+   counts the large values the registry kept. "keys" opens a key of a
+   short path, then creates 300 keys of distinct paths of 1 MiB, keeping
+   every key it gets open. C:\REGSIZE.TXT gets the results. */
 #include "tests/windows/guest_report.h"
 #include "tests/windows/guest_registry.h"
 
@@ -23,12 +24,45 @@ static dword_t query(HANDLE key, const char* value_name, dword_t* size)
     return result ? 0xFFFFFFFF - (dword_t)result : value;
 }
 
+enum { long_keys = 300, long_key_bytes = 1 << 20 };
+
+static void open_long_keys(void)
+{
+    HANDLE key = 0;
+    put_field("short", (dword_t)RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quillane\\Game", 0, 0, 0, 0xF003F, 0,
+                                                &key, 0));
+    char* path = VirtualAlloc(0, long_key_bytes + 1, 0x3000, 4);
+    for (dword_t k = 0; k < long_key_bytes; ++k)
+        path[k] = 'k';
+    dword_t refused = 0, error = 0;
+    for (dword_t k = 0; k < long_keys; ++k) {
+        for (int i = 0; i < 6; ++i)
+            path[i] = "0123456789abcdef"[(k >> (4 * i)) & 15];
+        const long result = RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, 0, 0, 0xF003F, 0, &key, 0);
+        if (result != 0) {
+            ++refused;
+            error = (dword_t)result;
+        }
+    }
+    put_field("refused", refused);
+    put_field("error", error);
+}
+
 void entry(void)
 {
-    int reading = 0;
-    for (const char* p = GetCommandLineA(); *p; ++p)
+    int reading = 0, keys = 0;
+    for (const char* p = GetCommandLineA(); *p; ++p) {
         if (p[0] == ' ' && p[1] == 'r')
             reading = 1;
+        if (p[0] == ' ' && p[1] == 'k')
+            keys = 1;
+    }
+    if (keys) {
+        open_long_keys();
+        put("\r\n");
+        write_report("C:\\REGSIZE.TXT");
+        ExitProcess(0);
+    }
     HANDLE key = 0;
     RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quillane\\Game", 0, 0, 0, 0xF003F, 0, &key, 0);
     if (reading) {

@@ -12,7 +12,10 @@
    times;
    "pauses N": a waveOut device paused and restarted N times;
    "music": DirectMusic buffers of 4 GiB and past 1 MiB asked for, then
-   300 of 64 KiB, the first packed full, and one more after a release.
+   300 of 64 KiB, the first packed full, and one more after a release;
+   "sequencers": a MIDI file of about 1 MiB opened under new aliases until
+   refused or 400 times, the devices closed, then a MIDI file of one empty
+   track the same way up to 1,100 times, and once more after a close.
    Writes C:\MMFLOOD.TXT. */
 
 #include "tests/windows/mm/programs/wave_types.h"
@@ -34,6 +37,7 @@ __declspec(dllimport) hresult_t __stdcall DirectSoundCreate(void*, void**, void*
 __declspec(dllimport) hresult_t __stdcall CoInitialize(void*);
 __declspec(dllimport) hresult_t __stdcall CoCreateInstance(const void*, void*, dword_t, const void*, void**);
 __declspec(dllimport) void __stdcall Sleep(dword_t);
+__declspec(dllimport) dword_t __stdcall mciSendStringA(const char*, char*, unsigned, void*);
 __declspec(dllimport) const char* __stdcall GetCommandLineA(void);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
@@ -260,6 +264,75 @@ static void flood_timers(void)
     put(kills == made + 1 ? " killed ok" : " killed bad");
 }
 
+/* A format 0 file of one track: `notes` note-ons at one time, then the
+   track's end. */
+enum { big_notes = 262136 };
+static unsigned char midi_file[22 + 4 * big_notes + 4];
+
+static void write_midi(const char* path, dword_t notes)
+{
+    static const unsigned char head[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60, 'M', 'T', 'r', 'k'};
+    unsigned char* at = midi_file;
+    for (unsigned k = 0; k < sizeof head; ++k)
+        *at++ = head[k];
+    const dword_t length = 4 * notes + 4;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        *at++ = (unsigned char)(length >> shift);
+    for (dword_t k = 0; k < notes; ++k) {
+        at[0] = 0, at[1] = 0x90, at[2] = 0x40, at[3] = 0x40;
+        at += 4;
+    }
+    at[0] = 0, at[1] = 0xFF, at[2] = 0x2F, at[3] = 0;
+    void* file = CreateFileA(path, 0x40000000, 0, 0, 2, 0x80, 0);
+    dword_t written = 0;
+    WriteFile(file, midi_file, 22 + length, &written, 0);
+    CloseHandle(file);
+}
+
+/* "open|close PATH alias aNNNNN" for device k. */
+static dword_t sequencer(const char* verb, const char* path, dword_t k)
+{
+    char command[64];
+    int n = 0;
+    for (const char* p = verb; *p; ++p)
+        command[n++] = *p;
+    command[n++] = ' ';
+    for (const char* p = path; *p; ++p)
+        command[n++] = *p;
+    const char* alias = path[0] ? " alias a" : "a";
+    for (const char* p = alias; *p; ++p)
+        command[n++] = *p;
+    for (int shift = 16; shift >= 0; shift -= 4)
+        command[n++] = "0123456789abcdef"[(k >> shift) & 15];
+    command[n] = 0;
+    return mciSendStringA(command, 0, 0, 0);
+}
+
+/* Opens the file under new aliases until refused or `most` are open:
+   the count, the refusal, and every device closed again unless `keep`. */
+static dword_t open_until_refused(const char* path, dword_t most, int keep)
+{
+    dword_t made = 0, error = 0;
+    while (made < most && (error = sequencer("open", path, made)) == 0)
+        ++made;
+    put_field("made", made);
+    put_field("error", error);
+    if (!keep)
+        for (dword_t k = 0; k < made; ++k)
+            sequencer("close", "", k);
+    return made;
+}
+
+static void flood_sequencers(void)
+{
+    write_midi("C:\BIG.MID", big_notes);
+    open_until_refused("C:\BIG.MID", 400, 0);
+    write_midi("C:\SMALL.MID", 0);
+    open_until_refused("C:\SMALL.MID", 1100, 1);
+    put_field("closed", sequencer("close", "", 0));
+    put_field("again", sequencer("open", "C:\SMALL.MID", 0));
+}
+
 void entry(void)
 {
     const char* line = GetCommandLineA();
@@ -279,6 +352,8 @@ void entry(void)
         pause_waveout();
     else if (argument_is(line, "music"))
         music_buffers_flood();
+    else if (argument_is(line, "sequencers"))
+        flood_sequencers();
     put("\r\n");
     write_report("C:\\MMFLOOD.TXT");
     ExitProcess(0);

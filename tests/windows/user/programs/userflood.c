@@ -21,7 +21,16 @@
                stopping at the first refusal; then an existing name, a
                removal, names of 255 and 256 characters, and 300 names of
                1 MiB;
-     messages  RegisterWindowMessageA the same way. */
+     messages  RegisterWindowMessageA the same way;
+     views     LVM_INSERTITEMA of a text of 1 MiB - 1 characters to a list
+               view, at most 200 times, stopping at the first refusal; then
+               LVM_SETITEMTEXTA of subitems 1 to 3, LVM_INSERTCOLUMNA and,
+               to a tab control, TCM_INSERTITEMA with it, and
+               LVM_INSERTITEMA again once the list view is emptied;
+     settimer  SetTimer without a window, at most 20,000 times, stopping at
+               the first refusal; then a KillTimer and a SetTimer again;
+     registerclass  RegisterClassA with names of 255 and 256 characters,
+               then with 300 names of 1 MiB. */
 #include "tests/windows/guest_report.h"
 #include "tests/windows/user/programs/window_types.h"
 
@@ -43,6 +52,8 @@ IMPORT DWORD __stdcall SetPropA(HANDLE hwnd, const char* name, DWORD value);
 IMPORT DWORD __stdcall GetPropA(HANDLE hwnd, const char* name);
 IMPORT DWORD __stdcall RemovePropA(HANDLE hwnd, const char* name);
 IMPORT DWORD __stdcall RegisterWindowMessageA(const char* name);
+IMPORT DWORD __stdcall SetTimer(HANDLE hwnd, DWORD id, DWORD elapse, void* procedure);
+IMPORT DWORD __stdcall KillTimer(HANDLE hwnd, DWORD id);
 IMPORT HANDLE __stdcall CreateThread(void* security, DWORD stack, DWORD(__stdcall* start)(void*), void* parameter,
                                      DWORD flags, DWORD* id);
 IMPORT HANDLE __stdcall CreateEventA(void* security, DWORD manual, DWORD initial, const char* name);
@@ -61,17 +72,27 @@ IMPORT void __stdcall ExitProcess(unsigned code);
 #define CB_ADDSTRING 0x143
 #define LB_ADDSTRING 0x180
 #define LB_RESETCONTENT 0x184
+#define TCM_INSERTITEMA 0x1307
+#define LVM_DELETEALLITEMS 0x1009
+#define LVM_INSERTITEMA 0x1007
+#define LVM_INSERTCOLUMNA 0x101B
+#define LVM_SETITEMTEXTA 0x102E
+#define LVIF_TEXT 1
+#define LVCF_TEXT 4
+#define TCIF_TEXT 1
 #define WM_USER 0x400
 #define PM_REMOVE 1
 #define INFINITE 0xFFFFFFFF
 #define MEM_COMMIT_RESERVE 0x3000
 #define PAGE_READWRITE 4
 
-enum { most_sends = 30000, children = 16, most_names = 20000, huge_names = 300, most_items = 1024 };
+enum { most_sends = 30000, children = 16, most_names = 20000, huge_names = 300, most_items = 1024, most_timers = 20000,
+       most_view_items = 200 };
 #define TEXT_BYTES (4u << 20)
 #define ITEM_BYTES (64u << 10)
 #define EDIT_BYTES (256u << 10)
 #define HUGE_BYTES (1u << 20)
+#define VIEW_BYTES (1u << 20)
 
 static HANDLE worker_window;
 static HANDLE ready, go, done, never;
@@ -223,6 +244,40 @@ static void flood_lists(void)
     put_field("again", SendMessageA(list, LB_ADDSTRING, 0, (DWORD)text));
 }
 
+static void flood_views(void)
+{
+    char* text = allocate(VIEW_BYTES);
+    fill(text, 'v', VIEW_BYTES - 1);
+    HANDLE parent = CreateWindowExA(0, "flood", "", 0, 0, 0, 100, 100, 0, 0, 0, 0);
+    HANDLE view = CreateWindowExA(0, "SysListView32", "", WS_CHILD, 0, 0, 100, 100, parent, (HANDLE)1, 0, 0);
+    HANDLE tabs = CreateWindowExA(0, "SysTabControl32", "", WS_CHILD, 0, 0, 100, 100, parent, (HANDLE)2, 0, 0);
+    /* LVITEMA: mask, iItem, iSubItem, state, stateMask, pszText,
+       cchTextMax, iImage, lParam, iIndent. */
+    DWORD item[10] = {LVIF_TEXT, 0, 0, 0, 0, (DWORD)text};
+    DWORD count = 0, answer = 0;
+    while (count < most_view_items && (answer = SendMessageA(view, LVM_INSERTITEMA, 0, (DWORD)item)) == count)
+        item[1] = ++count;
+    put_field("made", count);
+    put_field("answer", answer);
+    /* The room left holds at most one text without a key: the third is
+       refused whatever it is. */
+    DWORD set = 0;
+    for (item[1] = 0, item[2] = 1; item[2] <= 3; ++item[2])
+        set = SendMessageA(view, LVM_SETITEMTEXTA, 0, (DWORD)item);
+    put_field("subitem", set);
+    /* LVCOLUMNA: mask, fmt, cx, pszText, cchTextMax, iSubItem, iImage,
+       iOrder. */
+    DWORD column[8] = {LVCF_TEXT, 0, 50, (DWORD)text};
+    put_field("column", SendMessageA(view, LVM_INSERTCOLUMNA, 0, (DWORD)column));
+    /* TCITEMA: mask, dwState, dwStateMask, pszText, cchTextMax, iImage,
+       lParam. */
+    DWORD tab[7] = {TCIF_TEXT, 0, 0, (DWORD)text};
+    put_field("tab", SendMessageA(tabs, TCM_INSERTITEMA, 0, (DWORD)tab));
+    SendMessageA(view, LVM_DELETEALLITEMS, 0, 0);
+    item[2] = 0;
+    put_field("again", SendMessageA(view, LVM_INSERTITEMA, 0, (DWORD)item));
+}
+
 /* A name of `count` copies of `letter`. */
 static char* long_name(char letter, DWORD count)
 {
@@ -231,10 +286,20 @@ static char* long_name(char letter, DWORD count)
     return name;
 }
 
+static DWORD register_class(const char* name)
+{
+    WNDCLASSA record = {0};
+    record.procedure = DefWindowProcA;
+    record.class_name = name;
+    return RegisterClassA(&record);
+}
+
+enum name_use_t { use_property, use_message, use_class };
+
 /* The huge names, made distinct by their first characters, given to
-   SetPropA or RegisterWindowMessageA: how many were refused with
-   ERROR_INVALID_PARAMETER. */
-static DWORD refused_huge_names(HANDLE window, int messages)
+   SetPropA, RegisterWindowMessageA or RegisterClassA: how many were
+   refused with ERROR_INVALID_PARAMETER. */
+static DWORD refused_huge_names(HANDLE window, enum name_use_t use)
 {
     char* name = long_name('h', HUGE_BYTES);
     DWORD refused = 0;
@@ -243,7 +308,9 @@ static DWORD refused_huge_names(HANDLE window, int messages)
         for (int i = 0; i < 6; ++i)
             name[i] = prefix[i];
         SetLastError(0);
-        const DWORD taken = messages ? RegisterWindowMessageA(name) : SetPropA(window, name, k);
+        const DWORD taken = use == use_message ? RegisterWindowMessageA(name)
+                            : use == use_class ? register_class(name)
+                                               : SetPropA(window, name, k);
         refused += taken == 0 && GetLastError() == 87;
     }
     return refused;
@@ -268,7 +335,7 @@ static void flood_props(void)
     put_field("toolong", SetPropA(window, too_long, 6));
     put_field("toolongerror", GetLastError());
     put_field("toolongread", GetPropA(window, too_long));
-    put_field("huge", refused_huge_names(window, 0));
+    put_field("huge", refused_huge_names(window, use_property));
 }
 
 static void flood_messages(void)
@@ -287,7 +354,30 @@ static void flood_messages(void)
     put_field("last", last);
     put_field("error", GetLastError());
     put_field("again", RegisterWindowMessageA("flood"));
-    put_field("huge", refused_huge_names(0, 1));
+    put_field("huge", refused_huge_names(0, use_message));
+}
+
+static void flood_timers(void)
+{
+    DWORD count = 0, first = 0, id;
+    while (count < most_timers && (id = SetTimer(0, 0, 1000000, 0)) != 0) {
+        if (!first)
+            first = id;
+        ++count;
+    }
+    put_field("made", count);
+    put_field("error", GetLastError());
+    put_field("killed", KillTimer(0, first));
+    put_field("again", SetTimer(0, 0, 1000000, 0) != 0);
+}
+
+static void flood_classes(void)
+{
+    put_field("longest", register_class(long_name('l', 255)) != 0);
+    SetLastError(0);
+    put_field("toolong", register_class(long_name('m', 256)));
+    put_field("toolongerror", GetLastError());
+    put_field("huge", refused_huge_names(0, use_class));
 }
 
 void entry(void)
@@ -315,6 +405,12 @@ void entry(void)
         flood_props();
     else if (kind == 'm')
         flood_messages();
+    else if (kind == 'v')
+        flood_views();
+    else if (kind == 's')
+        flood_timers();
+    else if (kind == 'r')
+        flood_classes();
     put("\r\n");
     write_report("C:\\USRFLOOD.TXT");
     ExitProcess(0);
