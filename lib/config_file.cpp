@@ -211,22 +211,25 @@ bool config_file_t::load(const char* path)
     unsaved_path.clear();
 
     zul::safe_buffer_t bytes;
-    bool damaged = false;
+    bool unusable = false;
     try {
         bytes.load_file(path);
         if (parse(bytes))
             return true;
-        damaged = true;
+        unusable = true;
     } catch (const zul::file_error_t&) {
-        // No file yet: the backup may still hold the settings. Something
-        // that is there but cannot be read (a folder of that name, say) would
-        // be moved away by the next save, so it goes aside now; where it
-        // cannot, nothing is saved at all.
-        if (file_exists(std::filesystem::path(path)) && !move_aside()) {
-            unsaved_path = std::move(file_path);
-            file_path.clear();
-            return false;
-        }
+        // No file yet, or something there that cannot be read (a folder of
+        // that name, say).
+        unusable = file_exists(std::filesystem::path(path));
+    }
+    // A file that gives no document goes aside before the backup is read:
+    // the next save would otherwise move it over the backup, which may hold
+    // the only good settings, before the new text is on the disk. Where it
+    // cannot go aside, nothing is saved at all.
+    if (unusable && !move_aside()) {
+        unsaved_path = std::move(file_path);
+        file_path.clear();
+        return false;
     }
 
     // A save that was cut short between moving the file to its backup and
@@ -236,22 +239,14 @@ bool config_file_t::load(const char* path)
         bytes.load_file(backup_path(file_path).string());
         flatten(bytes, recovered);
     } catch (const zul::file_error_t&) {
-        return keep_damaged(damaged);
+        return false;
     } catch (const zul::parse_error_t&) {
-        return keep_damaged(damaged);
+        return false;
     }
     accept(recovered);
     // Until a save writes it again, the settings live only in the backup.
     mark_changed();
     return true;
-}
-
-bool config_file_t::keep_damaged(bool damaged)
-{
-    // The next save would write over the user's only copy of the settings.
-    if (damaged)
-        move_aside();
-    return false;
 }
 
 bool config_file_t::move_aside()

@@ -51,11 +51,10 @@ public:
 
     // Reads the file at `path` and remembers the path for `save`. When the
     // file is missing or damaged, the backup that `save` keeps beside it is
-    // read instead. False when neither gives a document; a damaged file is
-    // then moved to its name + ".bad" (replacing an older one), named by
-    // `kept_damaged_copy` until the next load. A file that is there but
-    // cannot be read is moved aside the same way before the backup is
-    // tried; when it cannot be moved, the document remembers no path, so
+    // read instead; false when neither gives a document. A file that is
+    // there but damaged or unreadable is first moved to its name + ".bad"
+    // (replacing an older one), named by `kept_damaged_copy` until the next
+    // load; when it cannot be moved, the document remembers no path, so
     // nothing is saved, and `unsaved_file` names it until the next load.
     bool load(const char* path);
     const zul::string_t<char>& kept_damaged_copy() const { return damaged_copy; }
@@ -89,8 +88,6 @@ private:
     // Takes parsed values, or the fresh document when their version is not ours.
     void accept(values_t& parsed);
     void reset_to_fresh();
-    // Moves a damaged file aside after its backup failed too; false.
-    bool keep_damaged(bool damaged);
     // Renames the file to its name + ".bad"; false when that fails.
     bool move_aside();
     void mark_changed() { changed_.store(true, std::memory_order_release); }

@@ -2,8 +2,8 @@
 
 // A RAM tree whose files can misbehave: reads or writes that come up one
 // byte short, opens that throw, renames that fail, flushes to the disk that
-// fail, reads or writes that wait until the test releases them, and a log of
-// the read sizes asked for.
+// fail, opens, reads or writes that wait until the test releases them, and a
+// log of the read sizes asked for.
 
 #include <condition_variable>
 #include <mutex>
@@ -28,8 +28,12 @@ public:
     bool fail_flushes = false;
     std::vector<uint32_t> read_sizes;
 
-    // While held, a read (write) waits on its own thread until released;
-    // `reads_waiting` (`writes_waiting`) counts those that have begun to wait.
+    // While held, an open (read, write) waits on its own thread until
+    // released; `opens_waiting` (`reads_waiting`, `writes_waiting`) counts
+    // those that have begun to wait.
+    void hold_opens() { hold(opens); }
+    void release_opens() { release(opens); }
+    int opens_waiting() { return waiting(opens); }
     void hold_reads() { hold(reads); }
     void release_reads() { release(reads); }
     int reads_waiting() { return waiting(reads); }
@@ -40,6 +44,7 @@ public:
     fake_layer_t() : filesystem_ramfiles_t("fake") {}
 
     std::unique_ptr<zul::file_interface_t> open(const dospath_t& path, int mode) override {
+        pass(opens);
         if (throw_on_open)
             throw std::runtime_error("damaged");
         auto file = filesystem_ramfiles_t::open(path, mode);
@@ -52,6 +57,7 @@ public:
 private:
     std::mutex gate;
     std::condition_variable gate_open;
+    latch_t opens;
     latch_t reads;
     latch_t writes;
 

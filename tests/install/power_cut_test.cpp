@@ -3,11 +3,13 @@
 // image whose every cut is a reflink clone of the image file, taken without a
 // sync, so nothing the ext4 still holds in memory is in it. Each cut is then
 // mounted (its journal replays) and the game started once on it; every saved
-// state must be the old or the new one, whole: the installed copy of a game
-// of 300 MB (first install and reinstall), config.json (rewritten at every
-// game start) and the game's registry file (rewritten after the value the
-// game stores). The system writes file data back long after the renames
-// that list it, so a save that does not flush leaves named but empty files.
+// state must be the old or the new one, whole, and the new one once the
+// program said it was done: the installed copy of a game of 300 MB (first
+// install and reinstall), config.json (rewritten at every game start, once
+// from the backup a save cut short left, that start held at the new file's
+// flush) and the game's registry file (rewritten after the value the game
+// stores). The system writes file data back long after the renames that
+// list it, so a save that does not flush leaves named but empty files.
 // Runs as root with loop devices, mkfs.ext4 and mkfs.xfs (the image file
 // lies on a loop-mounted XFS for its reflinks); skips otherwise. Once with
 // ext4's defaults, and once with noauto_da_alloc, as file systems without
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -195,7 +199,9 @@ protected:
     // The Windows game in `disk_root`/game started with `argument`, its user
     // folder beside it: a digit stores that setting, "read" reports it. Its
     // option group is set at every start, so config.json is rewritten.
-    program_runner::outcome_t start_game(const stdfs::path& disk_root, const std::string& argument)
+    // `environment` goes before the program.
+    program_runner::outcome_t start_game(const stdfs::path& disk_root, const std::string& argument,
+                                         const std::string& environment = "")
     {
         const std::string program = fs_test::read_host_file(VELMOX_SETTING_PROGRAM);
         fs_test::write_host_file(folder / "bin/ifs/json/setting.json",
@@ -205,7 +211,8 @@ protected:
             "config": [ { "title": "Detail", "id": "detail", "options": [ { "name": "High", "id": "high" } ] } ],
             "variants": [ { "name": "Retail", "id": "retail", "anchorfiles": [ "GAME.EXE" ], "files": [ )json" +
                                      install_test::file_json("GAME.EXE", program) + " ] } ] }");
-        return program_runner::run_in_folder(folder.root, "SDL_RENDER_DRIVER=software bin/velmox -userpath " +
+        return program_runner::run_in_folder(folder.root, environment +
+                                                              " SDL_RENDER_DRIVER=software bin/velmox -userpath " +
                                                               quoted(disk_root / "user") + " " +
                                                               quoted(disk_root / "game") + " </dev/null");
     }
@@ -217,21 +224,58 @@ protected:
         return settings.get_string("global", "uid", "(no uid)");
     }
 
-    // One cut: its name, and whether the game's copy may be missing (before
-    // the first install) or must be there (old or new).
+    // One cut: its name, and the states of the game's copy it may hold
+    // (see `copy_state`).
     struct cut_t {
         std::string name;
-        bool first_install;
+        std::set<std::string> copies;
     };
-    void cut(const std::string& name, bool first_install)
+    void cut(const std::string& name, const std::set<std::string>& copies)
     {
         disk->cut(name);
-        cuts.push_back({name, first_install});
+        cuts.push_back({name, copies});
     }
-    void cut_at(clock_type::time_point from, int seconds, const char* after, bool first_install)
+    void cut_at(clock_type::time_point from, int seconds, const char* after, const std::set<std::string>& copies)
     {
         std::this_thread::sleep_until(from + std::chrono::seconds(seconds));
-        cut(std::string(after) + "+" + std::to_string(seconds) + "s", first_install);
+        cut(std::string(after) + "+" + std::to_string(seconds) + "s", copies);
+    }
+
+    // A start whose first save comes after a save cut short (config.json
+    // damaged, "~config.json" whole), held at that save's flush of the new
+    // file and cut at instants of the hold: the system commits its journal
+    // every 5 s, with the renames and removals made so far, while the new
+    // file's bytes wait in memory.
+    void cut_while_a_recovering_save_is_held()
+    {
+        const stdfs::path user = disk->root() / "user";
+        stdfs::copy_file(user / "config.json", user / "~config.json");
+        fs_test::write_host_file(user / "config.json", "{\"global\": {\"vers");
+        disk->sync();
+        const stdfs::path fifo = folder / "hold";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::future<program_runner::outcome_t> start = std::async(std::launch::async, [&] {
+            return start_game(disk->root(), "1",
+                              "LD_PRELOAD=" + quoted(VELMOX_HOLD_AT_FLUSH) +
+                                  " VELMOX_TEST_HOLD_AT=/user/config.json VELMOX_TEST_HOLD_FIFO=" + quoted(fifo));
+        });
+        // The flush waits while this end is open; it opens once the flush
+        // waits.
+        struct hold_t {
+            int end = -1;
+            ~hold_t() { close(end); }
+        } hold;
+        while ((hold.end = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+               start.wait_for(std::chrono::milliseconds(10)) == std::future_status::timeout) {
+        }
+        ASSERT_GE(hold.end, 0) << "the start never flushed config.json: " << start.get().err;
+        const clock_type::time_point holding = clock_type::now();
+        for (const int seconds : {0, 6, 12})
+            cut_at(holding, seconds, "the save after a recovery, held at its flush", {"none"});
+        close(hold.end);
+        hold.end = -1;
+        const program_runner::outcome_t outcome = start.get();
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
     }
 
     // Which copy `copy` holds: "new", "old", "none", or what is partial.
@@ -267,14 +311,18 @@ TEST_P(power_cut_test_t, every_cut_after_a_save_leaves_the_old_or_the_new_state_
     disk->sync();
     const std::string uid = settings_uid(disk->root());
     ASSERT_EQ(uid.find('('), std::string::npos) << uid;
+    ASSERT_NO_FATAL_FAILURE(cut_while_a_recovering_save_is_held());
+    disk->sync();
 
     const stdfs::path copy = disk->root() / "user/install/powercut/disk";
     program_runner::outcome_t outcome = install();
     ASSERT_EQ(outcome.code, 0) << outcome.err;
+    // Once the program said it was done, the copy is on the disk.
     const clock_type::time_point installed = clock_type::now();
+    cut("first install+0s", {"new"});
     ASSERT_EQ(install_test::folder_contents(copy), fresh);
     for (const int seconds : {5, 10, 20})
-        cut_at(installed, seconds, "first install", true);
+        cut_at(installed, seconds, "first install", {"new"});
 
     disk->sync();
     fs_test::write_host_file(copy / "SAVE.DAT", "old");
@@ -286,15 +334,15 @@ TEST_P(power_cut_test_t, every_cut_after_a_save_leaves_the_old_or_the_new_state_
     const clock_type::time_point begun = clock_type::now();
     std::future<program_runner::outcome_t> reinstall = std::async(std::launch::async, [this] { return install(); });
     for (int n = 1; reinstall.wait_until(begun + std::chrono::milliseconds(500 * n)) == std::future_status::timeout; ++n)
-        cut("reinstall at " + std::to_string(n * 500) + " ms", false);
+        cut("reinstall at " + std::to_string(n * 500) + " ms", {"old", "new"});
     outcome = reinstall.get();
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     const clock_type::time_point reinstalled = clock_type::now();
+    cut("reinstall+0s", {"new"});
     ASSERT_EQ(install_test::folder_contents(copy), fresh);
-    cut("reinstall+0s", false);
     ASSERT_EQ(start_game(disk->root(), "2").code, 0);
     for (const int seconds : {2, 5, 10, 15, 20, 30})
-        cut_at(reinstalled, seconds, "reinstall and setting 2", false);
+        cut_at(reinstalled, seconds, "reinstall and setting 2", {"new"});
 
     for (const cut_t& each : cuts)
         disk->with_cut(each.name, [&](const stdfs::path& root) {
@@ -303,10 +351,7 @@ TEST_P(power_cut_test_t, every_cut_after_a_save_leaves_the_old_or_the_new_state_
             const program_runner::outcome_t start = start_game(root, "read");
             EXPECT_EQ(start.code, 0) << start.err;
             const std::string state = copy_state(root / "user/install/powercut/disk");
-            if (each.first_install)
-                EXPECT_TRUE(state == "none" || state == "new") << "installed copy " << state;
-            else
-                EXPECT_TRUE(state == "old" || state == "new") << "installed copy " << state;
+            EXPECT_TRUE(each.copies.contains(state)) << "installed copy " << state;
             EXPECT_EQ(settings_uid(root), uid) << "config.json";
             const std::string setting = fs_test::read_host_file(root / "game/SETTING.TXT");
             EXPECT_TRUE(setting == " setting=00000001\r\n" || setting == " setting=00000002\r\n")

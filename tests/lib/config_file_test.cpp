@@ -4,20 +4,46 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+// Every flush to the disk in this program passes here, in front of the C
+// library's: a test looks at the folder at the instant a path is flushed,
+// or makes that path's flush fail as a failing disk does.
+namespace disk_flushes {
+inline std::function<void(const std::filesystem::path&)> before;
+inline std::filesystem::path failing;
+} // namespace disk_flushes
+
+extern "C" int fsync(int descriptor)
+{
+    static auto* const next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error);
+    if (disk_flushes::before)
+        disk_flushes::before(path);
+    if (!disk_flushes::failing.empty() && path == disk_flushes::failing) {
+        errno = EIO;
+        return -1;
+    }
+    return next(descriptor);
+}
 
 namespace {
 
@@ -58,16 +84,34 @@ protected:
         file = folder / "config.json";
         backup = folder / "~config.json";
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override
+    {
+        disk_flushes::before = nullptr;
+        disk_flushes::failing.clear();
+        fs::remove_all(folder);
+    }
 
     // A value of the global section as a fresh load of the file reads it;
     // "(none)" when the key is missing.
-    std::string reloaded(const char* key) const
+    std::string reloaded(const char* key) const { return reloaded(key, file); }
+    static std::string reloaded(const char* key, const fs::path& settings)
     {
         config_file_t copy;
-        EXPECT_TRUE(copy.load(file.c_str()));
+        EXPECT_TRUE(copy.load(settings.c_str()));
         const char* value = config_section_t(copy).get_string(key, nullptr);
         return value ? value : "(none)";
+    }
+
+    // The settings "/old" as the file, or as the backup beside the damaged
+    // text that a save cut short leaves, loaded into `config`.
+    void load_old_settings(config_file_t& config, bool from_backup)
+    {
+        const std::string old_text = R"({"global": {"version": "4", "installpath": "/old"}})";
+        write_file(file, from_backup ? "{\"global\": {\"vers" : old_text);
+        if (from_backup)
+            write_file(backup, old_text);
+        ASSERT_TRUE(config.load(file.c_str()));
+        ASSERT_STREQ(config_section_t(config).get_string("installpath", nullptr), "/old");
     }
 
     fs::path folder, file, backup;
@@ -625,28 +669,85 @@ TEST_F(config_file_folder, refused_write_restores_the_old_file)
     EXPECT_FALSE(fs::exists(backup));
 }
 
+// The system writes a file's bytes back in its own time: until the new
+// file's flush, a power cut may leave it missing or empty, and the folder
+// must still give the old settings; from the flush on, the new ones.
+TEST_F(config_file_folder, a_cut_before_the_new_files_flush_leaves_the_old_settings)
+{
+    for (const bool from_backup : {false, true}) {
+        SCOPED_TRACE(from_backup ? "recovered from the backup" : "read from the file");
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        config_file_t config;
+        load_old_settings(config, from_backup);
+        config_section_t(config).set_string("installpath", "/new");
+
+        const fs::path written = fs::canonical(folder) / "config.json";
+        const fs::path lost = folder / "lost", emptied = folder / "emptied";
+        disk_flushes::before = [&](const fs::path& path) {
+            if (path != written || fs::exists(lost))
+                return;
+            for (const fs::path& cut : {lost, emptied}) {
+                fs::create_directory(cut);
+                for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+                    if (entry.is_regular_file() && entry.path().filename() != "config.json")
+                        fs::copy_file(entry.path(), cut / entry.path().filename());
+            }
+            write_file(emptied / "config.json", "");
+        };
+        ASSERT_TRUE(config.save());
+        disk_flushes::before = nullptr;
+        ASSERT_TRUE(fs::exists(lost));
+        EXPECT_EQ(reloaded("installpath", lost / "config.json"), "/old");
+        EXPECT_EQ(reloaded("installpath", emptied / "config.json"), "/old");
+        EXPECT_EQ(reloaded("installpath"), "/new");
+        EXPECT_FALSE(fs::exists(backup));
+    }
+}
+
+// A flush the system reports as failed leaves the bytes or the entry
+// perhaps not on the disk: the save fails and the old settings stay.
+TEST_F(config_file_folder, a_failed_flush_is_a_failed_save_that_keeps_the_old_settings)
+{
+    for (const bool from_backup : {false, true})
+        for (const bool folder_fails : {false, true}) {
+            SCOPED_TRACE(std::string(from_backup ? "recovered from the backup, " : "read from the file, ") +
+                         (folder_fails ? "the folder's flush fails" : "the file's flush fails"));
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+            config_file_t config;
+            load_old_settings(config, from_backup);
+            config_section_t(config).set_string("installpath", "/new");
+
+            const fs::path where = fs::canonical(folder);
+            disk_flushes::failing = folder_fails ? where : where / "config.json";
+            EXPECT_FALSE(config.save());
+            disk_flushes::failing.clear();
+            EXPECT_TRUE(config.changed());
+            EXPECT_EQ(reloaded("installpath"), "/old");
+
+            ASSERT_TRUE(config.save());
+            EXPECT_EQ(reloaded("installpath"), "/new");
+        }
+}
+
+// The save has taken its text and let go of the lock when it flushes the
+// new file.
 TEST_F(config_file_folder, value_set_while_a_save_writes_stays_marked)
 {
     config_file_t config;
     config.load(file.c_str());
     config_section_t(config).set_string("first", "1");
+    const fs::path written = fs::canonical(folder) / "config.json";
+    disk_flushes::before = [&](const fs::path& path) {
+        if (path == written)
+            config_section_t(config).set_string("late", "1");
+    };
     ASSERT_TRUE(config.save());
-
-    std::atomic<bool> saving{true};
-    std::thread saver([&] {
-        while (saving)
-            config.save();
-    });
-    // The backup exists only while a save does its file work, after it has
-    // taken the text and let go of the lock.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!fs::exists(backup) && std::chrono::steady_clock::now() < give_up)
-        ;
-    config_section_t(config).set_string("late", "1");
-    saving = false;
-    saver.join();
-    if (config.changed())
-        ASSERT_TRUE(config.save());
+    disk_flushes::before = nullptr;
+    EXPECT_TRUE(config.changed());
+    EXPECT_EQ(reloaded("late"), "(none)");
+    ASSERT_TRUE(config.save());
     EXPECT_EQ(reloaded("late"), "1");
 }
 

@@ -10,6 +10,7 @@
 #include "lib/string.h"
 #include "tests/cpu/test_machine.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <functional>
@@ -28,8 +29,9 @@ public:
 
     // The clock: `sleep_until(t)` moves it to t, 0 adds a millisecond, all
     // ones (the pause wait) returns at once. With `step_per_read` every read
-    // also moves it on.
-    uint64_t time = 1000;
+    // also moves it on. Host threads read it too (a stop request times its
+    // end), so it is atomic as a real clock is safe to read anywhere.
+    std::atomic<uint64_t> time = 1000;
     uint64_t step_per_read = 0;
     std::vector<uint64_t> sleeps;
     uint32_t pause_waits = 0;

@@ -144,7 +144,7 @@ TEST_F(run_loop_test, request_handling_by_kind)
         m.set_speed_level(row.speed);
         m.timers.set_timer(0, timers_t::never, 0);
         const auto alarm = m.timers.add_timer("alarm", [this](timers_t::id_t, uint64_t) { machine->state = 2; });
-        m.timers.set_timer(alarm, row.alarm_due ? host.time : host.time + 500000, 0);
+        m.timers.set_timer(alarm, host.time + (row.alarm_due ? 0 : 500000), 0);
         m.idle_request = row.request;
         // Due after the request was handled, so the run makes one pass.
         host.step_per_read = 1;

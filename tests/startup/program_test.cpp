@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <regex>
@@ -29,7 +30,8 @@ namespace stdfs = std::filesystem;
 using namespace program_runner;
 
 // Answers one HTTP request on 127.0.0.1 with a canned status and body, then
-// closes; gives up after a few seconds without a caller.
+// closes. It waits for its caller until `received` (or the end) says the
+// caller is done, however slow the caller is.
 class one_answer_server_t {
 public:
     one_answer_server_t(int status, std::string body)
@@ -40,7 +42,7 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof(address);
         if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener, 1) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 || pipe(done) != 0)
             ADD_FAILURE() << "no loopback socket";
         port = ntohs(address.sin_port);
         const char* reason = status == 200 ? "OK" : "Not Found";
@@ -51,35 +53,49 @@ public:
     }
     ~one_answer_server_t()
     {
-        worker.join();
+        received();
         close(listener);
+        close(done[0]);
     }
 
     std::string address() const { return "http://127.0.0.1:" + std::to_string(port); }
 
-    std::string request;  // what the caller sent, once the worker is done
+    // What the caller sent, once the caller is done: a connection it made
+    // is answered first.
+    const std::string& received()
+    {
+        if (worker.joinable()) {
+            close(done[1]);
+            worker.join();
+        }
+        return request;
+    }
+
     int port = 0;
 
 private:
     void answer(const std::string& reply)
     {
-        pollfd waiting{listener, POLLIN, 0};
-        if (poll(&waiting, 1, 5000) != 1)
+        pollfd waiting[2] = {{listener, POLLIN, 0}, {done[0], POLLIN, 0}};
+        while (poll(waiting, 2, -1) < 0 && errno == EINTR) {
+        }
+        if (!(waiting[0].revents & POLLIN))
             return;
         int peer = accept(listener, nullptr, nullptr);
         char chunk[1024];
         while (request.find("\r\n\r\n") == std::string::npos) {
-            pollfd reading{peer, POLLIN, 0};
-            ssize_t got = poll(&reading, 1, 5000) == 1 ? read(peer, chunk, sizeof(chunk)) : 0;
+            ssize_t got = read(peer, chunk, sizeof(chunk));
             if (got <= 0)
                 break;
             request.append(chunk, size_t(got));
         }
-        (void)!write(peer, reply.data(), reply.size());
+        (void)!send(peer, reply.data(), reply.size(), MSG_NOSIGNAL);
         close(peer);
     }
 
     int listener = -1;
+    int done[2] = {-1, -1};
+    std::string request;
     std::thread worker;
 };
 
@@ -243,7 +259,8 @@ TEST_F(program_t, version_requests_the_published_text)
     one_answer_server_t server(200, "Version:2.1.1");
     set_version_server(server.address());
     run("-version -userpath user");
-    EXPECT_EQ(server.request.rfind("GET /velmox/version.txt HTTP/1.1\r\n", 0), 0u) << server.request;
+    const std::string& request = server.received();
+    EXPECT_EQ(request.rfind("GET /velmox/version.txt HTTP/1.1\r\n", 0), 0u) << request;
 }
 
 // The program's folder here holds no UI images: the game manager cannot

@@ -131,23 +131,28 @@ TEST_F(file_concurrency, a_thread_ended_during_a_transfer_lets_go_of_the_file)
 }
 
 // The job reports; the body sets the last error on its own thread, not on
-// the one that runs when the job ends.
+// the one that runs when the job ends. The open is held until the other
+// thread runs, so the job cannot end before.
 TEST_F(file_concurrency, last_errors_reach_the_calling_thread)
 {
     const live_handle_t<thread_t> other = make_thread();
     layer->hold_reads();
     start(caller, "ReadFile", {handle, at(0x10000), piece, at(0x100), 0});
     wait_for_held_reads(1);
-    start(other, "CreateFileA", {put(at(0), "F:\\MISSING.BIN"), R, 0, 0, 3, 0, 0});
-    other->last_error = sentinel;
+    layer->hold_opens();
+    // OPEN_ALWAYS of a file that is there: ERROR_ALREADY_EXISTS.
+    start(other, "CreateFileA", {put(at(0), "F:\\DATA.BIN"), R, 0, 0, 4, 0, 0});
+    while (layer->opens_waiting() < 1)
+        std::this_thread::yield();
     environment().switch_thread(caller.handle());
     caller->last_error = 0x77;
-    for (int k = 0; k < 100 && other->wait_word.load() != 0; ++k)
+    layer->release_opens();
+    while (other->wait_word.load() != 0)
         std::this_thread::yield();
     run(100);
     layer->release_reads();
     finish_all({caller, other});
-    EXPECT_EQ(other->last_error, 2u);
+    EXPECT_EQ(other->last_error, 183u);
     EXPECT_EQ(caller->last_error, 0x77u);
 }
 

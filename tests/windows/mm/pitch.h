@@ -13,6 +13,7 @@
 #include "tests/audio/soundfont/sf2_writer.h"
 #include "tests/fs/fs_test_support.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,8 +45,8 @@ inline double strongest_frequency(const std::vector<float>& samples, size_t star
 // The left channel of `frames` frames from the mixer, pulled 1,024 at a
 // time with the stepped host clock `host_time` moved along, as a host's
 // audio callback pulls.
-inline std::vector<float> pull_left(audio_system_t& mixer, uint64_t& host_time, uint64_t ticks_per_second,
-                                    uint32_t frames)
+inline std::vector<float> pull_left(audio_system_t& mixer, std::atomic<uint64_t>& host_time,
+                                    uint64_t ticks_per_second, uint32_t frames)
 {
     std::vector<float> buffer(2 * 1024), left;
     for (uint32_t pulled = 0; pulled < frames; pulled += 1024) {
