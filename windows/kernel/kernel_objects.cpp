@@ -56,8 +56,8 @@ uint32_t windows_process_t::DuplicateHandle(uint32_t, uint32_t hSourceHandle, ui
 }
 
 // A named create leaves the last error defined (183 or 0), an unnamed one
-// never touches it; a full table gives 0 with 8, a name longer than the
-// table keeps 0 with 206.
+// never touches it; a full table gives 0 with 8, a name longer than
+// handle_table_t::longest_name 0 with 206.
 template <bool W>
 uint32_t windows_process_t::CreateEventAW(uint32_t, uint32_t bManualReset, uint32_t bInitialState, uint32_t lpName)
 {
