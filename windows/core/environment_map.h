@@ -23,6 +23,15 @@ struct environment_name_less_t {
     }
 };
 
+// The most characters of a variable's name, and of its value, as on
+// Windows.
+inline constexpr size_t longest_environment_string = 32767;
+// The most characters of an environment block, its NULs included: what
+// CreateProcess reads of a block, and what SetEnvironmentVariable lets a
+// process's environment grow to, so that a program setting variables
+// without end holds a bounded size and its block can be passed on.
+inline constexpr uint32_t environment_block_limit = 1 << 20;
+
 // The environment as it travels from the machine's launcher or CreateProcess
 // to the start of a process: UTF-8 names and values. A variable keeps the
 // spelling of the name it was first entered under.

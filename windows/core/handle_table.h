@@ -46,6 +46,11 @@ public:
     // Slot flags.
     static constexpr uint16_t duplicated = 1;
     static constexpr uint16_t named = 2;
+    // The most characters of a kernel object's name, MAX_PATH as on
+    // Windows: the calls that create or open a named object read no more of
+    // a name and refuse a longer one, so that the names kept here take at
+    // most this much for each slot.
+    static constexpr size_t longest_name = 260;
 
     struct slot_t {
         handle_base_t* object = nullptr;

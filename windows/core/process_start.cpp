@@ -130,7 +130,9 @@ live_handle_t<thread_t> windows_process_t::start(const dospath_t& program, const
             zul::string_t<char16_t> wide_name, wide_value;
             zul::utf8_to_utf16(wide_name, name.c_str());
             zul::utf8_to_utf16(wide_value, value.c_str());
-            environment[wide_name] = wide_value;
+            // The launcher's environment, or one a parent could pass, is
+            // taken whole.
+            set_environment_variable(wide_name, wide_value, UINT64_MAX);
         }
         if (main_thread) {
             static_cast<i386::i386_registers_t&>(*cpu) = main_thread->saved_registers;

@@ -584,6 +584,9 @@ public:
     uint32_t command_line_w = 0;
     dospath_t current_directory;
     std::map<zul::string_t<char16_t>, zul::string_t<char16_t>, ustring_nocase_less_t> environment;
+    // What the variables set through set_environment_variable take in a
+    // block, its last NUL aside.
+    uint64_t environment_characters = 0;
     live_handle_t<file_t> std_input;
     live_handle_t<file_t> std_output;
     live_handle_t<file_t> std_error;

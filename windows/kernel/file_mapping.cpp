@@ -35,7 +35,8 @@ uint32_t windows_process_t::CreateFileMappingAW(uint32_t hFile, uint32_t, uint32
         machine->fatal_error("CreateFileMapping called with non-zero maxsizehi");
     zul::string_t<char16_t> name;
     if (lpName != 0) {
-        name = get_ustring<W>(lpName, -1);
+        if (!get_ustring_within<W>(lpName, handle_table_t::longest_name, name))
+            return set_last_error(error_filename_exced_range, 0);
         if (handles->names.count(name)) {
             const uint32_t copy = handles->duplicate(handles->names[name]);
             return copy ? set_last_error(error_already_exists, copy) : set_last_error(error_not_enough_memory, 0);
@@ -113,7 +114,10 @@ uint32_t windows_process_t::FlushViewOfFile(uint32_t lpBaseAddress, uint32_t)
 template <bool W>
 uint32_t windows_process_t::OpenFileMappingAW(uint32_t, uint32_t, uint32_t lpName)
 {
-    const uint32_t handle = open_named_event(get_ustring<W>(lpName, -1));
+    zul::string_t<char16_t> name;
+    if (!get_ustring_within<W>(lpName, handle_table_t::longest_name, name))
+        return set_last_error(error_filename_exced_range, 0);
+    const uint32_t handle = open_named_event(name);
     return handle ? handle : set_last_error(error_file_not_found, 0);
 }
 

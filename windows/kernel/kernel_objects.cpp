@@ -56,7 +56,8 @@ uint32_t windows_process_t::DuplicateHandle(uint32_t, uint32_t hSourceHandle, ui
 }
 
 // A named create leaves the last error defined (183 or 0), an unnamed one
-// never touches it; a full table gives 0 with 8.
+// never touches it; a full table gives 0 with 8, a name longer than
+// handle_table_t::longest_name 0 with 206.
 template <bool W>
 uint32_t windows_process_t::CreateEventAW(uint32_t, uint32_t bManualReset, uint32_t bInitialState, uint32_t lpName)
 {
@@ -66,7 +67,10 @@ uint32_t windows_process_t::CreateEventAW(uint32_t, uint32_t bManualReset, uint3
         const live_handle_t<event_t> made = handles->create<event_t>(signalled, manual);
         return made ? made.handle() : set_last_error(error_not_enough_memory, 0);
     }
-    const auto named = handles->create_named<event_t>(get_ustring<W>(lpName, -1), signalled, manual);
+    zul::string_t<char16_t> name;
+    if (!get_ustring_within<W>(lpName, handle_table_t::longest_name, name))
+        return set_last_error(error_filename_exced_range, 0);
+    const auto named = handles->create_named<event_t>(name, signalled, manual);
     if (named.handle == 0)
         return set_last_error(error_not_enough_memory, 0);
     return set_last_error(named.existed ? error_already_exists : 0, named.handle);
@@ -80,7 +84,10 @@ uint32_t windows_process_t::CreateMutexAW(uint32_t, uint32_t bInitialOwner, uint
         const live_handle_t<mutex_t> made = handles->create<mutex_t>(initial_owner);
         return made ? made.handle() : set_last_error(error_not_enough_memory, 0);
     }
-    const auto named = handles->create_named<mutex_t>(get_ustring<W>(lpName, -1), initial_owner);
+    zul::string_t<char16_t> name;
+    if (!get_ustring_within<W>(lpName, handle_table_t::longest_name, name))
+        return set_last_error(error_filename_exced_range, 0);
+    const auto named = handles->create_named<mutex_t>(name, initial_owner);
     if (named.handle == 0)
         return set_last_error(error_not_enough_memory, 0);
     return set_last_error(named.existed ? error_already_exists : 0, named.handle);
@@ -93,11 +100,14 @@ uint32_t windows_process_t::open_named_event(const zul::string_t<char16_t>& name
 }
 
 // A store client's lock name means a version of the game that cannot run
-// without that client.
+// without that client. A name too long to be any object's is refused as
+// its create would be.
 template <bool W>
 uint32_t windows_process_t::OpenEventAW(uint32_t, uint32_t, uint32_t lpName)
 {
-    const zul::string_t<char16_t> name = get_ustring<W>(lpName, -1);
+    zul::string_t<char16_t> name;
+    if (!get_ustring_within<W>(lpName, handle_table_t::longest_name, name))
+        return set_last_error(error_filename_exced_range, 0);
     if (name.find(u"SteamStart_SharedMemLock") >= 0) {
         show_message_box("Steam Not Supported",
                          "This game is attempting to talk to the Steam client. Unfortunately, VELMOX doesn't "

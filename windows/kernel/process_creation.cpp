@@ -28,8 +28,6 @@ namespace {
 
 // The bytes the image test reads at most.
 constexpr uint64_t image_head = 4096;
-// An environment block longer than this is taken for a runaway pointer.
-constexpr uint32_t environment_limit = 1 << 20;
 constexpr uint32_t startup_info_size = 68;
 constexpr uint32_t startup_flags_offset = 44;
 constexpr uint32_t startf_useshowwindow = 1;
@@ -69,7 +67,8 @@ bool read_environment_block(i386::i386_t& cpu, uint32_t address, std::vector<zul
 {
     constexpr uint32_t unit = W ? 2 : 1;
     zul::string_t<char16_t> text;
-    for (uint32_t count = 0; count < environment_limit; ++count, address += unit) {
+    // A longer block is taken for a runaway pointer.
+    for (uint32_t count = 0; count < environment_block_limit; ++count, address += unit) {
         uint8_t bytes[2] = {};
         if (!peek_guest(cpu, address, bytes, unit))
             return false;

@@ -4,6 +4,7 @@
 
 #include "windows/core/handle_table.h"
 #include "windows/gdi/font.h"
+#include "windows/user/window.h"
 
 #include <algorithm>
 #include <set>
@@ -23,6 +24,8 @@ const menu_t* menu_at(const handle_table_t& table, uint32_t handle)
 
 } // namespace
 
+menu_t::menu_t(handle_table_t& owner) : handle_base_t(owner, handle_type, 0), item_bytes(wnd_t::held_texts) {}
+
 menu_t::~menu_t()
 {
     if (releases_suspended)
@@ -32,8 +35,18 @@ menu_t::~menu_t()
             table->close(item.id, handle_type);
 }
 
-void menu_t::append_item(uint32_t flags, uint32_t id, uint32_t data, const zul::string_t<char16_t>& text)
+uint64_t menu_t::budget_room() { return wnd_t::held_texts.room(); }
+
+size_t menu_t::text_room()
 {
+    const uint64_t room = budget_room();
+    return size_t(room < menu_item_bytes(0) ? 0 : (room - menu_item_bytes(0)) / (2 * sizeof(char16_t)));
+}
+
+bool menu_t::append_item(uint32_t flags, uint32_t id, uint32_t data, const zul::string_t<char16_t>& text)
+{
+    if (!item_bytes.resize(item_bytes.amount() + menu_item_bytes(text.size())))
+        return false;
     menu_item_t item;
     item.text = text;
     const size_t split = text.find(tab);
@@ -51,6 +64,7 @@ void menu_t::append_item(uint32_t flags, uint32_t id, uint32_t data, const zul::
     item.id = id;
     item.item_data = data;
     items.push_back(std::move(item));
+    return true;
 }
 
 uint64_t menu_t::layout(bool vertical)

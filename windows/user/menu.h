@@ -3,6 +3,7 @@
 // Menus (handle type 14): items appended in order, measured once in the UI
 // font when made, laid out as a bar or a popup column on demand.
 
+#include "lib/shared_budget.h"
 #include "lib/string.h"
 #include "windows/core/handle_base.h"
 
@@ -34,13 +35,20 @@ struct menu_item_t {
     int32_t rect[4] = {0, 0, 0, 0};
 };
 
+// The host bytes of an item whose text has `characters`: its record, and
+// its text twice, whole and as label and shortcut.
+constexpr uint64_t menu_item_bytes(size_t characters)
+{
+    return sizeof(menu_item_t) + uint64_t(characters) * 2 * sizeof(char16_t);
+}
+
 class menu_t : public handle_base_t {
 public:
     static constexpr uint8_t handle_type = 14;
     // The walks over submenus stop here, so a menu holding itself ends.
     static constexpr uint32_t walk_limit = 4096;
 
-    explicit menu_t(handle_table_t& owner) : handle_base_t(owner, handle_type, 0) {}
+    explicit menu_t(handle_table_t& owner);
     // Closes the submenus of its popup items that are still menus.
     ~menu_t() override;
 
@@ -49,7 +57,15 @@ public:
         return zul::string_t<char>().format("%Xh[Menu]", handle_value);
     }
 
-    void append_item(uint32_t flags, uint32_t id, uint32_t data, const zul::string_t<char16_t>& text);
+    // The items of all menus draw on the window texts' budget
+    // (wnd_t::held_texts), so that a program appending items without end
+    // holds a bounded size: what it has left for them now, and the most
+    // characters a new item's text may have.
+    static uint64_t budget_room();
+    static size_t text_room();
+
+    // False, the menu as it was, when the budget has no room for the item.
+    bool append_item(uint32_t flags, uint32_t id, uint32_t data, const zul::string_t<char16_t>& text);
     // Every item's rectangle set; the width in the low and the height in
     // the high 32 bits.
     uint64_t layout(bool vertical);
@@ -64,6 +80,10 @@ public:
     std::vector<menu_item_t> items;
     // The widest label of the last popup layout.
     uint32_t label_column_width = 0;
+
+private:
+    // menu_item_bytes of every item.
+    zul::shared_budget_t::hold_t item_bytes;
 };
 
 } // namespace windows

@@ -11,16 +11,20 @@
 
 namespace windows {
 
+// An item the menus' budget has no room for fails as when memory runs out;
+// its text is read no further than that room.
 template <bool wide>
 uint32_t windows_process_t::AppendMenuAW(uint32_t hMenu, uint32_t uFlags, uint32_t uIDNewItem, uint32_t lpNewItem)
 {
     zul::string_t<char16_t> text;
-    if (!(uFlags & (mf_bitmap | mf_ownerdraw)) && lpNewItem)
-        text = get_ustring<wide>(lpNewItem, -1);
+    if (!(uFlags & (mf_bitmap | mf_ownerdraw)) && lpNewItem &&
+        !get_ustring_within<wide>(lpNewItem, menu_t::text_room(), text))
+        return set_last_error(error_not_enough_memory, 0);
     const live_handle_t<menu_t> menu = lookup_as<menu_t>(*handles, hMenu);
     if (!menu)
         return set_last_error(error_invalid_parameter, 0);
-    menu->append_item(uFlags, uIDNewItem, lpNewItem, text);
+    if (!menu->append_item(uFlags, uIDNewItem, lpNewItem, text))
+        return set_last_error(error_not_enough_memory, 0);
     return 1;
 }
 

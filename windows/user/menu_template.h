@@ -28,6 +28,8 @@ enum class menu_template_read_t {
     extended,
     // More than max_menu_template_items before the root closed.
     too_many,
+    // Records that would take more than the room given.
+    no_room,
 };
 
 // A template's host records take several times its guest bytes: a bound
@@ -37,13 +39,17 @@ inline constexpr uint32_t max_menu_template_items = 65536;
 // The items up to the MF_END that closes the root. `source` gives
 // `u8(offset)` and `u16(offset)` from the template's start and fails as it
 // must past its end; `ansi` templates (16-bit programs) hold Windows-1252
-// text.
+// text. The walk stops, its text read no further, once the menu items of
+// the records would take more than `room` bytes (menu_item_bytes each).
 template <class Source>
-menu_template_read_t read_menu_template(const Source& source, bool ansi, std::vector<menu_template_item_t>& items)
+menu_template_read_t read_menu_template(const Source& source, bool ansi, uint64_t room,
+                                        std::vector<menu_template_item_t>& items)
 {
     if (source.u16(0) != 0)
         return menu_template_read_t::extended;
     uint64_t at = 4;
+    // menu_item_bytes of the records read.
+    uint64_t held = 0;
     // One ending flag per open menu, the root's first.
     std::vector<bool> ending{false};
     while (!ending.empty()) {
@@ -56,12 +62,15 @@ menu_template_read_t read_menu_template(const Source& source, bool ansi, std::ve
             at += 2;
         }
         for (;;) {
+            if (held + menu_item_bytes(item.text.size()) > room)
+                return menu_template_read_t::no_room;
             const char16_t unit = ansi ? cp1252_to_unicode(source.u8(at)) : source.u16(at);
             at += ansi ? 1 : 2;
             if (!unit)
                 break;
             item.text.push_back(unit);
         }
+        held += menu_item_bytes(item.text.size());
         if (item.text.empty() && item.flags == 0 && item.id == 0)
             item.flags = mf_separator;
         // MF_END marks the menu being filled, before a popup opens its own.

@@ -1,7 +1,8 @@
 // LoadMenu and LoadMenuIndirect: the template is read whole into host
 // records first (within the resource's bytes, or from guest memory with
 // its faults), then the menu tree is made from them. A template of more
-// than 65,536 items makes nothing: 0 with ERROR_NOT_ENOUGH_MEMORY.
+// than 65,536 items, or of more than the menus' budget has room for, makes
+// nothing: 0 with ERROR_NOT_ENOUGH_MEMORY.
 
 #include "windows/core/errors.h"
 #include "windows/core/handle_table.h"
@@ -28,7 +29,7 @@ uint32_t template_menu(windows_process_t& process, menu_template_read_t read,
 {
     if (read == menu_template_read_t::extended)
         process.machine->fatal_error("Extended menu template");
-    if (read == menu_template_read_t::too_many)
+    if (read != menu_template_read_t::items)
         return process.set_last_error(error_not_enough_memory, 0);
     return process.build_menu(items);
 }
@@ -54,7 +55,14 @@ uint32_t windows_process_t::build_menu(const std::vector<menu_template_item_t>& 
             }
             id = open.back().handle();
         }
-        target->append_item(item.flags, id, 0, item.text);
+        // The budget is shared with other machines, which may have taken
+        // what the template's walk found.
+        if (!target->append_item(item.flags, id, 0, item.text)) {
+            if (item.flags & mf_popup)
+                DestroyMenu(id);
+            DestroyMenu(root);
+            return set_last_error(error_not_enough_memory, 0);
+        }
     }
     return root;
 }
@@ -68,7 +76,8 @@ uint32_t windows_process_t::LoadMenuAW(uint32_t hInstance, uint32_t lpMenuName)
         return 0;
     const zul::safe_buffer_t data = resource->module->resource_data_span(resource->data_entry_offset);
     std::vector<menu_template_item_t> items;
-    return template_menu(*this, read_menu_template(span_template_source_t{data}, is_16bit != 0, items), items);
+    return template_menu(
+        *this, read_menu_template(span_template_source_t{data}, is_16bit != 0, menu_t::budget_room(), items), items);
 }
 
 template <bool wide>
@@ -78,7 +87,8 @@ uint32_t windows_process_t::LoadMenuIndirectAW(uint32_t lpMenuTemplate)
     const auto read = [this](uint32_t at, void* field, uint32_t size) { read_guest(at, field, size); };
     std::vector<menu_template_item_t> items;
     const menu_template_read_t outcome =
-        read_menu_template(guest_template_source_t<decltype(read)>{read, lpMenuTemplate}, is_16bit != 0, items);
+        read_menu_template(guest_template_source_t<decltype(read)>{read, lpMenuTemplate}, is_16bit != 0,
+                           menu_t::budget_room(), items);
     return template_menu(*this, outcome, items);
 }
 

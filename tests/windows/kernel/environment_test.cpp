@@ -12,12 +12,12 @@ struct environment_test : kernel_fixture_t {
     void SetUp() override
     {
         kernel_fixture_t::SetUp();
-        auto& variables = process().environment;
-        variables[u"COMSPEC"] = u"C:\\WINDOWS\\system32\\cmd.exe";
-        variables[u"SystemDrive"] = u"C:";
-        variables[u"SystemRoot"] = u"C:\\WINDOWS";
-        variables[u"WINDIR"] = u"C:\\WINDOWS";
-        variables[u"TEMP"] = u"C:\\TEMP";
+        for (const auto& [name, value] : {std::pair<std::u16string, std::u16string>{u"COMSPEC", u"C:\\WINDOWS\\system32\\cmd.exe"},
+                                          {u"SystemDrive", u"C:"},
+                                          {u"SystemRoot", u"C:\\WINDOWS"},
+                                          {u"WINDIR", u"C:\\WINDOWS"},
+                                          {u"TEMP", u"C:\\TEMP"}})
+            process().set_environment_variable(name, value, UINT64_MAX);
     }
     uint32_t run(const char* name, std::vector<uint32_t> arguments)
     {
@@ -128,6 +128,61 @@ TEST_F(environment_test, setting_trims_keeps_the_first_spelling_and_never_remove
     EXPECT_EQ(run("GetEnvironmentVariableA", {at(0), at(0x100), 8}), 0u);
     EXPECT_EQ(last_error(), 0u);
     EXPECT_EQ(text(at(0x100)), "");
+}
+
+// A name or value has at most 32,767 characters: one longer is refused with
+// ERROR_FILENAME_EXCED_RANGE, read no further than one character past the
+// bound (the texts here end where their region does). The variables fill a
+// block of at most 1 Mi characters, past which a new one or a longer value
+// is refused with ERROR_NOT_ENOUGH_MEMORY, changing nothing, and a shorter
+// value makes room again.
+TEST_F(environment_test, names_values_and_the_block_are_bounded)
+{
+    constexpr uint32_t longest = 32767;
+    const auto region = process().reserve_virtual(0x20000, 0);
+    ASSERT_NE(region.host, nullptr);
+    // Characters 'v', with a terminator or without, ending at the region's
+    // end.
+    const auto place = [&](uint32_t characters, bool wide, bool terminated) {
+        const uint32_t unit = wide ? 2 : 1, size = (characters + terminated) * unit;
+        const uint32_t address = region.address + 0x20000 - size;
+        uint8_t* const bytes = region.host + (address - region.address);
+        std::memset(bytes, 0, size);
+        for (uint32_t k = 0; k < characters; ++k)
+            bytes[k * unit] = 'v';
+        return address;
+    };
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        const char* const set = wide ? "SetEnvironmentVariableW" : "SetEnvironmentVariableA";
+        const char* const get = wide ? "GetEnvironmentVariableW" : "GetEnvironmentVariableA";
+        const uint32_t name = wide ? put(at(0), u"LONG") : put(at(0), "LONG");
+        EXPECT_EQ(run(set, {name, place(longest, wide, true)}), 1u);
+        EXPECT_EQ(run(get, {name, 0, 0}), longest + 1);
+        const uint32_t too_long = place(longest + 1, wide, false);
+        EXPECT_EQ(run(set, {name, too_long}), 0u);
+        EXPECT_EQ(last_error(), 206u);
+        EXPECT_EQ(run(set, {too_long, name}), 0u);
+        EXPECT_EQ(last_error(), 206u);
+        EXPECT_EQ(run(get, {too_long, 0, 0}), 0u);
+        EXPECT_EQ(last_error(), 203u);
+        EXPECT_EQ(report, "");
+    }
+    EXPECT_EQ(process().environment.at(u"LONG").size(), longest);
+
+    // A variable of 6 characters ("AB=cd" and its NUL) fills the block.
+    const uint64_t fill = windows::environment_block_limit - 1 - process().environment_characters - 6 - 6;
+    ASSERT_TRUE(process().set_environment_variable(u"FILL", std::u16string(fill, u'f'), UINT64_MAX));
+    const uint32_t name = put(at(0), "AB"), value = put(at(0x10), "cd"), longer = put(at(0x20), "cde");
+    EXPECT_EQ(run("SetEnvironmentVariableA", {name, value}), 1u);
+    EXPECT_EQ(run("SetEnvironmentVariableA", {put(at(0x30), "E"), 0}), 0u);
+    EXPECT_EQ(last_error(), 8u);
+    EXPECT_EQ(run("SetEnvironmentVariableA", {name, longer}), 0u);
+    EXPECT_EQ(last_error(), 8u);
+    EXPECT_EQ(process().environment.count(u"E"), 0u);
+    EXPECT_EQ(process().environment.at(u"AB"), u"cd");
+    EXPECT_EQ(run("SetEnvironmentVariableA", {put(at(0x40), "LONG"), 0}), 1u);
+    EXPECT_EQ(run("SetEnvironmentVariableA", {put(at(0x30), "E"), 0}), 1u);
 }
 
 TEST_F(environment_test, characters_outside_windows_1252_show_as_question_marks_in_ansi)

@@ -84,6 +84,49 @@ TEST_F(kernel_objects_test, names_go_with_their_object)
     EXPECT_TRUE(static_cast<windows::event_t*>(object(again))->signalled);
 }
 
+// A name has at most MAX_PATH characters, for every call that makes or
+// opens a named object: one longer is refused with
+// ERROR_FILENAME_EXCED_RANGE, read no further than one character past the
+// bound (the names here run into the unmapped page after them).
+TEST_F(kernel_objects_test, object_names_have_at_most_260_characters)
+{
+    struct row_t {
+        const char* name;
+        bool wide;
+        std::vector<uint32_t> arguments;
+    };
+    const row_t rows[] = {
+        {"CreateEventA", false, {0, 0, 0}},
+        {"CreateEventW", true, {0, 0, 0}},
+        {"CreateMutexA", false, {0, 0}},
+        {"CreateMutexW", true, {0, 0}},
+        {"OpenEventA", false, {0, 0}},
+        {"OpenEventW", true, {0, 0}},
+        {"CreateFileMappingA", false, {0xFFFFFFFF, 0, 4, 0, 0x1000}},
+        {"CreateFileMappingW", true, {0xFFFFFFFF, 0, 4, 0, 0x1000}},
+        {"OpenFileMappingA", false, {4, 0}},
+        {"OpenFileMappingW", true, {4, 0}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        const uint32_t unit = row.wide ? 2 : 1;
+        const uint32_t name = hole() - 261 * unit;
+        std::memset(host(name), 0, 261 * unit);
+        for (uint32_t k = 0; k < 261; ++k)
+            host(name)[k * unit] = 'n';
+        std::vector<uint32_t> arguments = row.arguments;
+        arguments.push_back(name);
+        thread->last_error = 0;
+        EXPECT_EQ(call(row.name, arguments), 0u);
+        EXPECT_EQ(report, "");
+        EXPECT_EQ(last_error(), 206u);
+        // The longest name, made by the first row and found by the others.
+        std::memset(host(name + 260 * unit), 0, unit);
+        EXPECT_NE(call(row.name, arguments), 0u);
+        EXPECT_EQ(report, "");
+    }
+}
+
 TEST_F(kernel_objects_test, duplicate_handle)
 {
     EXPECT_EQ(call("DuplicateHandle", {0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF, at(0), 0, 0, 2}), 1u);

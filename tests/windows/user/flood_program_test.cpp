@@ -1,9 +1,9 @@
 // usrflood.exe asks the window manager for more than the host can give,
 // one way per row: sends to a thread that does not read, window texts,
-// list box and combo box strings, window properties, registered message
-// names, timers and window class names. The program gets the error returns
-// Windows gives and goes on, and the test process's peak resident size
-// stays within a bound while it runs.
+// list box and combo box strings, menu items, window properties, registered
+// message names, timers and window class names. The program gets the error
+// returns Windows gives and goes on, and the test process's peak resident
+// size stays within a bound while it runs.
 
 #include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
@@ -11,6 +11,7 @@
 #include "windows/controls/edit_data.h"
 #include "windows/controls/listbox_data.h"
 #include "windows/controls/listview_data.h"
+#include "windows/user/menu.h"
 #include "windows/user/property_list.h"
 #include "windows/user/window.h"
 
@@ -123,6 +124,25 @@ TEST_F(flood_program_test, window_texts_stop_at_their_budget)
         EXPECT_EQ(std::string(rest), row.rest);
         EXPECT_LE(made * row.each, windows::wnd_t::text_budget);
         EXPECT_GT((made + 1) * row.each, windows::wnd_t::text_budget - (64u << 10));
+    }
+}
+
+// Menu items share the window texts' budget, long texts and many short
+// ones alike, past which AppendMenu fails with ERROR_NOT_ENOUGH_MEMORY and
+// a template makes nothing; a destroyed menu gives its bytes back.
+TEST_F(flood_program_test, menu_items_stop_at_the_window_texts_budget)
+{
+    const std::string report = run("appends", windows::wnd_t::text_budget);
+    uint32_t made = 0, items = 0;
+    char rest[256] = {};
+    ASSERT_EQ(std::sscanf(report.c_str(), " made=%x error=00000008 items=%x %255[^\r]", &made, &items, rest), 3)
+        << report;
+    EXPECT_EQ(std::string(rest), "itemerror=00000008 template=00000000 templateerror=00000008 again=00000001");
+    const uint64_t budget = windows::wnd_t::text_budget, slack = 64u << 10;
+    for (const auto& [count, each] : {std::pair{made, windows::menu_item_bytes((1u << 20) - 1)},
+                                      std::pair{items, windows::menu_item_bytes(8)}}) {
+        EXPECT_LE(count * each, budget);
+        EXPECT_GT((count + 1) * each, budget - slack);
     }
 }
 

@@ -57,7 +57,8 @@ std::vector<menu_template_item_t> walk(const template_bytes_t& source)
 {
     std::vector<menu_template_item_t> items;
     const zul::safe_buffer_t data(source.bytes.data(), source.bytes.size());
-    EXPECT_EQ(windows::read_menu_template(span_t{data}, source.ansi, items), windows::menu_template_read_t::items);
+    EXPECT_EQ(windows::read_menu_template(span_t{data}, source.ansi, UINT64_MAX, items),
+              windows::menu_template_read_t::items);
     return items;
 }
 
@@ -118,11 +119,12 @@ TEST(menu_template, damaged_templates_are_errors)
     std::vector<menu_template_item_t> items;
     const template_bytes_t extended = template_bytes_t{false}.word(1).word(4).item(mf_end, 1, "x");
     const zul::safe_buffer_t data(extended.bytes.data(), extended.bytes.size());
-    EXPECT_EQ(windows::read_menu_template(span_t{data}, false, items), windows::menu_template_read_t::extended);
+    EXPECT_EQ(windows::read_menu_template(span_t{data}, false, UINT64_MAX, items),
+              windows::menu_template_read_t::extended);
     // The root never closed: the walk fails at the end of its bytes.
     const template_bytes_t open = template_bytes_t{false}.word(0).word(0).item(0, 1, "x");
     const zul::safe_buffer_t cut(open.bytes.data(), open.bytes.size());
-    EXPECT_THROW(windows::read_menu_template(span_t{cut}, false, items), std::exception);
+    EXPECT_THROW(windows::read_menu_template(span_t{cut}, false, UINT64_MAX, items), std::exception);
 }
 
 // 65,536 items at most: separators (option, id and text all 0) with the
@@ -135,10 +137,32 @@ TEST(menu_template, a_walk_ends_after_65536_items)
         bytes[4 + 6 * size_t{count - 1}] = mf_end;
         const zul::safe_buffer_t data(bytes.data(), bytes.size());
         std::vector<menu_template_item_t> items;
-        EXPECT_EQ(windows::read_menu_template(span_t{data}, false, items),
+        EXPECT_EQ(windows::read_menu_template(span_t{data}, false, UINT64_MAX, items),
                   count == 65536 ? windows::menu_template_read_t::items : windows::menu_template_read_t::too_many);
         EXPECT_EQ(items.size(), std::min(count, 65536u));
     }
+}
+
+// The records' menu items stop the walk once they would take more than the
+// room given, before the text that would pass it is read on: a text
+// running past the template's bytes is not reached.
+TEST(menu_template, a_walk_stops_at_the_room_given)
+{
+    const template_bytes_t source = template_bytes_t{false}.word(0).word(0).item(0, 1, "ab").item(mf_end, 2, "cd");
+    const zul::safe_buffer_t data(source.bytes.data(), source.bytes.size());
+    const uint64_t both = 2 * windows::menu_item_bytes(2);
+    for (const uint64_t room : {both, both - 1}) {
+        SCOPED_TRACE(room);
+        std::vector<menu_template_item_t> items;
+        EXPECT_EQ(windows::read_menu_template(span_t{data}, false, room, items),
+                  room == both ? windows::menu_template_read_t::items : windows::menu_template_read_t::no_room);
+    }
+    const template_bytes_t open =
+        template_bytes_t{false}.word(0).word(0).word(mf_end).word(1).word('x').word('y').word('z');
+    const zul::safe_buffer_t cut(open.bytes.data(), open.bytes.size());
+    std::vector<menu_template_item_t> items;
+    EXPECT_EQ(windows::read_menu_template(span_t{cut}, false, windows::menu_item_bytes(1), items),
+              windows::menu_template_read_t::no_room);
 }
 
 class menus_test : public tree_fixture_t {
@@ -236,6 +260,42 @@ TEST_F(menus_test, load_menu_indirect_of_too_many_items_makes_nothing)
     EXPECT_EQ(call("LoadMenuIndirectW", {zeros.address}), 0u);
     EXPECT_EQ(last_error(), windows::error_not_enough_memory);
     EXPECT_EQ(menu_count(), before);
+}
+
+// Items take the window texts' budget: past it AppendMenu fails as when
+// memory runs out, its text read no further and the menu as it was, and a
+// template makes nothing, also when the budget empties between its walk
+// and the menus it makes. A destroyed menu gives its bytes back.
+TEST_F(menus_test, items_stop_at_the_window_texts_budget)
+{
+    const uint32_t m = empty_menu(), before = menu_count();
+    const uint64_t held = wnd_t::held_texts.held();
+    {
+        zul::shared_budget_t::hold_t filler(wnd_t::held_texts);
+        filler.force(wnd_t::held_texts.room() - windows::menu_item_bytes(4));
+        EXPECT_EQ(call("AppendMenuA", {m, 0, 1, put(at(0x100), "Fits")}), 1u);
+        EXPECT_EQ(call("AppendMenuA", {m, mf_separator, 0, 0}), 0u);
+        EXPECT_EQ(last_error(), 8u);
+        filler.force(filler.amount() - windows::menu_item_bytes(4));
+        const uint32_t past_the_room = put(at(0x200), std::u16string(u"Five?"));
+        EXPECT_EQ(call("AppendMenuW", {m, 0, 2, past_the_room}), 0u);
+        EXPECT_EQ(last_error(), 8u);
+        ASSERT_EQ(menu(m)->items.size(), 1u);
+
+        template_bytes_t source{false};
+        source.word(0).word(0).item(mf_popup | mf_end, 0, "P").item(mf_end, 1, "Q");
+        std::memcpy(host(at(0x300)), source.bytes.data(), source.bytes.size());
+        caller->last_error = 0;
+        EXPECT_EQ(call("LoadMenuIndirectW", {at(0x300)}), 0u);
+        EXPECT_EQ(last_error(), 8u);
+        filler.force(filler.amount() + windows::menu_item_bytes(4) - windows::menu_item_bytes(0) + 1);
+        caller->last_error = 0;
+        EXPECT_EQ(process().build_menu({{mf_popup | mf_end, 0, u"P", 0}, {mf_end, 1, u"Q", 1}}), 0u);
+        EXPECT_EQ(last_error(), 8u);
+        EXPECT_EQ(menu_count(), before);
+    }
+    EXPECT_EQ(call("DestroyMenu", {m}), 1u);
+    EXPECT_EQ(wnd_t::held_texts.held(), held);
 }
 
 TEST_F(menus_test, load_menu_indirect_reads_guest_memory)

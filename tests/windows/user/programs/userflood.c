@@ -30,7 +30,13 @@
      settimer  SetTimer without a window, at most 20,000 times, stopping at
                the first refusal; then a KillTimer and a SetTimer again;
      registerclass  RegisterClassA with names of 255 and 256 characters,
-               then with 300 names of 1 MiB. */
+               then with 300 names of 1 MiB;
+     appends   AppendMenuA of a text of 1 MiB - 1 characters to a menu, at
+               most 128 times, stopping at the first refusal; then, the
+               menu destroyed, AppendMenuA of 8 characters to another, at
+               most 1,000,000 times; then LoadMenuIndirectA of a template
+               with the long text, and again once that menu is
+               destroyed. */
 #include "tests/windows/guest_report.h"
 #include "tests/windows/user/programs/window_types.h"
 
@@ -54,6 +60,9 @@ IMPORT DWORD __stdcall RemovePropA(HANDLE hwnd, const char* name);
 IMPORT DWORD __stdcall RegisterWindowMessageA(const char* name);
 IMPORT DWORD __stdcall SetTimer(HANDLE hwnd, DWORD id, DWORD elapse, void* procedure);
 IMPORT DWORD __stdcall KillTimer(HANDLE hwnd, DWORD id);
+IMPORT HANDLE __stdcall LoadMenuIndirectA(const void* menu_template);
+IMPORT DWORD __stdcall AppendMenuA(HANDLE menu, DWORD flags, DWORD id, const char* text);
+IMPORT DWORD __stdcall DestroyMenu(HANDLE menu);
 IMPORT HANDLE __stdcall CreateThread(void* security, DWORD stack, DWORD(__stdcall* start)(void*), void* parameter,
                                      DWORD flags, DWORD* id);
 IMPORT HANDLE __stdcall CreateEventA(void* security, DWORD manual, DWORD initial, const char* name);
@@ -85,14 +94,20 @@ IMPORT void __stdcall ExitProcess(unsigned code);
 #define INFINITE 0xFFFFFFFF
 #define MEM_COMMIT_RESERVE 0x3000
 #define PAGE_READWRITE 4
+#define MF_END 0x80
 
 enum { most_sends = 30000, children = 16, most_names = 20000, huge_names = 300, most_items = 1024, most_timers = 20000,
        most_view_items = 200 };
+enum { most_menu_texts = 128, most_menu_items = 1000000 };
 #define TEXT_BYTES (4u << 20)
 #define ITEM_BYTES (64u << 10)
 #define EDIT_BYTES (256u << 10)
 #define HUGE_BYTES (1u << 20)
 #define VIEW_BYTES (1u << 20)
+#define MENU_BYTES (1u << 20)
+
+/* A menu of one item, and the words of a menu template's head and item. */
+static const unsigned short one_item[] = {0, 0, MF_END, 1, 'x', 0};
 
 static HANDLE worker_window;
 static HANDLE ready, go, done, never;
@@ -380,6 +395,43 @@ static void flood_classes(void)
     put_field("huge", refused_huge_names(0, use_class));
 }
 
+/* A template of one item whose text has MENU_BYTES - 1 characters. */
+static const void* long_template(void)
+{
+    unsigned short* words = allocate(8 + 2 * MENU_BYTES);
+    for (DWORD k = 0; k < 4; ++k)
+        words[k] = one_item[k];
+    for (DWORD k = 0; k < MENU_BYTES - 1; ++k)
+        words[4 + k] = 'm';
+    return words;
+}
+
+static void flood_menus(void)
+{
+    char* text = allocate(MENU_BYTES);
+    fill(text, 'm', MENU_BYTES - 1);
+    HANDLE menu = LoadMenuIndirectA(one_item);
+    DWORD count = 0;
+    while (count < most_menu_texts && AppendMenuA(menu, 0, count, text))
+        ++count;
+    put_field("made", count);
+    put_field("error", GetLastError());
+    DestroyMenu(menu);
+    menu = LoadMenuIndirectA(one_item);
+    DWORD items = 0;
+    while (items < most_menu_items && AppendMenuA(menu, 0, items, "menuitem"))
+        ++items;
+    put_field("items", items);
+    put_field("itemerror", GetLastError());
+    const void* menu_template = long_template();
+    SetLastError(0);
+    put_field("template", LoadMenuIndirectA(menu_template) != 0);
+    put_field("templateerror", GetLastError());
+    DestroyMenu(menu);
+    HANDLE again = LoadMenuIndirectA(menu_template);
+    put_field("again", again != 0 && AppendMenuA(again, 0, 2, text));
+}
+
 void entry(void)
 {
     const char* argument = GetCommandLineA();
@@ -411,6 +463,8 @@ void entry(void)
         flood_timers();
     else if (kind == 'r')
         flood_classes();
+    else if (kind == 'a')
+        flood_menus();
     put("\r\n");
     write_report("C:\\USRFLOOD.TXT");
     ExitProcess(0);
