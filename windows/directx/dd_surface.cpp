@@ -4,6 +4,7 @@
 #include "windows/directx/d3d_records.h"
 #include "windows/directx/dd_palette.h"
 #include "windows/directx/directdraw.h"
+#include "windows/directx/texel_cache.h"
 
 #include <cstdio>
 #include <cstring>
@@ -92,15 +93,27 @@ zul::string_t<char> dd_surface_t::describe(uint32_t handle_value) const
                                         int(bits_per_pixel()));
 }
 
+dd_surface_t::~dd_surface_t()
+{
+    if (texel_cache)
+        texel_cache->give_back(*this);
+}
+
+uint32_t dd_surface_t::row_shift() const
+{
+    uint32_t shift = 0;
+    while (shift < 31 && (uint64_t(1) << shift) < width())
+        ++shift;
+    return shift;
+}
+
 void dd_surface_t::prepare_texels()
 {
     if (!texels_dirty || lost())
         return;
     const size_t needed = size_t(height()) << texel_shift;
     if (texel_shift == 0 || texels.size() < needed) {
-        texel_shift = 0;
-        while (texel_shift < 31 && (uint64_t(1) << texel_shift) < width())
-            ++texel_shift;
+        texel_shift = row_shift();
         texels.resize(size_t(height()) << texel_shift);
     }
     const dd_pixel_format_t& format = desc.ddpfPixelFormat;

@@ -12,8 +12,13 @@
 
 #include <array>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <vector>
+
+namespace windows::win3d {
+class texel_cache_t;
+}
 
 namespace windows {
 
@@ -95,6 +100,8 @@ public:
     static constexpr uint8_t handle_type = 31;
 
     explicit dd_surface_t(handle_table_t& owner) : comobj_t(owner, handle_type) {}
+    // Gives the texel copy back to the cache that counts it.
+    ~dd_surface_t() override;
 
     zul::string_t<char> describe(uint32_t handle_value) const override;
     // The last reference went: the surface lets go of its chain, its
@@ -104,6 +111,8 @@ public:
     // Brings `texels` up to date with the pixels when `texels_dirty` is set.
     // A lost surface is not read and stays dirty.
     void prepare_texels();
+    // The smallest k with 2^k >= width: the row length of a fresh fill.
+    uint32_t row_shift() const;
     // Unlinks the surface from the surface it hangs under.
     void detach_from_parent();
     // Flip: the two surfaces trade pixel blocks and lpSurface.
@@ -141,6 +150,15 @@ public:
     std::vector<uint32_t> texels;
     uint32_t texel_shift = 0;
     uint8_t texels_dirty = 1;
+    // The renderer's cache that counts `texels` (none when no cache does),
+    // the surface's place in its recency list and the bytes counted.
+    win3d::texel_cache_t* texel_cache = nullptr;
+    std::list<dd_surface_t*>::iterator texel_use;
+    uint64_t texel_bytes = 0;
+    // The mark of the first cache that bound the surface, and whether
+    // another one has bound it since.
+    uint64_t texel_binder = 0;
+    uint8_t texels_shared = 0;
     std::unique_ptr<dd_gamma_ramp_t> gamma_ramp;
     dd_surface_desc_t desc{};
 };

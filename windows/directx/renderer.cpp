@@ -313,6 +313,8 @@ void d3_renderer_t::set_render_state(uint32_t index, uint32_t value)
 void d3_renderer_t::set_texture(uint32_t stage, const live_handle_t<dd_surface_t>& texture)
 {
     dd_surface_t* const surface = texture.object();
+    if (surface)
+        texel_copies.bind(*surface);
     if (surface && surface->texels_dirty) {
         // Workers may still read the texels of a texture this scene or the
         // last one used; they are refilled once the workers are idle.
@@ -322,7 +324,8 @@ void d3_renderer_t::set_texture(uint32_t stage, const live_handle_t<dd_surface_t
                                       });
         if (read && !all_idle())
             wait_idle();
-        surface->prepare_texels();
+        make_texel_room(*surface);
+        texel_copies.fill(*surface);
     }
     if (surface == state.texture)
         return;
@@ -335,6 +338,25 @@ void d3_renderer_t::set_texture(uint32_t stage, const live_handle_t<dd_surface_t
     }
     state.texture = surface;
     current_texture = texture;
+}
+
+// A worker may read any texture bound since the scene began, so copies go
+// back only while every worker is idle. The texture bound now stays: the
+// draws queued next read it without binding it again.
+void d3_renderer_t::make_texel_room(const dd_surface_t& surface)
+{
+    while (!texel_copies.fits(surface)) {
+        dd_surface_t* const oldest = texel_copies.oldest_except(&surface, state.texture);
+        if (!oldest)
+            return;
+        publish_behind();
+        if (all_idle())
+            texel_copies.give_back(*oldest);
+        else
+            // Other emulated threads may run meanwhile: the copies are
+            // looked at again after.
+            wait_idle();
+    }
 }
 
 void d3_renderer_t::set_stage_state(uint32_t stage, uint32_t type, uint32_t value)

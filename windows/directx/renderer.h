@@ -15,6 +15,7 @@
 #include "windows/core/handle_base.h"
 #include "windows/directx/render_state.h"
 #include "windows/directx/renderer_thread.h"
+#include "windows/directx/texel_cache.h"
 
 #include <array>
 #include <atomic>
@@ -141,6 +142,9 @@ public:
     uint64_t lines = 0;
     uint64_t points = 0;
     std::recursive_mutex stats_lock;
+    // The copies its textures are drawn from; before the holders, which
+    // may be the last of a surface that gives its copy back as it goes.
+    texel_cache_t texel_copies;
     // Every texture a worker may read, held until the next scene begins.
     std::vector<live_handle_t<dd_surface_t>> textures_in_use;
     // The scene's target and z buffer, held until the workers are idle at
@@ -171,6 +175,9 @@ private:
     }
     void put_command(uint32_t word) { put(word); }
     void publish_to_idle();
+    // Gives back the least recently drawn copies until `surface`'s fits or
+    // none but it and the bound texture is left.
+    void make_texel_room(const dd_surface_t& surface);
     // Parks the calling emulated thread until every worker is idle.
     void wait_idle();
     void report_missing();

@@ -1,8 +1,9 @@
 // The 3D renderer's costs on the emulation thread and the round trip to its
-// workers, for 1, 2, 4 and 7 workers: queuing one transformed vertex, a
-// draw of two triangles while the workers are idle, an empty batch from
-// flush until the last worker releases the waiting thread, and a 640×480
-// clear of a 32-bit target and its z buffer.
+// workers, for 1, 2, 4 and 7 workers: queuing one transformed vertex,
+// binding one of two textures whose copies are up to date, a draw of two
+// triangles while the workers are idle, an empty batch from flush until the
+// last worker releases the waiting thread, and a 640×480 clear of a 32-bit
+// target and its z buffer.
 
 #include "tests/windows/directx/renderer_fixture.h"
 
@@ -39,6 +40,7 @@ public:
             std::this_thread::yield();
     }
     live_handle_t<thread_t> thread() { return make_thread(); }
+    live_handle_t<windows::dd_surface_t> texture() { return make_surface(256, 256, 32); }
 
     live_handle_t<windows::dd_surface_t> target;
     live_handle_t<windows::dd_surface_t> depth;
@@ -71,6 +73,28 @@ void add_vertex_xyz_diffuse_tex1(benchmark::State& state)
     bench.idle();
 }
 BENCHMARK(add_vertex_xyz_diffuse_tex1)->Arg(1)->Arg(2)->Arg(4)->Arg(7);
+
+void set_texture_of_two(benchmark::State& state)
+{
+    bench_renderer_t bench(int32_t(state.range(0)));
+    d3_renderer_t& r = bench.r();
+    const live_handle_t<windows::dd_surface_t> textures[2] = {bench.texture(), bench.texture()};
+    r.begin_scene(bench.target, 1);
+    uint32_t next = 0;
+    for (auto _ : state) {
+        if (r.write_pos > d3_renderer_t::queue_size - 64) {
+            state.PauseTiming();
+            r.flush();
+            bench.idle();
+            r.begin_scene(bench.target, 1);
+            state.ResumeTiming();
+        }
+        r.set_texture(0, textures[next++ & 1]);
+    }
+    r.flush();
+    bench.idle();
+}
+BENCHMARK(set_texture_of_two)->Arg(1)->Arg(4);
 
 void two_triangles_with_idle_workers(benchmark::State& state)
 {

@@ -1,0 +1,229 @@
+/* An IDirect3DDevice7 program that draws with many RGB565 textures of
+   513 x 768 in system memory, each made, bound and drawn in a scene of its
+   own and kept to the end; their pixels are never written. The first one
+   holds a pattern and is drawn over the whole 640 x 480 back buffer before
+   the others, to C:\FIRST.RAW, and again after them, to C:\AGAIN.RAW. The
+   argument is the count of textures in decimal. C:\TEXFLOOD.TXT gets the
+   count made and the HRESULTs of the calls, or-ed over the textures. */
+
+#include "tests/windows/guest_report.h"
+#include "tests/windows/directx/programs/guest_com.h"
+#include "tests/windows/user/programs/window_types.h"
+
+typedef struct {
+    dword_t size, flags, height, width;
+    long pitch;
+    dword_t back_buffer_count, refresh, alpha_depth, reserved;
+    void* surface;
+    dword_t keys[8];
+    dword_t format[8];
+    dword_t caps[4];
+    dword_t texture_stage;
+} surface_desc_t;
+
+/* A TL vertex of format 1C4h. */
+typedef struct {
+    float sx, sy, sz, rhw;
+    dword_t color, specular;
+    float tu, tv;
+} tl_vertex_t;
+
+extern const guid_t IID_IDirectDraw7, IID_IDirect3D7, IID_IDirect3DHALDevice;
+
+__declspec(dllimport) hresult_t __stdcall DirectDrawCreateEx(void* guid, void** out, const guid_t* iid, void* outer);
+__declspec(dllimport) unsigned short __stdcall RegisterClassA(const WNDCLASSA*);
+__declspec(dllimport) void* __stdcall CreateWindowExA(dword_t, const char*, const char*, dword_t, int, int, int, int,
+                                                      void*, void*, void*, void*);
+__declspec(dllimport) int __stdcall ShowWindow(void*, int);
+__declspec(dllimport) char* __stdcall GetCommandLineA(void);
+__declspec(dllimport) void __stdcall ExitProcess(unsigned);
+
+typedef hresult_t(__stdcall* call0_t)(void*);
+typedef hresult_t(__stdcall* call1_t)(void*, dword_t);
+typedef hresult_t(__stdcall* call2_t)(void*, dword_t, dword_t);
+typedef hresult_t(__stdcall* call3_t)(void*, dword_t, dword_t, dword_t);
+typedef hresult_t(__stdcall* call4_t)(void*, dword_t, dword_t, dword_t, dword_t);
+typedef hresult_t(__stdcall* call5_t)(void*, dword_t, dword_t, dword_t, dword_t, dword_t);
+typedef hresult_t(__stdcall* call6_t)(void*, dword_t, dword_t, dword_t, dword_t, dword_t, dword_t);
+
+#define A(x) ((dword_t)(x))
+#define CALL0(self, slot) ((call0_t)method(self, slot))(self)
+#define CALL1(self, slot, a) ((call1_t)method(self, slot))(self, A(a))
+#define CALL2(self, slot, a, b) ((call2_t)method(self, slot))(self, A(a), A(b))
+#define CALL3(self, slot, a, b, c) ((call3_t)method(self, slot))(self, A(a), A(b), A(c))
+#define CALL4(self, slot, a, b, c, d) ((call4_t)method(self, slot))(self, A(a), A(b), A(c), A(d))
+#define CALL5(self, slot, a, b, c, d, e) ((call5_t)method(self, slot))(self, A(a), A(b), A(c), A(d), A(e))
+#define CALL6(self, slot, a, b, c, d, e, f) \
+    ((call6_t)method(self, slot))(self, A(a), A(b), A(c), A(d), A(e), A(f))
+
+/* The compiler may call these for copies and clears of its own. */
+void* memcpy(void* to, const void* from, unsigned size)
+{
+    for (unsigned i = 0; i < size; ++i)
+        ((volatile unsigned char*)to)[i] = ((const unsigned char*)from)[i];
+    return to;
+}
+void* memset(void* to, int value, unsigned size)
+{
+    for (unsigned i = 0; i < size; ++i)
+        ((volatile unsigned char*)to)[i] = (unsigned char)value;
+    return to;
+}
+
+static dword_t float_bits(float value)
+{
+    union {
+        float f;
+        dword_t d;
+    } both;
+    both.f = value;
+    return both.d;
+}
+
+static DWORD __stdcall window_procedure(HANDLE window, DWORD message, DWORD wparam, DWORD lparam)
+{
+    (void)window, (void)wparam, (void)lparam;
+    return message == 0x81; /* WM_NCCREATE */
+}
+
+enum { dd_query = 0, dd_create_surface = 6, dd_set_cooperative_level = 20, dd_set_display_mode = 21 };
+enum { s_get_attached = 12, s_lock = 25, s_unlock = 32 };
+enum { d3_create_device = 4 };
+enum { d_begin = 5, d_end = 6, d_clear = 10, d_set_viewport = 13, d_draw = 25, d_set_texture = 35 };
+enum { texture_width = 513, texture_height = 768 };
+
+static surface_desc_t desc;
+static WNDCLASSA type;
+static void* dd;
+static void* back;
+static void* device;
+/* Each call's result, or-ed over the textures. */
+static hresult_t results[6];
+
+/* The window, exclusive mode at 640 x 480 x 16, the flipping primary and
+   the device on its back buffer. */
+static void open_screen(void)
+{
+    hresult_t opened = DirectDrawCreateEx(0, &dd, &IID_IDirectDraw7, 0);
+    type.procedure = window_procedure;
+    type.class_name = "TEXFLOOD";
+    RegisterClassA(&type);
+    void* window = CreateWindowExA(0, "TEXFLOOD", "TEXFLOOD", 0x80000000, 0, 0, 640, 480, 0, 0, 0, 0);
+    ShowWindow(window, 1);
+    opened |= CALL2(dd, dd_set_cooperative_level, window, 0x11);
+    opened |= CALL5(dd, dd_set_display_mode, 640, 480, 16, 0, 0);
+    void* primary = 0;
+    desc.size = sizeof desc;
+    desc.flags = 0x21; /* DDSD_CAPS | DDSD_BACKBUFFERCOUNT */
+    desc.caps[0] = 0x218; /* PRIMARYSURFACE | FLIP | COMPLEX */
+    desc.back_buffer_count = 1;
+    opened |= CALL3(dd, dd_create_surface, &desc, &primary, 0);
+    static dword_t back_caps[4] = {4};
+    opened |= CALL2(primary, s_get_attached, back_caps, &back);
+    void* d3d = 0;
+    opened |= CALL2(dd, dd_query, &IID_IDirect3D7, &d3d);
+    opened |= CALL3(d3d, d3_create_device, &IID_IDirect3DHALDevice, back, &device);
+    static float viewport7[6] = {0, 0, 0, 0, 0, 1};
+    ((dword_t*)viewport7)[2] = 640;
+    ((dword_t*)viewport7)[3] = 480;
+    opened |= CALL1(device, d_set_viewport, viewport7);
+    put_field("opened", (dword_t)opened);
+}
+
+/* An RGB565 texture in system memory, or 0. */
+static void* make_texture(void)
+{
+    void* texture = 0;
+    memset(&desc, 0, sizeof desc);
+    desc.size = sizeof desc;
+    desc.flags = 0x1007; /* CAPS | HEIGHT | WIDTH | PIXELFORMAT */
+    desc.caps[0] = 0x1800; /* TEXTURE | SYSTEMMEMORY */
+    desc.width = texture_width;
+    desc.height = texture_height;
+    desc.format[0] = 32;
+    desc.format[1] = 0x40; /* RGB */
+    desc.format[3] = 16;
+    desc.format[4] = 0xF800;
+    desc.format[5] = 0x07E0;
+    desc.format[6] = 0x001F;
+    results[0] |= CALL3(dd, dd_create_surface, &desc, &texture, 0);
+    return texture;
+}
+
+/* A quad of `size` pixels from the top-left corner, the whole texture
+   across it. */
+static void draw(void* texture, float size)
+{
+    tl_vertex_t quad[6];
+    const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 6; ++i) {
+        quad[i].sx = corners[i][0] * size;
+        quad[i].sy = corners[i][1] * size;
+        quad[i].sz = 0.5f;
+        quad[i].rhw = 1;
+        quad[i].color = 0xFFFFFFFF;
+        quad[i].specular = 0;
+        quad[i].tu = corners[i][0];
+        quad[i].tv = corners[i][1];
+    }
+    results[1] |= CALL0(device, d_begin);
+    results[2] |= CALL6(device, d_clear, 0, 0, 1, 0xFF000000, float_bits(1.0f), 0);
+    results[3] |= CALL2(device, d_set_texture, 0, texture);
+    /* D3DPT_TRIANGLELIST. */
+    results[4] |= CALL5(device, d_draw, 4, 0x1C4, quad, 6, 0);
+    results[5] |= CALL0(device, d_end);
+}
+
+/* The back buffer to the file `name`. */
+static void write_frame(const char* name)
+{
+    desc.size = sizeof desc;
+    hresult_t locked = CALL4(back, s_lock, 0, &desc, 1, 0);
+    void* file = CreateFileA(name, 0x40000000, 0, 0, 2, 0x80, 0);
+    dword_t written = 0;
+    for (int y = 0; locked == 0 && y < 480; ++y)
+        WriteFile(file, (const char*)desc.surface + y * desc.pitch, 1280, &written, 0);
+    CloseHandle(file);
+    CALL1(back, s_unlock, 0);
+}
+
+void entry(void)
+{
+    dword_t count = 0;
+    for (const char* p = GetCommandLineA(); *p; ++p)
+        if (*p >= '0' && *p <= '9')
+            count = count * 10 + (dword_t)(*p - '0');
+        else
+            count = 0;
+    open_screen();
+
+    void* first = make_texture();
+    desc.size = sizeof desc;
+    if (first && CALL4(first, s_lock, 0, &desc, 1, 0) == 0) {
+        for (int y = 0; y < texture_height; ++y)
+            for (int x = 0; x < texture_width; ++x)
+                ((unsigned short*)((char*)desc.surface + y * desc.pitch))[x] =
+                    (unsigned short)((x & 31) << 11 | (y & 63) << 5 | ((x ^ y) >> 4 & 31));
+        CALL1(first, s_unlock, 0);
+    }
+    draw(first, 640);
+    write_frame("C:\\FIRST.RAW");
+
+    dword_t made = 1;
+    for (; made < count; ++made) {
+        void* texture = make_texture();
+        if (!texture)
+            break;
+        draw(texture, 16);
+    }
+    draw(first, 640);
+    write_frame("C:\\AGAIN.RAW");
+
+    put_field("made", made);
+    static const char* const names[6] = {"create", "begin", "clear", "settexture", "draw", "end"};
+    for (int i = 0; i < 6; ++i)
+        put_field(names[i], (dword_t)results[i]);
+    put("\r\n");
+    write_report("C:\\TEXFLOOD.TXT");
+    ExitProcess(0);
+}
