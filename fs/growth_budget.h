@@ -7,7 +7,12 @@
 // The growth counted is how far writes move the ends of files, a gap left by
 // a seek past the end included: filling such a gap later takes disk without
 // moving the end. Deletes, truncations and replacing renames give back the
-// sizes they free, so a game rewriting its saves is never refused.
+// sizes they free, so a game rewriting its saves is never refused. A file
+// that loses its name while a handle has it open keeps its blocks on the
+// host, so its size comes back only when its last handle closes: the budget
+// knows the files open in its folders by their host identity. A RAM drive
+// counts its files' bytes with a budget of its own, whose host is never
+// short of room.
 //
 // Apart from the growth, every byte written (an overwrite may fill a gap)
 // counts toward asking the host for its free space: at the first write and
