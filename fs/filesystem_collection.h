@@ -81,7 +81,8 @@ public:
     int16_t add_mount(const dospath_t& mount_point, std::unique_ptr<filesystem_base_t> filesystem, uint32_t flags,
                       bool append);
     // Mounting by type returns the new id, or -1 when nothing was mounted.
-    // The host path "ram" mounts an empty RAM drive, "remap" a view of this
+    // The host path "ram" mounts an empty RAM drive of its own budget (300
+    // MiB, a full disk past it), "remap" a view of this
     // collection at the subpath; otherwise a host folder (rooted at the host
     // path, mounted only when the subpath exists in it), or an image or
     // archive by extension, read-only and showing only its subpath. Damaged

@@ -20,6 +20,16 @@ namespace {
 
 constexpr uint64_t single_file_limit = uint64_t(1) << 30;
 
+// A RAM drive starts empty, so its room is the free space a guest is told it
+// has: the most any drive reports (D: to Windows, 153,600 clusters of 2 KiB),
+// so that a guest writing what it was told is free never finds it full.
+constexpr int64_t ram_drive_bytes = int64_t(153600) * 2048;
+
+std::shared_ptr<growth_budget_t> ram_drive_budget() {
+    return std::make_shared<growth_budget_t>(growth_limits_t{.growth = ram_drive_bytes, .host_reserve = 0},
+                                             [](const std::filesystem::path&) { return UINT64_MAX; });
+}
+
 // From the last '.' of the last component, upper-cased byte by byte.
 std::string upper_extension(const std::filesystem::path& path) {
     std::string name = path.filename().string();
@@ -61,7 +71,7 @@ int32_t filesystem_collection_t::mount(const dospath_t& mount_point, const std::
     // An image's own errors do not say which file they are about.
     try {
         if (host_path.native() == "ram") {
-            filesystem = std::make_unique<filesystem_ramfiles_t>("ram");
+            filesystem = std::make_unique<filesystem_ramfiles_t>("ram", ram_drive_budget());
             image_flags = flags;
         } else if (host_path.native() == "remap") {
             filesystem = std::make_unique<filesystem_remap_t>(*this, subpath);

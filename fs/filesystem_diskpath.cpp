@@ -233,9 +233,7 @@ std::unique_ptr<zul::file_interface_t> filesystem_diskpath_t::open(const dospath
     using file_mode_t = zul::file_t::mode_t;
     file_mode_t how = mode == 2 ? file_mode_t::create : mode == 1 ? file_mode_t::read_write : file_mode_t::read;
     const uint64_t emptied = mode == 2 ? file_bytes(host) : 0;
-    std::unique_ptr<zul::file_t> file = how == file_mode_t::read
-                                            ? std::make_unique<zul::file_t>(host.c_str(), how)
-                                            : std::make_unique<budgeted_file_t>(host, how, budget, root_path);
+    auto file = std::make_unique<budgeted_file_t>(host, how, budget, root_path);
     if (!file->is_open())
         return nullptr;
     budget->give_back(emptied);
@@ -247,10 +245,11 @@ bool filesystem_diskpath_t::remove(const dospath_t& path) {
     if (host.empty())
         return false;
     const uint64_t freed = file_bytes(host);
+    const auto file = growth_budget_t::id_of(host);
     std::error_code error;
     if (!stdfs::remove(host, error))
         return false;
-    budget->give_back(freed);
+    budget->removed(file, freed);
     return true;
 }
 
@@ -263,11 +262,13 @@ bool filesystem_diskpath_t::rename(const dospath_t& new_path, const dospath_t& e
         return false;
     std::error_code error, same_error;
     // A rename onto itself replaces nothing.
-    const uint64_t replaced = stdfs::equivalent(from, to, same_error) ? 0 : file_bytes(to);
+    const bool same = stdfs::equivalent(from, to, same_error);
+    const uint64_t replaced = same ? 0 : file_bytes(to);
+    const auto file = same ? std::nullopt : growth_budget_t::id_of(to);
     stdfs::rename(from, to, error);
     if (error)
         return false;
-    budget->give_back(replaced);
+    budget->removed(file, replaced);
     return true;
 }
 

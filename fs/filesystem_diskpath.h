@@ -18,7 +18,9 @@
 // dropped. Symbolic links inside the folder are followed.
 //
 // Files opened for writing book their growth with the folder's budget, and
-// deletes, truncations and replacing renames give back what they free. The
+// deletes, truncations and replacing renames give back what they free: a
+// file open in any mode when it is removed or replaced gives its size back
+// when its last handle closes, for until then the host keeps it. The
 // budget is the one the folder is made with: a collection mounting host
 // folders makes them all with its own.
 

@@ -14,7 +14,8 @@ bool same_path(const dospath_t& a, const dospath_t& b) {
 
 }  // namespace
 
-filesystem_ramfiles_t::filesystem_ramfiles_t(zul::string_t<char> name) : tree_name(std::move(name)) {}
+filesystem_ramfiles_t::filesystem_ramfiles_t(zul::string_t<char> name, std::shared_ptr<growth_budget_t> budget)
+    : tree_name(std::move(name)), growth(std::move(budget)) {}
 
 zul::string_t<char> filesystem_ramfiles_t::name() { return tree_name; }
 
@@ -72,7 +73,7 @@ std::unique_ptr<zul::file_interface_t> filesystem_ramfiles_t::open(const dospath
     if (it == entries.end()) {
         if (mode != 2)
             return nullptr;
-        add_file(path, 0, uint32_t(std::time(nullptr)));
+        entries.push_back({path, 0, uint32_t(std::time(nullptr)), nullptr, 0, new_bytes()});
         it = entries.end() - 1;
     }
     const entry_t& entry = *it;
@@ -86,7 +87,18 @@ std::unique_ptr<zul::file_interface_t> filesystem_ramfiles_t::open(const dospath
     bool writable = mode == 1 || mode == 2;
     if (writable && (entry.attributes & ATTRIB_READ_ONLY))
         return nullptr;
-    return std::make_unique<zul::ram_file_t>(entry.data, !writable);
+    return std::make_unique<zul::ram_file_t>(entry.data, !writable, growth);
+}
+
+// The bytes give their size back to the budget when the last holder of them,
+// the entry or an open file, lets go.
+zul::ram_bytes_t filesystem_ramfiles_t::new_bytes() const {
+    if (!growth)
+        return std::make_shared<std::vector<uint8_t>>();
+    return zul::ram_bytes_t(new std::vector<uint8_t>(), [budget = growth](std::vector<uint8_t>* bytes) {
+        budget->give_back(bytes->size());
+        delete bytes;
+    });
 }
 
 std::vector<uint8_t>& filesystem_ramfiles_t::add_file(const dospath_t& path, uint8_t attributes, uint32_t time) {

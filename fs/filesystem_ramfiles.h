@@ -8,6 +8,11 @@
 // as text inside the paths, plus directory markers (attribute 10h, no bytes)
 // for `exists`, `is_directory` and listings. A lookup takes the first entry
 // whose path matches, so an older entry of the same path keeps winning.
+//
+// A tree with a budget (a RAM drive) holds at most what the budget lets its
+// files grow by: the files its opens create take their bytes from it, and a
+// file's bytes come back when the last of its entry and its open files
+// lets go of them, so a file removed while open counts until it closes.
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +34,7 @@ public:
         uint64_t size() const { return fixed_data ? fixed_size : data->size(); }
     };
 
-    explicit filesystem_ramfiles_t(zul::string_t<char> name);
+    explicit filesystem_ramfiles_t(zul::string_t<char> name, std::shared_ptr<growth_budget_t> budget = nullptr);
 
     zul::string_t<char> name() override;
     bool exists(const dospath_t& path) override;
@@ -50,12 +55,18 @@ public:
     void add_fixed_file(const dospath_t& path, uint8_t attributes, uint32_t time, const uint8_t* data,
                         uint32_t size);
 
+    // Null for a tree whose files grow without a bound.
+    growth_budget_t* budget() const { return growth.get(); }
+
     const entry_t* find_entry(const dospath_t& path) const;
     uint64_t file_size(const dospath_t& path) const;
 
 private:
     std::vector<entry_t>::iterator find(const dospath_t& path);
+    // An empty store for a file an open creates.
+    zul::ram_bytes_t new_bytes() const;
 
     zul::string_t<char> tree_name;
+    std::shared_ptr<growth_budget_t> growth;
     std::vector<entry_t> entries;
 };

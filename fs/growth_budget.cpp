@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 growth_budget_t::growth_budget_t(limits_t limits, free_space_t free_space)
     : limits(limits), free_space(std::move(free_space)) {}
 
@@ -46,4 +48,35 @@ void growth_budget_t::give_back(uint64_t bytes) {
 int64_t growth_budget_t::grown() const {
     std::lock_guard hold(lock);
     return grown_bytes;
+}
+
+std::optional<growth_budget_t::file_id_t> growth_budget_t::id_of(const std::filesystem::path& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return file_id_t{uint64_t(status.st_dev), uint64_t(status.st_ino)};
+}
+
+void growth_budget_t::opened(const file_id_t& file) {
+    std::lock_guard hold(lock);
+    ++open_files[file].handles;
+}
+
+void growth_budget_t::closed(const file_id_t& file, uint64_t size) {
+    std::lock_guard hold(lock);
+    const auto found = open_files.find(file);
+    if (found == open_files.end() || --found->second.handles != 0)
+        return;
+    if (found->second.removed)
+        grown_bytes -= int64_t(size);
+    open_files.erase(found);
+}
+
+void growth_budget_t::removed(const std::optional<file_id_t>& file, uint64_t size) {
+    std::lock_guard hold(lock);
+    const auto found = file ? open_files.find(*file) : open_files.end();
+    if (found != open_files.end())
+        found->second.removed = true;
+    else
+        grown_bytes -= int64_t(size);
 }

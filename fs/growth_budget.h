@@ -7,7 +7,12 @@
 // The growth counted is how far writes move the ends of files, a gap left by
 // a seek past the end included: filling such a gap later takes disk without
 // moving the end. Deletes, truncations and replacing renames give back the
-// sizes they free, so a game rewriting its saves is never refused.
+// sizes they free, so a game rewriting its saves is never refused. A file
+// that loses its name while a handle has it open keeps its blocks on the
+// host, so its size comes back only when its last handle closes: the budget
+// knows the files open in its folders by their host identity. A RAM drive
+// counts its files' bytes with a budget of its own, whose host is never
+// short of room.
 //
 // Apart from the growth, every byte written (an overwrite may fill a gap)
 // counts toward asking the host for its free space: at the first write and
@@ -18,7 +23,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 
 struct growth_limits_t {
     // 4 GiB, the largest file FAT32 holds: no game of the era wrote as much
@@ -50,6 +57,22 @@ public:
     // The growth counted so far; below 0 when more was freed than written.
     int64_t grown() const;
 
+    // A host file as the host knows it, whatever its names.
+    struct file_id_t {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        auto operator<=>(const file_id_t&) const = default;
+    };
+    // The file at the path now (links followed), or none.
+    static std::optional<file_id_t> id_of(const std::filesystem::path& path);
+    // A handle of the file was opened.
+    void opened(const file_id_t& file);
+    // A handle of the file, which holds `size` bytes, is about to close.
+    void closed(const file_id_t& file, uint64_t size);
+    // The file of `size` bytes lost its name to a remove or a replacing
+    // rename: its size comes back now, or at its last handle's close.
+    void removed(const std::optional<file_id_t>& file, uint64_t size);
+
     // How far writing `count` bytes at `position` moves an end at `end`.
     static uint64_t growth_of(uint64_t end, uint64_t position, uint32_t count) {
         return count != 0 && position + count > end ? position + count - end : 0;
@@ -62,4 +85,10 @@ private:
     int64_t grown_bytes = 0;
     // Written since the host was last asked; the first write asks.
     uint64_t unchecked = UINT64_MAX / 2;
+    struct open_file_t {
+        uint32_t handles = 0;
+        bool removed = false;
+    };
+    // One entry a file with a handle open, so at most the guests' handles.
+    std::map<file_id_t, open_file_t> open_files;
 };

@@ -5,7 +5,8 @@
 
 namespace zul {
 
-ram_file_t::ram_file_t(ram_bytes_t bytes, bool read_only) : bytes(std::move(bytes)), read_only(read_only) {}
+ram_file_t::ram_file_t(ram_bytes_t bytes, bool read_only, std::shared_ptr<growth_budget_t> budget)
+    : bytes(std::move(bytes)), budget(std::move(budget)), read_only(read_only) {}
 
 ram_file_t::ram_file_t(const uint8_t* data, uint64_t size) : fixed_data(data), fixed_size(size), read_only(true) {}
 
@@ -31,6 +32,10 @@ uint32_t ram_file_t::read(uint8_t* buffer, uint32_t count) {
 
 uint32_t ram_file_t::write(const uint8_t* buffer, uint32_t count) {
     if (read_only || !bytes || count == 0)
+        return 0;
+    if (budget)
+        count = budget->take({}, bytes->size(), position, count);
+    if (count == 0)
         return 0;
     if (position + count > bytes->size())
         bytes->resize(position + count);

@@ -6,12 +6,15 @@
 // member cache) and by every open file, so a file stays valid when its entry
 // moves, is renamed or removed, or its tree is destroyed; two open files of
 // one entry see each other's writes and growth. Fixed bytes belong to whoever
-// built the tree and must outlive every file over them.
+// built the tree and must outlive every file over them. A file of a RAM
+// drive takes its growth from the drive's budget, and a write past it puts
+// out what fits, as on a full disk.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "fs/growth_budget.h"
 #include "lib/file.h"
 
 namespace zul {
@@ -20,7 +23,7 @@ using ram_bytes_t = std::shared_ptr<std::vector<uint8_t>>;
 
 class ram_file_t : public file_interface_t {
 public:
-    ram_file_t(ram_bytes_t bytes, bool read_only);
+    ram_file_t(ram_bytes_t bytes, bool read_only, std::shared_ptr<growth_budget_t> budget = nullptr);
     // Read-only over bytes owned elsewhere.
     ram_file_t(const uint8_t* data, uint64_t size);
 
@@ -35,6 +38,7 @@ private:
     const uint8_t* data() const { return bytes ? bytes->data() : fixed_data; }
 
     ram_bytes_t bytes;  // null for fixed bytes
+    std::shared_ptr<growth_budget_t> budget;  // null when growth is not bounded
     const uint8_t* fixed_data = nullptr;
     uint64_t fixed_size = 0;
     uint64_t position = 0;

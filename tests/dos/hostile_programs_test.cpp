@@ -8,6 +8,7 @@
 #include "fs/filesystem_diskpath.h"
 
 #include "programs/deep_path.h"
+#include "programs/hold_loop.h"
 #include "programs/key_ring.h"
 #include "programs/memory_loop.h"
 #include "programs/write_loop.h"
@@ -75,6 +76,19 @@ TEST_F(hostile_programs_test, writes_without_end_meet_a_full_disk_at_the_growth_
     EXPECT_EQ(machine->state.load(), 3u);
     EXPECT_EQ(dos().exit_code, 0);
     EXPECT_EQ(fs_test::read_host_file(folder / "GROW.RES"), std::string("\x40\0\x40\0", 4));
+}
+
+// Each file holds 1 MiB, half of it written after its delete; the drives
+// may grow by 4 MiB: four files fit, the fifth's first write puts out
+// nothing, and once the handles close their room comes back.
+TEST_F(hostile_programs_test, files_deleted_while_open_count_until_their_handles_close)
+{
+    drives.growth_budget().set_limits({.growth = 4 << 20, .host_reserve = 0, .check_step = 1 << 20});
+    run_until_stopped("HOLD.EXE", programs::hold_loop);
+    EXPECT_EQ(machine->state.load(), 3u);
+    EXPECT_EQ(dos().exit_code, 0);
+    EXPECT_EQ(fs_test::read_host_file(folder / "HOLD.RES"), std::string("\5\0\x80\0\0\0\0\x80", 8));
+    EXPECT_EQ(drives.growth_budget().grown(), 0x8000 + 8);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/filesystem_collection.h"
 #include "fs/filesystem_static.h"
 #include "fs_test_support.h"
 
@@ -222,6 +223,36 @@ TEST(ram_file, two_open_files_share_growth) {
     uint8_t tail[8];
     EXPECT_EQ(reader->read(tail, sizeof tail), 4u);
     EXPECT_EQ(tree.file_size("DATA.BIN"), 100003u);
+}
+
+// A RAM drive's files share its budget: a write past it puts out what
+// fits, and a file's bytes come back once neither its entry nor an open
+// file holds them.
+TEST(ram_file, a_ram_drive_holds_its_budget_and_a_removed_open_file_until_it_closes) {
+    filesystem_collection_t drives;
+    const int32_t ram = drives.mount("R:\\", "ram", "", 0, false);
+    auto* tree = dynamic_cast<filesystem_ramfiles_t*>(drives.find_filesystem(uint16_t(ram)));
+    ASSERT_TRUE(tree && tree->budget());
+    growth_budget_t& budget = *tree->budget();
+    budget.set_limits({.growth = 1000, .host_reserve = 0});
+    auto first = drives.open("R:\\A.BIN", 2);
+    auto second = drives.open("R:\\B.BIN", 2);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(write_text(*first, std::string(600, 'a')), 600u);
+    EXPECT_EQ(write_text(*second, std::string(600, 'b')), 400u);
+    EXPECT_EQ(write_text(*second, "b"), 0u);
+    first->seek(0);
+    EXPECT_EQ(write_text(*first, std::string(600, 'c')), 600u) << "an overwrite takes nothing";
+    EXPECT_EQ(budget.grown(), 1000);
+
+    EXPECT_TRUE(drives.remove("R:\\A.BIN"));
+    EXPECT_EQ(budget.grown(), 1000);
+    EXPECT_EQ(write_text(*first, "c"), 0u);
+    first.reset();
+    EXPECT_EQ(budget.grown(), 400);
+    EXPECT_EQ(write_text(*second, std::string(600, 'b')), 600u);
+    second.reset();
+    EXPECT_EQ(drives.open("R:\\B.BIN", 0)->size(), 1000u);
 }
 
 TEST(filesystem_static, table_rows_become_fixed_read_only_files) {

@@ -74,6 +74,40 @@ TEST(growth_budget, writes_move_ends_within_the_bound_and_frees_come_back) {
     EXPECT_EQ(budget.grown(), -50);
 }
 
+// The host keeps a file removed or replaced while a handle, of any mode,
+// has it open: its size counts, what is written after included, until its
+// last handle closes.
+TEST(growth_budget, a_file_removed_or_replaced_while_open_counts_until_its_last_handle_closes) {
+    temp_folder_t folder;
+    filesystem_collection_t drives;
+    drives.mount("C:", folder.root, "", 0, false);
+    growth_budget_t& budget = drives.growth_budget();
+    budget.set_limits({.growth = 1000, .host_reserve = 0});
+
+    auto writer = drives.open("C:\\A.BIN", 2);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(write_at(*writer, 0, 300), 300u);
+    auto reader = drives.open("C:\\A.BIN", 0);
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(drives.remove("C:\\A.BIN"));
+    EXPECT_EQ(budget.grown(), 300);
+    EXPECT_EQ(write_at(*writer, 300, 100), 100u);
+    writer.reset();
+    EXPECT_EQ(budget.grown(), 400) << "the reader still holds the file";
+    reader.reset();
+    EXPECT_EQ(budget.grown(), 0);
+
+    auto replaced = drives.open("C:\\B.BIN", 2);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(write_at(*replaced, 0, 200), 200u);
+    write_host_file(folder / "C.BIN", std::string(50, 'c'));
+    EXPECT_TRUE(drives.rename("C:\\B.BIN", "C:\\C.BIN"));
+    EXPECT_EQ(budget.grown(), 200);
+    EXPECT_EQ(write_at(*replaced, 200, 900), 800u);
+    replaced.reset();
+    EXPECT_EQ(budget.grown(), 0);
+}
+
 // One handle empties the file again and again while another refills it
 // from where it stands, its bytes sent out or still held: the growth counted
 // stays the file's size, so the loop wins no room.

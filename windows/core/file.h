@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/dospath.h"
 #include "lib/file.h"
 #include "windows/core/syncobj.h"
 
@@ -26,6 +27,9 @@ public:
     bool acquire(const live_handle_t<thread_t>&) override { return is_signaled(); }
 
     std::unique_ptr<zul::file_interface_t> stream;
+    // The name a file was opened by, when its share mode keeps a DeleteFile
+    // of it out while the handle is open; empty otherwise.
+    dospath_t denies_delete;
     uint8_t busy = 0;
     std::mutex lock;
 };

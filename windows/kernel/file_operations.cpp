@@ -21,6 +21,8 @@ namespace {
 
 constexpr uint32_t generic_read = 0x80000000;
 constexpr uint32_t generic_write = 0x40000000;
+constexpr uint32_t file_share_delete = 4;
+constexpr uint32_t file_flag_delete_on_close = 0x04000000;
 
 enum : uint32_t { create_new = 1, create_always = 2, open_existing = 3, open_always = 4, truncate_existing = 5 };
 
@@ -129,7 +131,8 @@ uint32_t copy_file(filesystem_collection_t& drives, const dospath_t& from, const
 
 } // namespace
 
-uint32_t windows_process_t::create_file(const dospath_t& path, uint32_t desired_access, uint32_t creation_disposition)
+uint32_t windows_process_t::create_file(const dospath_t& path, uint32_t desired_access, uint32_t creation_disposition,
+                                        bool shares_delete)
 {
     filesystem_collection_t& drives = drives_of(*this);
     // The handle comes first: a create refused for a full table must not
@@ -145,17 +148,24 @@ uint32_t windows_process_t::create_file(const dospath_t& path, uint32_t desired_
     });
     if (error)
         return set_last_error(error, 0xFFFFFFFF);
-    const uint32_t handle = slot.fill(std::make_unique<file_t>(*handles, std::move(stream)));
+    auto file = std::make_unique<file_t>(*handles, std::move(stream));
+    if (!shares_delete)
+        file->denies_delete = path;
+    const uint32_t handle = slot.fill(std::move(file));
     if (creation_disposition == create_always || creation_disposition == open_always)
         set_last_error(existed ? error_already_exists : 0, 0);
     return handle;
 }
 
+// A file opened to be deleted on its close may be deleted while open too:
+// programs that make a temporary file so may delete it themselves first.
 template <bool W>
-uint32_t windows_process_t::CreateFileAW(uint32_t lpFileName, uint32_t dwDesiredAccess, uint32_t, uint32_t,
-                                         uint32_t dwCreationDisposition, uint32_t, uint32_t)
+uint32_t windows_process_t::CreateFileAW(uint32_t lpFileName, uint32_t dwDesiredAccess, uint32_t dwShareMode,
+                                         uint32_t, uint32_t dwCreationDisposition, uint32_t dwFlagsAndAttributes,
+                                         uint32_t)
 {
-    return create_file(full_dospath(get_ustring<W>(lpFileName, -1)), dwDesiredAccess, dwCreationDisposition);
+    return create_file(full_dospath(get_ustring<W>(lpFileName, -1)), dwDesiredAccess, dwCreationDisposition,
+                       (dwShareMode & file_share_delete) || (dwFlagsAndAttributes & file_flag_delete_on_close));
 }
 
 template <bool W>
@@ -185,11 +195,20 @@ uint32_t windows_process_t::CreateDirectoryAW(uint32_t lpPathName, uint32_t)
 }
 
 // A name that is there and stays is a folder, a file of a read-only drive or
-// one the host keeps.
+// one the host keeps. A file a handle holds without sharing delete stays, as
+// on Windows NT, whose version this Windows reports.
 uint32_t windows_process_t::delete_file(const dospath_t& path)
 {
     filesystem_collection_t& drives = drives_of(*this);
-    const uint32_t error = async_run("DeleteFile", [&drives, path]() -> uint32_t {
+    std::vector<dospath_t> held;
+    for (uint32_t at = handles->find_next(file_t::handle_type, 0, true); at;
+         at = handles->find_next(file_t::handle_type, at, true))
+        if (const dospath_t& name = static_cast<const file_t*>(handles->lookup(at))->denies_delete; !name.empty())
+            held.push_back(name);
+    const uint32_t error = async_run("DeleteFile", [&drives, path, held = std::move(held)]() -> uint32_t {
+        for (const dospath_t& name : held)
+            if (same_file(drives, name, path))
+                return error_sharing_violation;
         if (drives.remove(path))
             return 0;
         return drives.exists(path) ? error_access_denied : missing_name_error(drives, path);

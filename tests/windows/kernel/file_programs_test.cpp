@@ -1,11 +1,14 @@
 // The file calls of a program that misbehaves, built by mingw-w64 and run
 // to its end: a create refused for a full handle table, counts far past
 // the buffer, a file read through a second handle while the first writes
-// it, a program killed with a file left open, writes without end and
-// folders deeper than the host's paths reach.
+// it, a program killed with a file left open, writes without end on a host
+// folder and on a RAM drive, files deleted while open and folders deeper
+// than the host's paths reach.
 
 #include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
+
+#include "fs/filesystem_ramfiles.h"
 
 #include <chrono>
 #include <csignal>
@@ -131,6 +134,39 @@ TEST_F(file_programs, writes_without_end_meet_a_full_disk_at_the_growth_bound)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(output.root))
         held += entry.is_regular_file() ? entry.file_size() : 0;
     EXPECT_LE(held, uint64_t(bound));
+}
+
+// Each file holds 1 MiB, half of it written after its delete, and the
+// drives may grow by 4 MiB and 1,000 bytes: four files fit, the fifth's
+// first write puts out 1,000 bytes, and once the handles close their room
+// comes back. A handle that shares no delete keeps its file.
+TEST_F(file_programs, files_deleted_while_open_count_until_their_handles_close)
+{
+    drives.growth_budget().set_limits({.growth = (4 << 20) + 1000, .host_reserve = 0, .check_step = 1 << 20});
+    EXPECT_EQ(run("held"), "");
+    EXPECT_EQ(host_file("FILECALL.TXT"), " error=00000070 count=000003e8 files=00000005 writes=00000040"
+                                         " deleted=00000004 again=00000001 locked=00000000 error=00000020"
+                                         " unlocked=00000001 temp=00000001");
+    EXPECT_EQ(host_file("HELD.BIN"), std::string(1000, '\0'));
+}
+
+// The RAM drive may hold 4 MiB and 1,000 bytes here: the fifth write of 1
+// MiB puts out the 1,000 bytes and fails as on a full disk, the host holding
+// no more, and a delete gives the bytes back.
+TEST_F(file_programs, a_ram_drive_meets_a_full_disk_at_its_bound)
+{
+    const int32_t ram = drives.mount("R:", "ram", "", 0, false);
+    auto* tree = dynamic_cast<filesystem_ramfiles_t*>(drives.find_filesystem(uint16_t(ram)));
+    ASSERT_TRUE(tree && tree->budget());
+    tree->budget()->set_limits({.growth = (4 << 20) + 1000, .host_reserve = 0});
+    host_memory::reset_peak();
+    const uint64_t before = host_memory::status_bytes("VmRSS");
+    EXPECT_EQ(run("memory"), "");
+    const uint64_t peak = host_memory::status_bytes("VmHWM");
+    EXPECT_LT(peak - before, 256u << 20) << "peak " << (peak >> 10) << " KiB, before " << (before >> 10) << " KiB";
+    EXPECT_EQ(host_file("FILECALL.TXT"),
+              " writes=00000004 error=00000070 count=000003e8 size=004003e8 deleted=00000001 again=00000001");
+    EXPECT_EQ(tree->budget()->grown(), 0x10000);
 }
 
 // The host refuses a path of PATH_MAX bytes or more; the level that reaches

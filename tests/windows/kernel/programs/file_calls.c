@@ -15,6 +15,16 @@
    "grow"   writes 64 KiB at a time to GROW.BIN, at most 1,000 times,
             until a write fails; then deletes it and writes 64 KiB to
             AGAIN.BIN.
+   "memory" writes 1 MiB at a time to R:\FILL.BIN, at most 512 times,
+            until a write fails; then deletes it and writes 64 KiB to
+            R:\AGAIN.BIN.
+   "held"   makes HELD.BIN again and again, at most 10 times, sharing
+            delete: writes 512 KiB to it, deletes it while it is open and
+            writes 512 KiB more, until a write fails, keeping the handles
+            open; then closes them and writes 64 KiB to AGAIN.BIN. Then
+            deletes LOCK.BIN while a handle that shares no delete holds it,
+            and again once it is closed, and TEMP.BIN, opened to be deleted
+            on its close.
    "deep"   makes folders of 200-letter names, each in the one before,
             entering each, until one fails or 21 are made. */
 
@@ -23,6 +33,8 @@
 #define GENERIC_READ 0x80000000ul
 #define GENERIC_WRITE 0x40000000ul
 #define SHARE_BOTH 3
+#define SHARE_ALL 7
+#define DELETE_ON_CLOSE 0x04000000ul
 #define CREATE_NEW 1
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
@@ -54,6 +66,7 @@ enum { table_slots = 4096 };
 
 static void* events[table_slots];
 static char buffer[0x10000];
+static char chunk[0x100000];
 
 static void fill_the_table(void)
 {
@@ -146,21 +159,72 @@ static void write_and_wait(void)
         Sleep(1000);
 }
 
-static void grow(void)
+static void write_again(const char* name)
 {
-    void* file = CreateFileA("GROW.BIN", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
+    void* file = CreateFileA(name, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
+    dword_t count = 0;
+    put_field("again", WriteFile(file, buffer, sizeof buffer, &count, 0));
+    CloseHandle(file);
+}
+
+static void grow(const char* name, const char* again, const char* bytes, dword_t size, dword_t most)
+{
+    void* file = CreateFileA(name, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
     dword_t count = 0, writes = 0;
-    while (writes < 1000 && WriteFile(file, buffer, sizeof buffer, &count, 0))
+    while (writes < most && WriteFile(file, bytes, size, &count, 0))
         ++writes;
     put_field("writes", writes);
     put_field("error", GetLastError());
     put_field("count", count);
     put_field("size", GetFileSize(file, 0));
     CloseHandle(file);
-    put_field("deleted", DeleteFileA("GROW.BIN"));
-    file = CreateFileA("AGAIN.BIN", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
-    put_field("again", WriteFile(file, buffer, sizeof buffer, &count, 0));
-    CloseHandle(file);
+    put_field("deleted", DeleteFileA(name));
+    write_again(again);
+}
+
+/* Eight writes of 64 KiB; 0 when one fails. */
+static int write_half(void* file, dword_t* writes)
+{
+    dword_t count = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (!WriteFile(file, buffer, sizeof buffer, &count, 0)) {
+            put_field("error", GetLastError());
+            put_field("count", count);
+            return 0;
+        }
+        ++*writes;
+    }
+    return 1;
+}
+
+static void hold(void)
+{
+    void* files[10];
+    dword_t made = 0, writes = 0, deleted = 0;
+    void* lock;
+    while (made < 10) {
+        files[made] = CreateFileA("HELD.BIN", GENERIC_WRITE, SHARE_ALL, 0, CREATE_ALWAYS, 0, 0);
+        if (!write_half(files[made++], &writes))
+            break;
+        deleted += DeleteFileA("HELD.BIN");
+        if (!write_half(files[made - 1], &writes))
+            break;
+    }
+    put_field("files", made);
+    put_field("writes", writes);
+    put_field("deleted", deleted);
+    while (made > 0)
+        CloseHandle(files[--made]);
+    write_again("AGAIN.BIN");
+
+    lock = CreateFileA("LOCK.BIN", GENERIC_WRITE, SHARE_BOTH, 0, CREATE_ALWAYS, 0, 0);
+    put_field("locked", DeleteFileA("LOCK.BIN"));
+    put_field("error", GetLastError());
+    CloseHandle(lock);
+    put_field("unlocked", DeleteFileA("LOCK.BIN"));
+    lock = CreateFileA("TEMP.BIN", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, DELETE_ON_CLOSE, 0);
+    put_field("temp", DeleteFileA("TEMP.BIN"));
+    CloseHandle(lock);
 }
 
 /* Each call starts with a last error of its own, so a failure reports its
@@ -200,7 +264,11 @@ void entry(void)
     else if (line[0] == 'k')
         write_and_wait();
     else if (line[0] == 'g')
-        grow();
+        grow("GROW.BIN", "AGAIN.BIN", buffer, sizeof buffer, 1000);
+    else if (line[0] == 'm')
+        grow("R:\\FILL.BIN", "R:\\AGAIN.BIN", chunk, sizeof chunk, 512);
+    else if (line[0] == 'h')
+        hold();
     else if (line[0] == 'd')
         deep();
     write_report("FILECALL.TXT");
