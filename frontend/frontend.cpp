@@ -7,9 +7,6 @@
 #include "lib/safe_buffer.h"
 #include "startup/command_line.h"
 
-#include <chrono>
-#include <thread>
-
 namespace stdfs = std::filesystem;
 
 namespace {
@@ -95,15 +92,8 @@ frontend_t::frontend_t(command_line_t& command_line)
 
 frontend_t::~frontend_t()
 {
-    // The tasks are only ever destroyed once they have stopped.
-    for (asynchronous_task_t* task : {static_cast<asynchronous_task_t*>(verifier.get()),
-                                      static_cast<asynchronous_task_t*>(copier.get()),
-                                      static_cast<asynchronous_task_t*>(scanner.get())})
-        if (task) {
-            task->cancel();
-            while (task->state == asynchronous_task_t::running)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+    // The bodies use the members declared after the tasks too.
+    stop_tasks();
     screen.children.clear();
     if (host->ui_client == this)
         host->ui_client = nullptr;
@@ -375,8 +365,7 @@ bool frontend_t::poll_task()
         return false;
     if (task->state == asynchronous_task_t::running)
         return update_progress();
-    if (task->result.valid())
-        task->result.wait();
+    task->wait_for_body();
     advance_flow();
     return false;
 }
@@ -410,6 +399,17 @@ void frontend_t::advance_flow()
     default:
         break;
     }
+}
+
+void frontend_t::stop_tasks()
+{
+    const std::array<asynchronous_task_t*, 3> tasks = {verifier.get(), copier.get(), scanner.get()};
+    for (asynchronous_task_t* task : tasks)
+        if (task)
+            task->cancel();
+    for (asynchronous_task_t* task : tasks)
+        if (task)
+            task->wait_for_body();
 }
 
 void frontend_t::cancel_task()

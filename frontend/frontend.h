@@ -156,6 +156,8 @@ public:
     bool poll_task();
     void advance_flow();
     void cancel_task();
+    // Cancels every task held and waits until each body has returned.
+    void stop_tasks();
 
     // The game list.
     void refresh_game_list(bool initial);

@@ -1,8 +1,5 @@
 #include "frontend/frontend.h"
 
-#include <chrono>
-#include <thread>
-
 #include "host/os_interface_sdl_base.h"
 
 namespace stdfs = std::filesystem;
@@ -56,15 +53,7 @@ void frontend_t::handle_command(uint32_t id)
         if (scanner || copier || verifier) {
             host->show_status(0, 3600 * host->ticks_per_second(), nullptr, "Canceling operation\u2026");
             host->redraw(true);
-            for (asynchronous_task_t* task : {static_cast<asynchronous_task_t*>(verifier.get()),
-                                              static_cast<asynchronous_task_t*>(copier.get()),
-                                              static_cast<asynchronous_task_t*>(scanner.get())}) {
-                if (!task)
-                    continue;
-                task->cancel();
-                while (task->state == asynchronous_task_t::running)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
+            stop_tasks();
             verifier.reset();
             copier.reset();
             scanner.reset();

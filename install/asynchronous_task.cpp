@@ -13,8 +13,13 @@ asynchronous_task_t::asynchronous_task_t(os_interface_t& os, const user_folders_
 
 asynchronous_task_t::~asynchronous_task_t()
 {
-    // The runner stores the progress after the state, so it may still be
-    // returning when the owner sees the task end.
+    // The runner's thread may still be returning when the owner sees the
+    // task end.
+    wait_for_body();
+}
+
+void asynchronous_task_t::wait_for_body()
+{
     if (result.valid())
         result.wait();
 }
@@ -46,7 +51,8 @@ void asynchronous_task_t::begin_async(const char* title_text, const char* detail
         started = launcher([this, body = std::move(body)] { return run_body(body); });
     } catch (const std::exception& error) {
         // Left `running`, an owner that cancels and waits would wait for ever.
-        fail_with(error.what(), false);
+        queue_message(error.what(), false);
+        state = failed;
         throw;
     }
     result = std::move(started);
@@ -54,26 +60,32 @@ void asynchronous_task_t::begin_async(const char* title_text, const char* detail
 
 bool asynchronous_task_t::run_body(const std::function<bool()>& body)
 {
+    bool value = false;
     try {
-        const bool value = body();
-        uint32_t expected = running;
-        state.compare_exchange_strong(expected, idle);
+        value = body();
         progress = 1.0f;
-        return value;
     } catch (const std::exception& error) {
-        fail_with(error.what(), false);
+        queue_message(error.what(), false);
     } catch (...) {
-        fail_with("Unexpected exception error.", true);
+        queue_message("Unexpected exception error.", true);
     }
-    return false;
+    uint32_t end = idle;
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock);
+        if (!messages.empty())
+            end = failed;
+    }
+    // The state goes last: once it has left `running` the owner may destroy
+    // or restart the task, and nothing here touches it again.
+    state = end;
+    return value;
 }
 
-void asynchronous_task_t::fail_with(const char* text, bool only_if_empty)
+void asynchronous_task_t::queue_message(const char* text, bool only_if_empty)
 {
     std::lock_guard<std::recursive_mutex> hold(lock);
     if (!only_if_empty || messages.empty())
         messages.emplace_back(text);
-    state = failed;
 }
 
 float asynchronous_task_t::get_status(std::string& title_out, std::string& detail_out)
@@ -127,7 +139,7 @@ void asynchronous_task_t::pulse()
 
 bool asynchronous_task_t::post_message(const char* text)
 {
-    fail_with(text, false);
+    queue_message(text, false);
     return false;
 }
 

@@ -8,7 +8,10 @@
 //
 // Every error of a body ends as a queued text with the state `failed`, so
 // an owner that sees the state leave `running` tells failure from success
-// by `has_messages` alone.
+// by `has_messages` alone. The state leaves `running` only once the body has
+// returned: a body goes on after it posts a message (a scan past a path it
+// cannot read, a verifier listing what to clean up), and an owner that took
+// the end for its cue would free or reuse what the body still uses.
 
 #include <atomic>
 #include <cstdint>
@@ -49,6 +52,9 @@ public:
     bool has_messages();
     std::string pop_message();
     void cancel() { cancel_requested = true; }
+    // Waits until the last body started has returned and its runner has
+    // ended; an owner calls it before it destroys a task that may still run.
+    void wait_for_body();
 
     // The body's side (each also safe on the owner's thread).
     void set_title(const std::string& text);
@@ -56,8 +62,9 @@ public:
     void set_progress(float fraction) { progress = fraction; }
     // Advances the indeterminate progress, at most once per 16 ms.
     void pulse();
-    // Queues the text as it stands (never as a format) and marks the task
-    // failed; false, so that a body can return its result.
+    // Queues the text as it stands (never as a format); the task ends
+    // `failed` when its body returns. False, so that a body can return its
+    // result.
     bool post_message(const char* text);
     // Throws "Operation cancelled." once the owner has asked.
     void check_cancel();
@@ -84,5 +91,5 @@ private:
     static std::future<bool> launch_thread(std::function<bool()> runner);
 
     bool run_body(const std::function<bool()>& body);
-    void fail_with(const char* text, bool only_if_empty);
+    void queue_message(const char* text, bool only_if_empty);
 };

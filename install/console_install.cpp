@@ -322,8 +322,7 @@ bool console_install_t::wait_task(asynchronous_task_t& task, const char* label, 
         std::fflush(err);
         std::this_thread::sleep_for(poll_interval);
     }
-    if (task.result.valid())
-        task.result.wait();
+    task.wait_for_body();
     std::fprintf(err, "%-79s\r", "Done");
     bool clean = true;
     while (task.has_messages()) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "lib/exception.h"
 #include "tests/install/install_test_support.h"
@@ -24,7 +25,6 @@ protected:
     {
         task.begin_async("Working…", "first", std::move(body));
         wait_until_done(task);
-        task.result.wait();  // the runner stores the progress after the state
     }
 
     std::vector<std::string> drained()
@@ -95,6 +95,29 @@ TEST_F(asynchronous_task_test, endings_of_a_body)
         EXPECT_EQ(detail, "first");
         EXPECT_EQ(drained(), c.messages);
     }
+}
+
+// A body goes on after it posts; the owner, who may destroy the task once it
+// has ended, must not see it end before the body has returned.
+TEST_F(asynchronous_task_test, a_message_does_not_end_the_task_before_its_body)
+{
+    std::atomic<bool> seen{false};
+    std::atomic<bool> returned{false};
+    task.begin_async("t", "", [&] {
+        task.post_message("NOTES.TXT is not a recognized image file or directory");
+        while (!seen)
+            std::this_thread::yield();
+        returned = true;
+        return false;
+    });
+    while (!task.has_messages())
+        std::this_thread::yield();
+    EXPECT_EQ(task.state, asynchronous_task_t::running);
+    seen = true;
+    wait_until_done(task);
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(task.state, asynchronous_task_t::failed);
+    EXPECT_EQ(drained(), std::vector<std::string>{"NOTES.TXT is not a recognized image file or directory"});
 }
 
 TEST_F(asynchronous_task_test, a_cancel_before_the_first_check_ends_the_body)

@@ -242,6 +242,27 @@ TEST_F(states_test_t, a_running_task_is_polled_shown_and_cancelled)
     EXPECT_EQ(m.scanner, nullptr);
 }
 
+// The verifier goes on after "Unable to locate…" (it lists what to clean
+// up): Next must not free it before its body has returned.
+TEST_F(states_test_t, a_task_that_posted_is_not_gone_on_with_while_its_body_runs)
+{
+    frontend_t& m = make_manager();
+    task_script_t script;
+    script.queued = {"Unable to locate any known games in target directory."};
+    m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log);
+    script.start(*m.verifier);
+    m.set_screen(fe::state_verifying, true);
+    while (!m.verifier->has_messages())
+        std::this_thread::yield();
+    m.handle_command(fe::cmd_next);
+    EXPECT_EQ(m.state, fe::state_verifying);
+    ASSERT_NE(m.verifier, nullptr);
+    script.released = true;
+    run_task(fe::state_verifying);
+    EXPECT_EQ(m.state, fe::state_verify_result);
+    EXPECT_EQ(m.message_text.text, "Unable to locate any known games in target directory.");
+}
+
 TEST_F(states_test_t, exit_cancels_and_waits_for_the_tasks)
 {
     frontend_t& m = make_manager();
