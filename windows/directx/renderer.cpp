@@ -329,9 +329,11 @@ void d3_renderer_t::set_texture(uint32_t stage, const live_handle_t<dd_surface_t
     }
     if (surface == state.texture)
         return;
-    if (surface)
-        textures_in_use.push_back(texture);
+    // Outside a scene nothing queued reads the texture: the current one is
+    // held by `current_texture`, and the next scene's start lists it.
     if (scene_open) {
+        if (surface)
+            textures_in_use.push_back(texture);
         reserve(12);
         put_command(op_set_texture | (stage & 0xFF) << 8);
         put(uint64_t(reinterpret_cast<uintptr_t>(surface)));

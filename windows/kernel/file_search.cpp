@@ -1,6 +1,7 @@
 // FindFirstFile, FindNextFile and FindClose: one listing job at
 // FindFirstFile, whose entries the search hands out unchanged however the
-// folder changes afterwards.
+// folder changes afterwards; a listing that would take the open searches
+// past their budget is refused.
 
 #include "windows/core/handle_table.h"
 #include "windows/core/time_conversion.h"
@@ -68,8 +69,11 @@ uint32_t windows_process_t::FindFirstFileAW(uint32_t lpFileName, uint32_t lpFind
     });
     if (entries.empty())
         return set_last_error(error_file_not_found, 0xFFFFFFFF);
+    const size_t cost = filefind_t::cost_of(entries);
+    if (!filefind_t::take(cost))
+        return set_last_error(error_not_enough_memory, 0xFFFFFFFF);
     const std::vector<uint8_t> record = find_data<W>(entries.front());
-    const uint32_t handle = handles->allocate(std::make_unique<filefind_t>(*handles, std::move(entries)));
+    const uint32_t handle = handles->allocate(std::make_unique<filefind_t>(*handles, std::move(entries), cost));
     if (handle == 0)
         return set_last_error(error_too_many_open_files, 0xFFFFFFFF);
     write_guest(lpFindFileData, record.data(), uint32_t(record.size()));

@@ -188,6 +188,9 @@ uint32_t windows_process_t::RegCreateKeyExAW(uint32_t hKey, uint32_t lpSubKey, u
     // A key comes into being with its first value: until then it is new.
     const uint32_t disposition = owner->registry.key_exists(path) ? reg_opened_existing_key : reg_created_new_key;
     const uint32_t handle = handles->allocate(std::make_unique<regkey_t>(*handles, std::move(path)));
+    // A full handle table fails as every call that makes a handle does.
+    if (handle == 0)
+        return error_not_enough_memory;
     if (lpdwDisposition)
         write_guest(lpdwDisposition, &disposition, 4);
     write_guest(phkResult, &handle, 4);
@@ -201,7 +204,7 @@ uint32_t windows_process_t::RegOpenKeyAW(uint32_t hKey, uint32_t lpSubKey, uint3
 }
 
 // Every path opens, whether the key exists or not, but for one too long
-// to keep.
+// to keep or with no handle left.
 template <bool W>
 uint32_t windows_process_t::RegOpenKeyExAW(uint32_t hKey, uint32_t lpSubKey, uint32_t, uint32_t, uint32_t phkResult)
 {
@@ -209,6 +212,8 @@ uint32_t windows_process_t::RegOpenKeyExAW(uint32_t hKey, uint32_t lpSubKey, uin
     if (path.size() > longest_key_path)
         return error_invalid_parameter;
     const uint32_t handle = handles->allocate(std::make_unique<regkey_t>(*handles, std::move(path)));
+    if (handle == 0)
+        return error_not_enough_memory;
     write_guest(phkResult, &handle, 4);
     return error_success;
 }

@@ -1,6 +1,6 @@
 // The command queue's words as the writer lays them down: scenes, state
-// commands and when they are skipped, index packing, the draw counts, and
-// the two fatal errors of the writer.
+// commands and when they are skipped, the textures held for a scene, index
+// packing, the draw counts, and the two fatal errors of the writer.
 
 #include "tests/windows/directx/renderer_fixture.h"
 
@@ -175,6 +175,29 @@ TEST_F(render_queue, nothing_is_queued_outside_a_scene)
     EXPECT_EQ(position(), 0u);
     EXPECT_EQ(renderer().state.fvf, 0x144u);
     EXPECT_EQ(renderer().state.vertex_size, 7u);
+}
+
+// Only queued draws read the textures held for them: textures switched
+// without a scene are not kept, however many, and a scene starts holding
+// the current one.
+TEST_F(render_queue, textures_are_held_for_the_scenes_that_bind_them)
+{
+    const live_handle_t<dd_surface_t> first = make_surface(8, 8, 16);
+    const live_handle_t<dd_surface_t> second = make_surface(8, 8, 16);
+    for (int i = 0; i < 10'000; ++i)
+        renderer().set_texture(0, i % 2 ? second : first);
+    EXPECT_TRUE(renderer().textures_in_use.empty());
+    EXPECT_EQ(renderer().current_texture.object(), second.object());
+
+    begin();
+    ASSERT_EQ(renderer().textures_in_use.size(), 1u);
+    EXPECT_EQ(renderer().textures_in_use[0].object(), second.object());
+    renderer().set_texture(0, first);
+    ASSERT_EQ(renderer().textures_in_use.size(), 2u);
+    EXPECT_EQ(renderer().textures_in_use[1].object(), first.object());
+    renderer().flush();
+    renderer().set_texture(0, second);
+    EXPECT_EQ(renderer().textures_in_use.size(), 2u);
 }
 
 TEST_F(render_queue, missing_rasterizers_are_reported_once_every_256th_scene)

@@ -1,9 +1,12 @@
 // File searches: what the drive collection lists, as records of both
-// forms, taken once at FindFirstFile.
+// forms, taken once at FindFirstFile, and the budget open searches share.
 
 #include "tests/windows/kernel/files_fixture.h"
 
+#include "windows/kernel/filefind.h"
+
 #include <set>
+#include <vector>
 
 namespace windows_test {
 namespace {
@@ -112,6 +115,42 @@ TEST_F(file_search, a_search_is_a_snapshot_continued_in_either_form)
     const result_t not_search = call("FindNextFileA", {caller.handle(), at(record)});
     EXPECT_EQ(not_search.eax, 0u);
     EXPECT_EQ(not_search.error, 6u);
+}
+
+// Open searches of a large folder take from one budget, however little the
+// files hold: past it FindFirstFile fails and writes no record, and a
+// search closed gives its share back.
+TEST_F(file_search, open_searches_share_a_budget_for_their_entries)
+{
+    for (int k = 0; k < 1000; ++k)
+        write_file("GAME\\MANY\\" + std::string(200, 'N') + std::to_string(1000 + k), "");
+    const size_t before = windows::filefind_t::held_bytes();
+    put(at(0), "MANY\\*");
+    std::vector<uint32_t> searches;
+    result_t refused{};
+    while (searches.size() < 4096) {
+        const result_t first = call("FindFirstFileA", {at(0), at(record)});
+        if (first.eax == invalid) {
+            refused = first;
+            break;
+        }
+        searches.push_back(first.eax);
+    }
+    ASSERT_FALSE(searches.empty());
+    EXPECT_EQ(refused.eax, invalid);
+    EXPECT_EQ(refused.error, 8u);
+    const size_t cost = (windows::filefind_t::held_bytes() - before) / searches.size();
+    EXPECT_EQ(searches.size(), (windows::filefind_t::budget - before) / cost);
+    std::memset(host(at(record)), 0xCC, 318);
+    EXPECT_EQ(call("FindFirstFileA", {at(0), at(record)}).error, 8u);
+    EXPECT_EQ(host(at(record))[0], 0xCC);
+
+    EXPECT_EQ(call("FindClose", {searches.back()}).eax, 1u);
+    searches.back() = call("FindFirstFileA", {at(0), at(record)}).eax;
+    EXPECT_NE(searches.back(), invalid);
+    for (uint32_t search : searches)
+        call("FindClose", {search});
+    EXPECT_EQ(windows::filefind_t::held_bytes(), before);
 }
 
 // An ANSI record holds the Windows-1252 bytes that CreateFileA reads back.

@@ -1,5 +1,6 @@
 // advapi32's registry bodies against the machine's registry: key paths,
-// result codes, the ANSI and wide sizes of values, and bad guest pointers.
+// result codes, a full handle table, the ANSI and wide sizes of values, and
+// bad guest pointers.
 
 #include "tests/windows/core/guest_page_fault.h"
 #include "tests/windows/kernel/guest_registry_fixture.h"
@@ -111,6 +112,34 @@ TEST_F(registry_api_test, creating_a_key_does_not_store_it)
     EXPECT_TRUE(registry().keys.empty());
     registry().set_value(u"hkey_current_user\\software\\new", u"v", value_t(text_t(u"x")));
     EXPECT_EQ(disposition(), 2u);
+}
+
+// With every handle in use no key opens: the call fails and writes neither
+// a handle nor a disposition; a key closed makes room again.
+TEST_F(registry_api_test, no_key_opens_with_the_handle_table_full)
+{
+    ansi(text_at, "Software\\Game");
+    uint32_t last = 0;
+    for (uint32_t k = 0; k < windows::handle_table_t::slot_count; ++k) {
+        if (p().RegOpenKeyExAW<false>(hkcu, text_at, 0, 0, out_at) != 0)
+            break;
+        last = peek32(out_at);
+        ASSERT_NE(last, 0u);
+    }
+    ASSERT_NE(last, 0u);
+    poke32(out_at, 0xEEEEEEEE);
+    poke32(out_at + 4, 0xEEEEEEEE);
+    EXPECT_EQ(p().RegOpenKeyExAW<false>(hkcu, text_at, 0, 0, out_at), 8u);
+    EXPECT_EQ(p().RegOpenKeyAW<true>(hklm, 0, out_at), 8u);
+    EXPECT_EQ(p().RegCreateKeyExAW<false>(hkcu, text_at, 0, 0, 0, 0, 0, out_at, out_at + 4), 8u);
+    EXPECT_EQ(p().RegCreateKeyAW<false>(last, 0, out_at), 8u);
+    EXPECT_EQ(peek32(out_at), 0xEEEEEEEEu);
+    EXPECT_EQ(peek32(out_at + 4), 0xEEEEEEEEu);
+
+    ASSERT_EQ(p().RegCloseKey(last), 0u);
+    EXPECT_EQ(p().RegCreateKeyExAW<false>(hkcu, text_at, 0, 0, 0, 0, 0, out_at, out_at + 4), 0u);
+    EXPECT_EQ(path_of(peek32(out_at)), u"HKEY_CURRENT_USER\\Software\\Game");
+    EXPECT_EQ(peek32(out_at + 4), 1u);
 }
 
 TEST_F(registry_api_test, the_default_value_is_named_at)
