@@ -22,29 +22,15 @@
 #include "tests/game/sample_game_files.h"
 #include "tests/install/definition_builder.h"
 #include "tests/install/install_test_support.h"
+#include "tests/startup/launch_test_support.h"
 #include "tests/install/replacement_stops.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
 
-class scripted_host_t : public fs_test::fake_host_t {
-public:
-    bool start_system(system_t*) override { return true; }
-    run_result_t run(const char*) override
-    {
-        on_run();
-        return {};
-    }
-    std::function<void()> on_run = [] {};
-};
-
-class bare_machine_t : public launch_machine_t {
-public:
-    system_t* system() override { return nullptr; }
-    zul::logger_t* find_logger(const char*) override { return nullptr; }
-    int32_t* windows_worker_count() override { return nullptr; }
-};
+using launch_test::bare_machine_t;
+using launch_test::scripted_host_t;
 
 class console_install_lock_test_t : public testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // machine that records its preparation, and the factory that builds it, which
 // lacks only what the program itself lacks.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,27 @@ public:
     int32_t* windows_worker_count() override { return nullptr; }
 
     std::vector<std::string>& calls;
+};
+
+// A host whose machine runs do what the test scripts, for a game run from
+// its copy while another process or thread acts on it.
+class scripted_host_t : public fs_test::fake_host_t {
+public:
+    bool start_system(system_t*) override { return true; }
+    run_result_t run(const char*) override
+    {
+        on_run();
+        return {};
+    }
+    std::function<void()> on_run = [] {};
+};
+
+// A machine that is nothing but the run its host scripts.
+class bare_machine_t : public launch_machine_t {
+public:
+    system_t* system() override { return nullptr; }
+    zul::logger_t* find_logger(const char*) override { return nullptr; }
+    int32_t* windows_worker_count() override { return nullptr; }
 };
 
 // Installs a factory of fake machines that report to `calls`; the Windows

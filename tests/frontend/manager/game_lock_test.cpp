@@ -20,6 +20,7 @@
 #include "tests/install/install_test_support.h"
 #include "tests/install/kill_points.h"
 #include "tests/install/replacement_stops.h"
+#include "tests/startup/launch_test_support.h"
 
 namespace {
 
@@ -28,23 +29,8 @@ using fe = frontend_t;
 
 // The host and the machine of a game run from its copy by `velmox <copy>`:
 // the machine is nothing, and the run is what the test scripts.
-class game_run_host_t : public fs_test::fake_host_t {
-public:
-    bool start_system(system_t*) override { return true; }
-    run_result_t run(const char*) override
-    {
-        on_run();
-        return {};
-    }
-    std::function<void()> on_run = [] {};
-};
-
-class bare_machine_t : public launch_machine_t {
-public:
-    system_t* system() override { return nullptr; }
-    zul::logger_t* find_logger(const char*) override { return nullptr; }
-    int32_t* windows_worker_count() override { return nullptr; }
-};
+using game_run_host_t = launch_test::scripted_host_t;
+using launch_test::bare_machine_t;
 
 class game_lock_test_t : public fixture_t {
 protected:

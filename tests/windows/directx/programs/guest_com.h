@@ -1,6 +1,7 @@
 /* What the DirectX test programs need to call COM methods: the result and
-   GUID types and the address in an interface's vtable slot. Included after
-   tests/windows/guest_report.h, which gives dword_t. */
+   GUID types, the address in an interface's vtable slot and the calls
+   through it. Included after tests/windows/guest_report.h, which gives
+   dword_t. */
 
 #ifndef GUEST_COM_H
 #define GUEST_COM_H
@@ -13,5 +14,28 @@ typedef struct {
 } guid_t;
 
 static void* method(void* self, int slot) { return (*(void***)self)[slot]; }
+
+/* A method of an interface called by its vtable slot with up to seven
+   arguments, each passed as a dword. */
+typedef hresult_t(__stdcall* call0_t)(void*);
+typedef hresult_t(__stdcall* call1_t)(void*, dword_t);
+typedef hresult_t(__stdcall* call2_t)(void*, dword_t, dword_t);
+typedef hresult_t(__stdcall* call3_t)(void*, dword_t, dword_t, dword_t);
+typedef hresult_t(__stdcall* call4_t)(void*, dword_t, dword_t, dword_t, dword_t);
+typedef hresult_t(__stdcall* call5_t)(void*, dword_t, dword_t, dword_t, dword_t, dword_t);
+typedef hresult_t(__stdcall* call6_t)(void*, dword_t, dword_t, dword_t, dword_t, dword_t, dword_t);
+typedef hresult_t(__stdcall* call7_t)(void*, dword_t, dword_t, dword_t, dword_t, dword_t, dword_t, dword_t);
+
+#define A(x) ((dword_t)(x))
+#define CALL0(self, slot) ((call0_t)method(self, slot))(self)
+#define CALL1(self, slot, a) ((call1_t)method(self, slot))(self, A(a))
+#define CALL2(self, slot, a, b) ((call2_t)method(self, slot))(self, A(a), A(b))
+#define CALL3(self, slot, a, b, c) ((call3_t)method(self, slot))(self, A(a), A(b), A(c))
+#define CALL4(self, slot, a, b, c, d) ((call4_t)method(self, slot))(self, A(a), A(b), A(c), A(d))
+#define CALL5(self, slot, a, b, c, d, e) ((call5_t)method(self, slot))(self, A(a), A(b), A(c), A(d), A(e))
+#define CALL6(self, slot, a, b, c, d, e, f) \
+    ((call6_t)method(self, slot))(self, A(a), A(b), A(c), A(d), A(e), A(f))
+#define CALL7(self, slot, a, b, c, d, e, f, g) \
+    ((call7_t)method(self, slot))(self, A(a), A(b), A(c), A(d), A(e), A(f), A(g))
 
 #endif

@@ -13,6 +13,7 @@
 
 #include "tests/windows/guest_report.h"
 #include "tests/windows/directx/programs/guest_com.h"
+#include "tests/windows/directx/programs/guest_builtins.h"
 #include "tests/windows/directx/programs/member_rasteriser_scenes.h"
 #include "tests/windows/user/programs/window_types.h"
 
@@ -46,49 +47,7 @@ __declspec(dllimport) char* __stdcall GetCommandLineA(void);
 __declspec(dllimport) dword_t __stdcall GetFileAttributesA(const char*);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
-typedef hresult_t(__stdcall* call0_t)(void*);
-typedef hresult_t(__stdcall* call1_t)(void*, dword_t);
-typedef hresult_t(__stdcall* call2_t)(void*, dword_t, dword_t);
-typedef hresult_t(__stdcall* call3_t)(void*, dword_t, dword_t, dword_t);
-typedef hresult_t(__stdcall* call4_t)(void*, dword_t, dword_t, dword_t, dword_t);
-typedef hresult_t(__stdcall* call5_t)(void*, dword_t, dword_t, dword_t, dword_t, dword_t);
-typedef hresult_t(__stdcall* call6_t)(void*, dword_t, dword_t, dword_t, dword_t, dword_t, dword_t);
-
-#define A(x) ((dword_t)(x))
-#define CALL0(self, slot) ((call0_t)method(self, slot))(self)
-#define CALL1(self, slot, a) ((call1_t)method(self, slot))(self, A(a))
-#define CALL2(self, slot, a, b) ((call2_t)method(self, slot))(self, A(a), A(b))
-#define CALL3(self, slot, a, b, c) ((call3_t)method(self, slot))(self, A(a), A(b), A(c))
-#define CALL4(self, slot, a, b, c, d) ((call4_t)method(self, slot))(self, A(a), A(b), A(c), A(d))
-#define CALL5(self, slot, a, b, c, d, e) ((call5_t)method(self, slot))(self, A(a), A(b), A(c), A(d), A(e))
-#define CALL6(self, slot, a, b, c, d, e, f) \
-    ((call6_t)method(self, slot))(self, A(a), A(b), A(c), A(d), A(e), A(f))
-
-/* The compiler may call these for copies and clears of its own. */
-void* memcpy(void* to, const void* from, unsigned size)
-{
-    for (unsigned i = 0; i < size; ++i)
-        ((volatile unsigned char*)to)[i] = ((const unsigned char*)from)[i];
-    return to;
-}
-void* memset(void* to, int value, unsigned size)
-{
-    for (unsigned i = 0; i < size; ++i)
-        ((volatile unsigned char*)to)[i] = (unsigned char)value;
-    return to;
-}
-
 static void check(const char* name, hresult_t result) { put_field(name, (dword_t)result); }
-
-static dword_t float_bits(float value)
-{
-    union {
-        float f;
-        dword_t d;
-    } both;
-    both.f = value;
-    return both.d;
-}
 
 static DWORD __stdcall window_procedure(HANDLE window, DWORD message, DWORD wparam, DWORD lparam)
 {

@@ -38,22 +38,6 @@ enum { dd_create_palette = 5, dd_create_surface = 6, dd_set_cooperative_level = 
 enum { s_release = 2, s_blt = 5, s_blt_fast = 7, s_flip = 11, s_get_attached = 12, s_lock = 25,
        s_set_color_key = 29, s_set_palette = 31, s_unlock = 32 };
 
-typedef hresult_t(__stdcall* call0_t)(void*);
-typedef hresult_t(__stdcall* call1_t)(void*, dword_t);
-typedef hresult_t(__stdcall* call2_t)(void*, dword_t, dword_t);
-typedef hresult_t(__stdcall* call3_t)(void*, dword_t, dword_t, dword_t);
-typedef hresult_t(__stdcall* call4_t)(void*, dword_t, dword_t, dword_t, dword_t);
-typedef hresult_t(__stdcall* call5_t)(void*, dword_t, dword_t, dword_t, dword_t, dword_t);
-
-#define CALL0(self, slot) ((call0_t)method(self, slot))(self)
-#define CALL1(self, slot, a) ((call1_t)method(self, slot))(self, (dword_t)(a))
-#define CALL2(self, slot, a, b) ((call2_t)method(self, slot))(self, (dword_t)(a), (dword_t)(b))
-#define CALL3(self, slot, a, b, c) ((call3_t)method(self, slot))(self, (dword_t)(a), (dword_t)(b), (dword_t)(c))
-#define CALL4(self, slot, a, b, c, d)                                                                              \
-    ((call4_t)method(self, slot))(self, (dword_t)(a), (dword_t)(b), (dword_t)(c), (dword_t)(d))
-#define CALL5(self, slot, a, b, c, d, e)                                                                           \
-    ((call5_t)method(self, slot))(self, (dword_t)(a), (dword_t)(b), (dword_t)(c), (dword_t)(d), (dword_t)(e))
-
 static void* dd;
 /* The first call that failed, and its result. */
 static const char* failed;
