@@ -200,6 +200,9 @@ public:
     void add_verify_next();
     bool add_verify_rename_path(install_verifier_t::found_t& record);
     void add_verify_done();
+    // Leaves an installer or updater that does not run: its verification
+    // and the game locks go, and the next scan result comes.
+    void skip_installer_run();
     // Runs the updater, verified in its install folder, on the copy at
     // `target` once no other process changes that game.
     void launch_updater(const variant_ref_t& updater, const std::filesystem::path& target);

@@ -29,9 +29,7 @@ void frontend_t::installer_verify_begin(const stdfs::path& folder, const stdfs::
 {
     // No folder: the installer's could not be made, and it never ran.
     if (!verifier || folder.empty()) {
-        verifier.reset();
-        replacement_done();
-        next_scan_result();
+        skip_installer_run();
         return;
     }
     verified_copy.clear();
@@ -137,11 +135,7 @@ void frontend_t::add_verify_done()
         if (runs_installer) {
             launch({}, "Use the installer to install the game\u2019s files to any location on the C: drive, and then "
                        "exit when finished.",
-                   first, [this] {
-                       verifier.reset();
-                       replacement_done();
-                       next_scan_result();
-                   });
+                   first, [this] { skip_installer_run(); });
             return;
         }
         if (!first.desc->upgradeid.empty() && scanner && scan_index < scanner->results.size() &&
@@ -159,6 +153,13 @@ void frontend_t::add_verify_done()
         show_message(state_verify_result, "Added " + std::to_string(count) + " new games");
 }
 
+void frontend_t::skip_installer_run()
+{
+    verifier.reset();
+    replacement_done();
+    next_scan_result();
+}
+
 void frontend_t::launch_updater(const variant_ref_t& updater, const stdfs::path& target)
 {
     // The updater changes the copy it applies to: no other process changes
@@ -170,11 +171,7 @@ void frontend_t::launch_updater(const variant_ref_t& updater, const stdfs::path&
             upgrade_target = target.string();
             // A cancel leaves the updater's copy to the process that changes it.
             launch({}, "Follow the upgrade instruction, leaving all options at their default values.", updater,
-                   [this] {
-                       verifier.reset();
-                       replacement_done();
-                       next_scan_result();
-                   });
+                   [this] { skip_installer_run(); });
         },
         [this, updater] {
             remove_failed_copy(game_install_path(folders, updater));
