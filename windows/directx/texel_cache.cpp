@@ -36,13 +36,8 @@ void texel_cache_t::bind(dd_surface_t& surface)
     if (surface.texel_binder != serial && !surface.texels_shared) {
         surface.texels_shared = 1;
         // Its copy stays as it is, for the workers that may read it.
-        if (surface.texel_cache) {
-            texel_cache_t& counting = *surface.texel_cache;
-            counting.hold.resize(counting.hold.amount() - surface.texel_bytes);
-            counting.uses.erase(surface.texel_use);
-            surface.texel_cache = nullptr;
-            surface.texel_bytes = 0;
-        }
+        if (surface.texel_cache)
+            surface.texel_cache->uncount(surface);
     }
     if (surface.texel_cache == this)
         uses.splice(uses.begin(), uses, surface.texel_use);
@@ -86,13 +81,18 @@ void texel_cache_t::fill(dd_surface_t& surface)
 
 void texel_cache_t::give_back(dd_surface_t& surface)
 {
+    uncount(surface);
+    std::vector<uint32_t>().swap(surface.texels);
+    surface.texel_shift = 0;
+    surface.texels_dirty = 1;
+}
+
+void texel_cache_t::uncount(dd_surface_t& surface)
+{
     hold.resize(hold.amount() - surface.texel_bytes);
     uses.erase(surface.texel_use);
     surface.texel_cache = nullptr;
     surface.texel_bytes = 0;
-    std::vector<uint32_t>().swap(surface.texels);
-    surface.texel_shift = 0;
-    surface.texels_dirty = 1;
 }
 
 } // namespace windows::win3d

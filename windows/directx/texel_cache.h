@@ -57,6 +57,9 @@ public:
     void give_back(dd_surface_t& surface);
 
 private:
+    // Stops counting the copy of `surface`, which keeps its texels.
+    void uncount(dd_surface_t& surface);
+
     // This cache's mark in the surfaces it has bound.
     const uint64_t serial;
     // Most recently drawn first.
