@@ -24,4 +24,15 @@ inline uint64_t status_bytes(const std::string& field)
 // the run's own.
 inline void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// How far the resident size peaked, while `run` ran, above what the process
+// held when it began.
+template <class Run>
+uint64_t peak_growth(Run&& run)
+{
+    reset_peak();
+    const uint64_t before = status_bytes("VmRSS");
+    run();
+    return status_bytes("VmHWM") - before;
+}
+
 } // namespace host_memory

@@ -46,10 +46,8 @@ struct texture_flood_program_test : program_fixture_t {
         machine.reset();
         EXPECT_EQ(texel_cache_t::held_bytes(), 0u);
         malloc_trim(0);
-        host_memory::reset_peak();
-        const uint64_t before = host_memory::status_bytes("VmRSS");
-        EXPECT_EQ(run_program(("D:\\TEXFLOOD.EXE " + std::to_string(count)).c_str()), "");
-        return host_memory::status_bytes("VmHWM") - before;
+        return host_memory::peak_growth(
+            [&] { EXPECT_EQ(run_program(("D:\\TEXFLOOD.EXE " + std::to_string(count)).c_str()), ""); });
     }
 };
 

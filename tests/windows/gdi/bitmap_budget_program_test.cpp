@@ -26,10 +26,10 @@ TEST_F(bitmap_budget_program_test, bitmaps_stop_at_their_budget_and_give_it_back
     const case_t cases[] = {{"bitmap", 11, 8192}, {"compatible", 750, 1024}};
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.argument);
-        host_memory::reset_peak();
-        const uint64_t idle = host_memory::status_bytes("VmRSS");
-        ASSERT_EQ(run_program((std::string("D:\\BMBUDGET.EXE ") + c.argument).c_str()), "");
-        const uint64_t peak = host_memory::status_bytes("VmHWM");
+        const uint64_t growth = host_memory::peak_growth(
+            [&] { ASSERT_EQ(run_program((std::string("D:\\BMBUDGET.EXE ") + c.argument).c_str()), ""); });
+        if (HasFatalFailure())
+            return;
         machine.reset();
         uint32_t made = 0, stride = 0, again = 0, emptied = 0;
         const std::string report = fs_test::read_host_file(output / "BMBUDGET.TXT");
@@ -46,7 +46,7 @@ TEST_F(bitmap_budget_program_test, bitmaps_stop_at_their_budget_and_give_it_back
         EXPECT_EQ(again, 1u);
         EXPECT_EQ(emptied, 1u);
         EXPECT_EQ(windows::bitmap_t::host_bytes(), 0u);
-        EXPECT_LT(peak - idle, windows::bitmap_t::host_budget + (128u << 20));
+        EXPECT_LT(growth, windows::bitmap_t::host_budget + (128u << 20));
     }
 }
 

@@ -76,11 +76,8 @@ TEST_F(file_programs, counts_past_the_buffer_leave_the_host_its_memory)
         SCOPED_TRACE(row.arguments);
         std::filesystem::remove(output / "FILECALL.TXT");
         machine.reset();
-        host_memory::reset_peak();
-        const uint64_t before = host_memory::status_bytes("VmRSS");
-        EXPECT_EQ(run(row.arguments), row.error);
-        const uint64_t peak = host_memory::status_bytes("VmHWM");
-        EXPECT_LT(peak - before, 256u << 20) << "peak " << (peak >> 10) << " KiB, before " << (before >> 10) << " KiB";
+        const uint64_t growth = host_memory::peak_growth([&] { EXPECT_EQ(run(row.arguments), row.error); });
+        EXPECT_LT(growth, 256u << 20) << growth / (1 << 20) << " MiB";
         EXPECT_EQ(host_file("FILECALL.TXT"), row.report);
         EXPECT_EQ(host_file("OUT.BIN"), row.out);
     }
@@ -159,11 +156,8 @@ TEST_F(file_programs, a_ram_drive_meets_a_full_disk_at_its_bound)
     auto* tree = dynamic_cast<filesystem_ramfiles_t*>(drives.find_filesystem(uint16_t(ram)));
     ASSERT_TRUE(tree && tree->budget());
     tree->budget()->set_limits({.growth = (4 << 20) + 1000, .host_reserve = 0});
-    host_memory::reset_peak();
-    const uint64_t before = host_memory::status_bytes("VmRSS");
-    EXPECT_EQ(run("memory"), "");
-    const uint64_t peak = host_memory::status_bytes("VmHWM");
-    EXPECT_LT(peak - before, 256u << 20) << "peak " << (peak >> 10) << " KiB, before " << (before >> 10) << " KiB";
+    const uint64_t growth = host_memory::peak_growth([&] { EXPECT_EQ(run("memory"), ""); });
+    EXPECT_LT(growth, 256u << 20) << growth / (1 << 20) << " MiB";
     EXPECT_EQ(host_file("FILECALL.TXT"),
               " writes=00000004 error=00000070 count=000003e8 size=004003e8 deleted=00000001 again=00000001");
     EXPECT_EQ(tree->budget()->grown(), 0x10000);

@@ -31,11 +31,9 @@ struct flood_program_test : program_fixture_t {
 
     std::string run(const std::string& argument)
     {
-        host_memory::reset_peak();
-        const uint64_t idle = host_memory::status_bytes("VmRSS");
-        EXPECT_EQ(run_program(("D:\\KRNFLOOD.EXE " + argument).c_str()), "");
-        const uint64_t peak = host_memory::status_bytes("VmHWM");
-        EXPECT_LT(peak - idle, growth_limit) << (peak - idle) / (1 << 20) << " MiB";
+        const uint64_t growth = host_memory::peak_growth(
+            [&] { EXPECT_EQ(run_program(("D:\\KRNFLOOD.EXE " + argument).c_str()), ""); });
+        EXPECT_LT(growth, growth_limit) << growth / (1 << 20) << " MiB";
         const auto report = output / "KRNFLOOD.TXT";
         return std::filesystem::exists(report) ? fs_test::read_host_file(report) : "<missing>";
     }

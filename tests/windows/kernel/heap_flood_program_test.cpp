@@ -34,10 +34,8 @@ struct heap_flood_program_test : program_fixture_t {
         // peak starts again from the size now.
         machine.reset();
         malloc_trim(0);
-        host_memory::reset_peak();
-        const uint64_t before = host_memory::status_bytes("VmRSS");
-        EXPECT_EQ(run_program(("D:\\HEAPFLOOD.EXE " + arguments).c_str()), "");
-        return host_memory::status_bytes("VmHWM") - before;
+        return host_memory::peak_growth(
+            [&] { EXPECT_EQ(run_program(("D:\\HEAPFLOOD.EXE " + arguments).c_str()), ""); });
     }
 };
 

@@ -63,10 +63,9 @@ TEST_F(registry_size_program_test, a_value_the_file_cannot_hold_is_refused_and_t
 // while the program asks for 300 of 1 MiB.
 TEST_F(registry_size_program_test, a_key_path_too_long_to_keep_is_refused)
 {
-    host_memory::reset_peak();
-    const uint64_t before = host_memory::status_bytes("VmRSS");
-    ASSERT_EQ(run("D:\\REGSIZE.EXE keys"), "");
-    const uint64_t growth = host_memory::status_bytes("VmHWM") - before;
+    const uint64_t growth = host_memory::peak_growth([&] { ASSERT_EQ(run("D:\\REGSIZE.EXE keys"), ""); });
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(fs_test::read_host_file(output / "REGSIZE.TXT"), " short=00000000 refused=0000012c error=00000057\r\n");
     EXPECT_LT(growth, 128ull << 20) << growth / (1 << 20) << " MiB";
 }

@@ -22,10 +22,7 @@ struct spawn_flood_program_test : program_fixture_t {
 TEST_F(spawn_flood_program_test, programs_past_the_bound_are_refused_and_the_host_stays_bounded)
 {
     malloc_trim(0);
-    host_memory::reset_peak();
-    const uint64_t before = host_memory::status_bytes("VmRSS");
-    EXPECT_EQ(run_program("D:\\SPAWNFLD.EXE flood"), "");
-    const uint64_t growth = host_memory::status_bytes("VmHWM") - before;
+    const uint64_t growth = host_memory::peak_growth([&] { EXPECT_EQ(run_program("D:\\SPAWNFLD.EXE flood"), ""); });
     // The program and 63 children make 64.
     EXPECT_EQ(fs_test::read_host_file(output / "SPAWNFLD.TXT"), " made=0000003f error=00000008 again=00000001\r\n");
     EXPECT_LT(growth, 256ull << 20) << growth / (1 << 20) << " MiB";

@@ -42,14 +42,13 @@ struct flood_programs_test : program_fixture_t, ::testing::WithParamInterface<fl
 
 TEST_P(flood_programs_test, the_guest_gets_its_error_returns_and_the_host_stays_bounded)
 {
-    host_memory::reset_peak();
-    const uint64_t before = host_memory::status_bytes("VmRSS");
-    const std::string error = run_program((std::string("D:\\MMFLOOD.EXE ") + GetParam().argument).c_str());
-    const uint64_t peak = host_memory::status_bytes("VmHWM");
+    std::string error;
+    const uint64_t growth = host_memory::peak_growth(
+        [&] { error = run_program((std::string("D:\\MMFLOOD.EXE ") + GetParam().argument).c_str()); });
     EXPECT_EQ(error, "");
     const auto report = output / "MMFLOOD.TXT";
     EXPECT_EQ(std::filesystem::exists(report) ? fs_test::read_host_file(report) : "", GetParam().report);
-    EXPECT_LT(peak - before, growth_limit) << (peak - before) / (1 << 20) << " MiB";
+    EXPECT_LT(growth, growth_limit) << growth / (1 << 20) << " MiB";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -38,11 +38,9 @@ struct flood_program_test : program_fixture_t {
     // given back what they held.
     std::string run(const std::string& argument, uint64_t held = 0)
     {
-        host_memory::reset_peak();
-        const uint64_t idle = host_memory::status_bytes("VmRSS");
-        EXPECT_EQ(run_program(("D:\\USRFLOOD.EXE " + argument).c_str()), "");
-        const uint64_t peak = host_memory::status_bytes("VmHWM");
-        EXPECT_LT(peak - idle, growth_limit + held) << (peak - idle) / (1 << 20) << " MiB";
+        const uint64_t growth = host_memory::peak_growth(
+            [&] { EXPECT_EQ(run_program(("D:\\USRFLOOD.EXE " + argument).c_str()), ""); });
+        EXPECT_LT(growth, growth_limit + held) << growth / (1 << 20) << " MiB";
         machine.reset();
         EXPECT_EQ(windows::wnd_t::text_bytes(), 0u);
         EXPECT_EQ(windows::property_list_t::held(), 0u);

@@ -1,7 +1,7 @@
 /* What the DirectX test programs need to call COM methods: the result and
    GUID types, the address in an interface's vtable slot and the calls
-   through it. Included after tests/windows/guest_report.h, which gives
-   dword_t. */
+   through it, and the surface description. Included after
+   tests/windows/guest_report.h, which gives dword_t. */
 
 #ifndef GUEST_COM_H
 #define GUEST_COM_H
@@ -14,6 +14,18 @@ typedef struct {
 } guid_t;
 
 static void* method(void* self, int slot) { return (*(void***)self)[slot]; }
+
+/* DDSURFACEDESC2, its pixel format, colour keys and caps as dwords. */
+typedef struct {
+    dword_t size, flags, height, width;
+    long pitch;
+    dword_t back_buffer_count, refresh, alpha_depth, reserved;
+    void* surface;
+    dword_t keys[8];
+    dword_t format[8];
+    dword_t caps[4];
+    dword_t texture_stage;
+} surface_desc_t;
 
 /* A method of an interface called by its vtable slot with up to seven
    arguments, each passed as a dword. */

@@ -17,17 +17,6 @@
 #include "tests/windows/directx/programs/member_rasteriser_scenes.h"
 #include "tests/windows/user/programs/window_types.h"
 
-typedef struct {
-    dword_t size, flags, height, width;
-    long pitch;
-    dword_t back_buffer_count, refresh, alpha_depth, reserved;
-    void* surface;
-    dword_t keys[8];
-    dword_t format[8];
-    dword_t caps[4];
-    dword_t texture_stage;
-} surface_desc_t;
-
 /* A TL vertex of format 1C4h. */
 typedef struct {
     float sx, sy, sz, rhw;

@@ -11,17 +11,6 @@
 #include "tests/windows/directx/programs/guest_com.h"
 #include "tests/windows/user/programs/window_types.h"
 
-typedef struct {
-    dword_t size, flags, height, width;
-    long pitch;
-    dword_t back_buffer_count, refresh, alpha_depth, reserved;
-    void* surface;
-    dword_t keys[8];
-    dword_t format[8];
-    dword_t caps[4];
-    dword_t texture_stage;
-} surface_desc_t;
-
 extern const guid_t IID_IDirectDraw7;
 
 __declspec(dllimport) hresult_t __stdcall DirectDrawCreateEx(void* guid, void** out, const guid_t* iid, void* outer);
