@@ -39,7 +39,7 @@ function(velmox_library target)
         add_library(${target} SHARED ${ARG_SOURCES})
         # Each library names every library it uses. Sanitizer runtimes live
         # in the programs only, so their libraries are left to the loader.
-        if(NOT VELMOX_SANITIZE)
+        if(NOT VELMOX_SANITIZE AND NOT VELMOX_THREAD_SANITIZE)
             target_link_options(${target} PRIVATE -Wl,--no-undefined)
         endif()
     endif()
