@@ -195,7 +195,7 @@ void d3_renderer_t::begin_scene(const live_handle_t<dd_surface_t>& target_surfac
             worker->read_pos.store(0);
         }
         std::lock_guard<std::recursive_mutex> guard(stats_lock);
-        busy_ticks += worker->busy_ticks;
+        busy_ticks += worker->busy_ticks.exchange(0);
         if (worker->index == 0) {
             scenes += 1;
             triangles_drawn += worker->triangles_drawn;
@@ -203,7 +203,7 @@ void d3_renderer_t::begin_scene(const live_handle_t<dd_surface_t>& target_surfac
             lines += worker->lines;
             points += worker->points;
         }
-        worker->busy_ticks = worker->triangles_drawn = worker->triangles = worker->lines = worker->points = 0;
+        worker->triangles_drawn = worker->triangles = worker->lines = worker->points = 0;
     }
     write_pos = 0;
     batch_start = 0;

@@ -46,7 +46,8 @@ void d3_renderer_thread_t::thread_main(d3_renderer_thread_t* worker)
         const auto start = std::chrono::steady_clock::now();
         const bool done = worker->run_commands();
         const auto end = std::chrono::steady_clock::now();
-        worker->busy_ticks += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+        worker->busy_ticks.fetch_add(
+            uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()));
         if (done)
             return;
     }

@@ -117,8 +117,10 @@ public:
     // Rasteriser keys without a draw function of their own, with their kind.
     std::map<uint64_t, uint32_t> missing;
     rasterizer_registry_t registry;
-    // Nanoseconds spent running commands since the last begin-scene.
-    uint64_t busy_ticks = 0;
+    // Nanoseconds spent running commands since the last begin-scene. A
+    // worker woken without work runs an empty pass and adds its time while
+    // the emulation thread, which sees it idle, takes the figure.
+    std::atomic<uint64_t> busy_ticks{0};
     uint64_t triangles_drawn = 0;
     uint64_t triangles = 0;
     uint64_t lines = 0;
