@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "frontend/frontend.h"
 #include "host/os_interface_sdl_base.h"
@@ -30,6 +32,7 @@ struct seen_t {
     bool clicked = false;
     bool saved = false;
     bool timed_out = false;
+    bool progress_shown = false;
     uint32_t state = 0;
     std::string title;
 };
@@ -67,8 +70,7 @@ public:
         script.detail = "C:\\QUEST\\QUEST.EXE";
         script.start(*scanner);
         set_screen(state_scanning);
-        while (!update_progress())
-            std::this_thread::yield();
+        seen.progress_shown = wait_for_script_values();
         save_picture("manager_progress.png");
         script.released = true;
         scanner->result.wait();
@@ -87,6 +89,22 @@ public:
             SDL_PushEvent(&click);
         }
         seen.clicked = true;
+    }
+
+    // The body posts its values on its own thread, before the screen first
+    // shows them or after: true once the screen shows them all, false after
+    // thirty seconds without.
+    bool wait_for_script_values()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            update_progress();
+            if (shown_title == script.title && shown_detail == script.detail && shown_progress == script.progress)
+                return true;
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     bool save_picture(const char* name)
@@ -135,6 +153,7 @@ TEST(manager_window, lists_the_installed_game_and_exits_on_its_button)
     EXPECT_FALSE(seen.timed_out) << "state " << seen.state << ", title " << seen.title;
     EXPECT_TRUE(seen.clicked);
     EXPECT_TRUE(seen.saved);
+    EXPECT_TRUE(seen.progress_shown) << "the progress screen never showed the task's title, detail and progress";
     EXPECT_TRUE(stdfs::exists(pictures / "manager_window.png"));
 }
 
