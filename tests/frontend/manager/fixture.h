@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/frontend/manager/manager_environment.h"
 
@@ -81,8 +84,10 @@ struct task_script_t {
             for (const std::string& message : queued)
                 task.post_message(message.c_str());
             while (!released.load()) {
-                if (task.cancel_requested.load() && honour_cancel)
+                if (task.cancel_requested.load() && honour_cancel) {
+                    saw_cancel = true;
                     task.check_cancel();
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             return true;
@@ -95,6 +100,38 @@ struct task_script_t {
     std::vector<std::string> queued;
     std::atomic<bool> released{false};
     bool honour_cancel = true;
+    // The body stopped on the cancel, not on its release.
+    std::atomic<bool> saw_cancel{false};
+};
+
+// Releases the scripts after thirty seconds unless it goes first, so that
+// a wait for bodies that are never cancelled ends, and late.
+class late_release_t {
+public:
+    explicit late_release_t(std::vector<task_script_t*> scripts)
+        : thread([this, scripts = std::move(scripts)] {
+              std::unique_lock<std::mutex> hold(lock);
+              if (!wake.wait_for(hold, std::chrono::seconds(30), [this] { return stopped; }))
+                  for (task_script_t* script : scripts)
+                      script->released = true;
+          })
+    {
+    }
+    ~late_release_t()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stopped = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopped = false;
+    std::thread thread;
 };
 
 } // namespace frontend_test

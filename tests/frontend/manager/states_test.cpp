@@ -284,6 +284,37 @@ TEST_F(states_test_t, exit_cancels_and_waits_for_the_tasks)
     EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "status 0 Canceling operation\u2026"), 1);
 }
 
+// Exit and the manager's end cancel every task and wait for the bodies,
+// which use the manager: bodies that stop only on a cancel have seen it,
+// and returned, by the time either is done.
+TEST_F(states_test_t, exit_and_the_managers_end_cancel_every_task_and_wait_for_its_body)
+{
+    for (const bool by_exit : {true, false}) {
+        SCOPED_TRACE(by_exit ? "Exit" : "the manager's end");
+        frontend_t& m = make_manager();
+        task_script_t scan_script, copy_script, verify_script;
+        scan_script.start(*(m.scanner = std::make_unique<filesystem_scanner_t>(*host, m.folders, m.log)));
+        copy_script.start(*(m.copier = std::make_unique<filesystem_copier_t>(*host, m.folders, m.log)));
+        verify_script.start(*(m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log)));
+        {
+            late_release_t release({&scan_script, &copy_script, &verify_script});
+            if (by_exit) {
+                m.handle_command(fe::cmd_exit);
+                EXPECT_EQ(m.scanner, nullptr);
+                EXPECT_EQ(m.copier, nullptr);
+                EXPECT_EQ(m.verifier, nullptr);
+            } else {
+                host->ui_client = nullptr;
+                host->ui.children.clear();
+                manager.reset();
+            }
+        }
+        EXPECT_TRUE(scan_script.saw_cancel.load());
+        EXPECT_TRUE(copy_script.saw_cancel.load());
+        EXPECT_TRUE(verify_script.saw_cancel.load());
+    }
+}
+
 TEST_F(states_test_t, shortcut_keys)
 {
     stdfs::create_directories(install_root() / "samplequest/floppy");
