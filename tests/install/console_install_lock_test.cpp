@@ -4,6 +4,7 @@
 // The command runs in this process, on a host whose machine runs are
 // scripted and a machine that is nothing but the run.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -118,6 +119,32 @@ TEST_F(console_install_lock_test_t, an_updater_waits_for_the_game_it_updates_and
     EXPECT_EQ(fs_test::read_host_file(during), "held");
     EXPECT_EQ(fs_test::read_host_file(target / "PATCHED.TXT"), "patched");
     EXPECT_FALSE(stdfs::exists(folder / "user/install/samplepatch"));
+}
+
+// A child that neither says it waits nor ends is no wait seen: the give-up
+// fails the test.
+TEST(child_ended_before, fails_on_the_give_up)
+{
+    int hold[2];
+    ASSERT_EQ(pipe(hold), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(hold[1]);
+        char byte = 0;
+        _exit(int(::read(hold[0], &byte, 1)));
+    }
+    ::close(hold[0]);
+    fs_test::temp_folder_t folder;
+    const stdfs::path log = folder / "errors.txt";
+    fs_test::write_host_file(log, "Starting\n");
+    int status = 0;
+    EXPECT_NONFATAL_FAILURE(
+        EXPECT_FALSE(install_test::child_ended_before(child, log, "Waiting", status, std::chrono::milliseconds(50))),
+        "neither wrote \"Waiting\" nor ended");
+    ::close(hold[1]);
+    EXPECT_EQ(waitpid(child, &status, 0), child);
 }
 
 // A game writes its saves into the copy it runs from (`velmox <copy>` in a

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "fs/filesystem_collection.h"
 #include "game/game_folders.h"
 #include "game/system_desc_collection.h"
@@ -72,17 +74,24 @@ inline void wait_until_done(asynchronous_task_t& task)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-// Waits up to 10 s for `text` in the file `log` a child process writes;
-// true when the child ended first, its status then in `status`.
-inline bool child_ended_before(pid_t child, const std::filesystem::path& log, const std::string& text, int& status)
+// Waits for `text` in the file `log` a child process writes, for at most
+// `give_up`; true when the child ended first, its status then in `status`.
+// Neither within the time fails the test: a child that has not said it
+// waits may as well still be starting.
+inline bool child_ended_before(pid_t child, const std::filesystem::path& log, const std::string& text, int& status,
+                               std::chrono::milliseconds give_up = std::chrono::seconds(60))
 {
-    for (int i = 0; i < 1000; ++i) {
+    const auto until = std::chrono::steady_clock::now() + give_up;
+    for (;;) {
         if (fs_test::read_host_file(log).find(text) != std::string::npos)
             return false;
         if (waitpid(child, &status, WNOHANG) == child)
             return true;
+        if (std::chrono::steady_clock::now() > until)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ADD_FAILURE() << "the child neither wrote \"" << text << "\" nor ended within " << give_up.count() << " ms";
     return false;
 }
 
