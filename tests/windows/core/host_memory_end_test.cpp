@@ -43,8 +43,8 @@ struct host_memory_end_test : program_fixture_t {
 
 TEST_F(host_memory_end_test, a_failed_host_allocation_ends_the_game_with_its_text)
 {
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "needs a tree without AddressSanitizer (the release tree runs it): the sanitizer's shadow "
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "needs a tree without a sanitizer (the release tree runs it): the sanitizer's shadow "
                     "memory cannot be had under an address-space limit";
 #endif
     int ends[2];
