@@ -18,6 +18,14 @@
 #include "startup/start_up.h"
 #include "tests/frontend/manager/fixture.h"
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+// The display's software GL driver draws on threads of its own, whose
+// waits ThreadSanitizer cannot follow in a library not built with it.
+extern "C" const char* __tsan_default_suppressions() { return "race:swrast_dri.so\n"; }
+#endif
+#endif
+
 namespace {
 
 namespace stdfs = std::filesystem;
