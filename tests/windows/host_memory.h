@@ -24,15 +24,29 @@ inline uint64_t status_bytes(const std::string& field)
 // the run's own.
 inline void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+// ThreadSanitizer's shadow grows the resident size by several times each
+// byte a run touches: no peak there is the program's own.
+#define HOST_MEMORY_UNMEASURED 1
+#endif
+#endif
+
 // How far the resident size peaked, while `run` ran, above what the process
-// held when it began.
+// held when it began; 0 under ThreadSanitizer, where the run still runs and
+// the release tree measures it.
 template <class Run>
 uint64_t peak_growth(Run&& run)
 {
+#ifdef HOST_MEMORY_UNMEASURED
+    run();
+    return 0;
+#else
     reset_peak();
     const uint64_t before = status_bytes("VmRSS");
     run();
     return status_bytes("VmHWM") - before;
+#endif
 }
 
 } // namespace host_memory
