@@ -115,6 +115,16 @@ function(velmox_tests prefix)
     endforeach()
 endfunction()
 
+# velmox_replaces_new(<target>)
+# The program replaces the global operator new and delete (counting them).
+# ThreadSanitizer's runtime brings its own; the program's, linked first, are
+# the ones it uses.
+function(velmox_replaces_new target)
+    if(VELMOX_THREAD_SANITIZE)
+        target_link_options(${target} PRIVATE -Wl,--allow-multiple-definition)
+    endif()
+endfunction()
+
 # velmox_benchmarks(<name> [DEPS <targets>...])
 # One Google Benchmark program of every .cpp file in the calling folder.
 function(velmox_benchmarks name)
