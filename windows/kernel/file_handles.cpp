@@ -93,7 +93,8 @@ std::vector<dospath_t> names_denying_delete(const handle_table_t& handles)
 
 bool held_against_delete(filesystem_collection_t& drives, const std::vector<dospath_t>& names, const dospath_t& path)
 {
-    return std::any_of(names.begin(), names.end(), [&](const dospath_t& name) { return same_file(drives, name, path); });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const dospath_t& name) { return same_file(drives, name, path); });
 }
 
 } // namespace windows

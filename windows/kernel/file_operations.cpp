@@ -209,7 +209,8 @@ uint32_t windows_process_t::CreateDirectoryAW(uint32_t lpPathName, uint32_t)
 uint32_t windows_process_t::delete_file(const dospath_t& path)
 {
     filesystem_collection_t& drives = drives_of(*this);
-    const uint32_t error = async_run("DeleteFile", [&drives, path, held = names_denying_delete(*handles)]() -> uint32_t {
+    std::vector<dospath_t> held = names_denying_delete(*handles);
+    const uint32_t error = async_run("DeleteFile", [&drives, path, held = std::move(held)]() -> uint32_t {
         if (held_against_delete(drives, held, path))
             return error_sharing_violation;
         if (drives.remove(path))

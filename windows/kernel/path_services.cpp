@@ -45,13 +45,14 @@ uint32_t windows_process_t::MoveFileAW(uint32_t lpExistingFileName, uint32_t lpN
     const dospath_t to = full_dospath(get_ustring<W>(lpNewFileName, -1));
     filesystem_collection_t& drives = drives_of(*this);
     std::vector<live_handle_t<file_t>> going;
-    for (uint32_t at = handles->find_next(file_t::handle_type, 0, true); at;
-         at = handles->find_next(file_t::handle_type, at, true))
-        if (const live_handle_t<file_t> file = find_file(*this, at); file && file->deleted_at_close)
-            going.push_back(file);
     std::vector<dospath_t> names;
-    for (const live_handle_t<file_t>& file : going)
-        names.push_back(file->deleted_at_close->name);
+    for (uint32_t at = handles->find_next(file_t::handle_type, 0, true); at;
+         at = handles->find_next(file_t::handle_type, at, true)) {
+        if (const live_handle_t<file_t> file = find_file(*this, at); file && file->deleted_at_close) {
+            going.push_back(file);
+            names.push_back(file->deleted_at_close->name);
+        }
+    }
     uint32_t error = 0;
     std::vector<bool> follows(going.size());
     const uint32_t moved = async_run("MoveFile", [&drives, from, to, held = names_denying_delete(*handles), &names,
