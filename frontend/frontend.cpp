@@ -511,11 +511,20 @@ variant_ref_t frontend_t::selected_variant_ref() const
 void frontend_t::launch(const std::string& command, const std::string& status, const variant_ref_t& ref,
                         std::function<void()> cancelled)
 {
+    // A game from the details screen, not an installer or an updater of the
+    // flows that hold their copies.
+    const bool from_details = !cancelled;
     if (!cancelled)
         cancelled = [this] { set_screen(state_details); };
     when_game_free(
         running, game_install_path(folders, ref),
-        [this, command, status, ref] {
+        [this, command, status, ref, from_details] {
+            // Another process removed the copy while its details showed.
+            if (from_details && !game_install_exists(folders, ref)) {
+                running.reset();
+                show_copy_gone();
+                return;
+            }
             launch_request = ref;
             launch_command = command;
             launch_status = status;

@@ -169,7 +169,8 @@ public:
     variant_ref_t selected_variant_ref() const;
     // Ends the UI loop for a run of `ref` once no other process changes the
     // game, waiting on the busy screen until then; a cancel there runs
-    // `cancelled`, or goes back to the details screen without one.
+    // `cancelled`, or goes back to the details screen without one. Without
+    // one, a copy found gone by then is shown gone instead.
     void launch(const std::string& command, const std::string& status, const variant_ref_t& ref,
                 std::function<void()> cancelled = {});
 
@@ -216,7 +217,11 @@ public:
 
     // Details screen.
     void select_variant(int32_t index);
-    void refresh_details(int32_t step);
+    // False when the copy is gone (another process removed it since the
+    // list was made): nothing of it is prepared, and `show_copy_gone`.
+    bool refresh_details(int32_t step);
+    // The list made anew and shown, as at a start, for a copy found gone.
+    void show_copy_gone();
     void select_tab(ui_tab_t& tab);
     void build_config_buttons();
     void prelaunch_remove_game();

@@ -200,6 +200,8 @@ TEST_F(console_install_lock_test_t, two_installers_at_once_write_to_folders_of_t
     filesystem_scanner_t::possibility_t installer;
     installer.variant = line->catalogue.find("samplewin/retail");
     ASSERT_NE(installer.variant.desc, nullptr);
+    // The installer's copy, which -install makes before it runs it.
+    stdfs::create_directories(folder / "user/install/samplewin/retail");
     ::console_install_t first(*line, stdin, std::tmpfile(), std::tmpfile());
     ::console_install_t second(*line, stdin, std::tmpfile(), std::tmpfile());
     stdfs::path second_folder;
