@@ -237,7 +237,8 @@ void frontend_t::remove_failed_copy(const stdfs::path& copy)
 
 bool frontend_t::holds_game(const stdfs::path& copy) const
 {
-    return (replacing && replacing->covers(copy)) || (moving && moving->covers(copy));
+    return (replacing && replacing->covers(copy)) || (moving && moving->covers(copy)) ||
+           (updating && updating->covers(copy));
 }
 
 bool frontend_t::take_game(std::optional<replacement_lock_t>& slot, const stdfs::path& copy, lock_use_t use)
@@ -295,6 +296,7 @@ void frontend_t::replacement_done()
 {
     replacing.reset();
     moving.reset();
+    updating.reset();
 }
 
 ui_messagebox_t* frontend_t::message_box(const char* title, const char* text, const char* button1, uint32_t hotkey1,

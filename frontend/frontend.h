@@ -234,9 +234,9 @@ public:
 
     // One process at a time changes a game's copies, and none while the game
     // runs from one. `take_game` takes the lock of the game of `copy` into
-    // `slot` for `use` (or finds it in `replacing` or `moving`) and says
-    // whether no other process keeps it from it; `when_game_free` runs
-    // `then` once none does, showing until then that another process is
+    // `slot` for `use` (or finds it in `replacing`, `moving` or `updating`)
+    // and says whether no other process keeps it from it; `when_game_free`
+    // runs `then` once none does, showing until then that another process is
     // changing the game or running it, polled on each tick, with a Cancel
     // that runs `cancelled`.
     using lock_use_t = replacement_lock_t::use_t;
@@ -299,11 +299,15 @@ public:
     // game's installer or updater wrote.
     std::filesystem::path verified_copy;
     // The game of the copy being replaced or removed, from the start of its
-    // copy to the end of its verification or removal; or the game an
-    // updater changes, from before its run to the end of its verification.
+    // copy to the end of its verification or removal; for an original
+    // installer or an updater, to the end of the verification of what it
+    // wrote.
     std::optional<replacement_lock_t> replacing;
     // The game a copy found by the verifier moves into, while it moves.
     std::optional<replacement_lock_t> moving;
+    // The game an updater changes, from before its run to the end of its
+    // verification: taken after the updater's own game.
+    std::optional<replacement_lock_t> updating;
     // The game of the copy being run, shared with its other runs, from the
     // launch request to the end of the run; empty when `replacing` or
     // `moving` holds that game.
