@@ -66,6 +66,25 @@ protected:
         return made;
     }
 
+    // A child process that runs -install of `source`, answering yes and
+    // writing what it tells the user to `errors` as it writes it; `first`
+    // runs in the child before, to let go of what the child inherited.
+    pid_t install_in_child(const stdfs::path& source, const stdfs::path& errors, const std::function<void()>& first = {})
+    {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child != 0)
+            return child;
+        if (first)
+            first();
+        std::unique_ptr<command_line_t> line = command_line({"-install", source.string()});
+        std::string answers = "y\n";
+        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
+        std::FILE* err = std::fopen(errors.c_str(), "w");
+        setvbuf(err, nullptr, _IONBF, 0);
+        _exit(console_install_t(*line, in, std::tmpfile(), err).execute() ? 0 : 1);
+    }
+
     fs_test::temp_folder_t folder;
     const stdfs::path target = folder / "user/install/samplequest/floppy";
     scripted_host_t* host = nullptr;
@@ -160,15 +179,7 @@ TEST_F(console_install_lock_test_t, a_reinstall_waits_for_the_game_running_from_
     ASSERT_EQ(byte, 1) << "the game could not open its save";
 
     const stdfs::path errors = folder / "errors.txt";
-    const pid_t install = fork();
-    if (install == 0) {
-        std::unique_ptr<command_line_t> line = command_line({"-install", (folder / "source").string()});
-        std::string answers = "y\n";
-        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
-        std::FILE* err = std::fopen(errors.c_str(), "w");
-        setvbuf(err, nullptr, _IONBF, 0);
-        _exit(console_install_t(*line, in, std::tmpfile(), err).execute() ? 0 : 1);
-    }
+    const pid_t install = install_in_child(folder / "source", errors);
     reaper.children.push_back(install);
     int install_status = 0;
     const bool ended = install_test::child_ended_before(
@@ -210,17 +221,7 @@ TEST_F(console_install_lock_test_t, the_waiting_line_names_the_copy_that_runs)
 
     const stdfs::path errors = folder / "errors.txt";
     install_test::child_reaper_t reaper;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        run.reset();
-        std::unique_ptr<command_line_t> line = command_line({"-install", (folder / "source").string()});
-        std::string answers = "y\n";
-        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
-        std::FILE* err = std::fopen(errors.c_str(), "w");
-        setvbuf(err, nullptr, _IONBF, 0);
-        _exit(console_install_t(*line, in, std::tmpfile(), err).execute() ? 0 : 1);
-    }
+    const pid_t child = install_in_child(folder / "source", errors, [&] { run.reset(); });
     reaper.children.push_back(child);
     int status = 0;
     const bool ended = install_test::child_ended_before(child, errors, "Waiting for", status);
