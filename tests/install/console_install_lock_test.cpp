@@ -69,7 +69,8 @@ protected:
     // A child process that runs -install of `source`, answering yes and
     // writing what it tells the user to `errors` as it writes it; `first`
     // runs in the child before, to let go of what the child inherited.
-    pid_t install_in_child(const stdfs::path& source, const stdfs::path& errors, const std::function<void()>& first = {})
+    pid_t install_in_child(const stdfs::path& source, const stdfs::path& errors,
+                           const std::function<void()>& first = {})
     {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -208,10 +209,10 @@ TEST_F(console_install_lock_test_t, a_reinstall_waits_for_the_game_running_from_
 TEST_F(console_install_lock_test_t, the_waiting_line_names_the_copy_that_runs)
 {
     using install_test::file_json;
-    fs_test::write_host_file(folder / "bin/ifs/json/duo.json",
-                             install_test::definition_json(
-                                 "duo", {{.id = "one", .anchors = {"ONE.EXE"}, .files = {file_json("ONE.EXE", "MZ one")}},
-                                         {.id = "two", .anchors = {"TWO.EXE"}, .files = {file_json("TWO.EXE", "MZ two")}}}));
+    using install_test::variant_json_t;
+    const variant_json_t one{.id = "one", .anchors = {"ONE.EXE"}, .files = {file_json("ONE.EXE", "MZ one")}};
+    const variant_json_t two{.id = "two", .anchors = {"TWO.EXE"}, .files = {file_json("TWO.EXE", "MZ two")}};
+    fs_test::write_host_file(folder / "bin/ifs/json/duo.json", install_test::definition_json("duo", {one, two}));
     const stdfs::path game = folder / "user/install/duo";
     fs_test::write_host_file(game / "one/ONE.EXE", "MZ one");
     fs_test::write_host_file(game / "two/TWO.EXE", "MZ two");
