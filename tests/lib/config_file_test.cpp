@@ -1,6 +1,7 @@
 #include "lib/config_file.h"
 
 #include "lib/safe_buffer.h"
+#include "tests/lib/stopped_process.h"
 
 #include <gtest/gtest.h>
 
@@ -865,11 +866,8 @@ TEST_F(config_file_folder, two_processes_saving_at_once_keep_whole_settings)
 // the system) stays for its save to finish.
 TEST_F(config_file_folder, what_stopped_saves_left_goes_at_the_next_load)
 {
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0)
-        _exit(0);
-    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const pid_t child = lib_test::stopped_process_id();
+    ASSERT_GT(child, 0);
     const std::string stopped = "~config.json." + std::to_string(child) + "-0";
     const std::string running[] = {"~config.json." + std::to_string(getpid()) + "-7", "~config.json.1-3"};
     // Names that are no stamps, or another file's, are no save's.

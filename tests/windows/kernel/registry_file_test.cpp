@@ -4,11 +4,11 @@
 #include "tests/windows/kernel/registry_fixture.h"
 
 #include "tests/fs/fs_test_support.h"
+#include "tests/lib/stopped_process.h"
 
 #include <atomic>
 #include <thread>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace windows_test {
@@ -409,11 +409,8 @@ TEST_F(registry_file_test, two_runs_saving_at_once_each_write_a_whole_file)
 // stays for its save to rename.
 TEST_F(registry_file_test, temporary_files_of_stopped_runs_go_at_the_next_load)
 {
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0)
-        _exit(0);
-    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const pid_t child = lib_test::stopped_process_id();
+    ASSERT_GT(child, 0);
     write_registry(u"\r\n[K]\r\n\"a\"=dword:00000001\r\n");
     const std::string stopped = "REGISTRY." + std::to_string(child) + "-0.TMP";
     const std::string running[] = {"REGISTRY.1-0.TMP", "registry." + std::to_string(getpid()) + "-9.tmp",
