@@ -198,6 +198,51 @@ TEST_F(d3d_state_test, a_texture_handle_keeps_its_surface_for_three_scenes)
     EXPECT_EQ(table().lookup(handle), nullptr);
 }
 
+// A handle asked for again keeps the one entry, for three scenes from the
+// last time it was asked for.
+TEST_F(d3d_state_test, a_texture_handle_asked_for_again_keeps_one_entry)
+{
+    const uint32_t texture_surface = off_screen(16, 16, 16);
+    const uint32_t texture = texture_of(texture_surface);
+    const auto get_handle = [&] { return call_method(texture, d3d_slot::get_handle_texture2, {dev7, at(0x500)}); };
+    for (int call = 0; call < 3; ++call)
+        ASSERT_EQ(get_handle(), windows::dd_ok);
+    ASSERT_EQ(process().texture_keepalive.size(), 1u);
+    begin();
+    end();
+    ASSERT_EQ(get_handle(), windows::dd_ok);
+    ASSERT_EQ(process().texture_keepalive.size(), 1u);
+    const windows::dd_surface_t* const kept = surface(texture_surface);
+    const uint32_t handle = get32(at(0x500));
+    call_idle(texture, slot::release, {});
+    call_idle(texture_surface, slot::release, {});
+    for (int scene = 0; scene < 3; ++scene) {
+        EXPECT_EQ(table().lookup(handle), kept) << scene;
+        begin();
+        end();
+    }
+    EXPECT_TRUE(process().texture_keepalive.empty());
+}
+
+// A device lists a viewport once: a second add is refused and changes
+// nothing, while another device still takes it.
+TEST_F(d3d_state_test, a_device_adds_a_viewport_once)
+{
+    const uint32_t d3d2 = direct3d(2);
+    const uint32_t viewport = viewport_on(d3d1);
+    const uint32_t first = device(d3d2, off_screen(32, 32, 16));
+    const uint32_t second = device(d3d2, off_screen(32, 32, 16));
+    d3_viewport_t* const object = object_of<d3_viewport_t>(viewport);
+    EXPECT_EQ(call_method(first, d3d_slot::add_viewport2, {viewport}), windows::dd_ok);
+    EXPECT_EQ(call_method(first, d3d_slot::add_viewport2, {viewport}), windows::e_invalidarg);
+    EXPECT_EQ(object_of<d3_device_t>(first)->viewports.size(), 1u);
+    EXPECT_EQ(call_method(second, d3d_slot::add_viewport2, {viewport}), windows::dd_ok);
+    EXPECT_EQ(object->device, process().com_object_handle(second));
+    EXPECT_EQ(call_method(first, d3d_slot::add_viewport2, {viewport}), windows::e_invalidarg);
+    EXPECT_EQ(object->device, process().com_object_handle(second));
+    EXPECT_EQ(object_of<d3_device_t>(first)->viewports.size(), 1u);
+}
+
 TEST_F(d3d_state_test, viewports_store_their_data_and_clear_through_their_device)
 {
     const uint32_t viewport = viewport_on(d3d1);
