@@ -14,32 +14,22 @@
 #include "tests/windows/directx/programs/guest_com.h"
 #include "tests/windows/directx/programs/guest_builtins.h"
 #include "tests/windows/user/programs/window_types.h"
+#include "tests/windows/directx/programs/guest_screen.h"
 
 extern const guid_t IID_IDirect3D2, IID_IDirect3DHALDevice, IID_IDirect3DTexture2;
 
 __declspec(dllimport) hresult_t __stdcall DirectDrawCreate(void* guid, void** out, void* outer);
-__declspec(dllimport) unsigned short __stdcall RegisterClassA(const WNDCLASSA*);
-__declspec(dllimport) void* __stdcall CreateWindowExA(dword_t, const char*, const char*, dword_t, int, int, int, int,
-                                                      void*, void*, void*, void*);
-__declspec(dllimport) int __stdcall ShowWindow(void*, int);
 __declspec(dllimport) char* __stdcall GetCommandLineA(void);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
-static DWORD __stdcall window_procedure(HANDLE window, DWORD message, DWORD wparam, DWORD lparam)
-{
-    (void)window, (void)wparam, (void)lparam;
-    return message == 0x81; /* WM_NCCREATE */
-}
-
-enum { dd_query = 0, dd_create_surface = 6, dd_set_cooperative_level = 20, dd_set_display_mode = 21 };
-enum { s_query = 0, s_get_attached = 12 };
+enum { dd_query = 0, dd_create_surface = 6 };
+enum { s_query = 0 };
 enum { d3_create_viewport = 6, d3_create_device = 8 };
 enum { d_add_viewport = 6 };
 enum { t_get_handle = 3 };
 #define MOST_CALLS (1u << 24)
 
 static surface_desc_t desc;
-static WNDCLASSA type;
 static void* dd;
 static void* d3d;
 static void* device;
@@ -50,22 +40,8 @@ static hresult_t opened;
 static void open_device(void)
 {
     opened = DirectDrawCreate(0, &dd, 0);
-    type.procedure = window_procedure;
-    type.class_name = "D3DFLOOD";
-    RegisterClassA(&type);
-    void* window = CreateWindowExA(0, "D3DFLOOD", "D3DFLOOD", 0x80000000, 0, 0, 640, 480, 0, 0, 0, 0);
-    ShowWindow(window, 1);
-    opened |= CALL2(dd, dd_set_cooperative_level, window, 0x11);
-    opened |= CALL3(dd, dd_set_display_mode, 640, 480, 16);
-    void* primary = 0;
-    desc.size = sizeof desc;
-    desc.flags = 0x21; /* DDSD_CAPS | DDSD_BACKBUFFERCOUNT */
-    desc.caps[0] = 0x218; /* PRIMARYSURFACE | FLIP | COMPLEX */
-    desc.back_buffer_count = 1;
-    opened |= CALL3(dd, dd_create_surface, &desc, &primary, 0);
-    void* back = 0;
-    static dword_t back_caps[4] = {4};
-    opened |= CALL2(primary, s_get_attached, back_caps, &back);
+    void *primary = 0, *back = 0;
+    opened |= open_flipping_screen(dd, open_window("D3DFLOOD"), 16, 0, &primary, &back);
     opened |= CALL2(dd, dd_query, &IID_IDirect3D2, &d3d);
     opened |= CALL3(d3d, d3_create_device, &IID_IDirect3DHALDevice, back, &device);
 }
@@ -73,18 +49,7 @@ static void open_device(void)
 static void flood_handles(void)
 {
     void* surface = 0;
-    memset(&desc, 0, sizeof desc);
-    desc.size = sizeof desc;
-    desc.flags = 0x1007; /* CAPS | HEIGHT | WIDTH | PIXELFORMAT */
-    desc.caps[0] = 0x1800; /* TEXTURE | SYSTEMMEMORY */
-    desc.width = 16;
-    desc.height = 16;
-    desc.format[0] = 32;
-    desc.format[1] = 0x40; /* RGB */
-    desc.format[3] = 16;
-    desc.format[4] = 0xF800;
-    desc.format[5] = 0x07E0;
-    desc.format[6] = 0x001F;
+    describe_rgb565_texture(&desc, 16, 16);
     opened |= CALL3(dd, dd_create_surface, &desc, &surface, 0);
     void* texture = 0;
     opened |= CALL2(surface, s_query, &IID_IDirect3DTexture2, &texture);
