@@ -82,18 +82,7 @@ static void open_screen(void)
 static void* make_texture(void)
 {
     void* texture = 0;
-    memset(&desc, 0, sizeof desc);
-    desc.size = sizeof desc;
-    desc.flags = 0x1007; /* CAPS | HEIGHT | WIDTH | PIXELFORMAT */
-    desc.caps[0] = 0x1800; /* TEXTURE | SYSTEMMEMORY */
-    desc.width = texture_width;
-    desc.height = texture_height;
-    desc.format[0] = 32;
-    desc.format[1] = 0x40; /* RGB */
-    desc.format[3] = 16;
-    desc.format[4] = 0xF800;
-    desc.format[5] = 0x07E0;
-    desc.format[6] = 0x001F;
+    describe_rgb565(&desc, 0x1800, texture_width, texture_height); /* TEXTURE | SYSTEMMEMORY */
     results[0] |= CALL3(dd, dd_create_surface, &desc, &texture, 0);
     return texture;
 }
