@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         // MCIERR_OUT_OF_MEMORY past 64 MiB of files and names, and past
         // 1,024 open devices.
         flood_row_t{"sequencers", " made=0000003f error=00000108 made=00000400 error=00000108 closed=00000000"
-                                  " again=00000000\r\n"}),
+                                  " again=00000000\r\n"},
+        // Once the ids have gone round, those of the devices held are
+        // passed over: the held ones still close, and their aliases go.
+        flood_row_t{"ids 65536", " held=00000000 cycled=00000000 closed=00000000 again=00000000\r\n"}),
     [](const ::testing::TestParamInfo<flood_row_t>& row) {
         const std::string argument = row.param.argument;
         return argument.substr(0, argument.find(' '));
