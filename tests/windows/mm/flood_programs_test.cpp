@@ -31,6 +31,14 @@ constexpr uint64_t growth_limit = 128ull << 20;
 #define FLOOD_ROUNDS " 2000000"
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// The sanitizer holds freed blocks back for reuse, 256 MiB by default: the
+// rows that open and close without end would measure them, not the host.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
+#endif
+
 struct flood_row_t {
     const char* argument;
     const char* report;
