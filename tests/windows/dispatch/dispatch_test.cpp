@@ -324,7 +324,7 @@ TEST_F(dispatch_test, the_trace_hands_due_lines_to_the_sink)
     test_process_t& p = process();
     std::vector<std::string> lines;
     environment().trace_sink = [&lines](std::string_view line) { lines.emplace_back(line); };
-    const uint16_t live_before = thread->live_count;
+    const uint64_t live_before = thread->live_count;
     const auto call = [&](const char* name, std::initializer_list<uint32_t> arguments) {
         lines.clear();
         place_frame(0x401005, arguments);

@@ -49,7 +49,7 @@ static void open_device(void)
 static void flood_handles(void)
 {
     void* surface = 0;
-    describe_rgb565_texture(&desc, 16, 16);
+    describe_rgb565(&desc, 0x1800, 16, 16); /* TEXTURE | SYSTEMMEMORY */
     opened |= CALL3(dd, dd_create_surface, &desc, &surface, 0);
     void* texture = 0;
     opened |= CALL2(surface, s_query, &IID_IDirect3DTexture2, &texture);

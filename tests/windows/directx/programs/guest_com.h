@@ -27,15 +27,14 @@ typedef struct {
     dword_t texture_stage;
 } surface_desc_t;
 
-/* The description of an RGB565 texture of width x height in system
-   memory. */
-static inline void describe_rgb565_texture(surface_desc_t* desc, dword_t width, dword_t height)
+/* `desc` cleared to describe an RGB565 surface of the caps and size. */
+static inline void describe_rgb565(surface_desc_t* desc, dword_t caps, dword_t width, dword_t height)
 {
     for (unsigned i = 0; i < sizeof *desc; ++i)
         ((volatile unsigned char*)desc)[i] = 0;
     desc->size = sizeof *desc;
     desc->flags = 0x1007; /* CAPS | HEIGHT | WIDTH | PIXELFORMAT */
-    desc->caps[0] = 0x1800; /* TEXTURE | SYSTEMMEMORY */
+    desc->caps[0] = caps;
     desc->width = width;
     desc->height = height;
     desc->format[0] = 32;

@@ -59,7 +59,7 @@ static void open_screen(void)
 static void* make_texture(void)
 {
     void* texture = 0;
-    describe_rgb565_texture(&desc, texture_width, texture_height);
+    describe_rgb565(&desc, 0x1800, texture_width, texture_height); /* TEXTURE | SYSTEMMEMORY */
     results[0] |= CALL3(dd, dd_create_surface, &desc, &texture, 0);
     return texture;
 }
