@@ -6,6 +6,20 @@
 
 namespace windows {
 
+constinit zul::shared_budget_t call_record_t::held_records{record_bound};
+
+std::unique_ptr<call_record_t> call_record_t::make(zul::cothread_manager_t& cothreads)
+{
+    zul::shared_budget_t::hold_t taken(held_records);
+    if (!taken.resize(1))
+        return nullptr;
+    std::unique_ptr<call_record_t> made(new call_record_t(cothreads));
+    made->hold = std::move(taken);
+    return made;
+}
+
+uint64_t call_record_t::held() { return held_records.held(); }
+
 call_record_t::call_record_t(zul::cothread_manager_t& cothreads)
     : manager(&cothreads), cothread(cothreads.create(stack_bytes, &cothread_body, this))
 {
