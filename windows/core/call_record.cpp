@@ -10,12 +10,14 @@ constinit zul::shared_budget_t call_record_t::held_records{record_bound};
 
 std::unique_ptr<call_record_t> call_record_t::make(zul::cothread_manager_t& cothreads)
 {
-    zul::shared_budget_t::hold_t taken(held_records);
-    if (!taken.resize(1))
+    if (!held_records.take(1))
         return nullptr;
-    std::unique_ptr<call_record_t> made(new call_record_t(cothreads));
-    made->hold = std::move(taken);
-    return made;
+    try {
+        return std::unique_ptr<call_record_t>(new call_record_t(cothreads));
+    } catch (...) {
+        held_records.give(1);
+        throw;
+    }
 }
 
 uint64_t call_record_t::held() { return held_records.held(); }
@@ -25,7 +27,11 @@ call_record_t::call_record_t(zul::cothread_manager_t& cothreads)
 {
 }
 
-call_record_t::~call_record_t() { manager->destroy(cothread); }
+call_record_t::~call_record_t()
+{
+    manager->destroy(cothread);
+    held_records.give(1);
+}
 
 void call_record_t::drop()
 {

@@ -68,8 +68,9 @@ public:
 private:
     explicit call_record_t(zul::cothread_manager_t& cothreads);
 
+    // One for each record, taken by `make` and given back by the
+    // destructor.
     static zul::shared_budget_t held_records;
-    zul::shared_budget_t::hold_t hold{held_records};
 };
 
 } // namespace windows

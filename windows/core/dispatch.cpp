@@ -38,7 +38,7 @@ constexpr const char* unexpected_operand = "Unexpected custom op 0x%04x\n";
 // Where Windows would raise a stack overflow in the guest, at the bound of
 // a thread's nesting or of all records, the game ends as an exception that
 // finds no stack to be delivered on ends it.
-[[noreturn]] void end_as_stack_overflow(system_t& machine, uint32_t caller, bool thread_bound)
+[[noreturn, gnu::cold]] void end_as_stack_overflow(system_t& machine, uint32_t caller, bool thread_bound)
 {
     machine.fatal_error(thread_bound ? "Exception C00000FDh at %08Xh cannot be delivered: the thread's stack ran out "
                                        "with its calls nested %u deep"
@@ -103,14 +103,19 @@ void windows_process_t::run_code_patch(const code_patch_t* rows, uint16_t operat
 
 void windows_process_t::run_row(const api_table_entry_t& row)
 {
-    const auto overflow = [this](bool thread_bound) {
+    // Kept out of the call path's code, which it would otherwise slow.
+    const auto overflow = [this](bool thread_bound) __attribute__((cold, noinline)) {
         uint32_t caller = 0;
         read_return_address(caller);
         end_as_stack_overflow(*machine, caller, thread_bound);
     };
-    const thread_t* const thread = calling_thread.object();
-    if (thread && thread->call_stack.size() >= call_record_t::thread_nesting) [[unlikely]]
-        overflow(true);
+    // A thread's calls are all among the environment's, so its nesting
+    // needs counting only once those are many.
+    if (owner->active_calls.size() >= call_record_t::thread_nesting) [[unlikely]] {
+        const thread_t* const thread = calling_thread.object();
+        if (thread && thread->call_stack.size() >= call_record_t::thread_nesting)
+            overflow(true);
+    }
     std::vector<std::unique_ptr<call_record_t>>& pool = owner->call_pool;
     if (pool.empty()) {
         std::unique_ptr<call_record_t> made = call_record_t::make(machine->cothreads);
