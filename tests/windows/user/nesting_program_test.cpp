@@ -23,8 +23,12 @@ using windows::call_record_t;
 
 // The most the host may grow above an idle machine while the nesting runs:
 // the stacks' touched pages and the windows, queues and records of 16
-// threads.
-constexpr uint64_t growth_limit = 384ull << 20;
+// threads, with the sanitizer's shadow of them in its tree.
+#if __has_feature(address_sanitizer)
+constexpr uint64_t growth_limit = 640ull << 20;
+#else
+constexpr uint64_t growth_limit = 256ull << 20;
+#endif
 
 struct nesting_program_test : program_fixture_t {
     nesting_program_test() : program_fixture_t(VELMOX_USER_PROGRAMS) {}
