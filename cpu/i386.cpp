@@ -7,6 +7,7 @@
 #include <new>
 
 #include "lib/exception.h"
+#include "lib/host_memory_guard.h"
 
 namespace i386 {
 
@@ -40,7 +41,11 @@ i386_t::i386_t(i386_interface_t* iface, uint32_t ram_size, i386_memory_interface
     select_handler_table();
 }
 
-i386_t::~i386_t() = default;
+i386_t::~i386_t()
+{
+    for (const auto& [start, block] : linear_blocks)
+        zul::host_memory_guard_t::remove_guest_span(block.host.get());
+}
 
 void i386_t::report_exception(const i386_exception_t& fault)
 {
