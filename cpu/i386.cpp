@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "cpu/live_cpus.h"
 #include "lib/exception.h"
 #include "lib/host_memory_guard.h"
 
@@ -39,10 +40,12 @@ i386_t::i386_t(i386_interface_t* iface, uint32_t ram_size, i386_memory_interface
         }
     }
     select_handler_table();
+    live_cpu_count.fetch_add(1, std::memory_order_relaxed);
 }
 
 i386_t::~i386_t()
 {
+    live_cpu_count.fetch_sub(1, std::memory_order_relaxed);
     for (const auto& [start, block] : linear_blocks)
         zul::host_memory_guard_t::remove_guest_span(block.host.get());
 }
