@@ -8,6 +8,7 @@
 #include "cpu/host_memory.h"
 #include "cpu/i386.h"
 #include "lib/exception.h"
+#include "lib/host_memory_guard.h"
 
 namespace i386 {
 
@@ -81,6 +82,12 @@ i386_t* i386_t::create(i386_interface_t* iface, uint32_t ram_size, bool flat)
                 cpu->committed_shift = uint8_t(host->page_shift());
             }
             register_flat_cpu(cpu);
+            try {
+                zul::host_memory_guard_t::add_guest_span(cpu->guest_space(), uint64_t(1) << 32);
+            } catch (...) {
+                destroy(cpu);
+                throw;
+            }
             return cpu;
         }
         std::fputs("Error allocating RAM for flat mode; falling back to paged mode\n", stderr);
@@ -100,6 +107,7 @@ void i386_t::destroy(i386_t* cpu)
         return;
     if (i386_memory_interface_t* reservation = cpu->mem_iface) {
         unregister_flat_cpu(cpu);
+        zul::host_memory_guard_t::remove_guest_span(cpu->guest_space());
         // The reservation also holds the object, so it goes last.
         cpu->~i386_t();
         delete reservation;

@@ -9,10 +9,13 @@
 #include <cstring>
 
 #include "cpu/i386.h"
+#include "cpu/live_cpus.h"
+#include "lib/host_memory_error.h"
 
 namespace i386 {
 
 thread_local i386_t* running_flat_cpu = nullptr;
+std::atomic<uint32_t> live_cpu_count{0};
 
 namespace {
 
@@ -29,6 +32,11 @@ thread_local alternate_stack_t alternate_stack;
 thread_local bool handling = false;
 
 constexpr size_t alternate_stack_size = 64 * 1024;
+// Below it nothing is ever mapped (the kernel's lowest mapping address):
+// an access there is through a null pointer, a field's offset from it.
+constexpr uintptr_t null_pointer_span = 64 * 1024;
+// What the crash report itself would need of the host.
+constexpr size_t report_room = 16 << 20;
 
 // Texts built on the stack and written with write(2): nothing in the
 // handler may allocate or take stdio's locks.
@@ -59,6 +67,32 @@ private:
     char buffer[512];
     size_t used = 0;
 };
+
+// True when the host cannot give even the room a crash report takes: a
+// writable mapping of it fails under the address-space limit or the
+// commit limit that refused the allocation.
+bool host_memory_ran_out()
+{
+    void* probe = mmap(nullptr, report_room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED)
+        return true;
+    munmap(probe, report_room);
+    return false;
+}
+
+// A library that did not check an allocation the host refused writes
+// through its null result: the run ends as on any failed host allocation,
+// with the command line's error exit.
+[[noreturn]] void host_memory_end()
+{
+    line_t()
+        .text("Error: ")
+        .text(live_cpu_count.load(std::memory_order_relaxed) ? zul::host_memory_error_t::text
+                                                             : "The host's memory ran out")
+        .text("\n")
+        .write();
+    ::_exit(1);
+}
 
 void unhandled_line(const void* pc, const void* address, bool write)
 {
@@ -248,6 +282,8 @@ bool i386_t::handle_access_violation(void* fault_address, bool is_write, const v
             siglongjmp(*static_cast<sigjmp_buf*>(cpu->recovery), 1);
         }
     }
+    if (reinterpret_cast<uintptr_t>(fault_address) < null_pointer_span && host_memory_ran_out())
+        host_memory_end();
     unhandled_line(host_pc, fault_address, is_write);
     handling = false;
     return false;

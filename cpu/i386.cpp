@@ -6,7 +6,9 @@
 #include <exception>
 #include <new>
 
+#include "cpu/live_cpus.h"
 #include "lib/exception.h"
+#include "lib/host_memory_guard.h"
 
 namespace i386 {
 
@@ -38,9 +40,15 @@ i386_t::i386_t(i386_interface_t* iface, uint32_t ram_size, i386_memory_interface
         }
     }
     select_handler_table();
+    live_cpu_count.fetch_add(1, std::memory_order_relaxed);
 }
 
-i386_t::~i386_t() = default;
+i386_t::~i386_t()
+{
+    live_cpu_count.fetch_sub(1, std::memory_order_relaxed);
+    for (const auto& [start, block] : linear_blocks)
+        zul::host_memory_guard_t::remove_guest_span(block.host.get());
+}
 
 void i386_t::report_exception(const i386_exception_t& fault)
 {

@@ -1,5 +1,7 @@
 #include "cpu/i386.h"
 
+#include "lib/host_memory_guard.h"
+
 #include <algorithm>
 #include <new>
 
@@ -172,7 +174,15 @@ uint8_t* i386_t::allocate_linear_memory(uint32_t linear, uint32_t size)
     std::memset(host, 0, size_t(length) + host_slack);
     if (auto old = linear_blocks.find(start); old != linear_blocks.end())
         release_linear_block(old);
-    linear_blocks.emplace(start, linear_block_t{std::move(block), length});
+    // The host memory guard leaves the block out of its count for as long
+    // as the map holds it.
+    zul::host_memory_guard_t::add_guest_span(host, size_t(length) + host_slack);
+    try {
+        linear_blocks.emplace(start, linear_block_t{std::move(block), length});
+    } catch (...) {
+        zul::host_memory_guard_t::remove_guest_span(host);
+        throw;
+    }
     if (length >= 4096) {
         const uint32_t pages = length >> 12;
         for (uint32_t i = 0; i < pages; i++)
@@ -227,6 +237,7 @@ void i386_t::release_linear_block(std::map<uint32_t, linear_block_t>::iterator b
     for (uint32_t i = 0; i < live; i++)
         if (inside(tlb[tlb_ring[i]]))
             tlb[tlb_ring[i]] = tlb_empty;
+    zul::host_memory_guard_t::remove_guest_span(block->second.host.get());
     linear_blocks.erase(block);
 }
 

@@ -10,6 +10,7 @@
 #include "board/system.h"
 
 #include <algorithm>
+#include <set>
 
 using namespace dos_registers;
 
@@ -19,8 +20,14 @@ constexpr uint32_t pool_start = 0x100000;
 constexpr uint32_t page_size = 0x4000;
 constexpr uint32_t frame = 0xD0000;
 constexpr uint16_t frame_segment = 0xD000;
-constexpr uint8_t ok = 0x00, handle_has_no_pages = 0x83, too_few_pages = 0x88, no_such_page = 0x8A,
-                  no_such_window = 0x8B;
+constexpr uint8_t ok = 0x00, handle_has_no_pages = 0x83, no_more_handles = 0x85, too_few_pages = 0x88,
+                  no_such_page = 0x8A, no_such_window = 0x8B;
+// Handles count up from 70h and start there again past FFFFh, passing over
+// those that own pages: a program that allocates and frees without end is
+// never given a handle it still holds, nor 0, which marks a free page.
+constexpr uint16_t first_handle = 0x70;
+
+uint16_t handle_after(uint16_t handle) { return handle == 0xFFFF ? first_handle : uint16_t(handle + 1); }
 
 } // namespace
 
@@ -87,7 +94,14 @@ uint8_t dos_t::int67_43_allocate_pages(i386::i386_t& cpu)
     const uint16_t wanted = word(cpu, i386::EBX);
     if (size_t(std::count(ems_pages.begin(), ems_pages.end(), 0)) < wanted)
         return too_few_pages;
-    const uint16_t handle = ems_next_handle++;
+    const std::set<uint16_t> held(ems_pages.begin(), ems_pages.end());
+    uint16_t handle = ems_next_handle;
+    for (uint32_t tried = 0; handle < first_handle || held.contains(handle); ++tried) {
+        if (tried > 0xFFFF)
+            return no_more_handles;
+        handle = handle_after(handle);
+    }
+    ems_next_handle = handle_after(handle);
     uint16_t given = 0;
     for (uint16_t& owner : ems_pages) {
         if (given == wanted)

@@ -237,7 +237,8 @@ void frontend_t::remove_failed_copy(const stdfs::path& copy)
 
 bool frontend_t::holds_game(const stdfs::path& copy) const
 {
-    return (replacing && replacing->covers(copy)) || (moving && moving->covers(copy));
+    return (replacing && replacing->covers(copy)) || (moving && moving->covers(copy)) ||
+           (updating && updating->covers(copy));
 }
 
 bool frontend_t::take_game(std::optional<replacement_lock_t>& slot, const stdfs::path& copy, lock_use_t use)
@@ -295,6 +296,7 @@ void frontend_t::replacement_done()
 {
     replacing.reset();
     moving.reset();
+    updating.reset();
 }
 
 ui_messagebox_t* frontend_t::message_box(const char* title, const char* text, const char* button1, uint32_t hotkey1,
@@ -511,11 +513,20 @@ variant_ref_t frontend_t::selected_variant_ref() const
 void frontend_t::launch(const std::string& command, const std::string& status, const variant_ref_t& ref,
                         std::function<void()> cancelled)
 {
+    // A game from the details screen, not an installer or an updater of the
+    // flows that hold their copies.
+    const bool from_details = !cancelled;
     if (!cancelled)
         cancelled = [this] { set_screen(state_details); };
     when_game_free(
         running, game_install_path(folders, ref),
-        [this, command, status, ref] {
+        [this, command, status, ref, from_details] {
+            // Another process removed the copy while its details showed.
+            if (from_details && !game_install_exists(folders, ref)) {
+                running.reset();
+                show_copy_gone();
+                return;
+            }
             launch_request = ref;
             launch_command = command;
             launch_status = status;

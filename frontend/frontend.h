@@ -169,7 +169,8 @@ public:
     variant_ref_t selected_variant_ref() const;
     // Ends the UI loop for a run of `ref` once no other process changes the
     // game, waiting on the busy screen until then; a cancel there runs
-    // `cancelled`, or goes back to the details screen without one.
+    // `cancelled`, or goes back to the details screen without one. Without
+    // one, a copy found gone by then is shown gone instead.
     void launch(const std::string& command, const std::string& status, const variant_ref_t& ref,
                 std::function<void()> cancelled = {});
 
@@ -216,7 +217,11 @@ public:
 
     // Details screen.
     void select_variant(int32_t index);
-    void refresh_details(int32_t step);
+    // False when the copy is gone (another process removed it since the
+    // list was made): nothing of it is prepared, and `show_copy_gone`.
+    bool refresh_details(int32_t step);
+    // The list made anew and shown, as at a start, for a copy found gone.
+    void show_copy_gone();
     void select_tab(ui_tab_t& tab);
     void build_config_buttons();
     void prelaunch_remove_game();
@@ -229,9 +234,9 @@ public:
 
     // One process at a time changes a game's copies, and none while the game
     // runs from one. `take_game` takes the lock of the game of `copy` into
-    // `slot` for `use` (or finds it in `replacing` or `moving`) and says
-    // whether no other process keeps it from it; `when_game_free` runs
-    // `then` once none does, showing until then that another process is
+    // `slot` for `use` (or finds it in `replacing`, `moving` or `updating`)
+    // and says whether no other process keeps it from it; `when_game_free`
+    // runs `then` once none does, showing until then that another process is
     // changing the game or running it, polled on each tick, with a Cancel
     // that runs `cancelled`.
     using lock_use_t = replacement_lock_t::use_t;
@@ -294,11 +299,15 @@ public:
     // game's installer or updater wrote.
     std::filesystem::path verified_copy;
     // The game of the copy being replaced or removed, from the start of its
-    // copy to the end of its verification or removal; or the game an
-    // updater changes, from before its run to the end of its verification.
+    // copy to the end of its verification or removal; for an original
+    // installer or an updater, to the end of the verification of what it
+    // wrote.
     std::optional<replacement_lock_t> replacing;
     // The game a copy found by the verifier moves into, while it moves.
     std::optional<replacement_lock_t> moving;
+    // The game an updater changes, from before its run to the end of its
+    // verification: taken after the updater's own game.
+    std::optional<replacement_lock_t> updating;
     // The game of the copy being run, shared with its other runs, from the
     // launch request to the end of the run; empty when `replacing` or
     // `moving` holds that game.

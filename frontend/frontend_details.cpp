@@ -66,11 +66,11 @@ void frontend_t::select_variant(int32_t index)
             }
         }
     }
-    refresh_details(0);
-    set_screen(state_details);
+    if (refresh_details(0))
+        set_screen(state_details);
 }
 
-void frontend_t::refresh_details(int32_t step)
+bool frontend_t::refresh_details(int32_t step)
 {
     const game_group_t& group = games[selected_game];
     const uint32_t n = uint32_t(group.entries.size());
@@ -80,6 +80,12 @@ void frontend_t::refresh_details(int32_t step)
                                   static_cast<ui_element_t*>(&next_variant_button)})
         element->set_visible(n >= 2);
     const game_entry_t& entry = group.entries[selected_variant];
+    // Preparing a copy that is not there would make its writable folders,
+    // and so the copy again, empty.
+    if (!game_install_exists(folders, entry.ref)) {
+        show_copy_gone();
+        return false;
+    }
     const system_desc_t& desc = *entry.ref.desc;
     const system_variant_t& variant = *entry.ref.variant;
     details_icon.bitmap = get_icon(desc.icon.c_str(), entry.is_new);
@@ -124,6 +130,7 @@ void frontend_t::refresh_details(int32_t step)
     config_section_t section = host->settings_group();
     section.set_string("lasticon", desc.icon.c_str());
     section.set_string(("lastvariant/" + std::string(desc.icon)).c_str(), entry.ref.key().c_str());
+    return true;
 }
 
 void frontend_t::select_tab(ui_tab_t& tab)
@@ -219,6 +226,13 @@ void frontend_t::prelaunch_remove_game()
                 });
 }
 
+void frontend_t::show_copy_gone()
+{
+    selected_game = uint32_t(-1);
+    refresh_game_list(false);
+    set_screen(state_games, true);
+}
+
 void frontend_t::uninstall_done()
 {
     const std::string icon = selected_game < games.size() ? games[selected_game].icon : std::string();
@@ -231,6 +245,6 @@ void frontend_t::uninstall_done()
         set_screen(state_games);
         return;
     }
-    refresh_details(0);
-    set_screen(state_details);
+    if (refresh_details(0))
+        set_screen(state_details);
 }

@@ -111,11 +111,16 @@ void frontend_t::add_verify_done()
     verified_copy.clear();
     for (const std::string& folder : verifier->cleanup)
         safe_remove_folder(folder);
-    // An original installer's copy stays the manager's through the
-    // installer's run and the verification of what it wrote, whose cleanup
-    // removes it: no other process replaces it under the running installer.
-    const bool runs_installer = !verifier->found.empty() && !verifier->found.front().variant.desc->installid.empty();
-    if (!runs_installer)
+    // An original installer's or an updater's copy stays the manager's
+    // through its run and the verification of what it wrote, whose cleanup
+    // removes it: no other process replaces it under the running program.
+    const variant_ref_t first = verifier->found.empty() ? variant_ref_t{} : verifier->found.front().variant;
+    const bool runs_installer = first.desc && !first.desc->installid.empty();
+    const variant_ref_t update_target =
+        first.desc && !first.desc->upgradeid.empty() && scanner && scan_index < scanner->results.size()
+            ? scanner->results[scan_index].update_target
+            : variant_ref_t{};
+    if (!runs_installer && !update_target.desc)
         replacement_done();
     const size_t count = verifier->found.size();
     {
@@ -130,19 +135,15 @@ void frontend_t::add_verify_done()
         }
     }
     selected_game = uint32_t(-1);
-    if (!verifier->found.empty()) {
-        const variant_ref_t first = verifier->found.front().variant;
-        if (runs_installer) {
-            launch({}, "Use the installer to install the game\u2019s files to any location on the C: drive, and then "
-                       "exit when finished.",
-                   first, [this] { skip_installer_run(); });
-            return;
-        }
-        if (!first.desc->upgradeid.empty() && scanner && scan_index < scanner->results.size() &&
-            scanner->results[scan_index].update_target.desc) {
-            launch_updater(first, game_install_path(folders, scanner->results[scan_index].update_target));
-            return;
-        }
+    if (runs_installer) {
+        launch({}, "Use the installer to install the game\u2019s files to any location on the C: drive, and then "
+                   "exit when finished.",
+               first, [this] { skip_installer_run(); });
+        return;
+    }
+    if (update_target.desc) {
+        launch_updater(first, game_install_path(folders, update_target));
+        return;
     }
     verifier.reset();
     if (count == 0)
@@ -163,9 +164,12 @@ void frontend_t::skip_installer_run()
 void frontend_t::launch_updater(const variant_ref_t& updater, const stdfs::path& target)
 {
     // The updater changes the copy it applies to: no other process changes
-    // that game from before its run to the end of its verification.
+    // that game from before its run to the end of its verification. The
+    // updater's own copy, held since its copy began, is taken before the
+    // game it changes, as -install takes them, so that two processes never
+    // hold one each while they wait for the other.
     when_game_free(
-        replacing, target,
+        updating, target,
         [this, updater, target] {
             finish_replacement(folders, target);
             upgrade_target = target.string();
@@ -176,6 +180,7 @@ void frontend_t::launch_updater(const variant_ref_t& updater, const stdfs::path&
         [this, updater] {
             remove_failed_copy(game_install_path(folders, updater));
             verifier.reset();
+            replacement_done();
             next_scan_result();
         });
 }

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "fs/filesystem_base.h"
@@ -124,6 +125,18 @@ public:
     // (an image's host path). Empty when no mount holds the path.
     std::filesystem::path host_path(const dospath_t& path, bool with_image_name);
     place_t place_of(const dospath_t& path);
+    // A file as it is whatever names it has, to tell whether a name still
+    // names a file met before: a host file by its device and inode, a RAM
+    // tree's file by the store of its bytes, so that one made again under the
+    // name is another.
+    struct identity_t {
+        growth_budget_t::file_id_t host;
+        const void* store = nullptr;
+        auto operator<=>(const identity_t&) const = default;
+    };
+    // None when no layer has the path, or the layer that has it is neither a
+    // host folder nor a RAM tree, whose files are never removed.
+    std::optional<identity_t> identity_of(const dospath_t& path);
     // After a file was made or renamed on a host folder: that folder's
     // entries on the disk, so that the file's name outlives a power cut; for
     // a writer that replaces a file by a rename. Nothing to do on another

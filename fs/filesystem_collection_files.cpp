@@ -7,6 +7,7 @@
 
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_diskpath.h"
+#include "fs/filesystem_ramfiles.h"
 #include "fs/filesystem_remap.h"
 #include "lib/disk_flush.h"
 
@@ -112,6 +113,20 @@ filesystem_collection_t::place_t filesystem_collection_t::place_of(const dospath
         return true;
     });
     return place;
+}
+
+std::optional<filesystem_collection_t::identity_t> filesystem_collection_t::identity_of(const dospath_t& path) {
+    lock_t hold(lock);
+    const place_t place = place_of(path);
+    if (!place.host.empty()) {
+        const auto host = growth_budget_t::id_of(place.host);
+        return host ? std::optional(identity_t{*host, nullptr}) : std::nullopt;
+    }
+    const auto* tree = dynamic_cast<const filesystem_ramfiles_t*>(place.filesystem);
+    const filesystem_ramfiles_t::entry_t* entry = tree ? tree->find_entry(place.local) : nullptr;
+    if (!entry)
+        return std::nullopt;
+    return identity_t{{}, entry->fixed_data ? static_cast<const void*>(entry->fixed_data) : entry->data.get()};
 }
 
 bool filesystem_collection_t::flush_entry_to_disk(const dospath_t& path) {

@@ -52,10 +52,17 @@ bool filesystem_ramfiles_t::remove(const dospath_t& path) {
     return true;
 }
 
+// As on a host folder, a file at the new name is replaced: a writer that
+// renames a new file over an old one finds no second entry of that name.
 bool filesystem_ramfiles_t::rename(const dospath_t& new_path, const dospath_t& existing_path) {
     auto it = find(existing_path);
     if (it == entries.end())
         return false;
+    const auto replaced = find(new_path);
+    if (replaced != entries.end() && replaced != it) {
+        entries.erase(replaced);
+        it = find(existing_path);
+    }
     it->path = new_path;
     return true;
 }

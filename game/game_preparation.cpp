@@ -30,6 +30,13 @@ constexpr std::pair<const char*, const char*> device_names[] = {
 // More disc sets than a definition could mean would only cost memory.
 constexpr int32_t max_disc = 255;
 
+// `path` is `folder` or lies below it, as their names say.
+bool within(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    const std::filesystem::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 std::string_view trim(std::string_view text, std::string_view characters)
 {
     while (!text.empty() && characters.find(text.front()) != std::string_view::npos)
@@ -114,7 +121,7 @@ void game_preparation_t::make_mounts()
                 host_path[i] = '/';
         const dospath_t subpath = expand(mount.subpath).c_str();
         std::error_code error;
-        if (mount.writable)
+        if (mount.writable && copy_there(host_path.c_str()))
             std::filesystem::create_directories(host_path.c_str(), error);
         if (!std::filesystem::exists(host_path.c_str(), error)) {
             if (mount.optional)
@@ -133,6 +140,15 @@ void game_preparation_t::make_mounts()
         for (const auto& [name, value] : mount.vars)
             vars[name] = value;
     }
+}
+
+bool game_preparation_t::copy_there(const std::filesystem::path& folder) const
+{
+    std::error_code error;
+    for (const string_t& copy : {install_path, target_path})
+        if (!copy.empty() && within(folder, copy.c_str()) && !std::filesystem::is_directory(copy.c_str(), error))
+            return false;
+    return true;
 }
 
 bool game_preparation_t::evaluate_condition(const string_t& condition)

@@ -82,7 +82,12 @@ struct game_preparation_t : system_config_t {
     std::vector<option_group_t> option_groups;
 
 private:
+    // Makes the folders of writable mounts; a mount in a copy (the install
+    // or the target path) that is not there is not made, since making it
+    // would make the copy again, empty, when another process removed it.
     void make_mounts();
+    // No copy that `folder` lies in is missing.
+    bool copy_there(const std::filesystem::path& folder) const;
     // One option per group: the saved or forced choice when it still
     // qualifies, else the highest priority; the choice is saved.
     void select_options();

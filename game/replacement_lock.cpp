@@ -4,9 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "lib/disk_flush.h"
 
@@ -21,6 +23,9 @@ int lock_now(int file, int operation)
     return 0;
 }
 
+// What comes after the lock file's name in the names of its copies' files.
+std::string run_file_prefix(const std::filesystem::path& lock) { return lock.filename().string() + "~"; }
+
 } // namespace
 
 std::filesystem::path replacement_lock_t::lock_file(const std::filesystem::path& copy)
@@ -29,15 +34,21 @@ std::filesystem::path replacement_lock_t::lock_file(const std::filesystem::path&
     return game.parent_path() / (game.filename().string() + "~lock");
 }
 
-replacement_lock_t::replacement_lock_t(const std::filesystem::path& copy, use_t use) : path(lock_file(copy)), use(use)
+replacement_lock_t::replacement_lock_t(const std::filesystem::path& copy, use_t use)
+    : path(lock_file(copy)),
+      run_path(path.parent_path() / (run_file_prefix(path) + copy.lexically_normal().filename().string())),
+      use(use)
 {
     zul::create_folders_on_disk(path.parent_path());
     file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (file < 0)
         return;
     const int refusal = lock_now(file, use == use_t::change ? LOCK_EX : LOCK_SH);
-    if (refusal == 0)
+    if (refusal == 0) {
+        if (use == use_t::run)
+            mark_run();
         return;
+    }
     is_busy = refusal == EWOULDBLOCK;
     // A run is kept out by a change alone, a change by either: sharing the
     // game for a moment tells which.
@@ -50,9 +61,43 @@ replacement_lock_t::~replacement_lock_t() { let_go(); }
 
 void replacement_lock_t::let_go()
 {
-    if (file >= 0)
-        close(file);
-    file = -1;
+    for (int* open_file : {&run_file, &file})
+        if (*open_file >= 0)
+            close(std::exchange(*open_file, -1));
+}
+
+void replacement_lock_t::mark_run()
+{
+    run_file = open(run_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A process that looks which copies run holds the file alone for a
+    // moment only: this waits for it. Without the file the run goes on,
+    // unnamed.
+    if (run_file >= 0)
+        while (flock(run_file, LOCK_SH) != 0 && errno == EINTR) {
+        }
+}
+
+std::vector<std::filesystem::path> replacement_lock_t::running_copies(const std::filesystem::path& copy)
+{
+    const std::filesystem::path lock = lock_file(copy);
+    const std::string prefix = run_file_prefix(lock);
+    const std::filesystem::path game = copy.lexically_normal().parent_path();
+    std::vector<std::filesystem::path> copies;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(lock.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() <= prefix.size() || !name.starts_with(prefix))
+            continue;
+        const int marked = open(entry->path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (marked < 0)
+            continue;
+        if (lock_now(marked, LOCK_EX) == EWOULDBLOCK)
+            copies.push_back(game / name.substr(prefix.size()));
+        close(marked);
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
 }
 
 bool replacement_lock_t::covers(const std::filesystem::path& copy) const
@@ -73,6 +118,7 @@ bool replacement_lock_t::share()
         return false;
     }
     use = use_t::run;
+    mark_run();
     return true;
 }
 

@@ -12,11 +12,14 @@
 // "<configid>~lock", made once and never deleted, so that every process
 // locks the same file. The system lets go of it when its process ends,
 // however it ends. Taking it never waits: a caller that finds it held
-// waits in its own way, where the user sees it.
+// waits in its own way, where the user sees it. A run also shares a file
+// of its copy's own beside it, "<configid>~lock~<copy>", made and kept
+// alike, by which a process kept out tells which copies run.
 
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class replacement_lock_t {
 public:
@@ -45,6 +48,9 @@ public:
     bool share();
 
     static std::filesystem::path lock_file(const std::filesystem::path& copy);
+    // The copies of the game of `copy` that runs hold now, in name order;
+    // empty when none does, or none could be told.
+    static std::vector<std::filesystem::path> running_copies(const std::filesystem::path& copy);
     // Takes the lock of the game of `copy` into `lock` for `use` unless
     // another holder keeps it from it; false when one does, `lock` then
     // holding nothing and naming what the holder does. A run takes the game
@@ -62,9 +68,13 @@ public:
 
 private:
     void let_go();
+    // Shares the copy's own file, which tells that the copy runs.
+    void mark_run();
 
     std::filesystem::path path;
+    std::filesystem::path run_path;
     int file = -1;
+    int run_file = -1;
     use_t use;
     bool is_busy = false;
     use_t holder_use = use_t::change;

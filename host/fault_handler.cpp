@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace {
@@ -64,15 +65,21 @@ void reporter_main()
             continue;
         if (got == 0)
             return;
-        zul::string_t<char> trace = backtrace_text_of(crash_slot.frames, crash_slot.frame_count);
         os_interface_sdl_base_t* host = report_host.load();
         if (!host) {
             report_done = true;
             continue;
         }
-        zul::string_t<char> text =
-            access_violation_text(crash_slot.pc, crash_slot.address, crash_slot.write, crash_slot.registers, trace.c_str());
-        host->report_error(text.c_str(), [](bool) { report_done = true; });
+        // A report the host has no memory left to build is not sent: the
+        // crash path ends the process with the fault's line alone.
+        try {
+            zul::string_t<char> trace = backtrace_text_of(crash_slot.frames, crash_slot.frame_count);
+            zul::string_t<char> text = access_violation_text(crash_slot.pc, crash_slot.address, crash_slot.write,
+                                                             crash_slot.registers, trace.c_str());
+            host->report_error(text.c_str(), [](bool) { report_done = true; });
+        } catch (const std::bad_alloc&) {
+            report_done = true;
+        }
     }
 }
 

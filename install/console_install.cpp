@@ -13,6 +13,7 @@
 #include "install/filesystem_copier.h"
 #include "lib/disk_flush.h"
 #include "lib/exception.h"
+#include "lib/variables.h"
 #include "startup/command_line.h"
 #include "startup/console_stop.h"
 #include "startup/launch.h"
@@ -26,6 +27,19 @@ constexpr char spinner[] = {'-', '\\', '|', '/'};
 constexpr auto poll_interval = std::chrono::milliseconds(100);
 
 std::string title_of(const variant_ref_t& ref) { return ref.display_name("; ").c_str(); }
+// The copies of the game of `copy` that run now, by their titles; the game
+// alone when none can be told, since a run holds all of a game's copies.
+std::string running_titles(const system_desc_collection_t& catalogue, const stdfs::path& copy,
+                           const variant_ref_t& game)
+{
+    std::string titles;
+    for (const stdfs::path& running : replacement_lock_t::running_copies(copy)) {
+        const std::string key = running.parent_path().filename().string() + "/" + running.filename().string();
+        const variant_ref_t ref = catalogue.find(key);
+        titles += (titles.empty() ? "" : " and ") + (ref.desc && ref.variant ? title_of(ref) : key);
+    }
+    return titles.empty() ? std::string(zul::expand_variables(game.desc->name, game.desc->vars).c_str()) : titles;
+}
 
 bool is_updater(const filesystem_scanner_t::possibility_t& result)
 {
@@ -400,12 +414,12 @@ bool console_install_t::wait_for_game(std::optional<replacement_lock_t>& lock, c
                                       const variant_ref_t& game)
 {
     const auto waiting = [&](replacement_lock_t::use_t holder) {
+        const bool runs = holder == replacement_lock_t::use_t::run;
         std::fprintf(err,
-                     holder == replacement_lock_t::use_t::run
-                         ? "Waiting for %s to end: it is running in another VELMOX window or command (Ctrl+C "
-                           "cancels)\n"
-                         : "Waiting for another VELMOX process to finish changing %s (Ctrl+C cancels)\n",
-                     title_of(game).c_str());
+                     runs ? "Waiting for %s to end: it is running in another VELMOX window or command (Ctrl+C "
+                            "cancels)\n"
+                          : "Waiting for another VELMOX process to finish changing %s (Ctrl+C cancels)\n",
+                     (runs ? running_titles(command_line.catalogue, copy, game) : title_of(game)).c_str());
         std::fflush(err);
     };
     if (replacement_lock_t::wait(lock, copy, replacement_lock_t::use_t::change, waiting,

@@ -7,9 +7,15 @@
 #include "lib/json_reader.h"
 #include "lib/json_writer.h"
 #include "lib/safe_buffer.h"
+#include "lib/temporary_stamp.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -49,10 +55,21 @@ int32_t read_integer(const char* text, int32_t fallback)
     return value ? int32_t(*value) : fallback;
 }
 
+// The file that a save of an earlier build kept beside the settings while
+// it wrote them in place; a save cut short there leaves only this whole.
 std::filesystem::path backup_path(const text_t& file_path)
 {
     const std::filesystem::path path(std::string_view{file_path});
     return path.parent_path() / ("~" + path.filename().string());
+}
+
+// Where each save writes its text before renaming it over the file: a name
+// of its own, so that the saves of two processes never meet in one file.
+std::string temporary_prefix(const std::filesystem::path& path) { return "~" + path.filename().string() + "."; }
+
+std::filesystem::path folder_of(const std::filesystem::path& path)
+{
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
 bool file_exists(const std::filesystem::path& path)
@@ -67,17 +84,44 @@ void remove_quietly(const std::filesystem::path& path)
     std::filesystem::remove(path, error);
 }
 
-void rename_quietly(const std::filesystem::path& from, const std::filesystem::path& to)
+// The text of a save that stopped before its rename is not the settings of
+// any start: the file beside it still holds the ones that save began from.
+// Those of running processes are theirs to finish.
+void remove_stopped_saves(const std::filesystem::path& path)
 {
+    const std::string prefix = temporary_prefix(path);
+    std::vector<std::filesystem::path> stopped;
     std::error_code error;
-    std::filesystem::rename(from, to, error);
+    for (std::filesystem::directory_iterator entry(folder_of(path), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.starts_with(prefix) && zul::stamp_of_a_stopped_process(std::string_view(name).substr(prefix.size())))
+            stopped.push_back(entry->path());
+    }
+    for (const std::filesystem::path& file : stopped)
+        remove_quietly(file);
+}
+
+// A rename that fails with EEXIST rather than replace what is at `to`; on a
+// file system that cannot rename so, a look first stands in for it.
+bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(to, error))) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // Writes the whole text and reports whether it is all on disk. The size is
 // checked after closing because a buffered stream only meets a full disk or
-// a file-size limit when it flushes. The backup is removed next, so the
-// file's bytes and then its folder's entries (the new file, the backup's
-// name) are flushed to the disk itself first.
+// a file-size limit when it flushes. The file is renamed over the settings
+// next, so its bytes must reach the disk itself first.
 bool write_file(const std::filesystem::path& path, const text_t& text)
 {
     {
@@ -98,8 +142,22 @@ bool write_file(const std::filesystem::path& path, const text_t& text)
     }
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    return !error && size == text.size() && zul::flush_to_disk(folder);
+    return !error && size == text.size();
+}
+
+// The text in place of the file at `path`, through a file of this save's own
+// beside it: a stop at any instant leaves the old file or the new one whole,
+// and a save of another process at the same time replaces this one's whole
+// file or is replaced by it. The folder's entry reaches the disk last; when
+// that flush fails, the new file is in place but perhaps not on the disk.
+bool replace_file(const std::filesystem::path& path, const text_t& text)
+{
+    const std::filesystem::path temporary = folder_of(path) / (temporary_prefix(path) + zul::temporary_stamp());
+    if (!write_file(temporary, text) || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        remove_quietly(temporary);
+        return false;
+    }
+    return zul::flush_to_disk(folder_of(path));
 }
 
 } // namespace
@@ -209,31 +267,34 @@ bool config_file_t::load(const char* path)
     file_path.assign(path);
     damaged_copy.clear();
     unsaved_path.clear();
+    remove_stopped_saves(std::filesystem::path(path));
 
     zul::safe_buffer_t bytes;
     bool unusable = false;
     try {
         bytes.load_file(path);
-        if (parse(bytes))
+        // An empty file holds nothing to keep: what an earlier build's save
+        // cut short before its flush leaves. It counts as no file.
+        if (bytes.size() > 0 && parse(bytes))
             return true;
-        unusable = true;
+        unusable = bytes.size() > 0;
     } catch (const zul::file_error_t&) {
         // No file yet, or something there that cannot be read (a folder of
         // that name, say).
         unusable = file_exists(std::filesystem::path(path));
     }
-    // A file that gives no document goes aside before the backup is read:
-    // the next save would otherwise move it over the backup, which may hold
-    // the only good settings, before the new text is on the disk. Where it
-    // cannot go aside, nothing is saved at all.
+    // A file that gives no document goes aside, so that the next save does
+    // not replace the user's text. Where it cannot go aside, nothing is
+    // saved at all.
     if (unusable && !move_aside()) {
         unsaved_path = std::move(file_path);
         file_path.clear();
         return false;
     }
 
-    // A save that was cut short between moving the file to its backup and
-    // writing the new one leaves only the backup, or a damaged file beside it.
+    // A save of an earlier build that was cut short between moving the file
+    // to its backup and writing the new one leaves only the backup, or a
+    // damaged or empty file beside it.
     values_t recovered;
     try {
         bytes.load_file(backup_path(file_path).string());
@@ -251,14 +312,19 @@ bool config_file_t::load(const char* path)
 
 bool config_file_t::move_aside()
 {
-    const std::filesystem::path path(std::string_view{file_path});
-    const std::filesystem::path kept = path.string() + ".bad";
-    std::error_code error;
-    std::filesystem::rename(path, kept, error);
-    if (error)
-        return false;
-    damaged_copy = kept.string();
-    return true;
+    // A file kept earlier may be the only copy of the user's text: each one
+    // takes the first free name of "<name>.bad", "<name>.bad2" and on.
+    const std::string path(std::string_view{file_path});
+    for (uint32_t n = 1; n <= max_kept_damaged; ++n) {
+        const std::string kept = path + ".bad" + (n > 1 ? std::to_string(n) : std::string());
+        if (rename_without_replacing(path, kept)) {
+            damaged_copy = kept;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 void config_file_t::flatten(const zul::safe_buffer_t& bytes, values_t& into)
@@ -379,19 +445,12 @@ bool config_file_t::save()
     changed_.store(false, std::memory_order_release);
     guard.unlock();
 
-    const std::filesystem::path path(std::string_view{target});
-    const std::filesystem::path backup = backup_path(target);
-    if (file_exists(path)) {
-        remove_quietly(backup);
-        rename_quietly(path, backup);
-    }
-    if (write_file(path, text)) {
-        remove_quietly(backup);
+    if (replace_file(std::filesystem::path(std::string_view{target}), text)) {
+        // The settings are whole on the disk: an earlier build's backup holds
+        // nothing more.
+        remove_quietly(backup_path(target));
         return true;
     }
-    remove_quietly(path);
-    if (file_exists(backup))
-        rename_quietly(backup, path);
     mark_changed();
     return false;
 }

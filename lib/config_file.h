@@ -50,12 +50,15 @@ public:
     entries_t enumerate(const char* section, const char* name) const;
 
     // Reads the file at `path` and remembers the path for `save`. When the
-    // file is missing or damaged, the backup that `save` keeps beside it is
-    // read instead; false when neither gives a document. A file that is
-    // there but damaged or unreadable is first moved to its name + ".bad"
-    // (replacing an older one), named by `kept_damaged_copy` until the next
-    // load; when it cannot be moved, the document remembers no path, so
-    // nothing is saved, and `unsaved_file` names it until the next load.
+    // file is missing, empty or damaged, the backup "~" + its name that a
+    // save of an earlier build kept beside it is read instead; false when
+    // neither gives a document. A file that is there but damaged or
+    // unreadable is first moved to the first free name of its name + ".bad",
+    // ".bad2" to ".bad<max_kept_damaged>" (an older one is never replaced),
+    // named by `kept_damaged_copy` until the next load; when it cannot be
+    // moved, the document remembers no path, so nothing is saved, and
+    // `unsaved_file` names it until the next load. What saves of stopped
+    // processes left beside the file goes.
     bool load(const char* path);
     const zul::string_t<char>& kept_damaged_copy() const { return damaged_copy; }
     const zul::string_t<char>& unsaved_file() const { return unsaved_path; }
@@ -65,8 +68,11 @@ public:
     // changed so that the next save writes it.
     bool parse(const zul::safe_buffer_t& bytes);
     void to_json(zul::string_t<char>& output) const;
-    // Writes the file, keeping the previous one as "~" + its name until the
-    // new text is safely on disk; false (still marked changed) on failure.
+    // Writes the text to a file of this save's own beside the file ("~" +
+    // its name + "." + a stamp of this process), brings it to the disk and
+    // renames it over the file: a stop at any instant leaves the old or the
+    // new file whole, and of two processes' saves the later rename holds.
+    // False (still marked changed) on failure.
     bool save();
 
     // The configuration ids of the "config" section, in key order; a section
@@ -75,6 +81,9 @@ public:
     bool remove_config(uint32_t config_id);
 
     bool changed() const { return changed_.load(std::memory_order_acquire); }
+
+    // The damaged files `load` keeps beside the settings at most.
+    static constexpr uint32_t max_kept_damaged = 100;
 
 private:
     friend class config_section_t;
@@ -88,7 +97,8 @@ private:
     // Takes parsed values, or the fresh document when their version is not ours.
     void accept(values_t& parsed);
     void reset_to_fresh();
-    // Renames the file to its name + ".bad"; false when that fails.
+    // Renames the file to the first free name of its kept damaged copies;
+    // false when that fails.
     bool move_aside();
     void mark_changed() { changed_.store(true, std::memory_order_release); }
 
@@ -97,8 +107,8 @@ private:
     zul::string_t<char> damaged_copy;
     zul::string_t<char> unsaved_path;
     mutable std::recursive_mutex lock;
-    // Serialises the renames and writes of concurrent saves; setters do not
-    // wait for it.
+    // Serialises the saves of this process, so that the text renamed last is
+    // the one serialised last; setters do not wait for it.
     std::mutex save_lock;
     values_t values;
 };

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -144,11 +145,13 @@ cothread_t* cothread_manager_t::create(uint32_t stack_bytes, function_t function
     return cothreads.back().get();
 }
 
+// From the newest: a nesting that unwinds destroys the cothreads it made
+// last first, which a search from the oldest would make quadratic.
 bool cothread_manager_t::destroy(cothread_t* cothread)
 {
-    for (auto it = cothreads.begin(); it != cothreads.end(); ++it) {
+    for (auto it = cothreads.rbegin(); it != cothreads.rend(); ++it) {
         if (it->get() == cothread) {
-            cothreads.erase(it);
+            cothreads.erase(std::next(it).base());
             return true;
         }
     }

@@ -9,7 +9,8 @@ namespace zul {
 // standard library's "std::bad_alloc".
 class host_memory_error_t : public string_exception_t {
 public:
-    host_memory_error_t() : string_exception_t("The game used more memory than the host could give") {}
+    static constexpr const char* text = "The game used more memory than the host could give";
+    host_memory_error_t() : string_exception_t(text) {}
 };
 
 } // namespace zul

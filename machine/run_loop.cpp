@@ -1,6 +1,7 @@
 // The run loop: the CPU in slices of about 1/8192 s of emulated time, kept
 // in step with the host clock, with the timers fired between slices and the
-// guest's idle requests turned into host sleep.
+// guest's idle requests turned into host sleep, and the host memory guard
+// checked a few times a second of host time.
 
 #include "board/system.h"
 
@@ -9,6 +10,7 @@
 #include "game/system_desc.h"
 #include "host_port/os_interface.h"
 #include "lib/file.h"
+#include "lib/host_memory_guard.h"
 #include "board/keyboard.h"
 #include "board/pic.h"
 #include "windows/core/windows.h"
@@ -34,6 +36,8 @@ void system_t::run()
         const uint64_t tps = host->ticks_per_second();
         uint64_t t_stat = host->now();
         uint64_t t_last = t_stat;
+        const uint64_t memory_check_interval = tps / zul::host_memory_guard_t::checks_per_second;
+        uint64_t next_memory_check = t_stat;
         const uint32_t mips = config->mips ? config->mips : desc->mips;
         const uint64_t cps = cycles_per_second();
         if (cps == 0)
@@ -70,6 +74,12 @@ void system_t::run()
                 handle_idle_request(cps);
 
             const uint64_t now = host->now();
+            // The floor under every bound of what the game makes the host
+            // keep, whichever path it took.
+            if (now >= next_memory_check) {
+                next_memory_check = now + memory_check_interval;
+                zul::host_memory_guard_t::check();
+            }
             const uint64_t elapsed = now - t_stat;
             if (elapsed > tps) {
                 stat_instructions = static_cast<uint32_t>(cpu->instruction_count - stat_base);

@@ -37,30 +37,52 @@ struct partial_t {
     std::vector<dospath_t> missing;
 };
 
-// A copy in the install folder runs while no other process changes it:
-// one that another process is changing is looked at once that process is
-// done with it, what a stop left is ended, and other runs of the game share
-// it meanwhile.
-void hold_copy(const user_folders_t& folders, const stdfs::path& folder, std::optional<replacement_lock_t>& running)
-{
-    std::error_code error;
-    if (!stdfs::equivalent(folder.parent_path().parent_path(), install_folder(folders), error))
-        return;
-    replacement_lock_t::wait(
-        running, folder, replacement_lock_t::use_t::run,
-        [&](replacement_lock_t::use_t) {
-            std::fprintf(stderr, "Waiting for another VELMOX process to finish changing the game in %s\n",
-                         folder.c_str());
-        },
-        [] { return false; }, [&] { finish_replacement(folders, folder); });
-}
-
 // The folder a path names: a shell's completion ends it with a slash.
 stdfs::path named_folder(stdfs::path path)
 {
     while (!path.has_filename() && path.has_relative_path())
         path = path.parent_path();
     return path;
+}
+
+// The folder `path` names as the file system finds it, links followed and
+// "." and ".." taken out, so that every spelling of a copy is the copy. A
+// link is followed even when what it names is not there at the moment, as
+// a copy that a change has set aside is not.
+stdfs::path resolved_folder(stdfs::path path)
+{
+    std::error_code error;
+    // As many links in a row as the system follows itself.
+    for (int links = 0; links < 40 && stdfs::is_symlink(stdfs::symlink_status(path, error)); ++links) {
+        const stdfs::path target = stdfs::read_symlink(path, error);
+        if (error)
+            break;
+        path = path.parent_path() / target;
+    }
+    const stdfs::path resolved = stdfs::weakly_canonical(path, error);
+    return named_folder(error ? path.lexically_normal() : resolved);
+}
+
+// A copy in the install folder runs while no other process changes it:
+// one that another process is changing is looked at once that process is
+// done with it, what a stop left is ended, and other runs of the game share
+// it meanwhile. The lock is taken on the copy as the other processes name
+// it, however `folder` spells it.
+void hold_copy(const user_folders_t& folders, const stdfs::path& folder, std::optional<replacement_lock_t>& running)
+{
+    const stdfs::path resolved = resolved_folder(folder);
+    const stdfs::path install = install_folder(folders);
+    std::error_code error;
+    if (!stdfs::equivalent(resolved.parent_path().parent_path(), install, error))
+        return;
+    const stdfs::path copy = install / resolved.parent_path().filename() / resolved.filename();
+    replacement_lock_t::wait(
+        running, copy, replacement_lock_t::use_t::run,
+        [&](replacement_lock_t::use_t) {
+            std::fprintf(stderr, "Waiting for another VELMOX process to finish changing the game in %s\n",
+                         folder.c_str());
+        },
+        [] { return false; }, [&] { finish_replacement(folders, copy); });
 }
 
 } // namespace

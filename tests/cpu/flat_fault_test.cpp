@@ -2,7 +2,9 @@
 // core, and the crash path for everything else.
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -10,6 +12,7 @@
 #include "cpu/host_fault.h"
 #include "cpu/run_core.h"
 #include "tests/cpu/flat_fixture.h"
+#include "tests/windows/host_memory.h"
 
 namespace i386::testing {
 namespace {
@@ -262,6 +265,44 @@ TEST_F(flat_fault_death_test, fault_on_a_worker_thread_is_a_crash)
                     *reinterpret_cast<volatile uint8_t*>(cpu.guest_space() + 0x40000000) = 1;
                 }).join(),
                 ::testing::ExitedWithCode(1), "Access violation in linear memory at 40000000\nUnhandled access violation");
+}
+
+// A library that writes through the null result of an allocation the host
+// refused, with too little address space left for a crash report: the run
+// ends with the command line's error exit and the text of a failed host
+// allocation, a game's while a CPU is alive, else the program's.
+[[noreturn]] void write_through_null_out_of_memory()
+{
+    const rlim_t most = host_memory::status_bytes("VmSize") + (4 << 20);
+    const rlimit bound{most, most};
+    if (setrlimit(RLIMIT_AS, &bound) != 0)
+        std::_Exit(2);
+    *reinterpret_cast<volatile uint32_t*>(uintptr_t(0x18)) = 1;
+    std::_Exit(3);
+}
+
+TEST_F(flat_fault_death_test, a_null_write_once_the_host_memory_ran_out_ends_the_game_with_its_text)
+{
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "needs a tree without AddressSanitizer: its shadow memory cannot be had under an address-space "
+                    "limit";
+#endif
+    EXPECT_EXIT(write_through_null_out_of_memory(), ::testing::ExitedWithCode(1),
+                ::testing::AllOf(::testing::HasSubstr("Error: The game used more memory than the host could give\n"),
+                                 ::testing::Not(::testing::HasSubstr("Unhandled access violation"))));
+}
+
+TEST(flat_fault_no_cpu_death_test, a_null_write_once_the_host_memory_ran_out_ends_the_program_with_its_text)
+{
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "needs a tree without AddressSanitizer: its shadow memory cannot be had under an address-space "
+                    "limit";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    install_host_fault_handler();
+    EXPECT_EXIT(write_through_null_out_of_memory(), ::testing::ExitedWithCode(1),
+                ::testing::AllOf(::testing::HasSubstr("Error: The host's memory ran out\n"),
+                                 ::testing::Not(::testing::HasSubstr("Unhandled access violation"))));
 }
 
 } // namespace

@@ -76,6 +76,24 @@ TEST_F(expanded_memory_test, handles_own_the_pages_that_carry_them)
     EXPECT_EQ(call67(0x4500, 0, 0x99), 0x00);
 }
 
+// Allocated and freed past FFFFh, handles start again at 70h and pass over
+// the one still held, which keeps its page.
+TEST_F(expanded_memory_test, handles_that_go_round_never_take_a_held_ones_number)
+{
+    dos_t& dos = boot_with(4096);
+    const uint16_t kept = allocate(1);
+    for (uint32_t round = 0; round < 0x10000; ++round) {
+        const uint16_t handle = allocate(1);
+        ASSERT_NE(handle, kept) << round;
+        ASSERT_NE(handle, 0) << round;
+        ASSERT_EQ(call67(0x4500, 0, handle), 0x00);
+    }
+    EXPECT_EQ(call67(0x4C00, 0, kept), 0x00);
+    EXPECT_EQ(uint16_t(reg(EBX)), 1);
+    EXPECT_EQ(dos.ems_pages[0], kept);
+    expect_counts(191, 192);
+}
+
 TEST_F(expanded_memory_test, windows_show_the_pages_ram)
 {
     dos_t& dos = boot_with(4096);

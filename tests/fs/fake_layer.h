@@ -2,12 +2,13 @@
 
 // A RAM tree whose files can misbehave: reads or writes that come up one
 // byte short, opens that throw, renames that fail, flushes to the disk that
-// fail, opens, reads or writes that wait until the test releases them, and a
-// log of the read sizes asked for.
+// fail, opens, reads, writes or a file's first flush to the disk that wait
+// until the test releases them, and a log of the read sizes asked for.
 
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "fs/filesystem_collection.h"
 #include "fs/filesystem_ramfiles.h"
@@ -40,6 +41,15 @@ public:
     void hold_writes() { hold(writes); }
     void release_writes() { release(writes); }
     int writes_waiting() { return waiting(writes); }
+    // While held, the first flush of a file to the disk waits; those after
+    // it go through.
+    void hold_first_flush() {
+        hold(flushes);
+        std::lock_guard lock(gate);
+        first_flush_taken = false;
+    }
+    void release_flushes() { release(flushes); }
+    int flushes_waiting() { return waiting(flushes); }
 
     fake_layer_t() : filesystem_ramfiles_t("fake") {}
 
@@ -60,6 +70,8 @@ private:
     latch_t opens;
     latch_t reads;
     latch_t writes;
+    latch_t flushes;
+    bool first_flush_taken = false;
 
     void hold(latch_t& latch) {
         std::lock_guard lock(gate);
@@ -102,7 +114,16 @@ private:
         }
         uint64_t seek(uint64_t position) override { return inner->seek(position); }
         uint64_t tell() override { return inner->tell(); }
-        bool flush_to_disk() override { return !layer.fail_flushes && inner->flush_to_disk(); }
+        bool flush_to_disk() override {
+            bool first = false;
+            {
+                std::lock_guard lock(layer.gate);
+                first = layer.flushes.held && !std::exchange(layer.first_flush_taken, true);
+            }
+            if (first)
+                layer.pass(layer.flushes);
+            return !layer.fail_flushes && inner->flush_to_disk();
+        }
 
     private:
         fake_layer_t& layer;

@@ -152,6 +152,20 @@ TEST(filesystem_ramfiles, rename_keeps_bytes_attributes_and_time) {
     EXPECT_EQ(tree.file_size("A.TXT"), 0u);
 }
 
+// As on a host folder: a writer renaming its new file over the old one
+// leaves one file of that name, the new one.
+TEST(filesystem_ramfiles, rename_replaces_a_file_at_the_new_name) {
+    filesystem_ramfiles_t tree("ram");
+    tree.add_file("DATA.REG", 0, 1, bytes_of("old"));
+    tree.add_file("DATA.TMP", 0, 2, bytes_of("new"));
+    ASSERT_TRUE(tree.rename("DATA.REG", "data.tmp"));
+    std::vector<dirent_t> entries;
+    tree.list("*.*", entries, false);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name.text(), "DATA.REG");
+    EXPECT_EQ(read_all(*tree.open("DATA.REG", 0)), "new");
+}
+
 TEST(filesystem_ramfiles, folders_are_markers_only) {
     filesystem_ramfiles_t tree("ram");
     tree.add_file("GAMES", 0x10, 0);

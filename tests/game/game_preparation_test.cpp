@@ -32,7 +32,7 @@ protected:
                                  variant_vars + " } ] }";
         desc = std::make_unique<system_desc_t>(text.data(), text.size());
         auto made = std::make_unique<game_preparation_t>(host, settings, variant_ref_t{desc.get(), &desc->variants[0], 0},
-                                                         "/install", "/data");
+                                                         install_path.c_str(), "/data");
         made->prepare();
         return made;
     }
@@ -48,6 +48,7 @@ protected:
     }
 
     fs_test::temp_folder_t folder;
+    std::string install_path = "/install";
     fs_test::fake_host_t host;
     config_file_t settings;
     std::unique_ptr<system_desc_t> desc;
@@ -128,6 +129,26 @@ TEST_F(game_preparation_test_t, writable_mounts_make_their_folder)
     auto game = prepare(R"json({ "vpath": "C:\\", "hostpath": "$(ROOT)/saves", "writable": true })json");
     EXPECT_TRUE(stdfs::is_directory(folder / "saves"));
     EXPECT_TRUE(game->drives.make_directory("C:\\NEW"));
+}
+
+// A writable mount in the copy (its folder, or one below it) is made only
+// while the copy is there: a copy that another process removed is not made
+// again, empty, and its mount is missing like any other.
+TEST_F(game_preparation_test_t, writable_mounts_in_a_copy_that_is_gone_make_nothing)
+{
+    const stdfs::path copy = folder / "install/game/disk";
+    install_path = copy.string();
+    for (const std::string sub : {"", "/SAVES"}) {
+        SCOPED_TRACE(sub);
+        const std::string mounts = R"json({ "vpath": "C:\\", "hostpath": "$(INSTALLPATH))json" + sub +
+                                   R"json(", "writable": true })json";
+        EXPECT_EQ(error_of(mounts), "File/path " + copy.string() + sub + " not found");
+        EXPECT_FALSE(stdfs::exists(folder / "install"));
+        stdfs::create_directories(copy);
+        prepare(mounts);
+        EXPECT_TRUE(stdfs::is_directory(copy.string() + sub));
+        stdfs::remove_all(folder / "install");
+    }
 }
 
 TEST_F(game_preparation_test_t, bad_definitions_raise)

@@ -55,4 +55,24 @@ TEST_F(replacement_lock_test_t, a_run_alone_repairs_before_it_shares)
     EXPECT_EQ(replacement_lock_t(copy).holder(), use_t::run);
 }
 
+// A run tells which copy of the game it runs, however it took the game;
+// once the runs have ended, and while a change holds the game, none does.
+TEST_F(replacement_lock_test_t, the_copies_that_runs_hold_are_told)
+{
+    using copies_t = std::vector<stdfs::path>;
+    std::optional<replacement_lock_t> taken;
+    ASSERT_TRUE(replacement_lock_t::take(taken, copy, use_t::run));
+    EXPECT_EQ(replacement_lock_t::running_copies(other_copy), copies_t{copy});
+    {
+        const replacement_lock_t second(other_copy, use_t::run);
+        ASSERT_TRUE(second.held());
+        EXPECT_EQ(replacement_lock_t::running_copies(copy), (copies_t{copy, other_copy}));
+    }
+    EXPECT_EQ(replacement_lock_t::running_copies(copy), copies_t{copy});
+    taken.reset();
+    const replacement_lock_t change(copy);
+    ASSERT_TRUE(change.held());
+    EXPECT_EQ(replacement_lock_t::running_copies(copy), copies_t{});
+}
+
 } // namespace

@@ -5,7 +5,28 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <regex>
+
+namespace {
+
+// While set, the program's operator new refuses every allocation, as a host
+// with no memory left does.
+std::atomic<bool> refuse_new{false};
+
+} // namespace
+
+void* operator new(size_t size)
+{
+    if (!refuse_new.load(std::memory_order_relaxed))
+        if (void* block = std::malloc(size ? size : 1))
+            return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -17,13 +38,14 @@ using linux_host_t = os_interface_sdl_linuxmac_t;
 class crash_report_test : public host_fixture_t {
 protected:
     crash_report_test() { GTEST_FLAG_SET(death_test_style, "fast"); }
-    [[noreturn]] void crash(const std::string& endpoint)
+    [[noreturn]] void crash(const std::string& endpoint, bool memory_left = true)
     {
         {
             config_section_t global(settings);
             global.set_string("lastversion", "2.1.1");
         }
         make_host<linux_host_t>(endpoint.c_str());
+        refuse_new = !memory_left;
         *reinterpret_cast<volatile int*>(uintptr_t{16}) = 1;
         std::abort();
     }
@@ -50,6 +72,15 @@ TEST_F(crash_report_test, without_an_endpoint_the_process_ends_at_once)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EXIT(crash(""), ::testing::ExitedWithCode(1), "\\(write\\)\n(.|\n)*Done                 \n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+// A report the host has no memory left to build is not sent, and the
+// process ends as after any report, not on the library's abort.
+TEST_F(crash_report_test, a_report_without_memory_to_build_it_ends_the_process_alike)
+{
+    loopback_server_t server({200});
+    EXPECT_EXIT(crash(server.url(), false), ::testing::ExitedWithCode(1),
+                "Unhandled access violation at PC=0x[0-9a-f]+, address=0x10 \\(write\\)\n");
 }
 
 }

@@ -67,6 +67,26 @@ protected:
         return made;
     }
 
+    // A child process that runs -install of `source`, answering yes and
+    // writing what it tells the user to `errors` as it writes it; `first`
+    // runs in the child before, to let go of what the child inherited.
+    pid_t install_in_child(const stdfs::path& source, const stdfs::path& errors,
+                           const std::function<void()>& first = {})
+    {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child != 0)
+            return child;
+        if (first)
+            first();
+        std::unique_ptr<command_line_t> line = command_line({"-install", source.string()});
+        std::string answers = "y\n";
+        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
+        std::FILE* err = std::fopen(errors.c_str(), "w");
+        setvbuf(err, nullptr, _IONBF, 0);
+        _exit(console_install_t(*line, in, std::tmpfile(), err).execute() ? 0 : 1);
+    }
+
     fs_test::temp_folder_t folder;
     const stdfs::path target = folder / "user/install/samplequest/floppy";
     scripted_host_t* host = nullptr;
@@ -187,15 +207,7 @@ TEST_F(console_install_lock_test_t, a_reinstall_waits_for_the_game_running_from_
     ASSERT_EQ(byte, 1) << "the game could not open its save";
 
     const stdfs::path errors = folder / "errors.txt";
-    const pid_t install = fork();
-    if (install == 0) {
-        std::unique_ptr<command_line_t> line = command_line({"-install", (folder / "source").string()});
-        std::string answers = "y\n";
-        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
-        std::FILE* err = std::fopen(errors.c_str(), "w");
-        setvbuf(err, nullptr, _IONBF, 0);
-        _exit(console_install_t(*line, in, std::tmpfile(), err).execute() ? 0 : 1);
-    }
+    const pid_t install = install_in_child(folder / "source", errors);
     reaper.children.push_back(install);
     int install_status = 0;
     const bool ended = install_test::child_ended_before(
@@ -218,6 +230,41 @@ TEST_F(console_install_lock_test_t, a_reinstall_waits_for_the_game_running_from_
     EXPECT_FALSE(stdfs::exists(copy / "SAVE.DAT"));
 }
 
+// One copy of a game runs (here a run of this process's own) while -install
+// reinstalls another copy of it: -install waits, and its line names the
+// copy that runs, not the one it waits to change.
+TEST_F(console_install_lock_test_t, the_waiting_line_names_the_copy_that_runs)
+{
+    using install_test::file_json;
+    using install_test::variant_json_t;
+    const variant_json_t one{.id = "one", .anchors = {"ONE.EXE"}, .files = {file_json("ONE.EXE", "MZ one")}};
+    const variant_json_t two{.id = "two", .anchors = {"TWO.EXE"}, .files = {file_json("TWO.EXE", "MZ two")}};
+    fs_test::write_host_file(folder / "bin/ifs/json/duo.json", install_test::definition_json("duo", {one, two}));
+    const stdfs::path game = folder / "user/install/duo";
+    fs_test::write_host_file(game / "one/ONE.EXE", "MZ one");
+    fs_test::write_host_file(game / "two/TWO.EXE", "MZ two");
+    fs_test::write_host_file(folder / "source/TWO.EXE", "MZ two");
+    std::optional<replacement_lock_t> run(std::in_place, game / "one", replacement_lock_t::use_t::run);
+    ASSERT_TRUE(run->held());
+
+    const stdfs::path errors = folder / "errors.txt";
+    install_test::child_reaper_t reaper;
+    const pid_t child = install_in_child(folder / "source", errors, [&] { run.reset(); });
+    reaper.children.push_back(child);
+    int status = 0;
+    const bool ended = install_test::child_ended_before(child, errors, "Waiting for", status);
+    EXPECT_FALSE(ended) << "-install did not wait for the game";
+    EXPECT_NE(fs_test::read_host_file(errors).find("Waiting for Game duo; one variant to end: it is running in "
+                                                   "another VELMOX window or command"),
+              std::string::npos)
+        << fs_test::read_host_file(errors);
+    run.reset();
+    if (!ended)
+        waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fs_test::read_host_file(errors);
+    EXPECT_EQ(fs_test::read_host_file(game / "two/TWO.EXE"), "MZ two");
+}
+
 // Two original installers at once (here two commands of this process, the
 // second started while the first one's runs): each writes to a folder of
 // its own, and neither start removes what the other wrote.
@@ -227,6 +274,8 @@ TEST_F(console_install_lock_test_t, two_installers_at_once_write_to_folders_of_t
     filesystem_scanner_t::possibility_t installer;
     installer.variant = line->catalogue.find("samplewin/retail");
     ASSERT_NE(installer.variant.desc, nullptr);
+    // The installer's copy, which -install makes before it runs it.
+    stdfs::create_directories(folder / "user/install/samplewin/retail");
     ::console_install_t first(*line, stdin, std::tmpfile(), std::tmpfile());
     ::console_install_t second(*line, stdin, std::tmpfile(), std::tmpfile());
     stdfs::path second_folder;

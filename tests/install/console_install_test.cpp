@@ -92,9 +92,10 @@ TEST_F(console_install_t, one_result_installs_verified_and_launches_by_its_kind)
     EXPECT_EQ(fs_test::read_host_file(installed / "samplequest/floppy/QUEST.DAT"), samples.at("QUEST.DAT@samplequest"));
 
     // The launch reaches the DOS kernel, which refuses the sample's
-    // QUEST.EXE: its bytes are no program. Only the game's data folder is new.
+    // QUEST.EXE: its bytes are no program. Only the game's data folder is
+    // new, and the file beside the game's lock that tells the copy runs.
     std::set<std::string> after = fs_test::tree_of(folder / "user");
-    after.insert({"gamedata", "gamedata/samplequest"});
+    after.insert({"gamedata", "gamedata/samplequest", "install/samplequest~lock~floppy"});
     outcome = run("user/install/samplequest/floppy");
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "Error: Cannot load C:\\QUEST\\QUEST.EXE: Invalid file\n");

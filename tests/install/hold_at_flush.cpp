@@ -1,5 +1,5 @@
 // Preloaded into the built program by the power-cut test: the first flush to
-// the disk of a file whose path ends with VELMOX_TEST_HOLD_AT waits, before
+// the disk of a file whose path holds VELMOX_TEST_HOLD_AT waits, before
 // it flushes, for as long as the test holds the writing end of the FIFO
 // VELMOX_TEST_HOLD_FIFO open. The test cuts the disk meanwhile, while the
 // file's bytes may still be only in memory.
@@ -25,7 +25,8 @@ bool held_here(int descriptor)
     char path[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
     const ssize_t size = readlink(link.c_str(), path, sizeof path);
-    return size > 0 && std::string_view(path, size_t(size)).ends_with(end) && !held.exchange(true);
+    return size > 0 && std::string_view(path, size_t(size)).find(end) != std::string_view::npos &&
+           !held.exchange(true);
 }
 
 // The open waits for the test's end to open; the reads, until it closes.

@@ -7,8 +7,10 @@
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -93,6 +95,24 @@ inline bool child_ended_before(pid_t child, const std::filesystem::path& log, co
     }
     ADD_FAILURE() << "the child neither wrote \"" << text << "\" nor ended within " << give_up.count() << " ms";
     return false;
+}
+
+// In a child process: closes the game lock files it inherited, so that
+// what the parent holds goes once the parent lets go of it, as locks of
+// another process would.
+inline void close_inherited_game_locks()
+{
+    std::vector<int> inherited;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code link_error;
+        const std::string target = std::filesystem::read_symlink(entry->path(), link_error).filename().string();
+        if (!link_error && target.find("~lock") != std::string::npos)
+            inherited.push_back(std::stoi(entry->path().filename().string()));
+    }
+    for (const int descriptor : inherited)
+        close(descriptor);
 }
 
 // Child processes a failed check would leave waiting for the test end with

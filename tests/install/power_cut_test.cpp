@@ -257,7 +257,7 @@ protected:
         std::future<program_runner::outcome_t> start = std::async(std::launch::async, [&] {
             return start_game(disk->root(), "1",
                               "LD_PRELOAD=" + quoted(VELMOX_HOLD_AT_FLUSH) +
-                                  " VELMOX_TEST_HOLD_AT=/user/config.json VELMOX_TEST_HOLD_FIFO=" + quoted(fifo));
+                                  " VELMOX_TEST_HOLD_AT=/user/~config.json. VELMOX_TEST_HOLD_FIFO=" + quoted(fifo));
         });
         // The flush waits while this end is open; it opens once the flush
         // waits.

@@ -1,14 +1,17 @@
 #include "lib/config_file.h"
 
 #include "lib/safe_buffer.h"
+#include "tests/lib/stopped_process.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -24,10 +27,10 @@
 
 // Every flush to the disk in this program passes here, in front of the C
 // library's: a test looks at the folder at the instant a path is flushed,
-// or makes that path's flush fail as a failing disk does.
+// or makes the flushes of some paths fail as a failing disk does.
 namespace disk_flushes {
 inline std::function<void(const std::filesystem::path&)> before;
-inline std::filesystem::path failing;
+inline std::function<bool(const std::filesystem::path&)> failing;
 } // namespace disk_flushes
 
 extern "C" int fsync(int descriptor)
@@ -38,7 +41,7 @@ extern "C" int fsync(int descriptor)
         std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error);
     if (disk_flushes::before)
         disk_flushes::before(path);
-    if (!disk_flushes::failing.empty() && path == disk_flushes::failing) {
+    if (disk_flushes::failing && disk_flushes::failing(path)) {
         errno = EIO;
         return -1;
     }
@@ -87,7 +90,7 @@ protected:
     void TearDown() override
     {
         disk_flushes::before = nullptr;
-        disk_flushes::failing.clear();
+        disk_flushes::failing = nullptr;
         fs::remove_all(folder);
     }
 
@@ -112,6 +115,18 @@ protected:
             write_file(backup, old_text);
         ASSERT_TRUE(config.load(file.c_str()));
         ASSERT_STREQ(config_section_t(config).get_string("installpath", nullptr), "/old");
+    }
+
+    // A file (not the folder) of the settings' folder, as a flush names it.
+    bool in_folder(const fs::path& path) const { return path.parent_path() == fs::canonical(folder); }
+    // The names in the folder.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
     }
 
     fs::path folder, file, backup;
@@ -551,9 +566,9 @@ TEST_F(config_file_folder, old_version_on_disk_is_replaced_by_the_fresh_document
 
 TEST_F(config_file_folder, damaged_file_without_backup_is_kept_aside)
 {
-    const fs::path kept = file.string() + ".bad";
+    const fs::path older = file.string() + ".bad", kept = file.string() + ".bad2";
     const std::string damaged = R"({"global": {"version": "4", "x": 1}})";
-    write_file(kept, "an older damaged file");
+    write_file(older, "an older damaged file");
     write_file(file, damaged);
     config_file_t config;
     EXPECT_FALSE(config.load(file.c_str()));
@@ -561,11 +576,13 @@ TEST_F(config_file_folder, damaged_file_without_backup_is_kept_aside)
     EXPECT_STREQ(config_section_t(config).get_string("version", nullptr), "4");
     EXPECT_EQ(config.kept_damaged_copy(), kept.string());
     EXPECT_EQ(read_file(kept), damaged);
+    EXPECT_EQ(read_file(older), "an older damaged file");
     EXPECT_FALSE(fs::exists(file));
-    // The fresh document's save leaves the damaged text alone.
+    // The fresh document's save leaves the damaged texts alone.
     config_section_t(config).set_string("x", "2");
     ASSERT_TRUE(config.save());
     EXPECT_EQ(read_file(kept), damaged);
+    EXPECT_EQ(read_file(older), "an older damaged file");
 
     // A missing file and a readable one keep nothing.
     EXPECT_TRUE(config.load(file.c_str()));
@@ -593,10 +610,13 @@ TEST_F(config_file_folder, an_unreadable_file_is_kept_aside_or_nothing_is_saved)
     }
     EXPECT_EQ(reloaded("installpath"), "/games");
 
-    // When it cannot go aside, the run saves nothing.
+    // When it cannot go aside, every name for a kept file taken, the run
+    // saves nothing.
     fs::remove(file);
     fs::create_directory(file);
     write_file(file / "inside.txt", "again");
+    for (uint32_t n = 2; n <= config_file_t::max_kept_damaged; ++n)
+        write_file(kept.string() + std::to_string(n), "kept");
     {
         config_file_t config;
         EXPECT_FALSE(config.load(file.c_str()));
@@ -608,6 +628,48 @@ TEST_F(config_file_folder, an_unreadable_file_is_kept_aside_or_nothing_is_saved)
     EXPECT_EQ(read_file(file / "inside.txt"), "again");
     EXPECT_EQ(read_file(kept / "inside.txt"), "the user's");
     EXPECT_FALSE(fs::exists(backup));
+}
+
+// The start keeps a damaged file and saves the fresh settings; that save is
+// cut short (a save of an earlier build, written in place, left the file
+// empty) and the file is damaged again by hand. Every damaged text stays
+// under a name of its own, and each start names only what it kept.
+TEST_F(config_file_folder, a_kept_damaged_file_is_never_replaced)
+{
+    const std::string first = "{\"global\": {\"first damage";
+    write_file(file, first);
+    struct row_t {
+        const char* name;
+        std::string text;
+        const char* kept;
+    } rows[] = {
+        {"the empty file of a cut save", "", ""},
+        {"a second damage", "{\"global\": {\"second damage", ".bad2"},
+        {"the empty file again", "", ""},
+        {"a third damage", "[]", ".bad3"},
+    };
+    {
+        config_file_t config;
+        EXPECT_FALSE(config.load(file.c_str()));
+        EXPECT_EQ(config.kept_damaged_copy(), file.string() + ".bad");
+        ASSERT_TRUE(config.save());
+    }
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_file(file, row.text);
+        config_file_t config;
+        EXPECT_FALSE(config.load(file.c_str()));
+        EXPECT_EQ(config.kept_damaged_copy(), *row.kept ? file.string() + row.kept : "");
+        EXPECT_EQ(config.unsaved_file(), "");
+        config_section_t(config).set_string("x", "1");
+        ASSERT_TRUE(config.save());
+        EXPECT_EQ(reloaded("x"), "1");
+    }
+    EXPECT_EQ(read_file(file.string() + ".bad"), first);
+    EXPECT_EQ(read_file(file.string() + ".bad2"), rows[1].text);
+    EXPECT_EQ(read_file(file.string() + ".bad3"), rows[3].text);
+    EXPECT_EQ(names(), (std::vector<std::string>{"config.json", "config.json.bad", "config.json.bad2",
+                                                 "config.json.bad3"}));
 }
 
 TEST_F(config_file_folder, backup_is_read_when_the_file_is_missing_or_damaged)
@@ -682,18 +744,17 @@ TEST_F(config_file_folder, a_cut_before_the_new_files_flush_leaves_the_old_setti
         load_old_settings(config, from_backup);
         config_section_t(config).set_string("installpath", "/new");
 
-        const fs::path written = fs::canonical(folder) / "config.json";
         const fs::path lost = folder / "lost", emptied = folder / "emptied";
-        disk_flushes::before = [&](const fs::path& path) {
-            if (path != written || fs::exists(lost))
+        disk_flushes::before = [&](const fs::path& written) {
+            if (!in_folder(written) || fs::exists(lost))
                 return;
             for (const fs::path& cut : {lost, emptied}) {
                 fs::create_directory(cut);
                 for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-                    if (entry.is_regular_file() && entry.path().filename() != "config.json")
+                    if (entry.is_regular_file() && entry.path().filename() != written.filename())
                         fs::copy_file(entry.path(), cut / entry.path().filename());
             }
-            write_file(emptied / "config.json", "");
+            write_file(emptied / written.filename(), "");
         };
         ASSERT_TRUE(config.save());
         disk_flushes::before = nullptr;
@@ -706,8 +767,11 @@ TEST_F(config_file_folder, a_cut_before_the_new_files_flush_leaves_the_old_setti
 }
 
 // A flush the system reports as failed leaves the bytes or the entry
-// perhaps not on the disk: the save fails and the old settings stay.
-TEST_F(config_file_folder, a_failed_flush_is_a_failed_save_that_keeps_the_old_settings)
+// perhaps not on the disk: the save fails and stays marked. A new file whose
+// bytes may not be there never takes the old one's place; one whose folder
+// entry may not be there is in place, over the old file or beside its
+// backup, either of which a cut then leaves whole.
+TEST_F(config_file_folder, a_failed_flush_is_a_failed_save)
 {
     for (const bool from_backup : {false, true})
         for (const bool folder_fails : {false, true}) {
@@ -720,28 +784,32 @@ TEST_F(config_file_folder, a_failed_flush_is_a_failed_save_that_keeps_the_old_se
             config_section_t(config).set_string("installpath", "/new");
 
             const fs::path where = fs::canonical(folder);
-            disk_flushes::failing = folder_fails ? where : where / "config.json";
+            disk_flushes::failing = [&](const fs::path& path) { return folder_fails ? path == where : in_folder(path); };
             EXPECT_FALSE(config.save());
-            disk_flushes::failing.clear();
+            disk_flushes::failing = nullptr;
             EXPECT_TRUE(config.changed());
-            EXPECT_EQ(reloaded("installpath"), "/old");
+            EXPECT_EQ(fs::exists(backup), from_backup);
+            EXPECT_EQ(reloaded("installpath"), folder_fails ? "/new" : "/old");
 
             ASSERT_TRUE(config.save());
             EXPECT_EQ(reloaded("installpath"), "/new");
+            EXPECT_EQ(names(), std::vector<std::string>(from_backup ? std::vector<std::string>{"config.json",
+                                                                                                "config.json.bad"}
+                                                                    : std::vector<std::string>{"config.json"}));
         }
 }
 
 // The save has taken its text and let go of the lock when it flushes the
-// new file.
+// new file. The value is set on a thread of its own, as a setter beside a
+// save is: the saving thread takes no document lock while it writes.
 TEST_F(config_file_folder, value_set_while_a_save_writes_stays_marked)
 {
     config_file_t config;
     config.load(file.c_str());
     config_section_t(config).set_string("first", "1");
-    const fs::path written = fs::canonical(folder) / "config.json";
     disk_flushes::before = [&](const fs::path& path) {
-        if (path == written)
-            config_section_t(config).set_string("late", "1");
+        if (in_folder(path))
+            std::thread([&] { config_section_t(config).set_string("late", "1"); }).join();
     };
     ASSERT_TRUE(config.save());
     disk_flushes::before = nullptr;
@@ -749,6 +817,70 @@ TEST_F(config_file_folder, value_set_while_a_save_writes_stays_marked)
     EXPECT_EQ(reloaded("late"), "(none)");
     ASSERT_TRUE(config.save());
     EXPECT_EQ(reloaded("late"), "1");
+}
+
+// A game in one process and the game manager in another save the settings
+// at once (two documents here, each saving as its process would): the second
+// loads and saves while the first waits at the flush of its new text, and a
+// cut at that instant, the first's bytes not yet on the disk, leaves the
+// second's settings whole. Neither truncates or removes what the other
+// wrote: the first's save then holds, whole, and leaves nothing beside it.
+TEST_F(config_file_folder, two_processes_saving_at_once_keep_whole_settings)
+{
+    write_file(file, R"({"global": {"version": "4", "installpath": "/old"}})");
+    config_file_t first, second;
+    ASSERT_TRUE(first.load(file.c_str()));
+    config_section_t(first).set_string("installpath", "/the first process's folder");
+
+    const fs::path cut = folder / "cut";
+    bool held = false;
+    disk_flushes::before = [&](const fs::path& written) {
+        if (!in_folder(written) || held)
+            return;
+        held = true;
+        struct stat flushed {};
+        ASSERT_EQ(stat(written.c_str(), &flushed), 0);
+        ASSERT_TRUE(second.load(file.c_str()));
+        config_section_t(second).set_string("volume", "80");
+        ASSERT_TRUE(second.save());
+        fs::create_directory(cut);
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            struct stat each {};
+            if (!entry.is_regular_file() || stat(entry.path().c_str(), &each) != 0)
+                continue;
+            write_file(cut / entry.path().filename(), each.st_ino == flushed.st_ino ? "" : read_file(entry.path()));
+        }
+    };
+    EXPECT_TRUE(first.save());
+    disk_flushes::before = nullptr;
+    ASSERT_TRUE(held);
+    EXPECT_EQ(reloaded("installpath", cut / "config.json"), "/old");
+    EXPECT_EQ(reloaded("volume", cut / "config.json"), "80");
+    fs::remove_all(cut);
+    EXPECT_EQ(reloaded("installpath"), "/the first process's folder");
+    EXPECT_EQ(names(), std::vector<std::string>{"config.json"});
+}
+
+// A save's own file beside the settings that a stopped process left goes at
+// the next load; one of a running process (this one, the first process of
+// the system) stays for its save to finish.
+TEST_F(config_file_folder, what_stopped_saves_left_goes_at_the_next_load)
+{
+    const pid_t child = lib_test::stopped_process_id();
+    ASSERT_GT(child, 0);
+    const std::string stopped = "~config.json." + std::to_string(child) + "-0";
+    const std::string running[] = {"~config.json." + std::to_string(getpid()) + "-7", "~config.json.1-3"};
+    // Names that are no stamps, or another file's, are no save's.
+    const std::string others[] = {"~config.json", "~config.json.x-1", "~other.json." + std::to_string(child) + "-0"};
+    write_file(file, R"({"global": {"version": "4", "installpath": "/games"}})");
+    for (const std::string& name : {stopped, running[0], running[1], others[0], others[1], others[2]})
+        write_file(folder / name, "{");
+    config_file_t config;
+    EXPECT_TRUE(config.load(file.c_str()));
+    EXPECT_FALSE(fs::exists(folder / stopped));
+    for (const std::string& name : {running[0], running[1], others[0], others[1], others[2]})
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_STREQ(config_section_t(config).get_string("installpath", nullptr), "/games");
 }
 
 TEST_F(config_file_folder, setters_on_threads_during_saves_lose_nothing)

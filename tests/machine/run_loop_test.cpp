@@ -2,6 +2,8 @@
 
 #include "tests/machine/machine_fixture.h"
 
+#include "lib/host_memory_guard.h"
+
 #include <filesystem>
 #include <thread>
 
@@ -198,6 +200,36 @@ TEST_F(run_loop_test, a_stop_from_another_thread_ends_the_run_within_a_second)
     host_thread.join();
     EXPECT_EQ(m.state.load(), 2u);
     (void)begin;
+}
+
+// The host memory guard counts what the host holds beside the guest's RAM,
+// never the RAM itself: 256 MiB of RAM, every page written as it is made,
+// runs under a bound 128 MiB above what the process held before the
+// machine, and 192 MiB the host keeps beside it ends the game at the next
+// check.
+TEST_F(run_loop_test, the_host_memory_guard_counts_the_host_beside_the_guest_ram)
+{
+    using zul::host_memory_guard_t;
+    const uint64_t bound = host_memory_guard_t::bound();
+    const uint64_t before = host_memory_guard_t::count();
+    config.ramkb = 256 * 1024;
+    system_t& m = ready(8);
+    host_memory_guard_t::set_bound(before + (128ull << 20));
+    stop_at(host.time + fake_host_t::tps);
+    EXPECT_NO_THROW(m.run());
+    EXPECT_EQ(m.state.load(), 2u);
+
+    std::vector<char> kept(192u << 20, 1);
+    stop_at(host.time + fake_host_t::tps);
+    try {
+        m.run();
+        ADD_FAILURE() << "the game ran on";
+    } catch (const zul::string_exception_t& error) {
+        EXPECT_STREQ(error.what(), "The game used more memory than the host could give");
+    }
+    EXPECT_EQ(m.state.load(), 4u);
+    EXPECT_EQ(kept.back(), 1);
+    host_memory_guard_t::set_bound(bound);
 }
 
 TEST_F(run_loop_test, a_timed_game_port_one_shot_shortens_the_slice)

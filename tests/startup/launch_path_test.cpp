@@ -231,35 +231,44 @@ private:
 // place when the launch looks at its folder, and the new one is gone; while
 // another process holds the game (here a lock of this one, let go once the
 // launch has said that it waits) the launch waits, saying so, and then goes
-// on alike. The copy's folder named with a slash at its end, as a shell
-// completes it, is the same folder.
+// on alike, holding the game while it runs. Every spelling of the copy's
+// folder is the same folder: a slash at its end, as a shell completes it,
+// "." and ".." in it, and a link to it.
 TEST_F(launch_path_test_t, a_copy_left_aside_by_a_stopped_replacement_launches)
 {
     define({variant_json("one", "GAME.EXE", {{"GAME.EXE", "game"}})});
     const stdfs::path copy = folder / "user/install/g/one";
-    const struct {
-        bool held;
-        const char* end;
-    } cases[] = {{false, ""}, {true, ""}, {false, "/"}, {true, "/"}};
-    for (const auto& [held, end] : cases) {
-        SCOPED_TRACE(std::string(held ? "held " : "free ") + copy.string() + end);
-        stdfs::remove_all(copy);
-        fs_test::write_host_file(copy.string() + "~old/GAME.EXE", "game");
-        fs_test::write_host_file(copy.string() + "~new/GAME.EXE", "ga");
-        std::optional<replacement_lock_t> other;
-        if (held)
-            other.emplace(copy);
-        stderr_pipe_t err_pipe([&other](const std::string& text) {
-            if (text.find("Waiting for another VELMOX process") != std::string::npos)
-                other.reset();
-        });
-        outcome_t outcome = execute({copy.string() + end});
-        const std::string err = err_pipe.end();
-        EXPECT_EQ(outcome.error, "");
-        EXPECT_EQ(outcome.launched, "g/one");
-        EXPECT_EQ(fs_test::tree_of(folder / "user/install/g"), (std::set<std::string>{"one", "one/GAME.EXE"}));
-        EXPECT_EQ(err.find("Waiting for another VELMOX process") != std::string::npos, held) << err;
-    }
+    const stdfs::path link = folder / "link";
+    stdfs::create_symlink(copy, link);
+    bool held_in_run = false;
+    set_machine_factory({nullptr, [&](game_preparation_t& game) -> std::unique_ptr<launch_machine_t> {
+                             held_in_run = replacement_lock_t(copy).busy();
+                             return std::make_unique<launch_test::fake_machine_t>(calls, game);
+                         }});
+    const std::string spellings[] = {copy.string(), copy.string() + "/", copy.string() + "/.",
+                                     copy.string() + "/../one", link.string()};
+    for (const std::string& spelling : spellings)
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(std::string(held ? "held " : "free ") + spelling);
+            stdfs::remove_all(copy);
+            fs_test::write_host_file(copy.string() + "~old/GAME.EXE", "game");
+            fs_test::write_host_file(copy.string() + "~new/GAME.EXE", "ga");
+            std::optional<replacement_lock_t> other;
+            if (held)
+                other.emplace(copy);
+            held_in_run = false;
+            stderr_pipe_t err_pipe([&other](const std::string& text) {
+                if (text.find("Waiting for another VELMOX process") != std::string::npos)
+                    other.reset();
+            });
+            outcome_t outcome = execute({spelling});
+            const std::string err = err_pipe.end();
+            EXPECT_EQ(outcome.error, "");
+            EXPECT_EQ(outcome.launched, "g/one");
+            EXPECT_TRUE(held_in_run);
+            EXPECT_EQ(fs_test::tree_of(folder / "user/install/g"), (std::set<std::string>{"one", "one/GAME.EXE"}));
+            EXPECT_EQ(err.find("Waiting for another VELMOX process") != std::string::npos, held) << err;
+        }
 }
 
 } // namespace

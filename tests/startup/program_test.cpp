@@ -275,16 +275,18 @@ TEST_F(program_t, no_arguments_start_the_game_manager)
 }
 
 // A settings file cut short, with no backup beside it: the user's text is
-// kept and named, and the fresh settings are saved in its place.
+// kept beside the one kept before and named, and the fresh settings are
+// saved in its place.
 TEST_F(program_t, a_damaged_settings_file_is_kept_beside_the_fresh_one)
 {
     const std::string damaged = R"({"global": {"version": "4", "installpath": "/ga)";
     fs_test::write_host_file(folder / "user/config.json", damaged);
     fs_test::write_host_file(folder / "user/config.json.bad", "an older one");
     outcome_t outcome = run("-userpath user");
-    EXPECT_EQ(outcome.err, "Warning: The settings file could not be read; it was kept as user/config.json.bad\n"
+    EXPECT_EQ(outcome.err, "Warning: The settings file could not be read; it was kept as user/config.json.bad2\n"
                            "Error: Invalid PNG header\n");
-    EXPECT_EQ(fs_test::read_host_file(folder / "user/config.json.bad"), damaged);
+    EXPECT_EQ(fs_test::read_host_file(folder / "user/config.json.bad2"), damaged);
+    EXPECT_EQ(fs_test::read_host_file(folder / "user/config.json.bad"), "an older one");
     config_file_t fresh;
     EXPECT_TRUE(fresh.load((folder / "user/config.json").c_str()));
 }

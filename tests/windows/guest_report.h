@@ -31,6 +31,15 @@ static void put_field(const char* name, dword_t value)
     put("=");
     put_hex(value);
 }
+/* The last word of a command line: the programs' argument. */
+static inline const char* last_word(const char* line)
+{
+    const char* word = line;
+    for (const char* at = line; *at; ++at)
+        if (*at == ' ')
+            word = at + 1;
+    return word;
+}
 static void write_report(const char* path)
 {
     void* file = CreateFileA(path, 0x40000000, 0, 0, 2, 0x80, 0);

@@ -3,6 +3,10 @@
 // The test process's resident size, for the tests that bound what a guest
 // program can make the host hold.
 
+#include "lib/host_memory_guard.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -34,7 +38,9 @@ inline void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // How far the resident size peaked, while `run` ran, above what the process
 // held when it began; 0 under ThreadSanitizer, where the run still runs and
-// the release tree measures it.
+// the release tree measures it. These runs are the largest the tests make,
+// each up to a room's bound: the process's peak, guest memory and all, never
+// comes near the host memory guard's bound.
 template <class Run>
 uint64_t peak_growth(Run&& run)
 {
@@ -45,7 +51,9 @@ uint64_t peak_growth(Run&& run)
     reset_peak();
     const uint64_t before = status_bytes("VmRSS");
     run();
-    return status_bytes("VmHWM") - before;
+    const uint64_t peak = status_bytes("VmHWM");
+    EXPECT_LT(peak, zul::host_memory_guard_t::default_bound / 2);
+    return peak - before;
 #endif
 }
 

@@ -6,12 +6,32 @@
 
 namespace windows {
 
+constinit zul::shared_budget_t call_record_t::held_records{record_bound};
+
+std::unique_ptr<call_record_t> call_record_t::make(zul::cothread_manager_t& cothreads)
+{
+    if (!held_records.take(1))
+        return nullptr;
+    try {
+        return std::unique_ptr<call_record_t>(new call_record_t(cothreads));
+    } catch (...) {
+        held_records.give(1);
+        throw;
+    }
+}
+
+uint64_t call_record_t::held() { return held_records.held(); }
+
 call_record_t::call_record_t(zul::cothread_manager_t& cothreads)
     : manager(&cothreads), cothread(cothreads.create(stack_bytes, &cothread_body, this))
 {
 }
 
-call_record_t::~call_record_t() { manager->destroy(cothread); }
+call_record_t::~call_record_t()
+{
+    manager->destroy(cothread);
+    held_records.give(1);
+}
 
 void call_record_t::drop()
 {

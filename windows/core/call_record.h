@@ -1,6 +1,9 @@
 #pragma once
 
 #include "lib/cothread.h"
+#include "lib/shared_budget.h"
+
+#include <memory>
 
 namespace windows {
 
@@ -20,8 +23,24 @@ struct call_dropped_t {};
 class call_record_t {
 public:
     static constexpr uint32_t stack_bytes = 65536;
+    // The calls one thread may have in progress at once: a window procedure
+    // that sends into itself ends there, as its stack overflow would end it
+    // on Windows, long before the host's maps or memory run out.
+    static constexpr uint32_t thread_nesting = 4096;
+    // The records, each a host stack and its guard page (two host maps),
+    // that all machines of the host process hold at once, for threads that
+    // nest together.
+    static constexpr uint32_t record_bound = 16384;
+    // The idle records kept for reuse; a call that ends past them gives its
+    // record back to the host.
+    static constexpr uint32_t pool_size = 32;
 
-    explicit call_record_t(zul::cothread_manager_t& cothreads);
+    // A new record with its cothread, counted in `record_bound`; null past
+    // it. The only way records are made.
+    static std::unique_ptr<call_record_t> make(zul::cothread_manager_t& cothreads);
+    // The records that exist now, in all machines.
+    static uint64_t held();
+
     call_record_t(const call_record_t&) = delete;
     call_record_t& operator=(const call_record_t&) = delete;
     ~call_record_t();
@@ -45,6 +64,13 @@ public:
     // Unwinds the suspended call, if any, back to the cothread's body; the
     // call never resumes. Runs from any other cothread.
     void drop();
+
+private:
+    explicit call_record_t(zul::cothread_manager_t& cothreads);
+
+    // One for each record, taken by `make` and given back by the
+    // destructor.
+    static zul::shared_budget_t held_records;
 };
 
 } // namespace windows

@@ -85,7 +85,7 @@ void windows_process_t::com_add_ref(uint32_t interface_pointer)
         return;
     object->add_ref();
     handle_table_t::slot_t& slot = handles->slots[handle_table_t::index_of(handle)];
-    if (slot.open_count != UINT16_MAX)
+    if (slot.open_count != UINT32_MAX)
         ++slot.open_count;
 }
 
@@ -96,7 +96,7 @@ bool windows_process_t::com_release(uint32_t interface_pointer, const std::funct
     if (!object)
         return false;
     const live_handle_t<handle_base_t> held(handle, object);
-    const int32_t references = object->ref_count;
+    const int64_t references = object->ref_count;
     if (references == 1 && last_reference)
         last_reference();
     handles->close_category(handle, handle_base_t::com);

@@ -35,6 +35,18 @@ constexpr uint16_t com_operand_bit = 0x8000;
 constexpr uint16_t row_mask = 0xFFF;
 constexpr const char* unexpected_operand = "Unexpected custom op 0x%04x\n";
 
+// Where Windows would raise a stack overflow in the guest, at the bound of
+// a thread's nesting or of all records, the game ends as an exception that
+// finds no stack to be delivered on ends it.
+[[noreturn, gnu::cold]] void end_as_stack_overflow(system_t& machine, uint32_t caller, bool thread_bound)
+{
+    machine.fatal_error(thread_bound ? "Exception C00000FDh at %08Xh cannot be delivered: the thread's stack ran out "
+                                       "with its calls nested %u deep"
+                                     : "Exception C00000FDh at %08Xh cannot be delivered: the call stacks ran out "
+                                       "with %u calls in progress at once",
+                        caller, thread_bound ? call_record_t::thread_nesting : call_record_t::record_bound);
+}
+
 } // namespace
 
 void windows_t::handle_custom_op(uint16_t operation)
@@ -91,9 +103,26 @@ void windows_process_t::run_code_patch(const code_patch_t* rows, uint16_t operat
 
 void windows_process_t::run_row(const api_table_entry_t& row)
 {
+    // Kept out of the call path's code, which it would otherwise slow.
+    const auto overflow = [this](bool thread_bound) __attribute__((cold, noinline)) {
+        uint32_t caller = 0;
+        read_return_address(caller);
+        end_as_stack_overflow(*machine, caller, thread_bound);
+    };
+    // A thread's calls are all among the environment's, so its nesting
+    // needs counting only once those are many.
+    if (owner->active_calls.size() >= call_record_t::thread_nesting) [[unlikely]] {
+        const thread_t* const thread = calling_thread.object();
+        if (thread && thread->call_stack.size() >= call_record_t::thread_nesting)
+            overflow(true);
+    }
     std::vector<std::unique_ptr<call_record_t>>& pool = owner->call_pool;
-    if (pool.empty())
-        pool.push_back(std::make_unique<call_record_t>(machine->cothreads));
+    if (pool.empty()) {
+        std::unique_ptr<call_record_t> made = call_record_t::make(machine->cothreads);
+        if (!made)
+            overflow(false);
+        pool.push_back(std::move(made));
+    }
     owner->active_calls.push_back(std::move(pool.back()));
     pool.pop_back();
     call_record_t* const record = owner->active_calls.back().get();
@@ -110,7 +139,9 @@ void windows_process_t::resume_call(call_record_t* record)
         auto listed = std::find_if(active.rbegin(), active.rend(), [record](const std::unique_ptr<call_record_t>& entry) {
             return entry.get() == record;
         });
-        if (!record->damaged)
+        // Past the pool's size, a deep nesting that unwinds gives its
+        // records back.
+        if (!record->damaged && owner->call_pool.size() < call_record_t::pool_size)
             owner->call_pool.push_back(std::move(*listed));
         active.erase(std::next(listed).base());
     }

@@ -30,6 +30,7 @@ constexpr uint32_t error_invalid_name = 123;
 constexpr uint32_t error_mod_not_found = 126;
 constexpr uint32_t error_proc_not_found = 127;
 constexpr uint32_t error_dir_not_empty = 145;
+constexpr uint32_t error_signal_refused = 156;
 constexpr uint32_t error_already_exists = 183;
 constexpr uint32_t error_envvar_not_found = 203;
 constexpr uint32_t error_filename_exced_range = 206;

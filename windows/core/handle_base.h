@@ -19,9 +19,13 @@ class handle_table_t;
 // A negative `ref_count` (`closing_mark`) means closing or permanent: no
 // release lowers it, so a `close` that releases its own holders cannot free
 // the object under itself, and stock objects survive every guest close.
+// Both counts are 64 bits: a guest raises them by calls it can repeat
+// without end (a saved DC state, a texture handle, a query of an interface
+// it already has), and a count that wrapped to 0 would free an object still
+// held, or close one still open.
 class handle_base_t {
 public:
-    static constexpr int32_t closing_mark = INT32_MIN;
+    static constexpr int64_t closing_mark = INT64_MIN;
 
     // Categories, as bits.
     static constexpr uint8_t kernel = 1;
@@ -52,8 +56,8 @@ public:
     handle_table_t* const table;
     const uint8_t type;
     const uint8_t category;
-    uint16_t live_count = 0;
-    int32_t ref_count = 1;
+    int64_t ref_count = 1;
+    uint64_t live_count = 0;
     // Creation order; 64 bits so that newest-first teardown never inverts.
     const uint64_t serial;
     // Written by the table when the object is allocated.

@@ -326,8 +326,8 @@ void handle_table_t::dump(uint32_t process_id) const
     for (const std::unique_ptr<handle_base_t>& object : objects) {
         if (process_id != 0 && object->handle >> 20 != process_id)
             continue;
-        std::printf("%s - ref %d, live %d\n", object->describe(object->handle).c_str(), object->ref_count,
-                    object->live_count);
+        std::printf("%s - ref %lld, live %llu\n", object->describe(object->handle).c_str(),
+                    static_cast<long long>(object->ref_count), static_cast<unsigned long long>(object->live_count));
     }
 }
 

@@ -55,7 +55,10 @@ public:
     struct slot_t {
         handle_base_t* object = nullptr;
         uint32_t base = 0;
-        uint16_t open_count = 0;
+        // The guest's opens through this slot; an interface a program asks
+        // for again and again adds one each time, so the count stops at its
+        // top rather than wrap and let the slot go while it is open.
+        uint32_t open_count = 0;
         uint16_t flags = 0;
     };
 

@@ -15,6 +15,7 @@
 #include "windows/core/windows_process.h"
 
 #include "board/system.h"
+#include "lib/host_memory_error.h"
 
 #include <chrono>
 #include <exception>
@@ -56,6 +57,9 @@ uint32_t windows_process_t::async_run(const char* job_name, std::function<uint32
         });
     } catch (const std::system_error& error) {
         caller->wait_word.exchange(0);
+        // No room for the thread's stack: memory the host could not give.
+        if (error.code() == std::errc::resource_unavailable_try_again || error.code() == std::errc::not_enough_memory)
+            throw zul::host_memory_error_t();
         throw std::system_error(error.code(), "thread constructor failed");
     }
     caller->host_job = std::move(record);

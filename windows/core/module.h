@@ -67,7 +67,9 @@ public:
     uint8_t emulated;
     uint8_t thread_notifications_off = 0;
     uint16_t selector16 = 0;
-    uint32_t load_count = 1;
+    // 64 bits: LoadLibrary of a loaded module raises it without end, and a
+    // count that wrapped would unload a module still in use.
+    uint64_t load_count = 1;
     uint32_t entry_point = 0;
     uint32_t initial_stack = 0;
     uint32_t stack_size = 0;

@@ -32,7 +32,9 @@ public:
     bool take_abandoned() { return std::exchange(abandoned, uint8_t(0)) != 0; }
 
     uint32_t owner;
-    uint32_t recursion_count;
+    // 64 bits: its owner's waits raise it without end, and a count that
+    // wrapped would give the mutex up while it is held.
+    uint64_t recursion_count;
     uint8_t abandoned = 0;
 };
 

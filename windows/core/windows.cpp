@@ -114,15 +114,20 @@ live_handle_t<process_t> windows_t::create_process_object(uint16_t id, uint32_t 
     return handle ? live_handle_t<process_t>(handle, made) : live_handle_t<process_t>();
 }
 
+// From the newest: a dying thread's calls go innermost first, which a
+// search and erase from the oldest would make quadratic in a deep nesting.
 void windows_t::remove_call_record(call_record_t* record)
 {
-    auto listed = std::find_if(active_calls.begin(), active_calls.end(),
-                               [record](const std::unique_ptr<call_record_t>& entry) { return entry.get() == record; });
-    if (listed == active_calls.end())
+    const auto listed = [this, record] {
+        return std::find_if(active_calls.rbegin(), active_calls.rend(),
+                            [record](const std::unique_ptr<call_record_t>& entry) { return entry.get() == record; });
+    };
+    if (listed() == active_calls.rend())
         return;
     record->drop();
     // The unwinding may have started or ended other calls.
-    std::erase_if(active_calls, [record](const std::unique_ptr<call_record_t>& entry) { return entry.get() == record; });
+    if (const auto still = listed(); still != active_calls.rend())
+        active_calls.erase(std::next(still).base());
 }
 
 live_handle_t<process_t> windows_t::set_running_process(const live_handle_t<process_t>& process)

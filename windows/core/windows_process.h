@@ -612,8 +612,10 @@ public:
     std::array<live_handle_t<brush_t>, 29> sys_color_brushes;
     int32_t cursor_pos[2] = {0, 0};
     uint8_t first_activation = 1;
-    int32_t cursor_show_count = 0;
-    int32_t caret_hide_count = 0;
+    // 64 bits, so that no run of ShowCursor or HideCaret calls wraps them;
+    // ShowCursor answers the low 32 bits, as the int Windows counts in.
+    int64_t cursor_show_count = 0;
+    int64_t caret_hide_count = 0;
     // Left, top, right, bottom.
     int32_t cursor_clip[4] = {0, 0, 640, 480};
     uint32_t input_filter_state = 0;

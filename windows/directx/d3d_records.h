@@ -59,7 +59,7 @@ public:
     live_handle_t<direct3d_t> direct3d;
     live_handle_t<dd_surface_t> render_target;
     live_handle_t<d3_viewport_t> current_viewport;
-    // In the order AddViewport added them; one viewport may be listed twice.
+    // In the order AddViewport added them, each viewport once.
     std::vector<live_handle_t<d3_viewport_t>> viewports;
 };
 

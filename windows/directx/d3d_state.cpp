@@ -205,6 +205,12 @@ uint32_t windows_process_t::ID3D_AddViewport(uint32_t self, uint32_t lpDirect3DV
         held_object<d3_viewport_t>(*handles, com_object_handle(lpDirect3DViewport));
     if (!device || !viewport)
         return e_invalidarg;
+    // A viewport the device has already is refused as Windows refuses it,
+    // so that its list holds each viewport once.
+    if (std::ranges::any_of(device->viewports, [&](const live_handle_t<d3_viewport_t>& added) {
+            return added.base() == viewport.base();
+        }))
+        return e_invalidarg;
     device->viewports.push_back(viewport);
     viewport->device = device.handle();
     return dd_ok;

@@ -9,6 +9,7 @@
 #include "windows/directx/dd_surface.h"
 #include "windows/directx/directdraw.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace windows {
@@ -164,7 +165,16 @@ uint32_t windows_process_t::ID3T_GetHandle(uint32_t self, uint32_t, uint32_t lpH
     const live_handle_t<dd_surface_t> surface = surface_of(self);
     const uint32_t handle = surface ? surface.handle() : com_object_handle(self);
     write_guest(lpHandle, &handle, 4);
-    texture_keepalive.push_back({keepalive_scenes, surface});
+    if (!surface)
+        return dd_ok;
+    // One entry a surface, so that the entries are no more than the
+    // surfaces: a handle asked for again lives its scenes from now on.
+    const auto kept = std::ranges::find_if(
+        texture_keepalive, [&](const texture_keepalive_t& entry) { return entry.surface.base() == surface.base(); });
+    if (kept != texture_keepalive.end())
+        kept->scenes_left = keepalive_scenes;
+    else
+        texture_keepalive.push_back({keepalive_scenes, surface});
     return dd_ok;
 }
 

@@ -135,6 +135,8 @@ live_handle_t<bitmap_t> dc_t::select_bitmap(const live_handle_t<bitmap_t>& objec
 
 uint32_t dc_t::save()
 {
+    if (saved.size() >= most_saved)
+        return 0;
     auto state = std::make_unique<saved_state_t>();
     state->palette = palette.holder();
     state->font = font.holder();

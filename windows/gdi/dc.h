@@ -131,7 +131,11 @@ public:
     // window DC keeps the screen. The bitmap selected before.
     live_handle_t<bitmap_t> select_bitmap(const live_handle_t<bitmap_t>& object);
 
-    // SaveDC: the number of saved states after it.
+    // The most states one DC keeps saved. Windows 95 kept them in its GDI
+    // heap of 64 KiB, which a few hundred filled; programs nest a few.
+    static constexpr size_t most_saved = 256;
+    // SaveDC: the number of saved states after it; 0, saving nothing, when
+    // most_saved are kept.
     uint32_t save();
     // RestoreDC: levels count from 1 (the oldest), negative ones back from
     // the newest; false, changing nothing, for a level naming no state.

@@ -1,3 +1,4 @@
+#include "windows/core/errors.h"
 #include "windows/gdi/dc.h"
 #include "windows/gdi/gdi_object.h"
 
@@ -31,7 +32,11 @@ uint32_t windows_process_t::DeleteDC(uint32_t hdc)
 uint32_t windows_process_t::SaveDC(uint32_t hdc)
 {
     const live_handle_t<dc_t> dc = gdi_object<dc_t>(hdc);
-    return dc ? dc->save() : 0;
+    if (!dc)
+        return 0;
+    // A full stack fails as a state the memory had no room for.
+    const uint32_t level = dc->save();
+    return level != 0 ? level : set_last_error(error_not_enough_memory, 0);
 }
 
 uint32_t windows_process_t::RestoreDC(uint32_t hdc, uint32_t nSavedDC)

@@ -9,6 +9,7 @@
 #include "game/system_config.h"
 #include "board/system.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -78,6 +79,22 @@ bool same_file(filesystem_collection_t& drives, const dospath_t& a, const dospat
     }
     return x.filesystem == y.filesystem && x.local.length() == y.local.length() &&
            dospath_t::strnicmp(x.local.c_str(), y.local.c_str(), x.local.length()) == 0;
+}
+
+std::vector<dospath_t> names_denying_delete(const handle_table_t& handles)
+{
+    std::vector<dospath_t> names;
+    for (uint32_t at = handles.find_next(file_t::handle_type, 0, true); at;
+         at = handles.find_next(file_t::handle_type, at, true))
+        if (const dospath_t& name = static_cast<const file_t*>(handles.lookup(at))->denies_delete; !name.empty())
+            names.push_back(name);
+    return names;
+}
+
+bool held_against_delete(filesystem_collection_t& drives, const std::vector<dospath_t>& names, const dospath_t& path)
+{
+    return std::any_of(names.begin(), names.end(),
+                       [&](const dospath_t& name) { return same_file(drives, name, path); });
 }
 
 } // namespace windows

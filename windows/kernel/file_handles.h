@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 class filesystem_collection_t;
 
@@ -44,6 +45,12 @@ zul::string_t<char> ansi_bytes(const dospath_t& path, size_t limit);
 // system, also when seen through a remap. A file of an archive or an image
 // is never a host file.
 bool same_file(filesystem_collection_t& drives, const dospath_t& a, const dospath_t& b);
+
+// The names of the files open in any process whose handles keep a
+// DeleteFile or MoveFile of them out, gathered on the emulation thread for
+// a host job; and, in the job, whether one of them is the file at `path`.
+std::vector<dospath_t> names_denying_delete(const handle_table_t& handles);
+bool held_against_delete(filesystem_collection_t& drives, const std::vector<dospath_t>& names, const dospath_t& path);
 
 // 10h for a directory, 40h for a volume label, 80h for anything else: no
 // read-only, hidden, system or archive bit reaches the guest.

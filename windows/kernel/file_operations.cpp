@@ -13,6 +13,7 @@
 #include "fs/filesystem_collection.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace windows {
@@ -132,7 +133,7 @@ uint32_t copy_file(filesystem_collection_t& drives, const dospath_t& from, const
 } // namespace
 
 uint32_t windows_process_t::create_file(const dospath_t& path, uint32_t desired_access, uint32_t creation_disposition,
-                                        bool shares_delete)
+                                        uint32_t share_mode, uint32_t flags)
 {
     filesystem_collection_t& drives = drives_of(*this);
     // The handle comes first: a create refused for a full table must not
@@ -140,32 +141,40 @@ uint32_t windows_process_t::create_file(const dospath_t& path, uint32_t desired_
     handle_table_t::reserved_slot_t slot(*handles);
     if (!slot)
         return set_last_error(error_too_many_open_files, 0xFFFFFFFF);
+    const bool deleted_at_close = flags & file_flag_delete_on_close;
     std::unique_ptr<zul::file_interface_t> stream;
+    std::optional<filesystem_collection_t::identity_t> identity;
     bool existed = false;
     const uint32_t error = async_run("CreateFile", [&drives, path, creation_disposition, desired_access, &stream,
-                                                    &existed] {
-        return create_or_open(drives, path, creation_disposition, desired_access, stream, existed);
+                                                    &existed, deleted_at_close, &identity] {
+        const uint32_t failure = create_or_open(drives, path, creation_disposition, desired_access, stream, existed);
+        if (failure == 0 && deleted_at_close)
+            identity = drives.identity_of(path);
+        return failure;
     });
     if (error)
         return set_last_error(error, 0xFFFFFFFF);
     auto file = std::make_unique<file_t>(*handles, std::move(stream));
-    if (!shares_delete)
+    // A file opened to be deleted on its close may be deleted while open
+    // too: programs that make a temporary file so may delete it themselves
+    // first.
+    if (!(share_mode & file_share_delete) && !deleted_at_close)
         file->denies_delete = path;
+    if (identity)
+        file->deleted_at_close = file_t::deleted_at_close_t{&drives, path, *identity};
     const uint32_t handle = slot.fill(std::move(file));
     if (creation_disposition == create_always || creation_disposition == open_always)
         set_last_error(existed ? error_already_exists : 0, 0);
     return handle;
 }
 
-// A file opened to be deleted on its close may be deleted while open too:
-// programs that make a temporary file so may delete it themselves first.
 template <bool W>
 uint32_t windows_process_t::CreateFileAW(uint32_t lpFileName, uint32_t dwDesiredAccess, uint32_t dwShareMode,
                                          uint32_t, uint32_t dwCreationDisposition, uint32_t dwFlagsAndAttributes,
                                          uint32_t)
 {
     return create_file(full_dospath(get_ustring<W>(lpFileName, -1)), dwDesiredAccess, dwCreationDisposition,
-                       (dwShareMode & file_share_delete) || (dwFlagsAndAttributes & file_flag_delete_on_close));
+                       dwShareMode, dwFlagsAndAttributes);
 }
 
 template <bool W>
@@ -200,15 +209,10 @@ uint32_t windows_process_t::CreateDirectoryAW(uint32_t lpPathName, uint32_t)
 uint32_t windows_process_t::delete_file(const dospath_t& path)
 {
     filesystem_collection_t& drives = drives_of(*this);
-    std::vector<dospath_t> held;
-    for (uint32_t at = handles->find_next(file_t::handle_type, 0, true); at;
-         at = handles->find_next(file_t::handle_type, at, true))
-        if (const dospath_t& name = static_cast<const file_t*>(handles->lookup(at))->denies_delete; !name.empty())
-            held.push_back(name);
+    std::vector<dospath_t> held = names_denying_delete(*handles);
     const uint32_t error = async_run("DeleteFile", [&drives, path, held = std::move(held)]() -> uint32_t {
-        for (const dospath_t& name : held)
-            if (same_file(drives, name, path))
-                return error_sharing_violation;
+        if (held_against_delete(drives, held, path))
+            return error_sharing_violation;
         if (drives.remove(path))
             return 0;
         return drives.exists(path) ? error_access_denied : missing_name_error(drives, path);

@@ -69,7 +69,7 @@ uint32_t windows_process_t::open_file_at(const dospath_t& path, uint32_t lpReOpe
         const uint32_t disposition = uStyle & of_create          ? create_always
                                      : access & generic_write    ? open_always
                                                                  : open_existing;
-        result = create_file(full_dospath(utf16_of(path)), access, disposition, false);
+        result = create_file(full_dospath(utf16_of(path)), access, disposition, 0, 0);
         if (result == 0xFFFFFFFF)
             return result;
         if (uStyle & of_exist) {

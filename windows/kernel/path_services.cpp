@@ -2,6 +2,7 @@
 // RemoveDirectory, SetCurrentDirectory, SetFileAttributes, SearchPath and
 // GetVolumeInformation.
 
+#include "windows/core/handle_table.h"
 #include "windows/core/utf16_text.h"
 #include "windows/core/windows_process.h"
 #include "windows/kernel/file_handles.h"
@@ -34,19 +35,44 @@ struct volume_t {
 
 // A host folder's rename would replace an existing target, where Windows
 // refuses; a change of letter case alone names the same file and goes
-// through.
+// through. A file a handle holds without sharing delete stays where it is,
+// as on Windows NT; a file to be deleted at its close goes then under the
+// name it was given.
 template <bool W>
 uint32_t windows_process_t::MoveFileAW(uint32_t lpExistingFileName, uint32_t lpNewFileName)
 {
     const dospath_t from = full_dospath(get_ustring<W>(lpExistingFileName, -1));
     const dospath_t to = full_dospath(get_ustring<W>(lpNewFileName, -1));
     filesystem_collection_t& drives = drives_of(*this);
-    bool occupied = false;
-    const uint32_t moved = async_run("MoveFile", [&drives, from, to, &occupied]() -> uint32_t {
-        occupied = drives.exists(to) && !same_file(drives, from, to);
-        return !occupied && drives.rename(to, from);
+    std::vector<live_handle_t<file_t>> going;
+    std::vector<dospath_t> names;
+    for (uint32_t at = handles->find_next(file_t::handle_type, 0, true); at;
+         at = handles->find_next(file_t::handle_type, at, true)) {
+        if (const live_handle_t<file_t> file = find_file(*this, at); file && file->deleted_at_close) {
+            going.push_back(file);
+            names.push_back(file->deleted_at_close->name);
+        }
+    }
+    uint32_t error = 0;
+    std::vector<bool> follows(going.size());
+    const uint32_t moved = async_run("MoveFile", [&drives, from, to, held = names_denying_delete(*handles), &names,
+                                                  &follows, &error]() -> uint32_t {
+        if (held_against_delete(drives, held, from))
+            error = error_sharing_violation;
+        else if (drives.exists(to) && !same_file(drives, from, to))
+            error = error_already_exists;
+        if (error)
+            return 0;
+        for (size_t k = 0; k < names.size(); ++k)
+            follows[k] = same_file(drives, names[k], from);
+        return drives.rename(to, from);
     });
-    return occupied ? set_last_error(error_already_exists, 0) : moved;
+    if (error)
+        return set_last_error(error, 0);
+    for (size_t k = 0; k < going.size() && moved; ++k)
+        if (follows[k] && going[k]->deleted_at_close)
+            going[k]->deleted_at_close->name = to;
+    return moved;
 }
 
 template <bool W>

@@ -77,13 +77,15 @@ public:
     using key_map_t = std::map<text_t, value_map_t, ustring_nocase_less_t>;
 
     static const dospath_t file_path;
+    // The temporary file of saves before each run had its own: a save cut
+    // short may have left the only whole copy under this name.
     static const dospath_t temp_path;
     // Where a damaged registry file is kept.
     static const dospath_t damaged_path;
     // A larger file is taken as damaged, not read.
     static constexpr uint64_t max_file_size = uint64_t(64) << 20;
 
-    registry_t() = default;
+    registry_t();
     registry_t(const registry_t&) = delete;
     registry_t& operator=(const registry_t&) = delete;
 
@@ -114,11 +116,14 @@ public:
     // Empties the tree and reads the registry file (the temporary file when
     // the registry file is missing). A damaged file keeps what was read
     // before the damage and is renamed to REGISTRY.BAD, with a warning.
+    // The own temporary files that saves of stopped processes left go.
     void load(filesystem_collection_t& drives);
-    // When `changed` is set, writes the whole tree to the registry file
-    // through the temporary file and a rename. A failure, or a tree whose
-    // file would be larger than max_file_size, keeps the old file and
-    // leaves `changed` set, with one warning per run.
+    // When `changed` is set, writes the whole tree to this registry's own
+    // temporary file and renames that over the registry file, so that two
+    // runs of a game saving at once each write a whole file and the later
+    // rename holds. A failure, or a tree whose file would be larger than
+    // max_file_size, keeps the old file and leaves `changed` set, with one
+    // warning per run.
     void save(filesystem_collection_t& drives);
     // Lays the game definition's entries over the tree, then saves.
     void apply_game_entries(const system_config_t& config);
@@ -132,6 +137,9 @@ public:
     key_map_t keys;
     // Where warnings go; none when null.
     os_interface_t* host = nullptr;
+    // C:\REGISTRY.<stamp>.TMP: this registry's own temporary file, its
+    // stamp telling the process that writes it.
+    const dospath_t own_temp_path;
 
 private:
     // `set_value` into a key's values; `tree_lock` is held.
@@ -153,6 +161,8 @@ private:
     bool write_file(filesystem_collection_t& drives, const text_t& text);
     // Renames the file that was read to REGISTRY.BAD.
     bool keep_damaged_file(filesystem_collection_t& drives, const dospath_t& path);
+    // Removes the own temporary files of processes that have stopped.
+    void remove_stopped_saves(filesystem_collection_t& drives);
 
     // Names already warned about as unwritable; guarded by `file_lock`.
     std::set<text_t> unwritable_names;

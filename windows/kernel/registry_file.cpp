@@ -7,7 +7,8 @@
 //   "\"Count\"=dword:0000000a" CR LF
 //   "\"Blob\"=hex:00,01,...,0f,\" LF "  10" CR LF   16 bytes a line
 //
-// rewritten whole through C:\REGISTRY.TMP after each change. The reader
+// rewritten whole after each change through a temporary file of the
+// registry's own, C:\REGISTRY.<stamp>.TMP, renamed over it. The reader
 // takes what it can: reading stops at the first thing it does not know, and
 // the file is then kept aside as C:\REGISTRY.BAD so that the save that
 // follows does not silently drop the rest.
@@ -16,11 +17,13 @@
 
 #include "fs/filesystem_collection.h"
 #include "lib/file.h"
+#include "lib/temporary_stamp.h"
 #include "lib/utf.h"
 #include "windows/kernel/registry_value_text.h"
 
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 namespace windows {
 
@@ -29,6 +32,8 @@ const dospath_t registry_t::temp_path("C:\\REGISTRY.TMP");
 const dospath_t registry_t::damaged_path("C:\\REGISTRY.BAD");
 
 namespace {
+
+constexpr std::string_view own_temp_prefix = "REGISTRY.", own_temp_suffix = ".TMP";
 
 static_assert(std::endian::native == std::endian::little, "the file's units are the host's");
 
@@ -114,8 +119,36 @@ file_text_t read_file(zul::file_interface_t& file)
 
 } // namespace
 
+registry_t::registry_t()
+    : own_temp_path(zul::string_t<char>("C:\\")
+                        .append(own_temp_prefix)
+                        .append(zul::temporary_stamp())
+                        .append(own_temp_suffix)
+                        .c_str())
+{
+}
+
+void registry_t::remove_stopped_saves(filesystem_collection_t& drives)
+{
+    std::vector<filesystem_base_t::dirent_t> entries;
+    drives.list(dospath_t("C:\\REGISTRY.*"), entries, false);
+    for (const filesystem_base_t::dirent_t& entry : entries) {
+        const std::string_view name(entry.name.c_str());
+        if (name.size() <= own_temp_prefix.size() + own_temp_suffix.size() ||
+            dospath_t::strnicmp(name.data(), own_temp_prefix.data(), int(own_temp_prefix.size())) != 0 ||
+            dospath_t::strnicmp(name.data() + name.size() - own_temp_suffix.size(), own_temp_suffix.data(),
+                                int(own_temp_suffix.size())) != 0)
+            continue;
+        const std::string_view stamp =
+            name.substr(own_temp_prefix.size(), name.size() - own_temp_prefix.size() - own_temp_suffix.size());
+        if (zul::stamp_of_a_stopped_process(stamp))
+            drives.remove(dospath_t(zul::string_t<char>("C:\\").append(name).c_str()));
+    }
+}
+
 void registry_t::load(filesystem_collection_t& drives)
 {
+    remove_stopped_saves(drives);
     {
         std::lock_guard lock(tree_lock);
         keys.clear();
@@ -308,29 +341,29 @@ void registry_t::save(filesystem_collection_t& drives)
 
 bool registry_t::write_file(filesystem_collection_t& drives, const text_t& text)
 {
-    // An earlier save stopped between the remove and the rename: the
-    // temporary file is the only complete copy, so it becomes the registry
-    // file before the temporary file is written again.
+    // A save of an earlier build stopped between its remove and its rename:
+    // its temporary file is the only complete copy, so it becomes the
+    // registry file first.
     if (!drives.exists(file_path) && drives.exists(temp_path) &&
         !(drives.rename(file_path, temp_path) && drives.flush_entry_to_disk(file_path)))
         return false;
-    std::unique_ptr<zul::file_interface_t> stream = drives.open(temp_path, 2);
+    std::unique_ptr<zul::file_interface_t> stream = drives.open(own_temp_path, 2);
     if (!stream)
         return false;
     const uint32_t size = uint32_t(text.size() * 2);
     const bool complete =
         stream->write(reinterpret_cast<const uint8_t*>(text.data()), size) == size && stream->flush_to_disk();
     stream.reset();
-    // The registry file goes next, so the temporary one, its bytes and its
-    // name, must be on the disk itself first, and the renamed one after it:
-    // a power cut then leaves one of them whole.
-    if (!complete || !drives.flush_entry_to_disk(temp_path)) {
-        drives.remove(temp_path);
+    // The temporary file replaces the registry file in one rename, so its
+    // bytes and its name must be on the disk itself first, and the renamed
+    // one after it: a power cut then leaves one of them whole. Another run's
+    // save may rename its own file over the registry file meanwhile; each
+    // rename puts a whole file in place.
+    if (!complete || !drives.flush_entry_to_disk(own_temp_path) || !drives.rename(file_path, own_temp_path)) {
+        drives.remove(own_temp_path);
         return false;
     }
-    if (drives.exists(file_path) && !drives.remove(file_path))
-        return false;
-    return drives.rename(file_path, temp_path) && drives.flush_entry_to_disk(file_path);
+    return drives.flush_entry_to_disk(file_path);
 }
 
 } // namespace windows

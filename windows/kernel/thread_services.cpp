@@ -83,7 +83,13 @@ uint32_t windows_process_t::SuspendThread(uint32_t hThread)
     handle_base_t* object = handles->lookup(hThread);
     if (!object || object->type != thread_t::handle_type)
         return set_last_error(error_invalid_handle, 0xFFFFFFFF);
-    return static_cast<thread_t*>(object)->suspend_count++;
+    // Windows' MAXIMUM_SUSPEND_COUNT: a thread suspended that often refuses
+    // more, so the count a program raises never wraps to a running thread.
+    constexpr uint32_t most_suspends = 127;
+    auto& thread = static_cast<thread_t&>(*object);
+    if (thread.suspend_count >= most_suspends)
+        return set_last_error(error_signal_refused, 0xFFFFFFFF);
+    return thread.suspend_count++;
 }
 
 uint32_t windows_process_t::ResumeThread(uint32_t hThread)

@@ -33,6 +33,14 @@ uint64_t failed(uint32_t error) { return uint64_t(error) << 32; }
 constexpr size_t most_open_devices = 1024;
 constexpr uint64_t open_devices_budget = uint64_t(64) << 20;
 
+// A device id is 16 bits to the program (wDeviceID, and every command's
+// lookup). Ids count up from 1000 and start there again past 65535,
+// passing over those of open devices: a program that opens and closes
+// without end never has an id of a device it still holds given to another.
+constexpr uint32_t first_device_id = 1000, last_device_id = 0xFFFF;
+
+uint32_t next_device_id(uint32_t id) { return id >= last_device_id ? first_device_id : id + 1; }
+
 // The device's record, its file, and its names, kept by the device and
 // again as keys of the process's names.
 uint64_t held_bytes(const mci_device_t& device)
@@ -107,7 +115,11 @@ uint64_t windows_process_t::mci_open(uint32_t type, const ustring_t& element, co
         held += held_bytes(*open);
     if (mci_devices.size() >= most_open_devices || held > open_devices_budget)
         return failed(mcierr_out_of_memory);
-    const uint32_t id = mci_next_id++;
+    // At most `most_open_devices` ids are taken, so a free one is near.
+    uint32_t id = mci_next_id;
+    while (mci_devices.contains(uint16_t(id)))
+        id = next_device_id(id);
+    mci_next_id = next_device_id(id);
     device->id = id;
     if (!alias.empty())
         mci_names[alias] = uint16_t(id);
@@ -126,14 +138,19 @@ uint32_t windows_process_t::mci_close(mci_device_t& device)
     if (device.type == mci_device_t::devtype_cd_audio && static_cast<mci_cdaudio_t&>(device).cdda->is_playing())
         return 0;
     mci_stop(device);
-    const auto by_type = ustring_nocase_map_find(mci_names, device.type_name);
-    if (by_type != mci_names.end() && by_type->second == uint16_t(device.id))
-        mci_names.erase(by_type);
+    // Only the device's own names go: another device opened on the same
+    // element took that name over and keeps it.
+    const auto forget = [this, id = uint16_t(device.id)](const ustring_t& name) {
+        const auto named = ustring_nocase_map_find(mci_names, name);
+        if (named != mci_names.end() && named->second == id)
+            mci_names.erase(named);
+    };
+    forget(device.type_name);
     if (!device.alias.empty())
-        mci_names.erase(device.alias);
+        forget(device.alias);
     if (!device.element.empty()) {
-        mci_names.erase(device.element);
-        mci_names.erase(device.name);
+        forget(device.element);
+        forget(device.name);
     }
     for (auto entry = mci_devices.begin(); entry != mci_devices.end(); ++entry) {
         if (entry->second.get() == &device) {

@@ -124,7 +124,7 @@ uint32_t windows_process_t::ClipCursor(uint32_t lpRect)
 
 uint32_t windows_process_t::ShowCursor(uint32_t bShow)
 {
-    const int32_t before = cursor_show_count;
+    const int64_t before = cursor_show_count;
     cursor_show_count += bShow ? 1 : -1;
     if ((before < 0) != (cursor_show_count < 0) && handles->desktop_bitmap)
         handles->desktop_bitmap->changed = 1;

@@ -16,6 +16,10 @@ uint32_t windows_process_t::DeferWindowPos(uint32_t hWinPosInfo, uint32_t hWnd, 
     const live_handle_t<windowposlist_t> list = lookup_as<windowposlist_t>(*handles, hWinPosInfo);
     if (!list)
         return set_last_error(error_invalid_parameter, hWinPosInfo);
+    // A full list refuses the move as a list that memory could not grow;
+    // it keeps what it collected for the handle the program still has.
+    if (list->entries.size() >= windowposlist_t::most_entries)
+        return set_last_error(error_not_enough_memory, 0);
     list->entries.push_back({hWnd, hWndInsertAfter, x, y, cx, cy, uFlags});
     return hWinPosInfo;
 }

@@ -8,7 +8,10 @@
 #include "windows/core/windows.h"
 #include "windows/core/windows_process.h"
 #include "windows/core/guest_stack_buffer.h"
+#include "windows/core/handle_table.h"
 #include "windows/user/dialog_data.h"
+
+#include <algorithm>
 
 namespace windows {
 
@@ -104,7 +107,12 @@ uint32_t windows_process_t::EndDialog(uint32_t hDlg, uint32_t nResult)
         thread->dialog_result = nResult;
         return 1;
     }
-    deferred_destroys.push_back(hDlg);
+    // Queued once, however often it is ended before the next peek, so that
+    // the queue holds each handle slot at most once.
+    const int32_t slot = handle_table_t::index_of(hDlg);
+    if (std::ranges::none_of(deferred_destroys,
+                             [slot](uint32_t queued) { return handle_table_t::index_of(queued) == slot; }))
+        deferred_destroys.push_back(hDlg);
     return 1;
 }
 

@@ -15,6 +15,10 @@ public:
     static constexpr uint8_t handle_type = 17;
     // hwnd, insert-after, x, y, cx, cy, flags.
     using entry_t = std::array<uint32_t, 7>;
+    // The most moves one list collects: far more than any dialog has
+    // controls, and the lists the handle table can hold then keep at most
+    // 112 MiB.
+    static constexpr size_t most_entries = 1024;
 
     explicit windowposlist_t(handle_table_t& owner) : handle_base_t(owner, handle_type, 0) {}
 

@@ -189,6 +189,35 @@ TEST_F(game_lock_test_t, reverify_moves_a_copy_that_a_game_runs_from_once_the_ru
     EXPECT_TRUE(replacement_lock_t(found).held());
 }
 
+// Another manager uninstalls a copy (its folder goes) while this one lists
+// it: opening its details, or Launch from the details already shown, makes
+// nothing of it and shows the list made anew, without it, as the next start
+// does.
+TEST_F(game_lock_test_t, a_copy_another_process_removed_is_shown_gone_and_not_made_again)
+{
+    fs_test::write_host_file(t / "bin/ifs/json/save.json", install_test::saving_game_json("MZ game"));
+    load_catalogue("*");
+    const stdfs::path saving = install_root() / "save/disk";
+    for (const bool details_shown : {false, true}) {
+        SCOPED_TRACE(details_shown ? "launch from the details" : "open the details");
+        fs_test::write_host_file(saving / "GAME.EXE", "MZ game");
+        frontend_t& m = started();
+        ASSERT_EQ(m.games.size(), 1u);
+        if (details_shown) {
+            m.handle_command(fe::cmd_configure_launch);
+            ASSERT_EQ(m.state, fe::state_details);
+        }
+        stdfs::remove_all(saving);
+        m.handle_command(details_shown ? fe::cmd_launch : fe::cmd_configure_launch);
+        EXPECT_NE(m.state, fe::state_details);
+        EXPECT_EQ(m.launch_request.desc, nullptr);
+        EXPECT_FALSE(stdfs::exists(saving));
+        EXPECT_TRUE(m.games.empty());
+        EXPECT_TRUE(replacement_lock_t(saving).held());
+        EXPECT_TRUE(make_manager().games.empty());
+    }
+}
+
 // Another process runs a game from its copy (`velmox <copy>`), writing its
 // save through a file it opened before: the manager's Uninstall waits on the
 // busy screen, which says that the game is running, the save lands in the

@@ -11,7 +11,10 @@
 #include "install/console_install.h"
 #include "startup/launch.h"
 #include "tests/fs/fake_host.h"
+#include "tests/install/definition_builder.h"
 #include "tests/install/install_test_support.h"
+#include "tests/install/replacement_stops.h"
+#include "tests/startup/launch_test_support.h"
 
 namespace {
 
@@ -341,6 +344,90 @@ TEST_F(run_test_t, an_updater_runs_only_while_its_target_game_is_the_managers)
     EXPECT_EQ(m.loops, 2u);
     EXPECT_EQ(fs_test::read_host_file(target / "PATCHED.TXT"), "patched");
     EXPECT_FALSE(stdfs::exists(install_root() / "samplepatch"));
+}
+
+// The manager's updater and -install of the same updater (a child process)
+// at once, while the game they update runs (here a run of this process's
+// own): the manager keeps its updater's copy from the copy on and waits for
+// the game, -install waits for the manager, saying so, and once the game has
+// ended the manager's updater changes it and -install's after it, each
+// change whole. Neither holds one game while it waits for the other's.
+TEST_F(run_test_t, the_managers_updater_and_install_of_it_at_once_change_the_game_in_turn)
+{
+    fs_test::write_host_file(t / "bin/ifs/json/samplepatch.json", R"({ "name": "Sample Patch",
+        "configid": "samplepatch", "icon": "samplepatch.png", "osenv": "dos", "rootpath": "C:\\", "upgradeid": "samplequest",
+        "launch": "PATCH.EXE", "variants": [ { "name": "Update", "id": "update", "upgradeids": [ "floppy" ],
+            "anchorfiles": [ "PATCH.EXE" ], "files": [ )" + install_test::file_json("PATCH.EXE", "MZ patch") +
+                                                              " ] } ] }");
+    load_catalogue("*");
+    fs_test::write_host_file(t / "patch/PATCH.EXE", "MZ patch");
+    const stdfs::path target = install_root() / "samplequest/floppy";
+    const stdfs::path errors = t / "install-errors.txt";
+    std::optional<replacement_lock_t> game(std::in_place, target, replacement_lock_t::use_t::run);
+    install_test::child_reaper_t reaper;
+    pid_t install = 0;
+    int install_status = -1;
+    std::vector<bool> held_while_running;
+    host->run_script = [&](size_t) {
+        held_while_running.push_back(replacement_lock_t(target).busy());
+        fs_test::write_host_file(target / "MANAGER.TXT", "patched");
+        return run_result_t{};
+    };
+    bool waited_for_the_game = false, launched = false, free_after = false;
+    scripted_frontend_t& m = make(
+        {[&](frontend_t& m) {
+             m.drop_files({(t / "patch").string()});
+             settle();
+             m.handle_command(fe::cmd_install);
+             settle();
+             waited_for_the_game = m.state == fe::state_game_busy;
+             if (!waited_for_the_game)
+                 return;
+             std::fflush(nullptr);
+             install = fork();
+             if (install == 0) {
+                 install_test::close_inherited_game_locks();
+                 const std::string program = (t / "bin/velmox").string(), user = (t / "user").string();
+                 const std::string source = (t / "patch").string();
+                 const char* argv[] = {program.c_str(), "-userpath", user.c_str(), "-install", source.c_str()};
+                 command_line_t line(5, argv);
+                 load_user_config(line);
+                 auto run_host = std::make_unique<launch_test::scripted_host_t>();
+                 run_host->on_run = [&] { fs_test::write_host_file(target / "INSTALL.TXT", "patched"); };
+                 line.host = std::move(run_host);
+                 std::string answers = "y\n";
+                 std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
+                 std::FILE* err = std::fopen(errors.c_str(), "w");
+                 setvbuf(err, nullptr, _IONBF, 0);
+                 _exit(console_install_t(line, in, std::tmpfile(), err).execute() ? 0 : 1);
+             }
+             reaper.children.push_back(install);
+             if (install_test::child_ended_before(install, errors, "Waiting for", install_status))
+                 return;
+             game.reset();
+             m.tick();
+             launched = m.launch_request.desc != nullptr;
+         },
+         [&](frontend_t&) {
+             settle();
+             free_after = replacement_lock_t(target).held();
+             waitpid(install, &install_status, 0);
+         }});
+    EXPECT_EQ(m.run(), 0);
+    ASSERT_TRUE(waited_for_the_game);
+    EXPECT_NE(fs_test::read_host_file(errors).find(
+                  "Waiting for another VELMOX process to finish changing Sample Patch; Update"),
+              std::string::npos)
+        << fs_test::read_host_file(errors);
+    ASSERT_TRUE(launched) << "the manager waits for the updater -install holds";
+    EXPECT_EQ(held_while_running, std::vector<bool>{true});
+    EXPECT_TRUE(free_after);
+    EXPECT_TRUE(WIFEXITED(install_status) && WEXITSTATUS(install_status) == 0) << fs_test::read_host_file(errors);
+    EXPECT_EQ(fs_test::read_host_file(target / "MANAGER.TXT"), "patched");
+    EXPECT_EQ(fs_test::read_host_file(target / "INSTALL.TXT"), "patched");
+    EXPECT_EQ(install_test::names_in(install_root() / "samplequest"), std::set<std::string>{"floppy"});
+    EXPECT_FALSE(stdfs::exists(install_root() / "samplepatch"));
+    EXPECT_EQ(m.loops, 2u);
 }
 
 } // namespace

@@ -30,12 +30,12 @@ TEST_F(live_handle, a_lookup_holds_only_an_object_of_its_type)
     live_handle_t<brush_t> held = lookup_as<brush_t>(table, brush);
     EXPECT_EQ(held.handle(), brush);
     EXPECT_EQ(held.object(), &brush_object());
-    EXPECT_EQ(brush_object().live_count, 1);
+    EXPECT_EQ(brush_object().live_count, 1u);
     // A pen is no brush: nothing is held, and the brush is let go.
     held = lookup_as<brush_t>(table, pen);
     EXPECT_FALSE(held);
     EXPECT_EQ(held.handle(), 0u);
-    EXPECT_EQ(brush_object().live_count, 0);
+    EXPECT_EQ(brush_object().live_count, 0u);
     EXPECT_FALSE(lookup_as<brush_t>(table, 0x7777));
 }
 
@@ -48,8 +48,8 @@ TEST_F(live_handle, a_move_empties_the_source_and_lets_the_target_s_object_go)
     EXPECT_EQ(target.handle(), other);
     EXPECT_FALSE(source);
     EXPECT_EQ(source.handle(), 0u);
-    EXPECT_EQ(brush_object().live_count, 0);
-    EXPECT_EQ(target->live_count, 1);
+    EXPECT_EQ(brush_object().live_count, 0u);
+    EXPECT_EQ(target->live_count, 1u);
 }
 
 TEST_F(live_handle, take_value_gives_the_value_and_frees_a_closed_object)

@@ -22,7 +22,7 @@ TEST_F(counts_test, a_new_object_is_open_once_and_unheld_and_the_mark_ignores_bo
     recording_handle_t* object = nullptr;
     const uint32_t handle = allocate_recorded(table, log, "a", &object);
     EXPECT_EQ(object->ref_count, 1);
-    EXPECT_EQ(object->live_count, 0);
+    EXPECT_EQ(object->live_count, 0u);
 
     object->ref_count = handle_base_t::closing_mark;
     object->add_ref();
@@ -43,7 +43,7 @@ TEST_F(counts_test, an_object_closed_while_held_keeps_its_slot_until_its_last_ho
     const uint32_t handle = allocate_recorded(table, log, "a", &object);
     live_handle_t<recording_handle_t> first(handle, object);
     live_handle_t<recording_handle_t> second = first;
-    EXPECT_EQ(object->live_count, 2);
+    EXPECT_EQ(object->live_count, 2u);
 
     table.close(handle);
     EXPECT_EQ(log, std::vector<std::string>{"close a"});
@@ -70,12 +70,12 @@ TEST_F(counts_test, an_owning_holder_keeps_its_object_open)
         handle_allocation_t<recording_handle_t> owner;
         owner = live_handle_t<recording_handle_t>(ha, a);
         EXPECT_EQ(a->ref_count, 2);
-        EXPECT_EQ(a->live_count, 1);
+        EXPECT_EQ(a->live_count, 1u);
 
         // The same object again changes no count.
         owner = live_handle_t<recording_handle_t>(ha, a);
         EXPECT_EQ(a->ref_count, 2);
-        EXPECT_EQ(a->live_count, 1);
+        EXPECT_EQ(a->live_count, 1u);
 
         // A guest close leaves it open while it is held.
         table.close(ha);
@@ -87,7 +87,7 @@ TEST_F(counts_test, an_owning_holder_keeps_its_object_open)
         EXPECT_EQ(b->ref_count, 2);
     }
     EXPECT_EQ(b->ref_count, 1);
-    EXPECT_EQ(b->live_count, 0);
+    EXPECT_EQ(b->live_count, 0u);
 }
 
 TEST_F(counts_test, a_close_that_releases_its_own_holders_does_not_free_the_object)
@@ -101,8 +101,36 @@ TEST_F(counts_test, a_close_that_releases_its_own_holders_does_not_free_the_obje
         object->log.push_back("closing, ref " + std::to_string(object->ref_count));
     };
     table.close(handle);
-    EXPECT_EQ(log, (std::vector<std::string>{"close a", "closing, ref -2147483648", "delete a"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"close a", "closing, ref " + std::to_string(handle_base_t::closing_mark),
+                                             "delete a"}));
     EXPECT_EQ(table.lookup(handle), nullptr);
+}
+
+TEST_F(counts_test, holders_past_sixteen_bits_keep_a_closed_object_until_the_last_goes)
+{
+    recording_handle_t* object = nullptr;
+    const uint32_t handle = allocate_recorded(table, log, "a", &object);
+    std::vector<live_handle_t<recording_handle_t>> holders(65537, live_handle_t<recording_handle_t>(handle, object));
+    EXPECT_EQ(object->live_count, 65537u);
+    table.close(handle);
+    holders.resize(1);
+    EXPECT_EQ(log, std::vector<std::string>{"close a"});
+    EXPECT_EQ(table.lookup(handle), object);
+    holders.clear();
+    EXPECT_EQ(log, (std::vector<std::string>{"close a", "delete a"}));
+}
+
+TEST_F(counts_test, references_past_thirty_one_bits_keep_the_object_open)
+{
+    recording_handle_t* object = nullptr;
+    const uint32_t handle = allocate_recorded(table, log, "a", &object);
+    object->ref_count = INT32_MAX;
+    object->add_ref();
+    EXPECT_EQ(object->ref_count, int64_t(INT32_MAX) + 1);
+    object->release(handle);
+    object->release(handle);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(object->ref_count, INT32_MAX - 1);
 }
 
 TEST(console_streams, writes_are_taken_whole_and_reads_give_nothing)

@@ -5,8 +5,12 @@
 #include "tests/windows/core/thread_fixture.h"
 
 #include "lib/exception.h"
+#include "tests/windows/host_memory.h"
+
+#include <sys/resource.h>
 
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -129,6 +133,33 @@ TEST_F(host_jobs, a_thousand_jobs_in_a_row)
         ASSERT_FALSE(caller->host_job);
     }
     EXPECT_EQ(environment().call_pool.size(), 1u);
+}
+
+// A job thread the host has no room to make (under an address-space limit
+// too small for its stack) is memory the host could not give: the body gets
+// the text that ends the game with it, not the library's.
+TEST_F(host_jobs, a_job_thread_without_room_fails_as_host_memory)
+{
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "needs a tree without AddressSanitizer (the release tree runs it): the sanitizer's shadow "
+                    "memory cannot be had under an address-space limit";
+#endif
+    // The child runs this case alone, so that no thread ended before it
+    // left a stack behind for the new one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    thread_process_t& p = process();
+    p.job = [] { return 1u; };
+    const auto run_without_room = [&] {
+        const rlim_t most = host_memory::status_bytes("VmSize") + (1 << 20);
+        const rlimit bound{most, most};
+        if (setrlimit(RLIMIT_AS, &bound) != 0)
+            std::_Exit(2);
+        call_row(test_row("Throwing job", &thread_process_t::thrown_job));
+        std::fprintf(stderr, "caught=%s eax=%x\n", p.caught.c_str(), unsigned(cpu().regs[i386::EAX]));
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(run_without_room(), ::testing::ExitedWithCode(0),
+                "caught=The game used more memory than the host could give eax=bad");
 }
 
 } // namespace

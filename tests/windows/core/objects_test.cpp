@@ -117,7 +117,7 @@ TEST_F(process_objects_test, a_process_holds_its_creator_and_closes_its_handles_
     w.running_process = parent;
     live_handle_t<process_t> child = add_process();
     EXPECT_EQ(child->creator.object(), parent.object());
-    EXPECT_EQ(parent->live_count, 4);  // here, the list, the running process and the child
+    EXPECT_EQ(parent->live_count, 4u);  // here, the list, the running process and the child
 
     std::vector<std::string> log;
     w.handle_table->base = uint32_t(child->id) << 20;
@@ -128,7 +128,7 @@ TEST_F(process_objects_test, a_process_holds_its_creator_and_closes_its_handles_
     w.handle_table->close(child.handle());
     child.reset();
     EXPECT_EQ(log, (std::vector<std::string>{"close child's", "delete child's"}));
-    EXPECT_EQ(parent->live_count, 2);
+    EXPECT_EQ(parent->live_count, 2u);
 }
 
 } // namespace

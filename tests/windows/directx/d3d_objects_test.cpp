@@ -139,7 +139,7 @@ TEST_F(d3d_objects_test, device_query_interface_serves_only_the_first_device_int
 TEST_F(d3d_objects_test, each_device_interface_holds_one_reference_of_its_target)
 {
     const uint32_t target = off_screen(64, 64, 16);
-    const int32_t held_by_game = surface(target)->ref_count;
+    const int64_t held_by_game = surface(target)->ref_count;
     const uint32_t dev = device(d3d2, target);
     put_guid(at(0x400), windows::iid_idirect3ddevice);
     ASSERT_EQ(call_method(dev, slot::query_interface, {at(0x400), at(0x410)}), windows::dd_ok);
@@ -168,7 +168,7 @@ TEST_F(d3d_objects_test, the_surface_makes_a_device_for_the_enumerated_guid)
     EXPECT_EQ(call_method(off_screen(16, 16, 8), slot::query_interface, {at(0x400), at(0x410)}),
               windows::dderr_invalidpixelformat);
     const uint32_t second = off_screen(32, 32, 16);
-    const int32_t held_by_game = surface(second)->ref_count;
+    const int64_t held_by_game = surface(second)->ref_count;
     ASSERT_EQ(call_method(second, slot::query_interface, {at(0x400), at(0x410)}), windows::dd_ok);
     EXPECT_EQ(surface(second)->ref_count, held_by_game + 1);
     // The surface's last Release closes it; the device forgets it.

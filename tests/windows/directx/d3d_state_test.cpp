@@ -45,6 +45,24 @@ struct d3d_state_test : d3d_objects_fixture_t {
         return get32(at(0x410));
     }
     uint32_t viewport_on(uint32_t d3d) { return made_by(d3d, d3d_slot::create_viewport1); }
+    // The game lets go of both interfaces of a texture whose handle it has
+    // at 500h: one entry keeps the surface for three scenes, then it goes.
+    void expect_kept_for_three_scenes(uint32_t texture, uint32_t texture_surface)
+    {
+        const windows::dd_surface_t* const kept = surface(texture_surface);
+        const uint32_t handle = get32(at(0x500));
+        call_idle(texture, slot::release, {});
+        call_idle(texture_surface, slot::release, {});
+        for (int scene = 0; scene < 3; ++scene) {
+            EXPECT_EQ(table().lookup(handle), kept) << scene;
+            ASSERT_EQ(process().texture_keepalive.size(), 1u);
+            begin();
+            end();
+        }
+        EXPECT_TRUE(process().texture_keepalive.empty());
+        wait_workers();
+        EXPECT_EQ(table().lookup(handle), nullptr);
+    }
 
     uint32_t d3d1 = 0, d3d7 = 0, target = 0, dev7 = 0;
 };
@@ -182,20 +200,42 @@ TEST_F(d3d_state_test, a_texture_handle_keeps_its_surface_for_three_scenes)
     const uint32_t texture_surface = off_screen(16, 16, 16);
     const uint32_t texture = texture_of(texture_surface);
     ASSERT_EQ(call_method(texture, d3d_slot::get_handle_texture2, {dev7, at(0x500)}), windows::dd_ok);
-    const windows::dd_surface_t* const kept = surface(texture_surface);
-    const uint32_t handle = get32(at(0x500));
-    // The game lets go of both interfaces.
-    call_idle(texture, slot::release, {});
-    call_idle(texture_surface, slot::release, {});
-    for (int scene = 0; scene < 3; ++scene) {
-        EXPECT_EQ(table().lookup(handle), kept) << scene;
-        ASSERT_EQ(process().texture_keepalive.size(), 1u);
-        begin();
-        end();
-    }
-    EXPECT_TRUE(process().texture_keepalive.empty());
-    wait_workers();
-    EXPECT_EQ(table().lookup(handle), nullptr);
+    expect_kept_for_three_scenes(texture, texture_surface);
+}
+
+// A handle asked for again keeps the one entry, for three scenes from the
+// last time it was asked for.
+TEST_F(d3d_state_test, a_texture_handle_asked_for_again_keeps_one_entry)
+{
+    const uint32_t texture_surface = off_screen(16, 16, 16);
+    const uint32_t texture = texture_of(texture_surface);
+    const auto get_handle = [&] { return call_method(texture, d3d_slot::get_handle_texture2, {dev7, at(0x500)}); };
+    for (int call = 0; call < 3; ++call)
+        ASSERT_EQ(get_handle(), windows::dd_ok);
+    ASSERT_EQ(process().texture_keepalive.size(), 1u);
+    begin();
+    end();
+    ASSERT_EQ(get_handle(), windows::dd_ok);
+    expect_kept_for_three_scenes(texture, texture_surface);
+}
+
+// A device lists a viewport once: a second add is refused and changes
+// nothing, while another device still takes it.
+TEST_F(d3d_state_test, a_device_adds_a_viewport_once)
+{
+    const uint32_t d3d2 = direct3d(2);
+    const uint32_t viewport = viewport_on(d3d1);
+    const uint32_t first = device(d3d2, off_screen(32, 32, 16));
+    const uint32_t second = device(d3d2, off_screen(32, 32, 16));
+    d3_viewport_t* const object = object_of<d3_viewport_t>(viewport);
+    EXPECT_EQ(call_method(first, d3d_slot::add_viewport2, {viewport}), windows::dd_ok);
+    EXPECT_EQ(call_method(first, d3d_slot::add_viewport2, {viewport}), windows::e_invalidarg);
+    EXPECT_EQ(object_of<d3_device_t>(first)->viewports.size(), 1u);
+    EXPECT_EQ(call_method(second, d3d_slot::add_viewport2, {viewport}), windows::dd_ok);
+    EXPECT_EQ(object->device, process().com_object_handle(second));
+    EXPECT_EQ(call_method(first, d3d_slot::add_viewport2, {viewport}), windows::e_invalidarg);
+    EXPECT_EQ(object->device, process().com_object_handle(second));
+    EXPECT_EQ(object_of<d3_device_t>(first)->viewports.size(), 1u);
 }
 
 TEST_F(d3d_state_test, viewports_store_their_data_and_clear_through_their_device)

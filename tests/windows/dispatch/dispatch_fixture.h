@@ -49,6 +49,13 @@ public:
         ended[ended_count++] = entry;
         return 100 + entry;
     }
+    // Switches to the root in mid-call, as many levels deep as it is run;
+    // EFFFh resumes the innermost.
+    uint32_t pausing(const api_table_entry_t&)
+    {
+        machine->cothreads.switch_to(machine->cothreads.root.get());
+        return 1;
+    }
     // Parks as a waiting body does, holding a local that counts its end.
     uint32_t parking(const api_table_entry_t&)
     {

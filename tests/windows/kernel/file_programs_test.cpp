@@ -147,6 +147,41 @@ TEST_F(file_programs, files_deleted_while_open_count_until_their_handles_close)
     EXPECT_EQ(host_file("HELD.BIN"), std::string(1000, '\0'));
 }
 
+// A file opened to be deleted on its close goes when its last handle
+// closes, also at the program's end with the handle open, under the name a
+// move gave it; one the program made again under its name stays. The
+// drives keep counting only what is left: the report and TEMP3.BIN's 10
+// bytes, and nothing on the RAM drive.
+TEST_F(file_programs, files_opened_to_be_deleted_go_at_their_last_close)
+{
+    const int32_t ram = drives.mount("R:", "ram", "", 0, false);
+    auto* tree = dynamic_cast<filesystem_ramfiles_t*>(drives.find_filesystem(uint16_t(ram)));
+    ASSERT_TRUE(tree && tree->budget());
+    EXPECT_EQ(run("temp"), "");
+    // The machine's end is the game's: it closes what the program left open.
+    machine.reset();
+    EXPECT_EQ(host_file("FILECALL.TXT"), " closed=00000001 duplicate=00000000 last=00000001 deleted=00000001"
+                                         " again=00000000 moved=00000001 closed=00000001");
+    for (const char* name : {"TEMP1.BIN", "TEMP2.BIN", "TEMP4.BIN", "MOVED4.BIN", "LEFT.BIN"})
+        EXPECT_FALSE(std::filesystem::exists(output / name)) << name;
+    EXPECT_EQ(host_file("TEMP3.BIN"), "0123456789");
+    EXPECT_FALSE(drives.exists("R:\\LEFT.BIN"));
+    EXPECT_EQ(drives.growth_budget().grown(), int64_t(host_file("FILECALL.TXT").size() + 10));
+    EXPECT_EQ(tree->budget()->grown(), 0);
+}
+
+// A file held by a handle that shares no delete keeps its name, as on
+// Windows NT; one whose handle shares delete moves.
+TEST_F(file_programs, a_move_of_a_file_held_without_sharing_delete_fails)
+{
+    EXPECT_EQ(run("pinned"), "");
+    EXPECT_EQ(host_file("FILECALL.TXT"), " moved=00000000 error=00000020 deleted=00000000 error=00000002"
+                                         " closed=00000001 shared=00000001");
+    EXPECT_EQ(host_file("PIN.BIN"), "<missing>");
+    EXPECT_EQ(host_file("PINNED.BIN"), "<missing>");
+    EXPECT_EQ(host_file("FREE.BIN"), "0123456789");
+}
+
 // The RAM drive may hold 4 MiB and 1,000 bytes here: the fifth write of 1
 // MiB puts out the 1,000 bytes and fails as on a full disk, the host holding
 // no more, and a delete gives the bytes back.

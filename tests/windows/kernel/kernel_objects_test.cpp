@@ -277,6 +277,30 @@ TEST_F(kernel_objects_test, priorities_and_suspension)
     EXPECT_EQ(p.ResumeThread(0x100), 0xFFFFFFFFu);
 }
 
+// Counts a program raises by repeating a call: suspensions stop at
+// Windows' 127, and a mutex's owner keeps it past 2^32 waits.
+TEST_F(kernel_objects_test, counts_a_program_raises_without_end_do_not_wrap)
+{
+    auto& p = process();
+    const uint32_t h = thread.handle();
+    const uint32_t before = thread->suspend_count;
+    thread->suspend_count = 0;
+    for (uint32_t k = 0; k < 127; ++k)
+        ASSERT_EQ(p.SuspendThread(h), k);
+    EXPECT_EQ(p.SuspendThread(h), 0xFFFFFFFFu);
+    EXPECT_EQ(last_error(), 156u);
+    EXPECT_EQ(p.ResumeThread(h), 127u);
+    thread->suspend_count = before;
+
+    const uint32_t mutex = call("CreateMutexA", {0, 1, 0});
+    auto* held = static_cast<windows::mutex_t*>(object(mutex));
+    held->recursion_count = UINT32_MAX;
+    EXPECT_EQ(call("WaitForSingleObject", {mutex, 0}), 0u);
+    EXPECT_EQ(call("ReleaseMutex", {mutex}), 1u);
+    EXPECT_EQ(held->owner, h);
+    EXPECT_EQ(held->recursion_count, uint64_t(UINT32_MAX));
+}
+
 // On a thread whose information block is guest memory.
 TEST_F(kernel_objects_test, tls_indices_start_at_12_and_end_with_the_block)
 {

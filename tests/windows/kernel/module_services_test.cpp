@@ -122,6 +122,13 @@ TEST_F(module_services, load_library_searches_and_reuses)
     EXPECT_EQ(load("D:\\MISSING.DLL"), 0u);
     EXPECT_EQ(last_error(), 126u);
 
+    // Loaded past 2^32 times, it stays while one load is left.
+    p.find_module(game, 0)->load_count = UINT32_MAX;
+    EXPECT_EQ(load("GAMEDLL"), game);
+    EXPECT_EQ(p.FreeLibrary(game), 1u);
+    ASSERT_NE(p.find_module(game, 0), nullptr);
+    p.find_module(game, 0)->load_count = 2;
+
     EXPECT_EQ(p.FreeLibrary(game), 1u);
     EXPECT_EQ(p.FreeLibrary(game), 1u);
     EXPECT_EQ(p.find_module(game, 0), nullptr);

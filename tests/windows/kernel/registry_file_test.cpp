@@ -4,6 +4,7 @@
 #include "tests/windows/kernel/registry_fixture.h"
 
 #include "tests/fs/fs_test_support.h"
+#include "tests/lib/stopped_process.h"
 
 #include <atomic>
 #include <thread>
@@ -74,7 +75,7 @@ TEST_F(registry_file_test, the_file_form)
                                                    u"\r\n[HKEY_LOCAL_MACHINE\\b]\r\n"
                                                    u"\"\"=dword:00000002\r\n"
                                                    u"\"@\"=\"x\"\r\n"));
-    EXPECT_FALSE(exists("C:\\REGISTRY.TMP"));
+    EXPECT_EQ(files(), std::vector<std::string>{"REGISTRY.REG"});
     // Nothing changed since: no file is written.
     layer->short_writes = true;
     registry.save(drives);
@@ -307,7 +308,7 @@ TEST_F(registry_file_test, a_short_write_keeps_the_old_file)
     registry.save(drives);
     registry.save(drives);
     EXPECT_EQ(read("C:\\REGISTRY.REG"), old);
-    EXPECT_FALSE(exists("C:\\REGISTRY.TMP"));
+    EXPECT_EQ(files(), std::vector<std::string>{"REGISTRY.REG"});
     EXPECT_EQ(registry.changed, 1);
     EXPECT_EQ(host.warnings, std::vector<std::string>{"The registry file C:\\REGISTRY.REG could not be written; "
                                                       "registry changes are kept for this run only"});
@@ -327,7 +328,7 @@ TEST_F(registry_file_test, a_failed_flush_keeps_the_old_file)
     layer->fail_flushes = true;
     registry.save(drives);
     EXPECT_EQ(read("C:\\REGISTRY.REG"), old);
-    EXPECT_FALSE(exists("C:\\REGISTRY.TMP"));
+    EXPECT_EQ(files(), std::vector<std::string>{"REGISTRY.REG"});
     EXPECT_EQ(registry.changed, 1);
     EXPECT_EQ(host.warnings.size(), 1u);
     layer->fail_flushes = false;
@@ -350,30 +351,77 @@ TEST_F(registry_file_test, a_save_to_a_host_folder_reaches_its_disk_or_keeps_the
     fresh.load(host_drives);
     EXPECT_EQ(fresh.keys, registry.keys);
 
-    std::filesystem::create_symlink("/dev/null", folder / "REGISTRY.TMP");
+    const std::filesystem::path temporary = folder / registry.own_temp_path.filename().text().c_str();
+    std::filesystem::create_symlink("/dev/null", temporary);
     registry.set_value(u"K", u"b", dword(2));
     registry.save(host_drives);
     EXPECT_EQ(registry.changed, 1);
     EXPECT_EQ(fs_test::read_host_file(folder / "REGISTRY.REG"), old);
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "REGISTRY.TMP")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary)));
 }
 
-TEST_F(registry_file_test, a_failed_rename_leaves_a_complete_temporary_file_that_the_next_load_reads)
+// The rename is the one step that replaces the registry file: when it
+// fails, the old file is whole where it was.
+TEST_F(registry_file_test, a_failed_rename_keeps_the_old_file)
 {
     registry.set_value(u"K", u"a", dword(1));
     registry.save(drives);
+    const bytes_t old = read("C:\\REGISTRY.REG");
     registry.set_value(u"K", u"b", dword(2));
     layer->fail_renames = true;
     registry.save(drives);
-    EXPECT_FALSE(exists("C:\\REGISTRY.REG"));
-    EXPECT_TRUE(exists("C:\\REGISTRY.TMP"));
+    EXPECT_EQ(read("C:\\REGISTRY.REG"), old);
+    EXPECT_EQ(files(), std::vector<std::string>{"REGISTRY.REG"});
     EXPECT_EQ(registry.changed, 1);
-    EXPECT_EQ(reload(), registry.keys);
-    // Once renames work, the next save leaves only the registry file.
     layer->fail_renames = false;
     registry.save(drives);
-    EXPECT_FALSE(exists("C:\\REGISTRY.TMP"));
+    EXPECT_EQ(files(), std::vector<std::string>{"REGISTRY.REG"});
     EXPECT_EQ(reload(), registry.keys);
+}
+
+// Two runs of one game share its copy: the second run's save goes through
+// while the first one's waits at the flush of its temporary file. Neither
+// finds its file taken by the other, nothing warns, and the registry file
+// holds the tree of the save that renamed last.
+TEST_F(registry_file_test, two_runs_saving_at_once_each_write_a_whole_file)
+{
+    registry_t second_run;
+    second_run.host = &host;
+    registry.set_value(u"K", u"first", dword(1));
+    second_run.set_value(u"K", u"second", dword(2));
+    layer->hold_first_flush();
+    std::thread first_save([&] { registry.save(drives); });
+    while (layer->flushes_waiting() == 0)
+        std::this_thread::yield();
+    second_run.save(drives);
+    EXPECT_EQ(reload(), second_run.keys);
+    layer->release_flushes();
+    first_save.join();
+    EXPECT_EQ(host.warnings, std::vector<std::string>{});
+    EXPECT_EQ(registry.changed, 0);
+    EXPECT_EQ(second_run.changed, 0);
+    EXPECT_EQ(reload(), registry.keys);
+    EXPECT_EQ(files(), std::vector<std::string>{"REGISTRY.REG"});
+}
+
+// What a save of a stopped process left goes at the next start; a file of
+// a running process (the system's first, or this one's other registry)
+// stays for its save to rename.
+TEST_F(registry_file_test, temporary_files_of_stopped_runs_go_at_the_next_load)
+{
+    const pid_t child = lib_test::stopped_process_id();
+    ASSERT_GT(child, 0);
+    write_registry(u"\r\n[K]\r\n\"a\"=dword:00000001\r\n");
+    const std::string stopped = "REGISTRY." + std::to_string(child) + "-0.TMP";
+    const std::string running[] = {"REGISTRY.1-0.TMP", "registry." + std::to_string(getpid()) + "-9.tmp",
+                                   "REGISTRY.TMP", "REGISTRY.BAD"};
+    for (const std::string& name : {stopped, running[0], running[1], running[2], running[3]})
+        write(("C:\\" + name).c_str(), {0});
+    registry.load(drives);
+    EXPECT_FALSE(exists(("C:\\" + stopped).c_str()));
+    for (const std::string& name : running)
+        EXPECT_TRUE(exists(("C:\\" + name).c_str())) << name;
+    EXPECT_EQ(registry.get_value(u"K", u"a"), dword(1));
 }
 
 TEST_F(registry_file_test, with_only_the_temporary_file_left_a_short_write_loses_nothing)

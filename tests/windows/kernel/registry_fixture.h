@@ -68,6 +68,16 @@ protected:
     {
         write(path, file_bytes(u"\uFEFFREGEDIT4\r\n" + body));
     }
+    // The names of the files in C:\, as the drive lists them.
+    std::vector<std::string> files()
+    {
+        std::vector<filesystem_base_t::dirent_t> entries;
+        drives.list(dospath_t("C:\\*.*"), entries, false);
+        std::vector<std::string> names;
+        for (const filesystem_base_t::dirent_t& entry : entries)
+            names.push_back(entry.name.text().c_str());
+        return names;
+    }
     // The tree a fresh registry reads from the drive.
     registry_t::key_map_t reload()
     {

@@ -59,7 +59,7 @@ protected:
         generator.events.clear();
         return words;
     }
-    int32_t references(uint32_t self) { return p().com_object_of(p().com_object_handle(self))->ref_count; }
+    int64_t references(uint32_t self) { return p().com_object_of(p().com_object_handle(self))->ref_count; }
 
     uint32_t directmusic = 0;
 };

@@ -31,6 +31,14 @@ constexpr uint64_t growth_limit = 128ull << 20;
 #define FLOOD_ROUNDS " 2000000"
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// The sanitizer holds freed blocks back for reuse, 256 MiB by default: the
+// rows that open and close without end would measure them, not the host.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
+#endif
+
 struct flood_row_t {
     const char* argument;
     const char* report;
@@ -76,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         // MCIERR_OUT_OF_MEMORY past 64 MiB of files and names, and past
         // 1,024 open devices.
         flood_row_t{"sequencers", " made=0000003f error=00000108 made=00000400 error=00000108 closed=00000000"
-                                  " again=00000000\r\n"}),
+                                  " again=00000000\r\n"},
+        // Once the ids have gone round, those of the devices held are
+        // passed over: the held ones still close, and their aliases go.
+        flood_row_t{"ids 65536", " held=00000000 cycled=00000000 closed=00000000 again=00000000\r\n"}),
     [](const ::testing::TestParamInfo<flood_row_t>& row) {
         const std::string argument = row.param.argument;
         return argument.substr(0, argument.find(' '));

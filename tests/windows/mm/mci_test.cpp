@@ -186,6 +186,24 @@ TEST_F(mci_test, ids_count_from_1000_and_a_failed_open_uses_none)
     EXPECT_EQ(parm(1) & 0xFFFF, 1002u);
 }
 
+TEST_F(mci_test, ids_start_again_at_1000_past_65535_passing_over_open_devices)
+{
+    put_song(smf_writer::single_track({0x00, 0x90, 60, 100}));
+    EXPECT_EQ(open("sequencer", "a", open_element, "SONG.MID"), 0u);
+    EXPECT_EQ(parm(1) & 0xFFFF, 1000u);
+    p().mci_next_id = 65535;
+    EXPECT_EQ(open("sequencer", "b", open_element, "SONG.MID"), 0u);
+    EXPECT_EQ(parm(1) & 0xFFFF, 65535u);
+    EXPECT_EQ(open("sequencer", "c", open_element, "SONG.MID"), 0u);
+    EXPECT_EQ(parm(1) & 0xFFFF, 1001u);
+    EXPECT_EQ(p().mci_device_named(u"a")->id, 1000u);
+    // The element's names are the last open's: closing another leaves them.
+    EXPECT_EQ(command(1000, mci_close, 0, {}), 0u);
+    EXPECT_EQ(p().mci_device_named(u"SONG.MID"), p().mci_device_named(u"c"));
+    EXPECT_EQ(p().mci_device_named(u"sequencer!SONG.MID"), p().mci_device_named(u"c"));
+    EXPECT_EQ(p().mci_devices.size(), 2u);
+}
+
 TEST_F(mci_test, an_unknown_id_answers_275_before_the_message_is_looked_at)
 {
     EXPECT_EQ(command(1234, 0x807, 0, {}), 275u);

@@ -258,7 +258,7 @@ TEST_F(system_start_test, setup_makes_the_stock_cursors_of_each_process)
         EXPECT_EQ(table.lookup(cursor.handle()), cursor.object());
         EXPECT_EQ(cursor->type, windows::icon_t::handle_type);
         EXPECT_EQ(cursor->ref_count, 0);
-        EXPECT_EQ(cursor->live_count, 1);
+        EXPECT_EQ(cursor->live_count, 1u);
         EXPECT_EQ(cursor->shared, 1);
         EXPECT_EQ(cursor->hotspot, (wintypes::point_t{10, 10}));
         ASSERT_NE(cursor->mask.object(), nullptr);

@@ -1,7 +1,8 @@
 // usrflood.exe asks the window manager for more than the host can give,
 // one way per row: sends to a thread that does not read, window texts,
 // list box and combo box strings, menu items, window properties, registered
-// message names, timers and window class names. The program gets the error
+// message names, timers, window class names, deferred moves and the ends
+// of windows that are no dialogs. The program gets the error
 // returns Windows gives and goes on, and the test process's peak resident
 // size stays within a bound while it runs.
 
@@ -83,7 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
         // killed one makes room.
         flood_row_t{"settimer", " made=00002710 error=00000008 killed=00000001 again=00000001\r\n"},
         // Class names are held to the atoms' 255 characters.
-        flood_row_t{"registerclass", " longest=00000001 toolong=00000000 toolongerror=00000057 huge=0000012c\r\n"}),
+        flood_row_t{"registerclass", " longest=00000001 toolong=00000000 toolongerror=00000057 huge=0000012c\r\n"},
+        // A list takes 1,024 moves, past which DeferWindowPos answers 0 with
+        // ERROR_NOT_ENOUGH_MEMORY; the list keeps what it took, and carries
+        // it out.
+        flood_row_t{"deferpos", " made=00000400 error=00000008 ended=00000001 left=000003ff again=00000001\r\n"},
+        // Every EndDialog succeeds, and the window is queued for its end
+        // once, which the peek brings.
+        flood_row_t{"enddialog", " made=02000000 window=00000000\r\n"}),
     [](const ::testing::TestParamInfo<flood_row_t>& row) { return std::string(row.param.argument); });
 
 // The texts stop at their budget with ERROR_NOT_ENOUGH_MEMORY, the refused

@@ -111,6 +111,12 @@ TEST_F(mouse, mouse_event_flags_and_the_cursor_calls)
     EXPECT_EQ(call("ShowCursor", {0}), 0xFFFFFFFFu);
     EXPECT_EQ(call("ShowCursor", {1}), 0u);
     EXPECT_EQ(call("ShowCursor", {1}), 1u);
+    // Past the int Windows answers in, the cursor stays shown.
+    process().cursor_show_count = INT32_MAX;
+    EXPECT_EQ(call("ShowCursor", {1}), 0x80000000u);
+    EXPECT_GT(process().cursor_show_count, 0);
+    EXPECT_EQ(call("ShowCursor", {0}), 0x7FFFFFFFu);
+    process().cursor_show_count = 1;
     EXPECT_EQ(call("HideCaret", {0}), 0u);
     EXPECT_EQ(last_error(), 1400u);
     EXPECT_EQ(call("GetCursorPos", {at(0x500)}), 1u);

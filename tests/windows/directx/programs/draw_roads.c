@@ -245,12 +245,7 @@ static void vertex_buffers(void)
 
 void entry(void)
 {
-    const char* line = GetCommandLineA();
-    /* The road is the last word of the command line. */
-    const char* road = line;
-    for (const char* at = line; *at; ++at)
-        if (*at == ' ')
-            road = at + 1;
+    const char* road = last_word(GetCommandLineA());
     if (road[0] == 'd' && road[1] == 'p')
         draw_primitives();
     else if (road[0] == 'e' && road[1] == 'b')

@@ -27,6 +27,24 @@ typedef struct {
     dword_t texture_stage;
 } surface_desc_t;
 
+/* `desc` cleared to describe an RGB565 surface of the caps and size. */
+static inline void describe_rgb565(surface_desc_t* desc, dword_t caps, dword_t width, dword_t height)
+{
+    for (unsigned i = 0; i < sizeof *desc; ++i)
+        ((volatile unsigned char*)desc)[i] = 0;
+    desc->size = sizeof *desc;
+    desc->flags = 0x1007; /* CAPS | HEIGHT | WIDTH | PIXELFORMAT */
+    desc->caps[0] = caps;
+    desc->width = width;
+    desc->height = height;
+    desc->format[0] = 32;
+    desc->format[1] = 0x40; /* RGB */
+    desc->format[3] = 16;
+    desc->format[4] = 0xF800;
+    desc->format[5] = 0x07E0;
+    desc->format[6] = 0x001F;
+}
+
 /* A method of an interface called by its vtable slot with up to seven
    arguments, each passed as a dword. */
 typedef hresult_t(__stdcall* call0_t)(void*);

@@ -227,11 +227,7 @@ static void wait_for(const char* name)
 
 void entry(void)
 {
-    const char* line = GetCommandLineA();
-    const char* word = line;
-    for (const char* at = line; *at; ++at)
-        if (*at == ' ')
-            word = at + 1;
+    const char* word = last_word(GetCommandLineA());
     const member_scene_t* scenes = member_scenes16;
     int count = MEMBER_SCENES16;
     depth_bits = 16;

@@ -10,6 +10,7 @@
 #include "tests/windows/directx/programs/guest_com.h"
 #include "tests/windows/directx/programs/guest_builtins.h"
 #include "tests/windows/user/programs/window_types.h"
+#include "tests/windows/directx/programs/guest_screen.h"
 
 /* A TL vertex of format 1C4h. */
 typedef struct {
@@ -21,27 +22,16 @@ typedef struct {
 extern const guid_t IID_IDirectDraw7, IID_IDirect3D7, IID_IDirect3DHALDevice;
 
 __declspec(dllimport) hresult_t __stdcall DirectDrawCreateEx(void* guid, void** out, const guid_t* iid, void* outer);
-__declspec(dllimport) unsigned short __stdcall RegisterClassA(const WNDCLASSA*);
-__declspec(dllimport) void* __stdcall CreateWindowExA(dword_t, const char*, const char*, dword_t, int, int, int, int,
-                                                      void*, void*, void*, void*);
-__declspec(dllimport) int __stdcall ShowWindow(void*, int);
 __declspec(dllimport) char* __stdcall GetCommandLineA(void);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
-static DWORD __stdcall window_procedure(HANDLE window, DWORD message, DWORD wparam, DWORD lparam)
-{
-    (void)window, (void)wparam, (void)lparam;
-    return message == 0x81; /* WM_NCCREATE */
-}
-
-enum { dd_query = 0, dd_create_surface = 6, dd_set_cooperative_level = 20, dd_set_display_mode = 21 };
-enum { s_get_attached = 12, s_lock = 25, s_unlock = 32 };
+enum { dd_query = 0, dd_create_surface = 6 };
+enum { s_lock = 25, s_unlock = 32 };
 enum { d3_create_device = 4 };
 enum { d_begin = 5, d_end = 6, d_clear = 10, d_set_viewport = 13, d_draw = 25, d_set_texture = 35 };
 enum { texture_width = 513, texture_height = 768 };
 
 static surface_desc_t desc;
-static WNDCLASSA type;
 static void* dd;
 static void* back;
 static void* device;
@@ -53,21 +43,8 @@ static hresult_t results[6];
 static void open_screen(void)
 {
     hresult_t opened = DirectDrawCreateEx(0, &dd, &IID_IDirectDraw7, 0);
-    type.procedure = window_procedure;
-    type.class_name = "TEXFLOOD";
-    RegisterClassA(&type);
-    void* window = CreateWindowExA(0, "TEXFLOOD", "TEXFLOOD", 0x80000000, 0, 0, 640, 480, 0, 0, 0, 0);
-    ShowWindow(window, 1);
-    opened |= CALL2(dd, dd_set_cooperative_level, window, 0x11);
-    opened |= CALL5(dd, dd_set_display_mode, 640, 480, 16, 0, 0);
     void* primary = 0;
-    desc.size = sizeof desc;
-    desc.flags = 0x21; /* DDSD_CAPS | DDSD_BACKBUFFERCOUNT */
-    desc.caps[0] = 0x218; /* PRIMARYSURFACE | FLIP | COMPLEX */
-    desc.back_buffer_count = 1;
-    opened |= CALL3(dd, dd_create_surface, &desc, &primary, 0);
-    static dword_t back_caps[4] = {4};
-    opened |= CALL2(primary, s_get_attached, back_caps, &back);
+    opened |= open_flipping_screen(dd, open_window("TEXFLOOD"), 16, 1, &primary, &back);
     void* d3d = 0;
     opened |= CALL2(dd, dd_query, &IID_IDirect3D7, &d3d);
     opened |= CALL3(d3d, d3_create_device, &IID_IDirect3DHALDevice, back, &device);
@@ -82,18 +59,7 @@ static void open_screen(void)
 static void* make_texture(void)
 {
     void* texture = 0;
-    memset(&desc, 0, sizeof desc);
-    desc.size = sizeof desc;
-    desc.flags = 0x1007; /* CAPS | HEIGHT | WIDTH | PIXELFORMAT */
-    desc.caps[0] = 0x1800; /* TEXTURE | SYSTEMMEMORY */
-    desc.width = texture_width;
-    desc.height = texture_height;
-    desc.format[0] = 32;
-    desc.format[1] = 0x40; /* RGB */
-    desc.format[3] = 16;
-    desc.format[4] = 0xF800;
-    desc.format[5] = 0x07E0;
-    desc.format[6] = 0x001F;
+    describe_rgb565(&desc, 0x1800, texture_width, texture_height); /* TEXTURE | SYSTEMMEMORY */
     results[0] |= CALL3(dd, dd_create_surface, &desc, &texture, 0);
     return texture;
 }

@@ -25,6 +25,14 @@
             deletes LOCK.BIN while a handle that shares no delete holds it,
             and again once it is closed, and TEMP.BIN, opened to be deleted
             on its close.
+   "temp"   opens files to be deleted on their close, writing 64 KiB to
+            each: TEMP1.BIN closed; TEMP2.BIN through a duplicate handle that
+            outlives the first; TEMP3.BIN deleted while open and made again
+            under its name; TEMP4.BIN moved to MOVED4.BIN while open; and
+            LEFT.BIN and R:\LEFT.BIN left open at the end.
+   "pinned" moves PIN.BIN while a handle that shares no delete holds it,
+            then once it is closed, then again while a handle that shares
+            delete holds it.
    "deep"   makes folders of 200-letter names, each in the one before,
             entering each, until one fails or 21 are made. */
 
@@ -52,6 +60,10 @@ __declspec(dllimport) void __stdcall SetLastError(dword_t);
 __declspec(dllimport) int __stdcall CreateDirectoryA(const char*, void*);
 __declspec(dllimport) int __stdcall SetCurrentDirectoryA(const char*);
 __declspec(dllimport) int __stdcall DeleteFileA(const char*);
+__declspec(dllimport) int __stdcall MoveFileA(const char*, const char*);
+__declspec(dllimport) dword_t __stdcall GetFileAttributesA(const char*);
+__declspec(dllimport) void* __stdcall GetCurrentProcess(void);
+__declspec(dllimport) int __stdcall DuplicateHandle(void*, void*, void*, void**, dword_t, int, dword_t);
 __declspec(dllimport) int __stdcall ReadFile(void*, void*, dword_t, dword_t*, void*);
 __declspec(dllimport) dword_t __stdcall SetFilePointer(void*, long, long*, dword_t);
 __declspec(dllimport) dword_t __stdcall GetFileSize(void*, dword_t*);
@@ -227,6 +239,65 @@ static void hold(void)
     CloseHandle(lock);
 }
 
+static void* open_temporary(const char* name, dword_t share)
+{
+    void* file = CreateFileA(name, GENERIC_WRITE, share, 0, CREATE_ALWAYS, DELETE_ON_CLOSE, 0);
+    dword_t count = 0;
+    WriteFile(file, buffer, sizeof buffer, &count, 0);
+    return file;
+}
+
+/* 1 when the name is gone. */
+static dword_t gone(const char* name) { return GetFileAttributesA(name) == 0xFFFFFFFFul; }
+
+static void temporary(void)
+{
+    void* file = open_temporary("TEMP1.BIN", 0);
+    void* copy = 0;
+    dword_t count = 0;
+    CloseHandle(file);
+    put_field("closed", gone("TEMP1.BIN"));
+
+    file = open_temporary("TEMP2.BIN", SHARE_ALL);
+    DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &copy, 0, 0, 2);
+    CloseHandle(file);
+    put_field("duplicate", gone("TEMP2.BIN"));
+    CloseHandle(copy);
+    put_field("last", gone("TEMP2.BIN"));
+
+    file = open_temporary("TEMP3.BIN", 0);
+    put_field("deleted", DeleteFileA("TEMP3.BIN"));
+    copy = CreateFileA("TEMP3.BIN", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
+    WriteFile(copy, "0123456789", 10, &count, 0);
+    CloseHandle(copy);
+    CloseHandle(file);
+    put_field("again", gone("TEMP3.BIN"));
+
+    file = open_temporary("TEMP4.BIN", SHARE_ALL);
+    put_field("moved", MoveFileA("TEMP4.BIN", "MOVED4.BIN"));
+    CloseHandle(file);
+    put_field("closed", gone("MOVED4.BIN"));
+
+    open_temporary("LEFT.BIN", 0);
+    open_temporary("R:\\LEFT.BIN", 0);
+}
+
+static void pinned(void)
+{
+    void* file = CreateFileA("PIN.BIN", GENERIC_WRITE, SHARE_BOTH, 0, CREATE_ALWAYS, 0, 0);
+    dword_t count = 0;
+    WriteFile(file, "0123456789", 10, &count, 0);
+    put_field("moved", MoveFileA("PIN.BIN", "PINNED.BIN"));
+    put_field("error", GetLastError());
+    put_field("deleted", DeleteFileA("PINNED.BIN"));
+    put_field("error", GetLastError());
+    CloseHandle(file);
+    put_field("closed", MoveFileA("PIN.BIN", "PINNED.BIN"));
+    file = CreateFileA("PINNED.BIN", GENERIC_WRITE, SHARE_ALL, 0, OPEN_EXISTING, 0, 0);
+    put_field("shared", MoveFileA("PINNED.BIN", "FREE.BIN"));
+    CloseHandle(file);
+}
+
 /* Each call starts with a last error of its own, so a failure reports its
    own. */
 static void deep(void)
@@ -271,6 +342,10 @@ void entry(void)
         hold();
     else if (line[0] == 'd')
         deep();
+    else if (line[0] == 't')
+        temporary();
+    else if (line[0] == 'p')
+        pinned();
     write_report("FILECALL.TXT");
     ExitProcess(0);
 }

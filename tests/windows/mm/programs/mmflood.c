@@ -15,7 +15,9 @@
    300 of 64 KiB, the first packed full, and one more after a release;
    "sequencers": a MIDI file of about 1 MiB opened under new aliases until
    refused or 400 times, the devices closed, then a MIDI file of one empty
-   track the same way up to 1,100 times, and once more after a close.
+   track the same way up to 1,100 times, and once more after a close;
+   "ids N": two devices of the small file held while a third is opened and
+   closed N times, then the two closed and the first alias opened again.
    Writes C:\MMFLOOD.TXT. */
 
 #include "tests/windows/mm/programs/wave_types.h"
@@ -333,6 +335,20 @@ static void flood_sequencers(void)
     put_field("again", sequencer("open", "C:\SMALL.MID", 0));
 }
 
+/* Past 65,536 opens the ids start again: a device still held keeps its
+   id, its alias and its close. */
+static void cycle_ids(void)
+{
+    write_midi("C:\\SMALL.MID", 0);
+    put_field("held", sequencer("open", "C:\\SMALL.MID", 0) | sequencer("open", "C:\\SMALL.MID", 1));
+    dword_t failed = 0;
+    for (int k = 0; k < rounds; ++k)
+        failed |= sequencer("open", "C:\\SMALL.MID", 2) | sequencer("close", "", 2);
+    put_field("cycled", failed);
+    put_field("closed", sequencer("close", "", 0) | sequencer("close", "", 1));
+    put_field("again", sequencer("open", "C:\\SMALL.MID", 0));
+}
+
 void entry(void)
 {
     const char* line = GetCommandLineA();
@@ -354,6 +370,8 @@ void entry(void)
         music_buffers_flood();
     else if (argument_is(line, "sequencers"))
         flood_sequencers();
+    else if (argument_is(line, "ids"))
+        cycle_ids();
     put("\r\n");
     write_report("C:\\MMFLOOD.TXT");
     ExitProcess(0);

@@ -36,7 +36,14 @@
                menu destroyed, AppendMenuA of 8 characters to another, at
                most 1,000,000 times; then LoadMenuIndirectA of a template
                with the long text, and again once that menu is
-               destroyed. */
+               destroyed;
+     deferpos  DeferWindowPos of one window into one list, at most 2^23
+               times, stopping at the first refusal; then
+               EndDeferWindowPos of that list, the window's left edge,
+               and a move into a new list;
+     enddialog EndDialog of a window that is no dialog, 2^26 times with no
+               message retrieved, counting the calls that succeeded; then
+               a peek, and whether the window is still there. */
 #include "tests/windows/guest_report.h"
 #include "tests/windows/user/programs/window_types.h"
 
@@ -63,6 +70,13 @@ IMPORT DWORD __stdcall KillTimer(HANDLE hwnd, DWORD id);
 IMPORT HANDLE __stdcall LoadMenuIndirectA(const void* menu_template);
 IMPORT DWORD __stdcall AppendMenuA(HANDLE menu, DWORD flags, DWORD id, const char* text);
 IMPORT DWORD __stdcall DestroyMenu(HANDLE menu);
+IMPORT HANDLE __stdcall BeginDeferWindowPos(DWORD count);
+IMPORT HANDLE __stdcall DeferWindowPos(HANDLE list, HANDLE hwnd, HANDLE after, long x, long y, long w, long h,
+                                       DWORD flags);
+IMPORT DWORD __stdcall EndDeferWindowPos(HANDLE list);
+IMPORT DWORD __stdcall GetWindowRect(HANDLE hwnd, long* rect);
+IMPORT DWORD __stdcall EndDialog(HANDLE hwnd, DWORD result);
+IMPORT DWORD __stdcall IsWindow(HANDLE hwnd);
 IMPORT HANDLE __stdcall CreateThread(void* security, DWORD stack, DWORD(__stdcall* start)(void*), void* parameter,
                                      DWORD flags, DWORD* id);
 IMPORT HANDLE __stdcall CreateEventA(void* security, DWORD manual, DWORD initial, const char* name);
@@ -95,10 +109,14 @@ IMPORT void __stdcall ExitProcess(unsigned code);
 #define MEM_COMMIT_RESERVE 0x3000
 #define PAGE_READWRITE 4
 #define MF_END 0x80
+#define SWP_NOZORDER 4
+#define SWP_NOACTIVATE 0x10
 
 enum { most_sends = 30000, children = 16, most_names = 20000, huge_names = 300, most_items = 1024, most_timers = 20000,
        most_view_items = 200 };
 enum { most_menu_texts = 128, most_menu_items = 1000000 };
+#define MOST_MOVES (1u << 23)
+#define MOST_ENDS (1u << 25)
 #define TEXT_BYTES (4u << 20)
 #define ITEM_BYTES (64u << 10)
 #define EDIT_BYTES (256u << 10)
@@ -432,12 +450,53 @@ static void flood_menus(void)
     put_field("again", again != 0 && AppendMenuA(again, 0, 2, text));
 }
 
+static void flood_positions(void)
+{
+    HANDLE window = CreateWindowExA(0, "flood", "", 0, 0, 0, 10, 10, 0, 0, 0, 0);
+    HANDLE list = BeginDeferWindowPos(1);
+    DWORD count = 0;
+    while (count < MOST_MOVES &&
+           DeferWindowPos(list, window, 0, count, 0, 10, 10, SWP_NOZORDER | SWP_NOACTIVATE) == list)
+        ++count;
+    put_field("made", count);
+    put_field("error", GetLastError());
+    put_field("ended", EndDeferWindowPos(list));
+    long rect[4] = {0};
+    GetWindowRect(window, rect);
+    put_field("left", rect[0]);
+    HANDLE other = BeginDeferWindowPos(1);
+    put_field("again", DeferWindowPos(other, window, 0, 0, 0, 10, 10, SWP_NOZORDER | SWP_NOACTIVATE) == other);
+}
+
+static void flood_ends(void)
+{
+    HANDLE window = CreateWindowExA(0, "flood", "", 0, 0, 0, 10, 10, 0, 0, 0, 0);
+    DWORD count = 0;
+    /* Eight calls a turn, so that the loop costs little beside them. */
+    for (DWORD turn = 0; turn < MOST_ENDS / 8; ++turn)
+        count += EndDialog(window, 1) + EndDialog(window, 2) + EndDialog(window, 3) + EndDialog(window, 4) +
+                 EndDialog(window, 5) + EndDialog(window, 6) + EndDialog(window, 7) + EndDialog(window, 8);
+    put_field("made", count);
+    MSG msg;
+    PeekMessageA(&msg, 0, 0, 0, PM_REMOVE);
+    put_field("window", IsWindow(window));
+}
+
+/* Whether the command line's argument is `word`. */
+static int argument_is(const char* argument, const char* word)
+{
+    while (*word && *argument == *word)
+        ++argument, ++word;
+    return *word == 0 && (*argument == 0 || *argument == ' ');
+}
+
 void entry(void)
 {
     const char* argument = GetCommandLineA();
     while (*argument && *argument != ' ')
         ++argument;
-    const char kind = argument[0] ? argument[1] : 0;
+    if (*argument)
+        ++argument;
     WNDCLASSA record = {0};
     record.procedure = DefWindowProcA;
     record.class_name = "flood";
@@ -445,26 +504,30 @@ void entry(void)
     record.procedure = counting_procedure;
     record.class_name = "counted";
     RegisterClassA(&record);
-    if (kind == 'n' || kind == 'c')
-        flood_mailbox(kind == 'c');
-    else if (kind == 't')
+    if (argument_is(argument, "notify") || argument_is(argument, "callback"))
+        flood_mailbox(argument_is(argument, "callback"));
+    else if (argument_is(argument, "text"))
         flood_texts();
-    else if (kind == 'e')
+    else if (argument_is(argument, "edits"))
         flood_edits();
-    else if (kind == 'l')
+    else if (argument_is(argument, "lists"))
         flood_lists();
-    else if (kind == 'p')
+    else if (argument_is(argument, "props"))
         flood_props();
-    else if (kind == 'm')
+    else if (argument_is(argument, "messages"))
         flood_messages();
-    else if (kind == 'v')
+    else if (argument_is(argument, "views"))
         flood_views();
-    else if (kind == 's')
+    else if (argument_is(argument, "settimer"))
         flood_timers();
-    else if (kind == 'r')
+    else if (argument_is(argument, "registerclass"))
         flood_classes();
-    else if (kind == 'a')
+    else if (argument_is(argument, "appends"))
         flood_menus();
+    else if (argument_is(argument, "deferpos"))
+        flood_positions();
+    else if (argument_is(argument, "enddialog"))
+        flood_ends();
     put("\r\n");
     write_report("C:\\USRFLOOD.TXT");
     ExitProcess(0);

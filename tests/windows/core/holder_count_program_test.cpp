@@ -1,0 +1,42 @@
+// HOLDERS.EXE makes the host hold one object for it 65,536 times, one more
+// than 16 bits count, then deletes the object while the holders remain: the
+// object stays until the last holder lets go, and the program runs to its
+// end.
+
+#include "tests/windows/user/program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace windows_test {
+namespace {
+
+struct holder_row_t {
+    const char* argument;
+    const char* report;
+};
+
+struct holder_count_program_test : program_fixture_t, ::testing::WithParamInterface<holder_row_t> {
+    holder_count_program_test() : program_fixture_t(VELMOX_PE_FIXTURES) {}
+};
+
+TEST_P(holder_count_program_test, an_object_held_past_sixteen_bits_outlives_its_deletion)
+{
+    EXPECT_EQ(run_program((std::string("D:\\HOLDERS.EXE ") + GetParam().argument).c_str()), "");
+    const auto report = output / "HOLDERS.TXT";
+    EXPECT_EQ(std::filesystem::exists(report) ? fs_test::read_host_file(report) : "", GetParam().report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    rows, holder_count_program_test,
+    ::testing::Values(
+        // Saved states hold the pen; the first one restored draws with it.
+        holder_row_t{"pen", " selected=00000001 saved ok deleted=00000001 restored=00000001 drawn=00ffffff"
+                            " closed=00000001\r\n"},
+        // Each handle keeps the texture for three scenes.
+        holder_row_t{"texture", " opened=00000000 asked=00000000 scenes=00000000\r\n"}),
+    [](const ::testing::TestParamInfo<holder_row_t>& row) { return std::string(row.param.argument); });
+
+} // namespace
+} // namespace windows_test

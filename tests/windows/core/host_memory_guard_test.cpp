@@ -1,0 +1,45 @@
+// A game that keeps more host memory than the guard allows, each piece by a
+// call its room lets through: the guard ends it with the text of a failed
+// host allocation, and the machine taken down after it gives all of it back.
+
+#include "tests/windows/user/program_fixture.h"
+
+#include "lib/host_memory_guard.h"
+#include "windows/gdi/bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace windows_test {
+namespace {
+
+using zul::host_memory_guard_t;
+
+// Room for the program and the machine's own work, and for four of the
+// program's eight 32 MiB bitmaps.
+constexpr uint64_t room = 128ull << 20;
+
+struct host_memory_guard_test : program_fixture_t {
+    host_memory_guard_test() : program_fixture_t(VELMOX_PE_FIXTURES) {}
+    ~host_memory_guard_test() override { host_memory_guard_t::set_bound(bound); }
+
+    // The bound comes once the machine is made, above what the process
+    // holds then.
+    void program_starting() override { host_memory_guard_t::set_bound(host_memory_guard_t::count() + room); }
+
+    const uint64_t bound = host_memory_guard_t::bound();
+};
+
+TEST_F(host_memory_guard_test, a_game_past_the_bound_ends_with_the_host_memory_text)
+{
+    EXPECT_EQ(run_program("D:\\KEEPBMP.EXE"), "The game used more memory than the host could give");
+    // Every bitmap was made: the guard is not the bitmaps' refusal, and
+    // ended the game at its next check.
+    EXPECT_EQ(fs_test::read_host_file(output / "KEEPBMP.TXT"), " made=00000008\r\n");
+    machine.reset();
+    EXPECT_EQ(windows::bitmap_t::host_bytes(), 0u);
+}
+
+} // namespace
+} // namespace windows_test
