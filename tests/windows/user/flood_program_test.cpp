@@ -57,6 +57,15 @@ struct flood_row_t {
 
 struct flood_rows_test : flood_program_test, ::testing::WithParamInterface<flood_row_t> {};
 
+// 2^25 EndDialog calls queue 150 MiB without the single entry; the sanitizer
+// tree's unoptimised interpreter runs them a hundred times slower, so it makes
+// 2^20 of them and the release tree shows the growth.
+#if __has_feature(address_sanitizer)
+constexpr flood_row_t end_dialogs{"enddialog 20", " made=00100000 window=00000000\r\n"};
+#else
+constexpr flood_row_t end_dialogs{"enddialog 25", " made=02000000 window=00000000\r\n"};
+#endif
+
 TEST_P(flood_rows_test, the_guest_gets_its_error_returns_and_the_host_stays_bounded)
 {
     EXPECT_EQ(run(GetParam().argument), GetParam().report);
@@ -91,8 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
         flood_row_t{"deferpos", " made=00000400 error=00000008 ended=00000001 left=000003ff again=00000001\r\n"},
         // Every EndDialog succeeds, and the window is queued for its end
         // once, which the peek brings.
-        flood_row_t{"enddialog", " made=02000000 window=00000000\r\n"}),
-    [](const ::testing::TestParamInfo<flood_row_t>& row) { return std::string(row.param.argument); });
+        flood_row_t{end_dialogs.argument, end_dialogs.report}),
+    [](const ::testing::TestParamInfo<flood_row_t>& row) {
+        const std::string argument = row.param.argument;
+        return argument.substr(0, argument.find(' '));
+    });
 
 // The texts stop at their budget with ERROR_NOT_ENOUGH_MEMORY, the refused
 // window keeping its own; a destroyed window gives its bytes back. An edit

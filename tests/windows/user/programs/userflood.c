@@ -41,9 +41,9 @@
                times, stopping at the first refusal; then
                EndDeferWindowPos of that list, the window's left edge,
                and a move into a new list;
-     enddialog EndDialog of a window that is no dialog, 2^26 times with no
-               message retrieved, counting the calls that succeeded; then
-               a peek, and whether the window is still there. */
+     enddialog N  EndDialog of a window that is no dialog, 2^N times with
+               no message retrieved, counting the calls that succeeded;
+               then a peek, and whether the window is still there. */
 #include "tests/windows/guest_report.h"
 #include "tests/windows/user/programs/window_types.h"
 
@@ -116,7 +116,6 @@ enum { most_sends = 30000, children = 16, most_names = 20000, huge_names = 300, 
        most_view_items = 200 };
 enum { most_menu_texts = 128, most_menu_items = 1000000 };
 #define MOST_MOVES (1u << 23)
-#define MOST_ENDS (1u << 25)
 #define TEXT_BYTES (4u << 20)
 #define ITEM_BYTES (64u << 10)
 #define EDIT_BYTES (256u << 10)
@@ -468,12 +467,17 @@ static void flood_positions(void)
     put_field("again", DeferWindowPos(other, window, 0, 0, 0, 10, 10, SWP_NOZORDER | SWP_NOACTIVATE) == other);
 }
 
-static void flood_ends(void)
+static void flood_ends(const char* power)
 {
+    DWORD shift = 0;
+    while (*power == ' ')
+        ++power;
+    while (*power >= '0' && *power <= '9')
+        shift = shift * 10 + (DWORD)(*power++ - '0');
     HANDLE window = CreateWindowExA(0, "flood", "", 0, 0, 0, 10, 10, 0, 0, 0, 0);
     DWORD count = 0;
     /* Eight calls a turn, so that the loop costs little beside them. */
-    for (DWORD turn = 0; turn < MOST_ENDS / 8; ++turn)
+    for (DWORD turn = 0; turn < (1u << shift) / 8; ++turn)
         count += EndDialog(window, 1) + EndDialog(window, 2) + EndDialog(window, 3) + EndDialog(window, 4) +
                  EndDialog(window, 5) + EndDialog(window, 6) + EndDialog(window, 7) + EndDialog(window, 8);
     put_field("made", count);
@@ -527,7 +531,7 @@ void entry(void)
     else if (argument_is(argument, "deferpos"))
         flood_positions();
     else if (argument_is(argument, "enddialog"))
-        flood_ends();
+        flood_ends(argument + sizeof "enddialog" - 1);
     put("\r\n");
     write_report("C:\\USRFLOOD.TXT");
     ExitProcess(0);
