@@ -284,8 +284,8 @@ TEST_F(flat_fault_death_test, fault_on_a_worker_thread_is_a_crash)
 TEST_F(flat_fault_death_test, a_null_write_once_the_host_memory_ran_out_ends_the_game_with_its_text)
 {
 #if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "needs a tree without AddressSanitizer: its shadow memory cannot be had under an address-space "
-                    "limit";
+    GTEST_SKIP() << "needs a tree without AddressSanitizer (the release tree runs it): the sanitizer's shadow "
+                    "memory cannot be had under an address-space limit";
 #endif
     EXPECT_EXIT(write_through_null_out_of_memory(), ::testing::ExitedWithCode(1),
                 ::testing::AllOf(::testing::HasSubstr("Error: The game used more memory than the host could give\n"),
@@ -295,8 +295,8 @@ TEST_F(flat_fault_death_test, a_null_write_once_the_host_memory_ran_out_ends_the
 TEST(flat_fault_no_cpu_death_test, a_null_write_once_the_host_memory_ran_out_ends_the_program_with_its_text)
 {
 #if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "needs a tree without AddressSanitizer: its shadow memory cannot be had under an address-space "
-                    "limit";
+    GTEST_SKIP() << "needs a tree without AddressSanitizer (the release tree runs it): the sanitizer's shadow "
+                    "memory cannot be had under an address-space limit";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     install_host_fault_handler();
