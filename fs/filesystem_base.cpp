@@ -12,6 +12,10 @@ std::atomic<uint16_t> next_fsid{1};
 
 filesystem_base_t::filesystem_base_t() : fsid(next_fsid.fetch_add(1, std::memory_order_relaxed)) {}
 
+bool filesystem_base_t::rename_without_replacing(const dospath_t& new_path, const dospath_t& existing_path) {
+    return !exists(new_path) && rename(new_path, existing_path);
+}
+
 bool filesystem_base_t::make_directory(const dospath_t& path, std::error_code& failure) {
     if (make_directory(path)) {
         failure.clear();

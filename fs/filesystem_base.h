@@ -52,6 +52,11 @@ public:
     virtual bool remove(const dospath_t& path) = 0;
     // The new path comes first.
     virtual bool rename(const dospath_t& new_path, const dospath_t& existing_path) = 0;
+    // The same, but false, moving nothing, when something is at the new path:
+    // a file kept there stays. A file system that only this process sees
+    // looks first, under its collection's lock; a host folder has the host
+    // refuse, so that a file another process put there meanwhile stays too.
+    virtual bool rename_without_replacing(const dospath_t& new_path, const dospath_t& existing_path);
     // Appends the matches of the pattern's name part in its folder; never
     // clears the vector and makes up no "." or ".." entries.
     virtual void list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) = 0;

@@ -162,6 +162,7 @@ public:
     // layer behind may show again.
     bool remove(const dospath_t& path) override;
     bool rename(const dospath_t& new_path, const dospath_t& existing_path) override;
+    bool rename_without_replacing(const dospath_t& new_path, const dospath_t& existing_path) override;
     // Merged listing: a name that an earlier entry already has is dropped.
     void list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) override;
     // Every layer's entries, duplicates included.
@@ -194,6 +195,9 @@ private:
     size_t list_layers(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style);
     mount_t* find_locked(uint16_t fsid);
     void rebuild_placeholders();
+    enum class replacing_t : uint8_t { replaces, refuses };
+    // `rename` and `rename_without_replacing`.
+    bool move(const dospath_t& new_path, const dospath_t& existing_path, replacing_t replacing);
 
     dospath_t current;
     std::recursive_mutex lock;

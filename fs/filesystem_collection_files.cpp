@@ -250,6 +250,14 @@ std::unique_ptr<zul::file_interface_t> filesystem_collection_t::open(const dospa
 }
 
 bool filesystem_collection_t::rename(const dospath_t& new_path, const dospath_t& existing_path) {
+    return move(new_path, existing_path, replacing_t::replaces);
+}
+
+bool filesystem_collection_t::rename_without_replacing(const dospath_t& new_path, const dospath_t& existing_path) {
+    return move(new_path, existing_path, replacing_t::refuses);
+}
+
+bool filesystem_collection_t::move(const dospath_t& new_path, const dospath_t& existing_path, replacing_t replacing) {
     filesystem_base_t* source = nullptr;
     filesystem_base_t* target = nullptr;
     dospath_t old_local, new_local;
@@ -272,10 +280,12 @@ bool filesystem_collection_t::rename(const dospath_t& new_path, const dospath_t&
                  return true;
              });
         if (target == source)
-            return source->rename(new_local, old_local);
+            return replacing == replacing_t::replaces ? source->rename(new_local, old_local)
+                                                      : source->rename_without_replacing(new_local, old_local);
     }
 
-    // Across file systems: copy to the new name, then take the old one away.
+    // Across file systems, which never replaces: copy to the new name, then
+    // take the old one away.
     auto from = open(existing_path, 0);
     if (!from || open(new_path, 0))
         return false;

@@ -1,6 +1,7 @@
 #include "fs/filesystem_diskpath.h"
 
 #include "fs/budgeted_file.h"
+#include "lib/rename_without_replacing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -270,6 +271,12 @@ bool filesystem_diskpath_t::rename(const dospath_t& new_path, const dospath_t& e
         return false;
     budget->removed(file, replaced);
     return true;
+}
+
+bool filesystem_diskpath_t::rename_without_replacing(const dospath_t& new_path, const dospath_t& existing_path) {
+    const stdfs::path from = host_path(existing_path);
+    const stdfs::path to = host_path(new_path);
+    return !from.empty() && !to.empty() && zul::rename_without_replacing(from, to);
 }
 
 bool filesystem_diskpath_t::make_directory(const dospath_t& path) {

@@ -44,6 +44,7 @@ public:
     bool remove(const dospath_t& path) override;
     // Replaces a file at the new path, as the host's rename does.
     bool rename(const dospath_t& new_path, const dospath_t& existing_path) override;
+    bool rename_without_replacing(const dospath_t& new_path, const dospath_t& existing_path) override;
     // Files list as 20h, folders as 30h with size FFFFFFFFh; no 8.3 names.
     void list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) override;
     bool is_directory(const dospath_t& path) override;

@@ -43,6 +43,11 @@ bool filesystem_remap_t::rename(const dospath_t& new_path, const dospath_t& exis
     return forward<bool>([&] { return target.rename(below_base(new_path), below_base(existing_path)); });
 }
 
+bool filesystem_remap_t::rename_without_replacing(const dospath_t& new_path, const dospath_t& existing_path) {
+    return forward<bool>(
+        [&] { return target.rename_without_replacing(below_base(new_path), below_base(existing_path)); });
+}
+
 void filesystem_remap_t::list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) {
     forward<void>([&] { target.list(below_base(pattern), entries, fcb_style); });
 }

@@ -23,6 +23,7 @@ public:
     std::unique_ptr<zul::file_interface_t> open_once(const dospath_t& path) override;
     bool remove(const dospath_t& path) override;
     bool rename(const dospath_t& new_path, const dospath_t& existing_path) override;
+    bool rename_without_replacing(const dospath_t& new_path, const dospath_t& existing_path) override;
     void list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) override;
     bool is_directory(const dospath_t& path) override;
     bool make_directory(const dospath_t& path) override;

@@ -6,10 +6,10 @@
 #include "lib/file.h"
 #include "lib/json_reader.h"
 #include "lib/json_writer.h"
+#include "lib/kept_damaged.h"
+#include "lib/rename_without_replacing.h"
 #include "lib/safe_buffer.h"
 #include "lib/temporary_stamp.h"
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -100,22 +100,6 @@ void remove_stopped_saves(const std::filesystem::path& path)
     }
     for (const std::filesystem::path& file : stopped)
         remove_quietly(file);
-}
-
-// A rename that fails with EEXIST rather than replace what is at `to`; on a
-// file system that cannot rename so, a look first stands in for it.
-bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(to, error))) {
-        errno = EEXIST;
-        return false;
-    }
-    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // Writes the whole text and reports whether it is all on disk. The size is
@@ -312,19 +296,20 @@ bool config_file_t::load(const char* path)
 
 bool config_file_t::move_aside()
 {
-    // A file kept earlier may be the only copy of the user's text: each one
-    // takes the first free name of "<name>.bad", "<name>.bad2" and on.
     const std::string path(std::string_view{file_path});
-    for (uint32_t n = 1; n <= max_kept_damaged; ++n) {
-        const std::string kept = path + ".bad" + (n > 1 ? std::to_string(n) : std::string());
-        if (rename_without_replacing(path, kept)) {
-            damaged_copy = kept;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+    const auto kept_name = [&](uint32_t n) { return path + ".bad" + (n > 1 ? std::to_string(n) : std::string()); };
+    const uint32_t kept = zul::keep_under_first_free_name([&](uint32_t n) {
+        if (zul::rename_without_replacing(path, kept_name(n)))
+            return zul::keep_t::kept;
+        return errno == EEXIST ? zul::keep_t::taken : zul::keep_t::failed;
+    });
+    if (kept == 0)
+        return false;
+    damaged_copy = kept_name(kept);
+    // The new name reaches the disk now, not only with the next save, which
+    // may never come.
+    zul::flush_to_disk(folder_of(path));
+    return true;
 }
 
 void config_file_t::flatten(const zul::safe_buffer_t& bytes, values_t& into)

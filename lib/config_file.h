@@ -54,7 +54,7 @@ public:
     // save of an earlier build kept beside it is read instead; false when
     // neither gives a document. A file that is there but damaged or
     // unreadable is first moved to the first free name of its name + ".bad",
-    // ".bad2" to ".bad<max_kept_damaged>" (an older one is never replaced),
+    // ".bad2" to ".bad100" (an older one is never replaced),
     // named by `kept_damaged_copy` until the next load; when it cannot be
     // moved, the document remembers no path, so nothing is saved, and
     // `unsaved_file` names it until the next load. What saves of stopped
@@ -81,9 +81,6 @@ public:
     bool remove_config(uint32_t config_id);
 
     bool changed() const { return changed_.load(std::memory_order_acquire); }
-
-    // The damaged files `load` keeps beside the settings at most.
-    static constexpr uint32_t max_kept_damaged = 100;
 
 private:
     friend class config_section_t;

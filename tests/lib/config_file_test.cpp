@@ -1,5 +1,6 @@
 #include "lib/config_file.h"
 
+#include "lib/kept_damaged.h"
 #include "lib/safe_buffer.h"
 #include "tests/lib/stopped_process.h"
 
@@ -615,7 +616,7 @@ TEST_F(config_file_folder, an_unreadable_file_is_kept_aside_or_nothing_is_saved)
     fs::remove(file);
     fs::create_directory(file);
     write_file(file / "inside.txt", "again");
-    for (uint32_t n = 2; n <= config_file_t::max_kept_damaged; ++n)
+    for (uint32_t n = 2; n <= zul::most_kept_damaged; ++n)
         write_file(kept.string() + std::to_string(n), "kept");
     {
         config_file_t config;

@@ -80,8 +80,11 @@ public:
     // The temporary file of saves before each run had its own: a save cut
     // short may have left the only whole copy under this name.
     static const dospath_t temp_path;
-    // Where a damaged registry file is kept.
-    static const dospath_t damaged_path;
+    // The n-th name (from 1) a damaged registry file is kept under:
+    // C:\REGISTRY.BAD, then C:\REGISTR2.BAD to C:\REGIS100.BAD, names of
+    // eight and three characters, which every DOS and Windows program sees
+    // as they are.
+    static dospath_t damaged_path(uint32_t n);
     // A larger file is taken as damaged, not read.
     static constexpr uint64_t max_file_size = uint64_t(64) << 20;
 
@@ -115,7 +118,8 @@ public:
 
     // Empties the tree and reads the registry file (the temporary file when
     // the registry file is missing). A damaged file keeps what was read
-    // before the damage and is renamed to REGISTRY.BAD, with a warning.
+    // before the damage and is renamed to the first free one of the
+    // `damaged_path` names, with a warning; one already there stays.
     // The own temporary files that saves of stopped processes left go.
     void load(filesystem_collection_t& drives);
     // When `changed` is set, writes the whole tree to this registry's own
@@ -159,8 +163,10 @@ private:
     void write_text(Out& out, unwritable_t unwritable);
     // Writes `text` over the registry file; false when a step failed.
     bool write_file(filesystem_collection_t& drives, const text_t& text);
-    // Renames the file that was read to REGISTRY.BAD.
-    bool keep_damaged_file(filesystem_collection_t& drives, const dospath_t& path);
+    // Renames the file that was read to the first free `damaged_path`, and
+    // gives the end of the warning: the name it is kept under, or that this
+    // run writes no registry file since it stays where it is.
+    zul::string_t<char> keep_damaged_file(filesystem_collection_t& drives, const dospath_t& path);
     // Removes the own temporary files of processes that have stopped.
     void remove_stopped_saves(filesystem_collection_t& drives);
 

@@ -10,26 +10,28 @@
 // rewritten whole after each change through a temporary file of the
 // registry's own, C:\REGISTRY.<stamp>.TMP, renamed over it. The reader
 // takes what it can: reading stops at the first thing it does not know, and
-// the file is then kept aside as C:\REGISTRY.BAD so that the save that
-// follows does not silently drop the rest.
+// the file is then kept aside as C:\REGISTRY.BAD (REGISTR2.BAD and on
+// when that is taken) so that the save that follows does not silently drop
+// the rest.
 
 #include "windows/kernel/registry.h"
 
 #include "fs/filesystem_collection.h"
 #include "lib/file.h"
+#include "lib/kept_damaged.h"
 #include "lib/temporary_stamp.h"
 #include "lib/utf.h"
 #include "windows/kernel/registry_value_text.h"
 
 #include <bit>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace windows {
 
 const dospath_t registry_t::file_path("C:\\REGISTRY.REG");
 const dospath_t registry_t::temp_path("C:\\REGISTRY.TMP");
-const dospath_t registry_t::damaged_path("C:\\REGISTRY.BAD");
 
 namespace {
 
@@ -172,12 +174,9 @@ void registry_t::load(filesystem_collection_t& drives)
         !match_header(text, u"\uFEFFWindows Registry Editor Version 5.00"))
         file.failure = "not a REGEDIT4 text";
     if (file.failure) {
-        const bool kept = keep_damaged_file(drives, source);
         warn(zul::string_t<char>().format("The registry file %s cannot be read (%s); the registry starts empty, %s",
                                           source.text().c_str(), file.failure,
-                                          kept ? "and the file is kept as C:\\REGISTRY.BAD"
-                                               : "and it could not be renamed to C:\\REGISTRY.BAD, so this run "
-                                                 "writes no registry file"));
+                                          keep_damaged_file(drives, source).c_str()));
         return;
     }
 
@@ -225,23 +224,40 @@ void registry_t::load(filesystem_collection_t& drives)
     lock.unlock();
     if (damaged_line == 0)
         return;
-    const bool kept = keep_damaged_file(drives, source);
     warn(zul::string_t<char>().format("The registry file %s is damaged at line %u; %u values before it were read, %s",
                                       source.text().c_str(), damaged_line, values_read,
-                                      kept ? "and the file is kept as C:\\REGISTRY.BAD"
-                                           : "and it could not be renamed to C:\\REGISTRY.BAD, so this run writes "
-                                             "no registry file"));
+                                      keep_damaged_file(drives, source).c_str()));
 }
 
-bool registry_t::keep_damaged_file(filesystem_collection_t& drives, const dospath_t& path)
+dospath_t registry_t::damaged_path(uint32_t n)
+{
+    if (n == 1)
+        return dospath_t("C:\\REGISTRY.BAD");
+    // The number takes the place of the name's last letters.
+    const int digits = int(std::to_string(n).size());
+    return dospath_t(zul::string_t<char>().format("C:\\%.*s%u.BAD", 8 - digits, "REGISTRY", n).c_str());
+}
+
+zul::string_t<char> registry_t::keep_damaged_file(filesystem_collection_t& drives, const dospath_t& path)
 {
     std::lock_guard lock(file_lock);
-    if (drives.exists(damaged_path))
-        drives.remove(damaged_path);
-    if (drives.rename(damaged_path, path))
-        return true;
-    saves_blocked = true;
-    return false;
+    const uint32_t kept = zul::keep_under_first_free_name([&](uint32_t n) {
+        const dospath_t name = damaged_path(n);
+        if (drives.rename_without_replacing(name, path))
+            return zul::keep_t::kept;
+        return drives.exists(name) ? zul::keep_t::taken : zul::keep_t::failed;
+    });
+    if (kept == 0) {
+        saves_blocked = true;
+        return zul::string_t<char>().format("and it could not be renamed to a free name of %s to %s, so this run "
+                                            "writes no registry file",
+                                            damaged_path(1).text().c_str(),
+                                            damaged_path(zul::most_kept_damaged).text().c_str());
+    }
+    // The new name reaches the disk now, not only with the next save, which
+    // may never come.
+    drives.flush_entry_to_disk(damaged_path(kept));
+    return zul::string_t<char>().format("and the file is kept as %s", damaged_path(kept).text().c_str());
 }
 
 template <class Out>

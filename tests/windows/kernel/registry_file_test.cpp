@@ -170,6 +170,8 @@ TEST_F(registry_file_test, the_reader_is_tolerant)
     EXPECT_TRUE(host.warnings.empty());
 }
 
+// Each row damages the file again: each damaged file goes to the next free
+// name, and those kept before it stay as they were.
 TEST_F(registry_file_test, damaged_files_are_kept_aside_with_what_was_read_before_the_damage)
 {
     const std::u16string good = u"\uFEFFREGEDIT4\r\n\r\n[K]\r\n\"a\"=dword:00000001\r\n";
@@ -181,12 +183,14 @@ TEST_F(registry_file_test, damaged_files_are_kept_aside_with_what_was_read_befor
     };
     const auto damaged = [](uint32_t line, uint32_t values) {
         return "The registry file C:\\REGISTRY.REG is damaged at line " + std::to_string(line) + "; " +
-               std::to_string(values) + " values before it were read, and the file is kept as C:\\REGISTRY.BAD";
+               std::to_string(values) + " values before it were read, and the file is kept as ";
     };
     const auto unreadable = [](const char* why) {
         return std::string("The registry file C:\\REGISTRY.REG cannot be read (") + why +
-               "); the registry starts empty, and the file is kept as C:\\REGISTRY.BAD";
+               "); the registry starts empty, and the file is kept as ";
     };
+    const char* const kept_names[] = {"C:\\REGISTRY.BAD", "C:\\REGISTR2.BAD", "C:\\REGISTR3.BAD", "C:\\REGISTR4.BAD",
+                                      "C:\\REGISTR5.BAD", "C:\\REGISTR6.BAD", "C:\\REGISTR7.BAD"};
     bytes_t utf8 = {0xEF, 0xBB, 0xBF};
     for (char c : std::string("REGEDIT4\r\n\r\n[K]\r\n\"a\"=dword:00000001\r\n"))
         utf8.push_back(uint8_t(c));
@@ -199,7 +203,9 @@ TEST_F(registry_file_test, damaged_files_are_kept_aside_with_what_was_read_befor
         {"nine digits", file_bytes(good + u"\"b\"=dword:123456789\r\n\"c\"=dword:3\r\n"), 2, damaged(5, 2)},
         {"text after the header", file_bytes(u"\uFEFFREGEDIT4 x\r\n[K]\r\n\"a\"=dword:1\r\n"), 0, damaged(1, 0)},
     };
-    for (const row_t& row : rows) {
+    static_assert(std::size(kept_names) == std::size(rows));
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        const row_t& row = rows[k];
         SCOPED_TRACE(row.name);
         host.warnings.clear();
         drives.remove(dospath_t("C:\\REGISTRY.REG"));
@@ -211,18 +217,50 @@ TEST_F(registry_file_test, damaged_files_are_kept_aside_with_what_was_read_befor
         for (const auto& key : loaded.keys)
             values += uint32_t(key.second.size());
         EXPECT_EQ(values, row.values);
-        EXPECT_EQ(host.warnings, std::vector<std::string>{row.warning});
-        EXPECT_EQ(read("C:\\REGISTRY.BAD"), row.bytes);
+        EXPECT_EQ(host.warnings, std::vector<std::string>{row.warning + kept_names[k]});
         EXPECT_FALSE(exists("C:\\REGISTRY.REG"));
         loaded.changed = 1;
         loaded.save(drives);
         EXPECT_EQ(reload(), loaded.keys);
     }
+    for (size_t k = 0; k < std::size(rows); ++k)
+        EXPECT_EQ(read(kept_names[k]), rows[k].bytes) << kept_names[k];
 }
 
+// With every name for a kept file taken, the damaged file stays where it
+// is and nothing is written over it; the kept ones stay too.
+TEST_F(registry_file_test, a_damaged_file_past_the_names_for_kept_files_is_not_written_over)
+{
+    for (uint32_t n = 1; n <= 100; ++n) {
+        const std::string number = std::to_string(n);
+        const std::string name = n == 1 ? "C:\\REGISTRY.BAD"
+                                        : "C:\\" + std::string("REGISTRY").substr(0, 8 - number.size()) + number +
+                                              ".BAD";
+        write(name.c_str(), {uint8_t(n)});
+    }
+    const bytes_t bytes = file_bytes(u"\uFEFFREGEDIT4\r\n[K]\r\n\"a\"=dword:1\r\n;\r\n");
+    write("C:\\REGISTRY.REG", bytes);
+    registry.load(drives);
+    EXPECT_EQ(host.warnings, std::vector<std::string>{"The registry file C:\\REGISTRY.REG is damaged at line 4; 1 "
+                                                      "values before it were read, and it could not be renamed to a "
+                                                      "free name of C:\\REGISTRY.BAD to C:\\REGIS100.BAD, so this "
+                                                      "run writes no registry file"});
+    registry.set_value(u"K", u"b", dword(2));
+    registry.save(drives);
+    EXPECT_EQ(read("C:\\REGISTRY.REG"), bytes);
+    EXPECT_EQ(read("C:\\REGISTRY.BAD"), bytes_t{1});
+    EXPECT_EQ(read("C:\\REGISTR9.BAD"), bytes_t{9});
+    EXPECT_EQ(read("C:\\REGIST10.BAD"), bytes_t{10});
+    EXPECT_EQ(read("C:\\REGIS100.BAD"), bytes_t{100});
+    EXPECT_EQ(files().size(), 101u);
+}
+
+// On a host folder too, where a file kept before, spelled in another case,
+// stays.
 TEST_F(registry_file_test, a_file_over_64_mib_is_not_read)
 {
     fs_test::temp_folder_t folder;
+    fs_test::write_host_file((folder / "registry.bad").string(), "kept before");
     const std::string path = (folder / "REGISTRY.REG").string();
     fs_test::write_host_file(path, "\xFF\xFE" "R");
     ASSERT_EQ(truncate(path.c_str(), off_t(65) << 20), 0);
@@ -232,9 +270,10 @@ TEST_F(registry_file_test, a_file_over_64_mib_is_not_read)
     EXPECT_TRUE(registry.keys.empty());
     EXPECT_EQ(host.warnings, std::vector<std::string>{"The registry file C:\\REGISTRY.REG cannot be read (larger than "
                                                       "64 MiB); the registry starts empty, and the file is kept as "
-                                                      "C:\\REGISTRY.BAD"});
-    EXPECT_EQ(fs_test::tree_of(folder.root), std::set<std::string>{"REGISTRY.BAD"});
-    EXPECT_EQ(std::filesystem::file_size(folder / "REGISTRY.BAD"), uint64_t(65) << 20);
+                                                      "C:\\REGISTR2.BAD"});
+    EXPECT_EQ(fs_test::tree_of(folder.root), (std::set<std::string>{"REGISTR2.BAD", "registry.bad"}));
+    EXPECT_EQ(std::filesystem::file_size(folder / "REGISTR2.BAD"), uint64_t(65) << 20);
+    EXPECT_EQ(fs_test::read_host_file(folder / "registry.bad"), "kept before");
 }
 
 // A store that would make the file larger than the reader takes is
@@ -289,8 +328,8 @@ TEST_F(registry_file_test, a_damaged_file_that_cannot_be_kept_aside_is_not_writt
     registry.load(drives);
     ASSERT_EQ(host.warnings.size(), 1u);
     EXPECT_EQ(host.warnings[0], "The registry file C:\\REGISTRY.REG is damaged at line 4; 1 values before it were "
-                                "read, and it could not be renamed to C:\\REGISTRY.BAD, so this run writes no "
-                                "registry file");
+                                "read, and it could not be renamed to a free name of C:\\REGISTRY.BAD to "
+                                "C:\\REGIS100.BAD, so this run writes no registry file");
     layer->fail_renames = false;
     registry.set_value(u"K", u"b", dword(2));
     registry.save(drives);
