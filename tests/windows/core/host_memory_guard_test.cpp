@@ -1,7 +1,10 @@
 // A game that keeps more host memory than the guard allows, each piece by a
 // call its room lets through: the guard ends it with the text of a failed
 // host allocation, and the machine taken down after it gives all of it back.
+// A game that writes more of its own memory than that runs on: the guard
+// counts what the host keeps for it, not the program's own pages.
 
+#include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
 
 #include "lib/host_memory_guard.h"
@@ -16,8 +19,8 @@ namespace {
 
 using zul::host_memory_guard_t;
 
-// Room for the program and the machine's own work, and for four of the
-// program's eight 32 MiB bitmaps.
+// Room for the program and the machine's own work, for four of KEEPBMP's
+// eight 32 MiB bitmaps, and for half of OWNMEM's 256 MiB.
 constexpr uint64_t room = 128ull << 20;
 
 struct host_memory_guard_test : program_fixture_t {
@@ -39,6 +42,19 @@ TEST_F(host_memory_guard_test, a_game_past_the_bound_ends_with_the_host_memory_t
     EXPECT_EQ(fs_test::read_host_file(output / "KEEPBMP.TXT"), " made=00000008\r\n");
     machine.reset();
     EXPECT_EQ(windows::bitmap_t::host_bytes(), 0u);
+}
+
+TEST_F(host_memory_guard_test, a_game_writing_its_own_memory_past_the_bound_runs_on)
+{
+#ifdef HOST_MEMORY_UNMEASURED
+    // ThreadSanitizer keeps three bytes of shadow, host memory, for each byte
+    // the program writes, past the room; the release and address sanitizer
+    // trees run this.
+    GTEST_SKIP() << "ThreadSanitizer's shadow of the program's memory is the host's";
+#endif
+    EXPECT_EQ(run_program("D:\\OWNMEM.EXE"), "");
+    // 65,536 pages of 4 KiB, each holding what was written.
+    EXPECT_EQ(fs_test::read_host_file(output / "OWNMEM.TXT"), " pages=00010000\r\n");
 }
 
 } // namespace
