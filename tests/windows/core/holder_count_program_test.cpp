@@ -1,7 +1,10 @@
-// HOLDERS.EXE makes the host hold one object for it 65,536 times, one more
-// than 16 bits count, then deletes the object while the holders remain: the
-// object stays until the last holder lets go, and the program runs to its
-// end.
+// HOLDERS.EXE makes the host hold one object for it many times by calls
+// the bounds let through, then deletes the object while the holders
+// remain: the object stays until the last holder lets go, and the program
+// runs to its end. The pen's holders pass what 16 bits count; the texture's
+// handle, asked for as often, is held once. (No calls the bounds let
+// through open one object that often: handle_base_test holds the width of
+// the opens' count.)
 
 #include "tests/windows/user/program_fixture.h"
 
@@ -31,11 +34,13 @@ TEST_P(holder_count_program_test, an_object_held_past_sixteen_bits_outlives_its_
 INSTANTIATE_TEST_SUITE_P(
     rows, holder_count_program_test,
     ::testing::Values(
-        // Saved states hold the pen; the first one restored draws with it.
-        holder_row_t{"pen", " selected=00000001 saved ok deleted=00000001 restored=00000001 drawn=00ffffff"
-                            " closed=00000001\r\n"},
-        // Each handle keeps the texture for three scenes.
-        holder_row_t{"texture", " opened=00000000 asked=00000000 scenes=00000000\r\n"}),
+        // 256 DCs hold the pen, each selecting it and saving it in 256
+        // states; each first state restored selects it again, and it draws.
+        holder_row_t{"pen", " dcs=00000100 selected=00000100 saved=00010000 deleted=00000001 restored=00000100"
+                            " drawn=00ffffff closed=00000100\r\n"},
+        // The device keeps a texture's handle once, answering the same
+        // handle each time, for three scenes.
+        holder_row_t{"texture", " opened=00000000 asked=00000000 others=00000000 scenes=00000000\r\n"}),
     [](const ::testing::TestParamInfo<holder_row_t>& row) { return std::string(row.param.argument); });
 
 } // namespace

@@ -1,10 +1,12 @@
-/* An object that the host holds for a program 65,536 times, then deleted
-   while the holders remain, one way per argument:
-   "pen": a pen selected into a memory DC saved 65,533 times with SaveDC,
-   deselected and deleted, then the first state restored and a line drawn
-   with it;
+/* An object that the host holds for a program more than 65,536 times, then
+   deleted while the holders remain, one way per argument:
+   "pen": a pen selected into 256 memory DCs, each saved 256 times with
+   SaveDC (the most one DC keeps), 65,792 holders in all; deselected from
+   every DC and deleted, then each DC's first state restored and a line
+   drawn with it on the first DC;
    "texture": a texture's handle asked for 65,533 times with GetHandle,
-   the texture released, then four scenes that let the handles go.
+   which the device keeps once and answers alike, the texture released,
+   then four scenes that let the handle go.
    C:\HOLDERS.TXT gets the results of the calls. */
 
 #include "tests/windows/guest_report.h"
@@ -31,30 +33,49 @@ __declspec(dllimport) void __stdcall ExitProcess(unsigned);
 
 extern const guid_t IID_IDirectDraw7, IID_IDirect3D7, IID_IDirect3DHALDevice, IID_IDirect3DTexture2;
 
-/* With the holders the object has besides, 65,536 in all. */
-enum { holders = 65533 };
+/* The DCs that hold the pen, and the states each of them saves: 257
+   holders a DC, 65,792 in all, past 16 bits. */
+enum { dcs = 256, states = 256 };
 
 static void held_pen(void)
 {
-    HANDLE dc = CreateCompatibleDC(0);
-    HANDLE bitmap = CreateCompatibleBitmap(dc, 8, 8);
-    SelectObject(dc, bitmap);
+    static HANDLE dc[dcs];
+    dword_t made = 0;
+    for (int k = 0; k < dcs; ++k)
+        made += (dc[k] = CreateCompatibleDC(0)) != 0;
+    put_field("dcs", made);
+    HANDLE bitmap = CreateCompatibleBitmap(dc[0], 8, 8);
+    SelectObject(dc[0], bitmap);
     HANDLE pen = CreatePen(0, 1, 0xFFFFFF);
-    put_field("selected", SelectObject(dc, pen) != 0);
-    dword_t saved = 0;
-    for (int k = 0; k < holders; ++k)
-        saved += SaveDC(dc) != 0;
-    put(saved != 0 ? " saved ok" : " saved bad");
-    SelectObject(dc, GetStockObject(7)); /* BLACK_PEN */
+    dword_t selected = 0, saved = 0;
+    for (int k = 0; k < dcs; ++k) {
+        selected += SelectObject(dc[k], pen) != 0;
+        for (int state = 0; state < states; ++state)
+            saved += SaveDC(dc[k]) != 0;
+    }
+    put_field("selected", selected);
+    put_field("saved", saved);
+    for (int k = 0; k < dcs; ++k)
+        SelectObject(dc[k], GetStockObject(7)); /* BLACK_PEN */
     put_field("deleted", (dword_t)DeleteObject(pen));
-    put_field("restored", (dword_t)RestoreDC(dc, 1));
-    MoveToEx(dc, 0, 0, 0);
-    LineTo(dc, 8, 0);
-    put_field("drawn", GetPixel(dc, 3, 0));
-    SelectObject(dc, GetStockObject(7));
-    put_field("closed", (dword_t)DeleteDC(dc));
+    dword_t restored = 0;
+    for (int k = 0; k < dcs; ++k)
+        restored += RestoreDC(dc[k], 1) != 0;
+    put_field("restored", restored);
+    MoveToEx(dc[0], 0, 0, 0);
+    LineTo(dc[0], 8, 0);
+    put_field("drawn", GetPixel(dc[0], 3, 0));
+    dword_t closed = 0;
+    for (int k = 0; k < dcs; ++k) {
+        SelectObject(dc[k], GetStockObject(7));
+        closed += DeleteDC(dc[k]) != 0;
+    }
+    put_field("closed", closed);
     DeleteObject(bitmap);
 }
+
+/* The texture's GetHandle calls. */
+enum { holders = 65533 };
 
 static surface_desc_t desc;
 
@@ -84,10 +105,15 @@ static void held_texture(void)
     put_field("opened", (dword_t)opened);
 
     hresult_t asked = 0;
-    dword_t handle = 0;
-    for (int k = 0; k < holders; ++k)
+    dword_t handle = 0, first = 0, others = 0;
+    for (int k = 0; k < holders; ++k) {
         asked |= CALL2(texture2, get_handle, device, &handle);
+        if (k == 0)
+            first = handle;
+        others += handle != first;
+    }
     put_field("asked", (dword_t)asked);
+    put_field("others", others);
     CALL0(texture2, release);
     CALL0(texture, release);
     hresult_t scenes = 0;
