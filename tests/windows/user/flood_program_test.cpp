@@ -16,6 +16,8 @@
 #include "windows/user/property_list.h"
 #include "windows/user/window.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 
@@ -36,9 +38,13 @@ struct flood_program_test : program_fixture_t {
     flood_program_test() : program_fixture_t(VELMOX_USER_PROGRAMS) {}
 
     // The report of a run, after the machine and its windows have gone and
-    // given back what they held.
+    // given back what they held. Each run starts from a fresh machine and a
+    // trimmed heap: what rows before it freed would otherwise take its
+    // growth, out of sight of the peak.
     std::string run(const std::string& argument, uint64_t held = 0)
     {
+        machine.reset();
+        malloc_trim(0);
         const uint64_t growth = host_memory::peak_growth(
             [&] { EXPECT_EQ(run_program(("D:\\USRFLOOD.EXE " + argument).c_str()), ""); });
         EXPECT_LT(growth, growth_limit + held) << growth / (1 << 20) << " MiB";
@@ -59,11 +65,13 @@ struct flood_rows_test : flood_program_test, ::testing::WithParamInterface<flood
 
 // 2^25 EndDialog calls queue 150 MiB without the single entry; the sanitizer
 // tree's unoptimised interpreter runs them a hundred times slower, so it makes
-// 2^20 of them and the release tree shows the growth.
+// 2^20 of them, and the release tree shows the growth. Both see the window
+// ended once: a second end would fail on the window gone, leaving its error
+// after the peek.
 #if __has_feature(address_sanitizer)
-constexpr flood_row_t end_dialogs{"enddialog 20", " made=00100000 window=00000000\r\n"};
+constexpr flood_row_t end_dialogs{"enddialog 20", " made=00100000 error=00000000 window=00000000\r\n"};
 #else
-constexpr flood_row_t end_dialogs{"enddialog 25", " made=02000000 window=00000000\r\n"};
+constexpr flood_row_t end_dialogs{"enddialog 25", " made=02000000 error=00000000 window=00000000\r\n"};
 #endif
 
 TEST_P(flood_rows_test, the_guest_gets_its_error_returns_and_the_host_stays_bounded)
@@ -99,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         // it out.
         flood_row_t{"deferpos", " made=00000400 error=00000008 ended=00000001 left=000003ff again=00000001\r\n"},
         // Every EndDialog succeeds, and the window is queued for its end
-        // once, which the peek brings.
+        // once, which the peek brings with no error.
         flood_row_t{end_dialogs.argument, end_dialogs.report}),
     [](const ::testing::TestParamInfo<flood_row_t>& row) {
         const std::string argument = row.param.argument;

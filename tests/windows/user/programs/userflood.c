@@ -43,7 +43,8 @@
                and a move into a new list;
      enddialog N  EndDialog of a window that is no dialog, 2^N times with
                no message retrieved, counting the calls that succeeded;
-               then a peek, and whether the window is still there. */
+               then a peek, the error it left, and whether the window is
+               still there. */
 #include "tests/windows/guest_report.h"
 #include "tests/windows/user/programs/window_types.h"
 
@@ -482,7 +483,9 @@ static void flood_ends(const char* power)
                  EndDialog(window, 5) + EndDialog(window, 6) + EndDialog(window, 7) + EndDialog(window, 8);
     put_field("made", count);
     MSG msg;
+    SetLastError(0);
     PeekMessageA(&msg, 0, 0, 0, PM_REMOVE);
+    put_field("error", GetLastError());
     put_field("window", IsWindow(window));
 }
 
