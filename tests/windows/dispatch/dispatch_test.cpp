@@ -169,28 +169,31 @@ TEST_F(dispatch_test, calls_nest_and_their_records_are_reused_last_freed_first)
 // the pool's few records and gives the others back to the host.
 TEST_F(dispatch_test, calls_nest_to_their_bound_and_give_back_what_passes_the_pool)
 {
+    // The numbers the limits promise, not the code's own: a changed bound
+    // fails here.
+    constexpr uint32_t nesting = 4096, kept = 32;
     test_process_t& p = process();
     windows::windows_t& w = environment();
     const api_table_entry_t pausing = test_row("Pausing", &test_process_t::pausing);
     place_frame(0x401005, {});
-    for (uint32_t level = 0; level < call_record_t::thread_nesting; ++level)
+    for (uint32_t level = 0; level < nesting; ++level)
         p.run_row(pausing);
-    ASSERT_EQ(thread->call_stack.size(), call_record_t::thread_nesting);
+    ASSERT_EQ(thread->call_stack.size(), nesting);
     EXPECT_THROW(p.run_row(pausing), zul::string_exception_t);
     ASSERT_FALSE(space_host.reports.empty());
     EXPECT_EQ(space_host.reports.back(), "Exception C00000FDh at 00401005h cannot be delivered: the thread's stack ran "
                                          "out with its calls nested 4096 deep");
-    EXPECT_EQ(w.active_calls.size(), call_record_t::thread_nesting);
+    EXPECT_EQ(w.active_calls.size(), nesting);
     EXPECT_TRUE(w.call_pool.empty());
-    EXPECT_EQ(call_record_t::held(), call_record_t::thread_nesting);
+    EXPECT_EQ(call_record_t::held(), nesting);
 
-    for (uint32_t level = 0; level < call_record_t::thread_nesting; ++level)
+    for (uint32_t level = 0; level < nesting; ++level)
         machine->custom_op(0xEFFF);
     EXPECT_TRUE(thread->call_stack.empty());
     EXPECT_TRUE(w.active_calls.empty());
-    EXPECT_EQ(w.call_pool.size(), call_record_t::pool_size);
-    EXPECT_EQ(machine->cothreads.cothreads.size(), call_record_t::pool_size);
-    EXPECT_EQ(call_record_t::held(), call_record_t::pool_size);
+    EXPECT_EQ(w.call_pool.size(), kept);
+    EXPECT_EQ(machine->cothreads.cothreads.size(), kept);
+    EXPECT_EQ(call_record_t::held(), kept);
 }
 
 TEST_F(dispatch_test, a_failing_handler_ends_the_call_and_raises_its_text)

@@ -6,9 +6,6 @@
 #include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
 
-#include "windows/gdi/dc.h"
-
-#include <cstdio>
 #include <string>
 
 namespace windows_test {
@@ -24,12 +21,10 @@ TEST_F(saved_states_program_test, saved_states_stop_at_their_bound_and_a_restore
         host_memory::peak_growth([&] { ASSERT_EQ(run_program("D:\\SAVEDC.EXE"), ""); });
     if (HasFatalFailure())
         return;
-    char expected[160];
-    std::snprintf(expected, sizeof expected,
-                  " made=%08zx answer=00000000 error=00000008 restored=00000001 again=%08zx first=00000001"
-                  " fresh=00000001\r\n",
-                  windows::dc_t::most_saved, windows::dc_t::most_saved);
-    EXPECT_EQ(fs_test::read_host_file(output / "SAVEDC.TXT"), expected);
+    // 256 saved states, the number the limits promise.
+    EXPECT_EQ(fs_test::read_host_file(output / "SAVEDC.TXT"),
+              " made=00000100 answer=00000000 error=00000008 restored=00000001 again=00000100 first=00000001"
+              " fresh=00000001\r\n");
     EXPECT_LT(growth, 128u << 20) << growth / (1 << 20) << " MiB";
 }
 
