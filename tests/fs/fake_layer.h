@@ -5,6 +5,7 @@
 // fail, opens, reads, writes or a file's first flush to the disk that wait
 // until the test releases them, and a log of the read sizes asked for.
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -50,6 +51,11 @@ public:
     }
     void release_flushes() { release(flushes); }
     int flushes_waiting() { return waiting(flushes); }
+    // Waits until `count` writes (first flushes) wait, for a minute at
+    // most: false when they do not by then, so that a test fails rather
+    // than hang.
+    bool writes_reach(int count) { return reach(writes, count); }
+    bool flushes_reach(int count) { return reach(flushes, count); }
 
     fake_layer_t() : filesystem_ramfiles_t("fake") {}
 
@@ -88,9 +94,15 @@ private:
         std::lock_guard lock(gate);
         return latch.waiting;
     }
+    bool reach(latch_t& latch, int count) {
+        std::unique_lock lock(gate);
+        return gate_open.wait_for(lock, std::chrono::minutes(1), [&] { return latch.waiting >= count; });
+    }
     void pass(latch_t& latch) {
         std::unique_lock lock(gate);
         ++latch.waiting;
+        // For those that wait for it to wait.
+        gate_open.notify_all();
         gate_open.wait(lock, [&latch] { return !latch.held; });
         --latch.waiting;
     }

@@ -430,12 +430,14 @@ TEST_F(registry_file_test, two_runs_saving_at_once_each_write_a_whole_file)
     second_run.set_value(u"K", u"second", dword(2));
     layer->hold_first_flush();
     std::thread first_save([&] { registry.save(drives); });
-    while (layer->flushes_waiting() == 0)
-        std::this_thread::yield();
-    second_run.save(drives);
-    EXPECT_EQ(reload(), second_run.keys);
+    const bool first_waits = layer->flushes_reach(1);
+    if (first_waits) {
+        second_run.save(drives);
+        EXPECT_EQ(reload(), second_run.keys);
+    }
     layer->release_flushes();
     first_save.join();
+    ASSERT_TRUE(first_waits) << "the first save never reached its flush";
     EXPECT_EQ(host.warnings, std::vector<std::string>{});
     EXPECT_EQ(registry.changed, 0);
     EXPECT_EQ(second_run.changed, 0);
@@ -481,12 +483,12 @@ TEST_F(registry_file_test, a_store_while_a_save_writes_is_saved_by_the_next_save
     registry.set_value(u"K", u"a", dword(1));
     layer->hold_writes();
     std::thread writer([&] { registry.save(drives); });
-    while (layer->writes_waiting() == 0)
-        std::this_thread::yield();
+    const bool writing = layer->writes_reach(1);
     // The text was built before this store.
     registry.set_value(u"K", u"b", dword(2));
     layer->release_writes();
     writer.join();
+    ASSERT_TRUE(writing) << "the save never reached its write";
     EXPECT_EQ(registry.changed, 1);
     EXPECT_FALSE(reload()[u"K"].contains(u"b"));
     registry.save(drives);
