@@ -248,15 +248,26 @@ void frontend_t::reverify_next()
         // The copy leaves its place, which may be a game's run, for the
         // place of a game, while no other process changes or runs either
         // game; a cancel leaves it where it is and goes on to the next.
-        const auto move = [this, record, label] {
-            when_game_free(
-                moving, record.target_path, [this, record, label] { reverify_move(record, label); },
-                [this] {
-                    replacement_done();
-                    reverify_next();
-                });
+        // Every process takes the two games in the order of their lock
+        // files' names, so that two moves between the same two games in
+        // opposite directions never each hold one while waiting for the
+        // other: the one that has the first game waits alone for the second.
+        std::optional<replacement_lock_t>* first = &replacing;
+        std::optional<replacement_lock_t>* second = &moving;
+        stdfs::path first_copy = record.current_path, second_copy = record.target_path;
+        const auto game_name = [](const stdfs::path& copy) { return replacement_lock_t::lock_file(copy).filename(); };
+        if (game_name(second_copy) < game_name(first_copy)) {
+            std::swap(first, second);
+            std::swap(first_copy, second_copy);
+        }
+        const auto cancelled = [this] {
+            replacement_done();
+            reverify_next();
         };
-        when_game_free(replacing, record.current_path, move, [this] { reverify_next(); });
+        const auto move = [this, record, label, second, second_copy, cancelled] {
+            when_game_free(*second, second_copy, [this, record, label] { reverify_move(record, label); }, cancelled);
+        };
+        when_game_free(*first, first_copy, move, cancelled);
         return;
     }
     if (verifier->cancel_requested) {

@@ -2,6 +2,8 @@
 // the candidates, the complete file list confirms them, and the contents
 // of a file on which two candidates differ decide between them.
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -63,19 +65,65 @@ stdfs::path resolved_folder(stdfs::path path)
     return named_folder(error ? path.lexically_normal() : resolved);
 }
 
+// The most folders of the install folder, games and copies together, that
+// the search for a copy reached by another path looks at.
+constexpr int most_install_folders = 65536;
+
+bool same_folder(const struct stat& a, const stdfs::path& path)
+{
+    struct stat b;
+    return stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The copy of the install folder that `resolved` is, as the other processes
+// name it: install folder / game / copy. A folder is the copy it is the
+// same folder as (the same device and inode), whatever path reaches it: a
+// bind mount of the copy, of its game's folder or of the install folder,
+// which no spelling of the path shows. A copy that is not there at the
+// moment (a change has set it aside) is the copy of its name in the game's
+// folder that its parent is. Empty when `resolved` is no copy.
+stdfs::path installed_copy(const stdfs::path& install, const stdfs::path& resolved)
+{
+    struct stat own {};
+    const bool present = stat(resolved.c_str(), &own) == 0;
+    const stdfs::path game = resolved.parent_path();
+    std::error_code error;
+    if (stdfs::equivalent(game.parent_path(), install, error))
+        return install / game.filename() / resolved.filename();
+    struct stat own_game {};
+    if (!present && stat(game.c_str(), &own_game) != 0)
+        return {};
+    int looked_at = 0;
+    for (stdfs::directory_iterator games(install, error), end; !error && games != end; games.increment(error)) {
+        if (++looked_at > most_install_folders)
+            break;
+        if (!present) {
+            if (same_folder(own_game, games->path()))
+                return games->path() / resolved.filename();
+            continue;
+        }
+        std::error_code copy_error;
+        for (stdfs::directory_iterator copies(games->path(), copy_error); !copy_error && copies != end;
+             copies.increment(copy_error)) {
+            if (++looked_at > most_install_folders)
+                return {};
+            if (same_folder(own, copies->path()))
+                return copies->path();
+        }
+    }
+    return {};
+}
+
 // A copy in the install folder runs while no other process changes it:
 // one that another process is changing is looked at once that process is
 // done with it, what a stop left is ended, and other runs of the game share
 // it meanwhile. The lock is taken on the copy as the other processes name
-// it, however `folder` spells it.
+// it, however `folder` reaches it.
 void hold_copy(const user_folders_t& folders, const stdfs::path& folder, std::optional<replacement_lock_t>& running)
 {
-    const stdfs::path resolved = resolved_folder(folder);
-    const stdfs::path install = install_folder(folders);
-    std::error_code error;
-    if (!stdfs::equivalent(resolved.parent_path().parent_path(), install, error))
+    const stdfs::path copy = installed_copy(install_folder(folders), resolved_folder(folder));
+    if (copy.empty())
         return;
-    const stdfs::path copy = install / resolved.parent_path().filename() / resolved.filename();
     replacement_lock_t::wait(
         running, copy, replacement_lock_t::use_t::run,
         [&](replacement_lock_t::use_t) {

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -268,6 +274,141 @@ TEST_F(launch_path_test_t, a_copy_left_aside_by_a_stopped_replacement_launches)
             EXPECT_TRUE(held_in_run);
             EXPECT_EQ(fs_test::tree_of(folder / "user/install/g"), (std::set<std::string>{"one", "one/GAME.EXE"}));
             EXPECT_EQ(err.find("Waiting for another VELMOX process") != std::string::npos, held) << err;
+        }
+}
+
+// In a child process: `source` bound at `target` in a mount namespace of
+// the child's own, private, so that the mount never reaches the test's and
+// goes with the child however it ends. Empty, or why it cannot be made.
+std::string bind_privately(const stdfs::path& source, const stdfs::path& target)
+{
+    if (unshare(CLONE_NEWNS) != 0)
+        return std::string("unshare: ") + std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("making the mounts private: ") + std::strerror(errno);
+    if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return std::string("mount --bind: ") + std::strerror(errno);
+    return {};
+}
+
+// A child process and the socket the test talks to it through: the socket
+// closes first, which ends a child still waiting to be told to go on.
+struct child_t {
+    ~child_t()
+    {
+        if (socket >= 0)
+            close(socket);
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+    }
+    // The next byte the child sends; 0 once it has closed its end.
+    char next() const
+    {
+        char byte = 0;
+        return read(socket, &byte, 1) == 1 ? byte : 0;
+    }
+    std::string rest() const
+    {
+        std::string text;
+        for (char byte; (byte = next()) != 0;)
+            text += byte;
+        return text;
+    }
+    pid_t pid = -1;
+    int socket = -1;
+};
+
+void send_text(int socket, const std::string& text) { (void)!send(socket, text.data(), text.size(), MSG_NOSIGNAL); }
+
+// A bind mount of a copy, or of its game's folder, shows the copy at a path
+// that no spelling of it leads from to the install folder: the launch knows
+// the copy by the folder itself, so it waits while another process holds
+// the game (a lock of the test's, let go once the child says it waits) and
+// holds the game while it runs. Through the game's folder, a copy that a
+// stopped replacement set aside is the copy too, and comes back.
+TEST_F(launch_path_test_t, a_bind_mount_of_a_copy_or_of_its_game_folder_is_the_copy)
+{
+    define({variant_json("one", "GAME.EXE", {{"GAME.EXE", "game"}})});
+    const stdfs::path game_folder = folder / "user/install/g";
+    const stdfs::path copy = game_folder / "one";
+    const stdfs::path mount_point = folder / "mounted";
+    stdfs::create_directories(mount_point);
+    bool held_in_run = false;
+    set_machine_factory({nullptr, [&](game_preparation_t& game) -> std::unique_ptr<launch_machine_t> {
+                             held_in_run = replacement_lock_t(copy).busy();
+                             return std::make_unique<launch_test::fake_machine_t>(calls, game);
+                         }});
+    struct case_t {
+        const char* name;
+        stdfs::path bound;
+        stdfs::path spelling;
+        bool set_aside;
+    };
+    const case_t cases[] = {
+        {"the copy", copy, mount_point, false},
+        {"its game's folder", game_folder, mount_point / "one", false},
+        {"its game's folder, the copy set aside", game_folder, mount_point / "one", true},
+    };
+    for (const case_t& c : cases)
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(std::string(held ? "held, " : "free, ") + c.name);
+            stdfs::remove_all(game_folder);
+            if (c.set_aside) {
+                fs_test::write_host_file(copy.string() + "~old/GAME.EXE", "game");
+                fs_test::write_host_file(copy.string() + "~new/GAME.EXE", "ga");
+            } else {
+                fs_test::write_host_file(copy / "GAME.EXE", "game");
+            }
+            int ends[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+            child_t child;
+            child.socket = ends[0];
+            std::fflush(nullptr);
+            child.pid = fork();
+            if (child.pid == 0) {
+                close(ends[0]);
+                const std::string refusal = bind_privately(c.bound, mount_point);
+                if (!refusal.empty()) {
+                    send_text(ends[1], "s" + refusal);
+                    _exit(0);
+                }
+                send_text(ends[1], "m");
+                char go = 0;
+                if (read(ends[1], &go, 1) != 1)
+                    _exit(1);
+                bool told = false;
+                stderr_pipe_t err_pipe([&](const std::string& text) {
+                    if (!told && text.find("Waiting for another VELMOX process") != std::string::npos) {
+                        told = true;
+                        send_text(ends[1], "w");
+                    }
+                });
+                const outcome_t outcome = execute({c.spelling.string()});
+                err_pipe.end();
+                send_text(ends[1], "r" + outcome.launched + (held_in_run ? " held " : " not held ") + outcome.error);
+                _exit(0);
+            }
+            close(ends[1]);
+            ASSERT_GT(child.pid, 0);
+            const char mounted = child.next();
+            if (mounted == 's')
+                GTEST_SKIP() << "a bind mount needs root and a mount namespace of the test's own (" << child.rest() << ")";
+            ASSERT_EQ(mounted, 'm');
+            // Taken once the child is there: it inherits no hold of it.
+            std::optional<replacement_lock_t> other;
+            if (held)
+                other.emplace(copy);
+            send_text(child.socket, "g");
+            char said = child.next();
+            const bool waited = said == 'w';
+            if (waited) {
+                other.reset();
+                said = child.next();
+            }
+            EXPECT_EQ(waited, held);
+            ASSERT_EQ(said, 'r');
+            EXPECT_EQ(child.rest(), "g/one held ");
+            EXPECT_EQ(fs_test::tree_of(game_folder), (std::set<std::string>{"one", "one/GAME.EXE"}));
         }
 }
 

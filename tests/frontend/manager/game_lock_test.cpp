@@ -5,6 +5,7 @@
 
 #include "tests/frontend/manager/fixture.h"
 
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +188,83 @@ TEST_F(game_lock_test_t, reverify_moves_a_copy_that_a_game_runs_from_once_the_ru
     EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
     EXPECT_FALSE(stdfs::exists(found));
     EXPECT_TRUE(replacement_lock_t(found).held());
+}
+
+// Two managers Re-Verify at once, each a copy that holds the other game's
+// files, while one of the games runs: this one moves a copy in
+// samplequest's folder into the place of the game "save", the other (a
+// child process stepped tick by tick) one in save's folder into
+// samplequest's. Both wait for the run; once it has ended neither holds
+// one game while it waits for the other, and both moves are made.
+TEST_F(game_lock_test_t, two_reverify_moves_between_two_games_in_opposite_directions_both_end)
+{
+    fs_test::write_host_file(t / "bin/ifs/json/save.json", install_test::saving_game_json("MZ game"));
+    load_catalogue("*");
+    const stdfs::path quest_in_save = install_root() / "save/two";
+    const stdfs::path save_in_quest = install_root() / "samplequest/one";
+    const stdfs::path save_copy = install_root() / "save/disk";
+    put_floppy(quest_in_save);
+    fs_test::write_host_file(save_in_quest / "GAME.EXE", "MZ game");
+    // The child answers each step it is sent with what it shows: 'b' the
+    // busy screen, 'd' its move made, 'x' anything else.
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    install_test::child_reaper_t reaper;
+    std::fflush(nullptr);
+    const pid_t other_manager = fork();
+    if (other_manager == 0) {
+        close(ends[0]);
+        char step = 0;
+        if (read(ends[1], &step, 1) != 1)
+            _exit(1);
+        frontend_t& m = started();
+        m.reverify_begin({"save/two"});
+        settle();
+        for (;;) {
+            const char state = busy() ? 'b' : m.state == fe::state_reverify_message ? 'd' : 'x';
+            if (write(ends[1], &state, 1) != 1 || read(ends[1], &step, 1) != 1 || step != 't')
+                _exit(0);
+            m.tick();
+        }
+    }
+    reaper.children.push_back(other_manager);
+    close(ends[1]);
+    // 'e': the child ended.
+    const auto other_step = [&](char step) {
+        char state = 0;
+        if (send(ends[0], &step, 1, MSG_NOSIGNAL) != 1)
+            return 'e';
+        return read(ends[0], &state, 1) == 1 ? state : 'e';
+    };
+
+    std::optional<replacement_lock_t> run(std::in_place, save_copy, replacement_lock_t::use_t::run);
+    ASSERT_TRUE(run->held());
+    frontend_t& m = started();
+    m.reverify_begin({"samplequest/one"});
+    settle();
+    ASSERT_TRUE(busy()) << m.message_text.text;
+    EXPECT_TRUE(m.message_text.text.starts_with("This game is running in another VELMOX window or command."));
+    ASSERT_EQ(other_step('g'), 'b');
+    run.reset();
+    // Each round steps the other manager first: it then finds the running
+    // game free before this one does. Two managers that wait on each other
+    // never end, so the rounds stop at far more than the two moves take.
+    char other_state = 'b';
+    for (int round = 0; round < 20 && (other_state == 'b' || busy()); ++round) {
+        other_state = other_step('t');
+        m.tick();
+    }
+    EXPECT_EQ(m.state, fe::state_reverify_message) << m.message_text.text;
+    EXPECT_EQ(other_state, 'd');
+    close(ends[0]);
+    waitpid(other_manager, nullptr, 0);
+    EXPECT_EQ(fs_test::read_host_file(save_copy / "GAME.EXE"), "MZ game");
+    EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
+    EXPECT_FALSE(stdfs::exists(quest_in_save));
+    EXPECT_FALSE(stdfs::exists(save_in_quest));
+    // Neither manager holds a game once its move is made.
+    EXPECT_TRUE(replacement_lock_t(copy).held());
+    EXPECT_TRUE(replacement_lock_t(save_copy).held());
 }
 
 // Another manager uninstalls a copy (its folder goes) while this one lists
