@@ -13,7 +13,9 @@
                DestroyWindow of a parent and its child, with DestroyWindow of
                each window again inside its own WM_DESTROY, inside its
                WM_NCDESTROY, or of the parent inside the child's
-               WM_DESTROY: each second call fails with 1400.
+               WM_DESTROY: each second call fails with 1400;
+   "exitthread" a thread that ends inside its window's WM_DESTROY: the
+               window goes with it.
    C:\OWNERS.TXT gets the case's " name=hex" fields. */
 #include "tests/windows/guest_report.h"
 #include "tests/windows/user/programs/window_types.h"
@@ -35,6 +37,10 @@ IMPORT const char* __stdcall GetCommandLineA(void);
 IMPORT DWORD __stdcall GetLastError(void);
 IMPORT void __stdcall SetLastError(DWORD code);
 IMPORT void __stdcall ExitProcess(unsigned code);
+IMPORT void __stdcall ExitThread(DWORD code);
+IMPORT HANDLE __stdcall CreateThread(void* attributes, DWORD stack, DWORD(__stdcall* start)(void*), void* parameter,
+                                     DWORD flags, DWORD* id);
+IMPORT DWORD __stdcall WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
 #define WM_DESTROY 0x2
 #define WM_NCDESTROY 0x82
@@ -96,6 +102,8 @@ static DWORD __stdcall procedure(HANDLE hwnd, DWORD message, DWORD wparam, DWORD
             destroy_again(hwnd);
         if (is("parent") && hwnd == child_window)
             destroy_again(parent_window);
+        if (is("exitthread"))
+            ExitThread(5);
     }
     if (message == WM_NCDESTROY && is("ncdestroy"))
         destroy_again(hwnd);
@@ -126,6 +134,15 @@ static void make_chain(void)
 {
     for (DWORD k = 0; k < chain_length; ++k)
         chain[k] = CreateWindowExA(0, "owners", "owned", 0, 0, 0, 100, 100, k ? chain[k - 1] : 0, 0, 0, 0);
+}
+
+/* Ends inside its window's WM_DESTROY. */
+static DWORD __stdcall destroying_thread(void* parameter)
+{
+    (void)parameter;
+    parent_window = CreateWindowExA(0, "owners", "thread", 0, 0, 0, 100, 100, 0, 0, 0, 0);
+    DestroyWindow(parent_window);
+    return 1;
 }
 
 void entry(void)
@@ -166,6 +183,12 @@ void entry(void)
         HANDLE main = CreateWindowExA(0, "owners", "main", WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, 0);
         put_field("result", DialogBoxIndirectParamA(0, dialog_template, main, dialog_procedure, 1));
         put_field("deepest", deepest);
+    } else if (is("exitthread")) {
+        /* The thread's end is not waited for: only that the window went
+           with it and the program goes on. */
+        WaitForSingleObject(CreateThread(0, 0, destroying_thread, 0, 0, 0), 1000);
+        put_field("destroys", destroys);
+        put_field("alive", IsWindow(parent_window));
     } else {
         parent_window = CreateWindowExA(0, "owners", "parent", 0, 0, 0, 100, 100, 0, 0, 0, 0);
         child_window = CreateWindowExA(0, "owners", "child", WS_CHILD, 0, 0, 10, 10, parent_window, 0, 0, 0);
