@@ -10,6 +10,7 @@
 
 #include "cpu/i386.h"
 #include "cpu/live_cpus.h"
+#include "lib/cothread.h"
 #include "lib/host_memory_error.h"
 
 namespace i386 {
@@ -105,10 +106,21 @@ void unhandled_line(const void* pc, const void* address, bool write)
         .write();
 }
 
+// A call's cothread ran past its stack: the run ends as a guest's stack
+// overflow that cannot be delivered ends it, only with no guest address to
+// name. Nothing can unwind the frames that overran, which may hold the
+// host's own locks, so the process ends here.
+[[noreturn]] void host_stack_end()
+{
+    line_t().text("Error: Exception C00000FDh cannot be delivered: a host call stack ran out\n").write();
+    ::_exit(1);
+}
+
 struct fault_t {
     void* address = nullptr;
     bool write = false;
     const void* pc = nullptr;
+    uintptr_t stack_pointer = 0;
     uint64_t registers[16] = {};
 };
 
@@ -123,6 +135,7 @@ fault_t read_fault(const siginfo_t* info, const void* context)
     for (int i = 0; i < 16; i++)
         fault.registers[i] = uint64_t(gregs[order[i]]);
     fault.pc = reinterpret_cast<const void*>(gregs[REG_RIP]);
+    fault.stack_pointer = uintptr_t(gregs[REG_RSP]);
     // Bit 1 of the page-fault error code the kernel passes on.
     fault.write = (gregs[REG_ERR] & 2) != 0;
 #elif defined(__aarch64__)
@@ -130,6 +143,7 @@ fault_t read_fault(const siginfo_t* info, const void* context)
     for (int i = 0; i < 16; i++)
         fault.registers[i] = machine.regs[i];
     fault.pc = reinterpret_cast<const void*>(machine.pc);
+    fault.stack_pointer = uintptr_t(machine.sp);
 #endif
     return fault;
 }
@@ -161,6 +175,9 @@ void on_fault(int, siginfo_t* info, void* context)
     }
     handling = true;
     const fault_t fault = read_fault(info, context);
+    // A guest space never lies on a cothread's stack or its guard page.
+    if (zul::cothread_manager_t::stack_ran_out(reinterpret_cast<uintptr_t>(fault.address), fault.stack_pointer))
+        host_stack_end();
     // Comes back only for a fault that is no guest page fault.
     i386_t::handle_access_violation(fault.address, fault.write, fault.pc, fault.registers);
     // The crash path never returns to the faulting access, which would only

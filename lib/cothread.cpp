@@ -62,6 +62,12 @@ const size_t host_page = size_t(sysconf(_SC_PAGESIZE));
 
 size_t mapped_bytes(size_t stack_bytes) { return (stack_bytes + host_page - 1) / host_page * host_page; }
 
+// The stack of the cothread running on this thread, [low, high); both 0 on
+// a thread's own stack. Read by the fault handler, so in the static block
+// of thread storage, which a signal handler may reach.
+[[gnu::tls_model("initial-exec")]] thread_local uintptr_t running_low = 0;
+[[gnu::tls_model("initial-exec")]] thread_local uintptr_t running_high = 0;
+
 // Records which stack the sanitizer now runs on and which one was left.
 void finish_sanitizer_switch([[maybe_unused]] void* fake_stack, [[maybe_unused]] cothread_t* left)
 {
@@ -174,11 +180,23 @@ void cothread_manager_t::switch_unchecked(cothread_t* target)
     cothread_t* from = current;
     current = target;
     left = from;
+    running_low = reinterpret_cast<uintptr_t>(target->stack);
+    running_high = running_low ? running_low + target->stack_words * 8 : 0;
 #ifdef VELMOX_COTHREAD_SANITIZER
     __sanitizer_start_switch_fiber(&from->sanitizer_fake_stack, target->sanitizer_bottom, target->sanitizer_size);
 #endif
     velmox_cothread_swap(target, from);
     finish_sanitizer_switch(from->sanitizer_fake_stack, left);
+}
+
+bool cothread_manager_t::stack_ran_out(uintptr_t address, uintptr_t stack_pointer)
+{
+    const uintptr_t low = running_low, high = running_high;
+    if (!low)
+        return false;
+    const bool on_guard = address < low && address >= low - host_page;
+    const bool below = stack_pointer < low && low - stack_pointer <= high - low;
+    return on_guard || below;
 }
 
 } // namespace zul

@@ -67,6 +67,11 @@ public:
     // The same without the guard test: the way out of a cothread whose
     // stack is already known to be damaged.
     void switch_unchecked(cothread_t* target);
+    // Whether a fault at `address` with the stack pointer at `stack_pointer`
+    // is the cothread running on this thread overrunning its stack: an
+    // access to its guard page, or a stack pointer below its stack (a frame
+    // larger than the guard page steps over it). Safe in a signal handler.
+    static bool stack_ran_out(uintptr_t address, uintptr_t stack_pointer);
 
     cothread_t* current;
     const std::unique_ptr<cothread_t> root;

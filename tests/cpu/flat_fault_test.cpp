@@ -11,6 +11,7 @@
 
 #include "cpu/host_fault.h"
 #include "cpu/run_core.h"
+#include "lib/cothread.h"
 #include "tests/cpu/flat_fixture.h"
 #include "tests/windows/host_memory.h"
 
@@ -265,6 +266,48 @@ TEST_F(flat_fault_death_test, fault_on_a_worker_thread_is_a_crash)
                     *reinterpret_cast<volatile uint8_t*>(cpu.guest_space() + 0x40000000) = 1;
                 }).join(),
                 ::testing::ExitedWithCode(1), "Access violation in linear memory at 40000000\nUnhandled access violation");
+}
+
+// Host recursion without end on a call's cothread, as a walk the guest
+// makes as deep as it likes would recurse: the guard page below the stack
+// ends the run with the stack overflow's text, not as an access violation.
+[[gnu::noinline]] uint64_t descend(uint64_t depth)
+{
+    volatile uint8_t frame[256];
+    frame[0] = uint8_t(depth);
+    return depth == ~uint64_t(0) ? 0 : descend(depth + 1) + frame[0];
+}
+
+void run_on_a_cothread(zul::cothread_manager_t::function_t function)
+{
+    zul::cothread_manager_t cothreads;
+    cothreads.switch_to(cothreads.create(16384, function, nullptr));
+}
+
+TEST_F(flat_fault_death_test, recursion_into_a_cothreads_guard_page_ends_as_a_host_stack_overflow)
+{
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "needs a tree without AddressSanitizer (the release tree runs it): the sanitizer reports the "
+                    "overflow itself";
+#endif
+    EXPECT_EXIT(run_on_a_cothread([](void*) { std::_Exit(int(descend(0) & 1) + 2); }), ::testing::ExitedWithCode(1),
+                ::testing::AllOf(::testing::HasSubstr("Error: Exception C00000FDh cannot be delivered: a host call "
+                                                      "stack ran out\n"),
+                                 ::testing::Not(::testing::HasSubstr("Unhandled access violation"))));
+}
+
+TEST_F(flat_fault_death_test, other_faults_on_a_cothread_stay_access_violations)
+{
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    static volatile uint32_t* target;
+    target = static_cast<volatile uint32_t*>(page);
+    EXPECT_EXIT(run_on_a_cothread([](void*) {
+                    *target = 1;
+                    std::_Exit(2);
+                }),
+                ::testing::ExitedWithCode(1), "Unhandled access violation at PC=0x[0-9a-f]+, address=0x[0-9a-f]+");
+    munmap(page, 4096);
 }
 
 // A library that writes through the null result of an allocation the host

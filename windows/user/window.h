@@ -321,6 +321,9 @@ public:
     uint8_t ui_state = 0;
     // A standard scroll bar in its parent's non-client area.
     uint8_t nonclient = 0;
+    // Set once DestroyWindow takes the window: it is sent WM_DESTROY once,
+    // and a second DestroyWindow fails as on a window gone.
+    uint8_t destroying = 0;
     handle_allocation_t<wnd_t> hscroll;
     handle_allocation_t<wnd_t> vscroll;
     std::vector<uint32_t> longs;

@@ -301,27 +301,65 @@ live_handle_t<wnd_t> windows_process_t::create_scroll_bar(uint32_t style, const 
     return bar;
 }
 
-uint32_t windows_process_t::DestroyWindow(uint32_t hWnd)
+// The checks and the hook that open a destroy; the window is marked as
+// being destroyed from here on, so that a second DestroyWindow from its
+// messages (or its hook) fails as one of a window gone, and sends nothing.
+bool windows_process_t::begin_destroy(const live_handle_t<wnd_t>& window)
 {
-    const live_handle_t<wnd_t> window = lookup_as<wnd_t>(*handles, hWnd);
-    if (!window || !window->thread)
+    if (!window || !window->thread || window->destroying)
         return set_last_error(error_invalid_window_handle, 0);
     if (window->thread.base() != calling_thread.base() && !stopping)
         return set_last_error(error_window_of_other_thread, 0);
-    if (call_hook(wh_cbt, hcbt_destroywnd, window.handle(), 0))
+    window->destroying = 1;
+    if (call_hook(wh_cbt, hcbt_destroywnd, window.handle(), 0)) {
+        window->destroying = 0;
+        return false;
+    }
+    return true;
+}
+
+// A top-level window first destroys the windows it owns of its thread,
+// each of them its own first, and so on down the owner chain, which a game
+// may make as long as it has windows: a list of frames stands in for
+// recursion, since calls run on small cothread stacks. Each window of the
+// chain is entered once, being marked from then on.
+uint32_t windows_process_t::DestroyWindow(uint32_t hWnd)
+{
+    struct frame_t {
+        live_handle_t<wnd_t> window;
+        // The handle-table position of the last window looked at.
+        uint32_t at = 0;
+    };
+    std::vector<frame_t> frames;
+    const live_handle_t<wnd_t> root = lookup_as<wnd_t>(*handles, hWnd);
+    if (!begin_destroy(root))
         return 0;
-    if (!(window->style() & ws_child)) {
-        for (uint32_t at = handles->find_next(wnd_t::handle_type, 0, true); at;
-             at = handles->find_next(wnd_t::handle_type, at, true)) {
-            const live_handle_t<wnd_t> owned = lookup_as<wnd_t>(*handles, at);
+    frames.push_back({root});
+    uint32_t result = 0;
+    while (!frames.empty()) {
+        frame_t& top = frames.back();
+        const live_handle_t<wnd_t> window = top.window;
+        if (!(window->style() & ws_child) &&
+            (top.at = handles->find_next(wnd_t::handle_type, top.at, true)) != 0) {
+            const live_handle_t<wnd_t> owned = lookup_as<wnd_t>(*handles, top.at);
             if (!owned || (owned->style() & ws_child) || owned->parent_or_owner != window.handle())
                 continue;
-            if (owned->thread.base() == calling_thread.base() && owned->thread)
-                DestroyWindow(at);
-            else
+            if (owned->thread.base() != calling_thread.base() || !owned->thread)
                 owned->parent_or_owner = 0;
+            else if (begin_destroy(owned))
+                frames.push_back({owned});
+            continue;
         }
+        frames.pop_back();
+        result = end_destroy(window);
     }
+    return result;
+}
+
+// What follows the owned windows: the window's own messages, its children,
+// and its removal; 1 when the window is gone, 0 when it vanished on the way.
+uint32_t windows_process_t::end_destroy(const live_handle_t<wnd_t>& window)
+{
     if (window->style() & ws_visible)
         show_window_core(window, 0);
     notify_parents(window, window->get_long(gwl_id) << 16 | wm_destroy, window.handle());
@@ -359,7 +397,15 @@ void windows_process_t::destroy_subtree(const live_handle_t<wnd_t>& root)
                 send_message<false>(child.handle(), wm_destroy, 0, 0);
                 continue;
             }
-            if (!child->thread || call_hook(wh_cbt, hcbt_destroywnd, child.handle(), 0)) {
+            // A child being destroyed already (a call of its own outside
+            // this one) is left to that call.
+            if (!child->thread || child->destroying) {
+                top.stuck_child = child.handle();
+                continue;
+            }
+            child->destroying = 1;
+            if (call_hook(wh_cbt, hcbt_destroywnd, child.handle(), 0)) {
+                child->destroying = 0;
                 top.stuck_child = child.handle();
                 continue;
             }

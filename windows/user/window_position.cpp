@@ -10,6 +10,10 @@
 #include "windows/core/guest_stack_buffer.h"
 #include "windows/user/window.h"
 
+#include <set>
+#include <utility>
+#include <vector>
+
 namespace windows {
 
 namespace {
@@ -104,11 +108,15 @@ void windows_process_t::set_topmost(const live_handle_t<wnd_t>& window, bool top
             apply(*at.object());
 }
 
-void windows_process_t::set_z_order(const live_handle_t<wnd_t>& window, uint32_t value)
+// Steps the window into its new place among its siblings; the sibling it
+// went after, empty for the front. False when it has no parent to stand
+// under.
+bool windows_process_t::relink_window(const live_handle_t<wnd_t>& window, uint32_t value,
+                                      live_handle_t<wnd_t>& anchor)
 {
     const live_handle_t<wnd_t> up = window->parent();
     if (!up)
-        return;
+        return false;
     const live_handle_t<wnd_t> before = window->previous_sibling();
     const bool listed = before || same_window(up->first_child, window.handle());
     window->unlink_window();
@@ -134,7 +142,7 @@ void windows_process_t::set_z_order(const live_handle_t<wnd_t>& window, uint32_t
     }
     // A value that names the window itself or no sibling under the same
     // parent leaves the window where it stood.
-    live_handle_t<wnd_t> anchor = lookup_as<wnd_t>(*handles, after);
+    anchor = lookup_as<wnd_t>(*handles, after);
     if (after && (!anchor || anchor.object() == window.object() || anchor->parent().object() != up.object() ||
                   (!anchor->previous_sibling() && !same_window(up->first_child, anchor.handle()))))
         anchor = listed ? before : live_handle_t<wnd_t>();
@@ -145,17 +153,49 @@ void windows_process_t::set_z_order(const live_handle_t<wnd_t>& window, uint32_t
         window->next_sibling = up->first_child;
         up->first_child = window.handle();
     }
-    if (top_level) {
+    return true;
+}
+
+// A top-level window brings the windows it owns in front of itself, each of
+// them its own, and so on down the owner chain, which a game may make as
+// long as it has windows: a list of frames stands in for recursion, since
+// calls run on small cothread stacks. Each window is re-linked once: only
+// an owner chain closed into a cycle (a handle reused by a later window)
+// would meet one again.
+void windows_process_t::set_z_order(const live_handle_t<wnd_t>& window, uint32_t value)
+{
+    struct frame_t {
+        live_handle_t<wnd_t> window;
+        uint32_t anchor;
+        // The next sibling behind the window to look at.
+        live_handle_t<wnd_t> at;
         uint32_t step = 0;
-        for (live_handle_t<wnd_t> at = lookup_as<wnd_t>(*handles, window->next_sibling);
-             at && step < handle_table_t::slot_count; ++step) {
-            const live_handle_t<wnd_t> next = lookup_as<wnd_t>(*handles, at->next_sibling);
-            if (!(at->style() & ws_child) && at->parent_or_owner && same_window(at->parent_or_owner, window.handle()))
-                set_z_order(at, anchor.handle());
-            at = next;
+    };
+    std::vector<frame_t> frames;
+    std::set<uint32_t> moved;
+    const auto enter = [&](const live_handle_t<wnd_t>& target, uint32_t insert_after) {
+        live_handle_t<wnd_t> anchor;
+        if (!relink_window(target, insert_after, anchor))
+            return;
+        moved.insert(target.handle() & 0xFFFF);
+        const bool top_level = !(target->style() & ws_child);
+        frames.push_back({target, anchor.handle(),
+                          top_level ? lookup_as<wnd_t>(*handles, target->next_sibling) : live_handle_t<wnd_t>()});
+    };
+    enter(window, value);
+    while (!frames.empty()) {
+        frame_t& top = frames.back();
+        if (!top.at || top.step == handle_table_t::slot_count) {
+            top.window->invalidate_visible_regions(true);
+            frames.pop_back();
+            continue;
         }
+        const live_handle_t<wnd_t> at = std::exchange(top.at, lookup_as<wnd_t>(*handles, top.at->next_sibling));
+        ++top.step;
+        if (!(at->style() & ws_child) && at->parent_or_owner && same_window(at->parent_or_owner, top.window.handle()) &&
+            !moved.contains(at.handle() & 0xFFFF))
+            enter(at, top.anchor);
     }
-    window->invalidate_visible_regions(true);
 }
 
 uint32_t windows_process_t::ShowWindow(uint32_t hWnd, uint32_t nCmdShow)

@@ -70,15 +70,27 @@ void wnd_t::set_style(uint32_t style)
 
 // The parents whose regions are stale are brought up to date from the top
 // down with a list, not recursion: API calls run on small cothread stacks.
+// The table holds fewer windows than the chain may have steps, so a chain
+// that runs past them has closed into a cycle (a handle reused by a later
+// window) and never reaches the desktop: nothing of it is on the screen.
+static_assert(most_tree_steps >= handle_table_t::slot_count);
+
 const rgn_t& wnd_t::visible_region()
 {
     if (!visrgn_stale)
         return visrgn;
     std::vector<wnd_t*> chain{this};
-    for (wnd_t* at = this; (at->style() & ws_child) && chain.size() < most_tree_steps;) {
+    for (wnd_t* at = this; at->style() & ws_child;) {
         const live_handle_t<wnd_t> up = at->parent();
         if (!up || !up->visrgn_stale)
             break;
+        if (chain.size() == most_tree_steps) {
+            for (wnd_t* window : chain) {
+                window->visrgn.clear();
+                window->visrgn_stale = 0;
+            }
+            return visrgn;
+        }
         chain.push_back(up.object());
         at = up.object();
     }

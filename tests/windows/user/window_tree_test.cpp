@@ -140,6 +140,43 @@ TEST_F(window_tree, the_front_window_changes_band_in_place)
     }
 }
 
+// A handle reused by a later window can close an owner chain into a cycle:
+// bringing it to the top and destroying it still end, each window taken
+// once.
+TEST_F(window_tree, owner_chains_come_in_front_of_their_owners_and_cycles_end)
+{
+    const uint32_t a = create(0, ws_popup | ws_visible, 0, 0, 10, 10);
+    const uint32_t b = create(0, ws_popup | ws_visible, 0, 0, 10, 10, a);
+    const uint32_t c = create(0, ws_popup | ws_visible, 0, 0, 10, 10, b);
+    const uint32_t other = create(0, ws_popup | ws_visible, 0, 0, 10, 10);
+    EXPECT_EQ(order(desktop()), (std::vector<uint32_t>{other, c, b, a}));
+    call("SetWindowPos", {a, 0, 0, 0, 0, 0, swp_nomove | swp_nosize | swp_noactivate});
+    EXPECT_EQ(order(desktop()), (std::vector<uint32_t>{c, b, a, other}));
+    wnd(a)->parent_or_owner = c;
+    call("SetWindowPos", {other, 0, 0, 0, 0, 0, swp_nomove | swp_nosize | swp_noactivate});
+    call("SetWindowPos", {b, 0, 0, 0, 0, 0, swp_nomove | swp_nosize | swp_noactivate});
+    EXPECT_EQ(order(desktop()), (std::vector<uint32_t>{a, c, b, other}));
+    EXPECT_EQ(call("DestroyWindow", {a}), 1u);
+    for (const uint32_t gone : {a, b, c})
+        EXPECT_FALSE(wnd(gone));
+    EXPECT_EQ(order(desktop()), (std::vector<uint32_t>{other}));
+}
+
+// A parent chain closed into a cycle never reaches the desktop: nothing of
+// it is on the screen.
+TEST_F(window_tree, a_parent_cycle_has_no_visible_region)
+{
+    const uint32_t top = create(0, ws_popup | ws_visible, 0, 0, 100, 100);
+    const uint32_t a = create(0, ws_child | ws_visible, 0, 0, 50, 50, top);
+    const uint32_t b = create(0, ws_child | ws_visible, 0, 0, 50, 50, a);
+    EXPECT_EQ(pieces(b), (std::vector<rect_t>{{0, 0, 50, 50}}));
+    wnd(a)->parent_or_owner = b;
+    wnd(a)->invalidate_visible_regions(true);
+    EXPECT_TRUE(pieces(b).empty());
+    EXPECT_TRUE(pieces(a).empty());
+    wnd(a)->parent_or_owner = top;
+}
+
 TEST_F(window_tree, an_insert_after_naming_itself_or_a_stranger_leaves_the_lists_intact)
 {
     const uint32_t parent = create(0, ws_popup | ws_visible, 0, 0, 100, 100);
