@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "fs/image_path.h"
 #include "fs/ram_file.h"
 #include "lib/safe_buffer.h"
 #include "lib/utf.h"
@@ -130,14 +131,15 @@ void filesystem_cdrom_t::load_iso9660(const dospath_t& subpath) {
         if (!(root_flags & flag_directory))
             throw filesys_exception_t("Invalid root directory flags %Xh", unsigned(root_flags));
         extents_read.clear();
-        read_directory(reader, joliet, volume.get<uint32_t>(158), volume.get<uint32_t>(166), dospath_t(), prefix);
+        read_directory(reader, joliet, volume.get<uint32_t>(158), volume.get<uint32_t>(166), dospath_t(), prefix,
+                       0);
     }
     extents_read.clear();
     truncate_overlaps();
 }
 
 void filesystem_cdrom_t::read_directory(file_cdrom_chunk_t& reader, bool joliet, uint32_t extent, uint32_t size,
-                                        const dospath_t& directory, const dospath_t& prefix) {
+                                        const dospath_t& directory, const dospath_t& prefix, uint32_t depth) {
     // A directory reaching past track 1 reads short: it stays empty. Each
     // extent is read once, which ends loops of directories.
     uint64_t start = uint64_t(extent) * ISO_BLOCK_BYTES;
@@ -193,8 +195,11 @@ void filesystem_cdrom_t::read_directory(file_cdrom_chunk_t& reader, bool joliet,
                                                  (flags & flag_directory) ? attributes_directory : attributes_file,
                                                  recording_time(body)});
         }
-        if (flags & flag_directory)
-            read_directory(reader, joliet, child_extent, child_size, full, prefix);
+        if (flags & flag_directory) {
+            if (depth == image_folder_depth_bound)
+                throw filesys_exception_t("Folders nested more than %u deep", image_folder_depth_bound);
+            read_directory(reader, joliet, child_extent, child_size, full, prefix, depth + 1);
+        }
     }
 }
 

@@ -83,8 +83,10 @@ private:
         bool operator()(const dospath_t& a, const dospath_t& b) const;
     };
 
+    // `depth` counts the folders `directory` lies in; one past
+    // `image_folder_depth_bound` is a damaged image.
     void read_directory(file_cdrom_chunk_t& reader, bool joliet, uint32_t extent, uint32_t size,
-                        const dospath_t& directory, const dospath_t& prefix);
+                        const dospath_t& directory, const dospath_t& prefix, uint32_t depth);
     void truncate_overlaps();
 
     std::filesystem::path data_file;

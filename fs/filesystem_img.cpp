@@ -3,6 +3,7 @@
 #include <set>
 
 #include "fs/filesys_exception.h"
+#include "fs/image_path.h"
 #include "lib/safe_buffer.h"
 
 namespace {
@@ -57,7 +58,7 @@ public:
         data = image.subset(data_start, cluster_count * cluster_size);
     }
 
-    void walk_root() { walk(root, dospath_t()); }
+    void walk_root() { walk(root, dospath_t(), 0); }
 
 private:
     uint16_t next_cluster(uint16_t cluster) const {
@@ -88,7 +89,8 @@ private:
         }
     }
 
-    void walk(const zul::safe_buffer_t& directory, const dospath_t& current) {
+    // `depth` counts the folders `current` lies in.
+    void walk(const zul::safe_buffer_t& directory, const dospath_t& current, uint32_t depth) {
         for (uint64_t offset = 0; offset + entry_size <= directory.size(); offset += entry_size) {
             zul::safe_buffer_t entry = directory.subset(offset, entry_size);
             uint8_t first = entry.get<uint8_t>(0);
@@ -115,15 +117,16 @@ private:
 
             if (attributes & filesystem_base_t::ATTRIB_DIRECTORY) {
                 // Each folder is walked once: a chain shared with another
-                // folder or leading back up would never end.
-                if (!walked.insert(first_cluster).second)
+                // folder or leading back up would never end. Folders nest no
+                // deeper than images may.
+                if (!walked.insert(first_cluster).second || depth == image_folder_depth_bound)
                     damaged();
                 std::vector<uint8_t> folder;
                 follow(first_cluster, [&](const zul::safe_buffer_t& cluster) {
                     folder.insert(folder.end(), cluster.data(), cluster.data() + cluster.size());
                     return true;
                 });
-                walk(zul::safe_buffer_t(folder.data(), folder.size()), path);
+                walk(zul::safe_buffer_t(folder.data(), folder.size()), path, depth + 1);
             } else if (bytes && !(attributes & filesystem_base_t::ATTRIB_VOLUME) && size > 0) {
                 if (size > cluster_count * cluster_size)
                     damaged();

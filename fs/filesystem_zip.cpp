@@ -185,6 +185,11 @@ void filesystem_zip_t::build_index(const dospath_t& subpath) {
         }
         if (name.empty())
             continue;
+        // Each folder above a name is indexed with its whole path, so a deep
+        // one would cost the square of its length.
+        const auto separators = std::count(name.text().begin(), name.text().end(), '\\');
+        if (uint64_t(separators) + (stored_folder ? 1 : 0) > image_folder_depth_bound)
+            throw zul::string_exception_t("Folders nested more than %u deep", image_folder_depth_bound);
         if (index.try_emplace(name, member_t{&entry, stored_folder}).second)
             folders.push_back(name.directory());
     }

@@ -130,7 +130,10 @@ install_verifier_t::location_t install_verifier_t::search(const stdfs::path& fol
         // A file listed as empty is here once it opens; any other needs bytes.
         if (!info.present || (info.size == 0 && file.size != 0)) {
             // Not here: the first subfolder, depth first, that holds it. A
-            // folder already on the walk (a link back up) is not entered again.
+            // folder already on the walk (a link back up) is not entered
+            // again, nor one deeper than the bound.
+            if (walk.size() == search_depth_bound)
+                return {{}, ref, 0, 0};
             std::error_code error;
             const stdfs::path here = stdfs::weakly_canonical(folder, error);
             walk.push_back(here);

@@ -60,6 +60,10 @@ public:
     std::map<std::filesystem::path, file_info_t> file_cache;
 
 private:
+    // How many folders below the one verified a game is looked for: each
+    // level of the search is a frame on the worker thread's stack.
+    static constexpr size_t search_depth_bound = 32;
+
     location_t search(const std::filesystem::path& folder, const variant_ref_t& ref,
                       std::vector<std::filesystem::path>& walk);
     // Whether the file passes; `info` as read or cached.

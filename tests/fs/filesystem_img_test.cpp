@@ -155,6 +155,33 @@ TEST_F(fat_test, damaged_images) {
     }
 }
 
+// Folders nest 256 deep at most; a deeper disk is damaged and never takes
+// the stack of the thread that mounts it.
+TEST_F(fat_test, folders_nested_past_the_bound_are_a_damaged_image) {
+    const struct row_t {
+        uint32_t depth;
+        const char* error;
+    } rows[] = {{256, "<no error>"}, {257, "Damaged or corrupt image file"}, {2000, "Damaged or corrupt image file"}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.depth);
+        fat_builder_t image;
+        std::string parent;
+        for (uint32_t level = 0; level < row.depth; ++level) {
+            image.add_folder(parent, "D          ");
+            parent += parent.empty() ? "D" : "\\D";
+        }
+        image.add_file(parent, "LAST    TXT", "last");
+        const stdfs::path path = save(image);
+        std::string error;
+        run_on_stack(512 * 1024, [&] { error = error_of(image); });
+        EXPECT_EQ(error, row.error);
+        if (row.depth == 256) {
+            filesystem_img_t disk(path, "");
+            EXPECT_EQ(read_path(disk, (parent + "\\LAST.TXT").c_str()), "last");
+        }
+    }
+}
+
 TEST_F(fat_test, a_missing_image_is_a_file_error) {
     EXPECT_THROW(filesystem_img_t(folder / "none.img", ""), zul::file_error_t);
 }

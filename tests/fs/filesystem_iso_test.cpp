@@ -191,6 +191,68 @@ TEST_F(iso_test, damaged_images) {
     EXPECT_EQ(error_of(missing), "Unable to open file " + stdfs::absolute(missing).string());
 }
 
+// A disc whose root holds a folder D, which holds a folder D, `depth`
+// folders deep; the innermost holds LAST.TXT. Written here rather than by
+// the builder, whose own walks recurse.
+std::vector<uint8_t> nested_disc(uint32_t depth) {
+    constexpr uint32_t block = iso_builder_t::block, first = 18;
+    const uint32_t file_extent = first + depth + 1;
+    std::vector<uint8_t> image(size_t(file_extent + 1) * block, 0);
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            image[at + i] = image[at + 7 - i] = uint8_t(value >> (8 * i));
+    };
+    auto record = [&](size_t at, uint32_t extent, uint32_t size, uint8_t flags, const std::string& name) {
+        image[at] = uint8_t(33 + name.size() + (name.size() % 2 == 0));
+        put32(at + 2, extent);
+        put32(at + 10, size);
+        image[at + 25] = flags;
+        image[at + 32] = uint8_t(name.size());
+        std::copy(name.begin(), name.end(), image.begin() + at + 33);
+        return at + image[at];
+    };
+    size_t pvd = size_t(16) * block;
+    image[pvd] = 1;
+    std::copy_n("CD001", 5, image.begin() + pvd + 1);
+    image[pvd + 129] = 0x08, image[pvd + 130] = 0x08;
+    record(pvd + 156, first, block, 2, std::string(1, '\0'));
+    image[size_t(17) * block] = 255;
+    std::copy_n("CD001", 5, image.begin() + size_t(17) * block + 1);
+    for (uint32_t level = 0; level <= depth; ++level) {
+        const uint32_t extent = first + level;
+        size_t at = record(size_t(extent) * block, extent, block, 2, std::string(1, '\0'));
+        at = record(at, level ? extent - 1 : extent, block, 2, std::string(1, '\1'));
+        if (level < depth)
+            record(at, extent + 1, block, 2, "D");
+        else
+            record(at, file_extent, 4, 0, "LAST.TXT;1");
+    }
+    std::copy_n("last", 4, image.begin() + size_t(file_extent) * block);
+    return image;
+}
+
+// Folders nest 256 deep at most; a deeper disc, however deep, is damaged
+// and never takes the stack of the thread that mounts it.
+TEST_F(iso_test, folders_nested_past_the_bound_are_a_damaged_image) {
+    std::string deepest;
+    for (uint32_t level = 0; level < 256; ++level)
+        deepest += "D\\";
+    deepest += "LAST.TXT";
+    const struct row_t {
+        uint32_t depth;
+        const char* error;
+    } rows[] = {{256, "<no error>"}, {257, "Folders nested more than 256 deep"}, {4096, "Folders nested more than 256 deep"}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.depth);
+        const stdfs::path path = save(nested_disc(row.depth));
+        std::string error;
+        run_on_stack(512 * 1024, [&] { error = error_of(path); });
+        EXPECT_EQ(error, row.error);
+    }
+    filesystem_iso_t disc(save(nested_disc(256)), "");
+    EXPECT_EQ(read_path(disc, deepest.c_str()), "last");
+}
+
 TEST_F(iso_test, trailing_bytes_belong_to_track_1) {
     std::vector<uint8_t> image = iso_builder_t().build(sample_tree(), false);
     image.resize(1000000);

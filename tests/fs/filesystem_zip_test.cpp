@@ -174,6 +174,33 @@ TEST(filesystem_zip, damaged_archives_fail_to_mount) {
     }
 }
 
+// Each folder above a member is indexed with its whole path: folders nest
+// 256 deep at most, so that one long name cannot cost the square of its
+// length.
+TEST(filesystem_zip, folders_nested_past_the_bound_fail_to_mount) {
+    auto nested = [](size_t folders, const char* last) {
+        std::string name;
+        for (size_t level = 0; level < folders; ++level)
+            name += "D/";
+        return name + last;
+    };
+    archive_t deepest(build_zip({{.name = nested(256, "F.TXT"), .data = "f"}, {.name = nested(256, ""), .data = ""}}));
+    EXPECT_EQ(read_path(deepest.zip, (nested(256, "F.TXT")).c_str()), "f");
+    const struct row_t {
+        const char* name;
+        std::string member;
+    } rows[] = {
+        {"a file in 257 folders", nested(257, "F.TXT")},
+        {"the 257th folder", nested(257, "")},
+        {"the longest name a ZIP holds", nested(32767, "F")},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(error_text([&] { archive_t archive(build_zip({{.name = row.member, .data = ""}})); }),
+                  "Folders nested more than 256 deep");
+    }
+}
+
 TEST(filesystem_zip, damaged_members_fail_every_time_they_are_opened) {
     std::string huge_stored(10, 's');
     struct row_t {

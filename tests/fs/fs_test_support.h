@@ -4,6 +4,7 @@
 // reads and writes through the host and through file interfaces.
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include "fs/filesystem_base.h"
 #include "lib/exception.h"
@@ -87,6 +89,38 @@ std::string error_text(work_t&& work) {
         return error.what();
     }
     return "<no error>";
+}
+
+// Runs `work` on a thread of its own with a host stack of `bytes`, as small
+// as the stack of the thread that mounts images, and gives back what it
+// threw: a walk whose depth a file chooses overflows it instead.
+template <typename work_t>
+void run_on_stack(size_t bytes, work_t&& work) {
+    struct call_t {
+        work_t& work;
+        std::exception_ptr thrown;
+    } call{work, nullptr};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, bytes);
+    pthread_t thread;
+    const int made = pthread_create(
+        &thread, &attributes,
+        [](void* argument) -> void* {
+            auto& call = *static_cast<call_t*>(argument);
+            try {
+                call.work();
+            } catch (...) {
+                call.thrown = std::current_exception();
+            }
+            return nullptr;
+        },
+        &call);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(made, 0);
+    pthread_join(thread, nullptr);
+    if (call.thrown)
+        std::rethrow_exception(call.thrown);
 }
 
 }  // namespace fs_test

@@ -146,6 +146,36 @@ TEST_F(verifier_test_t, links_back_up_and_names_that_leave_the_folder_find_nothi
     EXPECT_EQ(verify(env.folder / "t"), strings_t{"message Unable to locate any known games in target directory."});
 }
 
+// A game is looked for at most 32 folders below the one verified, so a host
+// tree of any depth never takes the worker thread's stack.
+TEST_F(verifier_test_t, copies_deeper_than_the_bound_are_not_looked_for)
+{
+    env.add_definition("g.json", definition_json("g", {{.id = "v", .anchors = {"ANY"}, .files = {file_json("A.DAT", a)}}}));
+    auto nested = [](size_t folders) {
+        stdfs::path path;
+        for (size_t level = 0; level < folders; ++level)
+            path /= "D";
+        return path;
+    };
+    const struct row_t {
+        size_t depth;
+        strings_t found;
+    } rows[] = {
+        {32, {"g/v t/" + nested(32).string() + " -> user/install/g/v", "cleanup t"}},
+        {33, {"message Unable to locate any known games in target directory."}},
+        // create_directories makes at most 1,000 folders at once.
+        {900, {"message Unable to locate any known games in target directory."}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.depth);
+        stdfs::remove_all(env.folder / "t");
+        write_host_file(env.folder / "t" / nested(row.depth) / "A.DAT", a);
+        strings_t found;
+        fs_test::run_on_stack(256 * 1024, [&] { found = verify(env.folder / "t"); });
+        EXPECT_EQ(found, row.found);
+    }
+}
+
 TEST_F(verifier_test_t, a_batch_numbers_its_title)
 {
     std::string title, detail;

@@ -230,4 +230,20 @@ TEST(json_reader, asking_at_the_end_is_an_error)
     }
 }
 
+// Nesting is a byte a level in the reader, never a host stack frame: a
+// million open arrays, past what any stack holds in frames, read through.
+TEST(json_reader, a_million_nested_arrays_take_no_host_stack)
+{
+    constexpr size_t depth = 1'000'000;
+    const std::string text = "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    json_reader_t reader = reader_of(text);
+    size_t opened = 0, closed = 0;
+    for (reader.begin_document(); reader.type != json_item_t::end; reader.next()) {
+        opened += reader.type == json_item_t::array_begin;
+        closed += reader.type == json_item_t::array_end;
+    }
+    EXPECT_EQ(opened, depth);
+    EXPECT_EQ(closed, depth);
+}
+
 } // namespace

@@ -161,13 +161,15 @@ module_t* windows_process_t::ne_load(const dospath_t& path, uint32_t flags)
 module_t* windows_process_t::ne_load(const dospath_t& path, uint32_t flags, load_journal_t& journal,
                                      const char* missing)
 {
-    const size_t mark = journal.size();
+    const nested_load_t nested(journal, path);
+    std::vector<uint32_t>& handles = journal.handles;
+    const size_t mark = handles.size();
     try {
         return ne_map(path, flags, journal, missing);
     } catch (...) {
-        for (size_t k = journal.size(); k-- > mark;)
-            ne_unload(journal[k]);
-        journal.resize(mark);
+        for (size_t k = handles.size(); k-- > mark;)
+            ne_unload(handles[k]);
+        handles.resize(mark);
         throw;
     }
 }
@@ -216,7 +218,7 @@ module_t* windows_process_t::ne_map(const dospath_t& path, uint32_t flags, load_
     auto made = std::make_unique<module_t>(path, std::move(image), 0, ne.stack_size, ne.heap_size, 3, 0);
     module_t& module = *made;
     modules[base] = std::move(made);
-    journal.push_back(base);
+    journal.handles.push_back(base);
     instance_map16[uint16_t(base >> 12)] = uint32_t(base);
 
     ldt_t ldt(descriptor_tables);

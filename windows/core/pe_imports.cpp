@@ -72,6 +72,8 @@ module_t* windows_process_t::find_or_load_dll(const dospath_t& name, load_journa
             return candidate.get();
     try {
         return pe_load(name, 0, journal);
+    } catch (const image_nesting_error_t&) {
+        throw;
     } catch (const zul::string_exception_t&) {
         return nullptr;
     }

@@ -133,15 +133,26 @@ module_t* windows_process_t::pe_load(const dospath_t& path, uint32_t flags)
     return pe_load(path, flags, journal);
 }
 
+windows_process_t::nested_load_t::nested_load_t(load_journal_t& journal, const dospath_t& path)
+    : nesting(journal.nesting)
+{
+    if (nesting == image_nesting_bound)
+        throw image_nesting_error_t("Unable to load %s: its imports nest more than %u DLLs deep", path.c_str(),
+                                    image_nesting_bound);
+    ++nesting;
+}
+
 module_t* windows_process_t::pe_load(const dospath_t& path, uint32_t flags, load_journal_t& journal)
 {
-    const size_t mark = journal.size();
+    const nested_load_t nested(journal, path);
+    std::vector<uint32_t>& handles = journal.handles;
+    const size_t mark = handles.size();
     try {
         return pe_map(path, flags, journal);
     } catch (...) {
-        for (size_t k = journal.size(); k-- > mark;)
-            modules.erase(journal[k]);
-        journal.resize(mark);
+        for (size_t k = handles.size(); k-- > mark;)
+            modules.erase(handles[k]);
+        handles.resize(mark);
         throw;
     }
 }
@@ -200,7 +211,7 @@ module_t* windows_process_t::pe_map(const dospath_t& path, uint32_t flags, load_
         module.sections.push_back(section.record);
     module.directories = pe.directories;
     modules[base] = std::move(made);
-    journal.push_back(base);
+    journal.handles.push_back(base);
     log(log_api, "Loading module %s at %Xh\n", absolute.c_str(), base);
 
     if (has_directory(module, resource_directory))

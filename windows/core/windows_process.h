@@ -52,6 +52,7 @@
 #include "windows/thunks/structures16.h"
 
 #include "lib/dospath.h"
+#include "lib/exception.h"
 #include "lib/logger.h"
 #include "lib/safe_buffer.h"
 #include "lib/shared_budget.h"
@@ -710,9 +711,35 @@ private:
     // `most` characters for a negative length, else `length` characters.
     std::string read_characters(uint32_t& address, int64_t length, uint32_t unit, uint64_t most = UINT64_MAX);
 
-    // The handles of the modules one load and its nested loads registered,
-    // which are removed again when it fails.
-    using load_journal_t = std::vector<uint32_t>;
+    // One load and the loads its imports make: the handles of the modules
+    // they registered, which are removed again when it fails, and how deep
+    // they nest. Each DLL an import makes load nests one more load on the
+    // calling thread's host stack (about 1.5 KiB, 3.6 KiB in the sanitizer
+    // build), and a call runs on 64 KiB: a chain of a game's own DLLs deeper
+    // than `image_nesting_bound` fails as a DLL that cannot be loaded.
+    struct load_journal_t {
+        std::vector<uint32_t> handles;
+        uint32_t nesting = 0;
+    };
+    static constexpr uint32_t image_nesting_bound = 8;
+    // A load past `image_nesting_bound`: passed up through the loads that
+    // wait for it, where another failure of a DLL is taken for a missing one.
+    class image_nesting_error_t : public zul::string_exception_t {
+    public:
+        using string_exception_t::string_exception_t;
+    };
+    // Counts one load in the journal's nesting while it lasts; past the
+    // bound the load fails with `image_nesting_error_t`, naming the path.
+    class nested_load_t {
+    public:
+        nested_load_t(load_journal_t& journal, const dospath_t& path);
+        nested_load_t(const nested_load_t&) = delete;
+        nested_load_t& operator=(const nested_load_t&) = delete;
+        ~nested_load_t() { --nesting; }
+
+    private:
+        uint32_t& nesting;
+    };
     // `missing` is the error of a file that cannot be read, naming the path.
     module_t* ne_load(const dospath_t& path, uint32_t flags, load_journal_t& journal, const char* missing);
     module_t* ne_map(const dospath_t& path, uint32_t flags, load_journal_t& journal, const char* missing);

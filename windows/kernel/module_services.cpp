@@ -160,7 +160,12 @@ uint32_t windows_process_t::GetProcAddress(uint32_t hModule, uint32_t lpProcName
     const uint32_t address =
         lpProcName < 0x10000 ? module->find_ordinal(uint16_t(lpProcName)) : module->find_export(get_string(lpProcName, -1));
     load_journal_t journal;
-    const uint32_t resolved = address ? follow_forwarders(module, address, journal) : 0;
+    uint32_t resolved = 0;
+    try {
+        resolved = address ? follow_forwarders(module, address, journal) : 0;
+    } catch (const image_nesting_error_t&) {
+        // A forwarder whose DLL nests too deep leads nowhere.
+    }
     return resolved ? resolved : set_last_error(error_proc_not_found, 0);
 }
 

@@ -272,6 +272,45 @@ TEST_F(ne_loader_test, mutually_importing_dlls_load_once)
     EXPECT_EQ(dword_at(selector(*b, 1), 0), a->find_ordinal(1));
 }
 
+// Modules that import each other in a chain: each load nests the next, on
+// a call's 64 KiB host stack when a program starts another. A chain deeper
+// than 8 loads fails, however deep, and leaves none of its modules.
+TEST_F(ne_loader_test, a_chain_of_modules_nests_eight_loads_at_most)
+{
+    make_process();
+    const auto link = [](size_t k) { return "N" + std::to_string(k); };
+    const size_t before = p().modules.size();
+    const struct row_t {
+        size_t links;
+        bool loads;
+    } rows[] = {{300, false}, {9, false}, {8, true}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.links);
+        for (size_t k = 1; k <= row.links; ++k) {
+            ne_kit::module_t made;
+            made.name = link(k);
+            segment_t only = code(std::vector<uint8_t>(0x10, 0));
+            const std::string next = link(k + 1);
+            if (k < row.links)
+                only.relocations = {by_ordinal(source_t::far_pointer, {0}, next.c_str(), 1)};
+            made.segments = {only};
+            made.entries = {{1, 8}};
+            write(link(k) + ".DLL", made.build());
+        }
+        std::string error;
+        fs_test::run_on_stack(64 * 1024, [&] {
+            error = fs_test::error_text([&] { p().ne_load(dospath_t((link(1) + ".DLL").c_str()), 0); });
+        });
+        if (row.loads) {
+            EXPECT_EQ(error, "<no error>");
+            EXPECT_EQ(p().modules.size(), before + row.links);
+        } else {
+            EXPECT_EQ(error, "Unable to load N9.DLL: its imports nest more than 8 DLLs deep");
+            EXPECT_EQ(p().modules.size(), before);
+        }
+    }
+}
+
 TEST_F(ne_loader_test, resources_are_keyed_and_found)
 {
     make_process();

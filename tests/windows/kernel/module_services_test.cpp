@@ -4,11 +4,17 @@
 
 #include "tests/windows/core/thread_fixture.h"
 
+#include "tests/fs/fs_test_support.h"
+
 #include "windows/core/module.h"
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace windows_test {
 namespace {
@@ -147,6 +153,63 @@ TEST_F(module_services, load_library_searches_and_reuses)
         }
         return std::string();
     }(), HasSubstr("Unsupported LoadLibraryEx flags 8"));
+}
+
+// DLLs that import each other in a chain: each load nests the next on the
+// call's 64 KiB host stack, so a chain deeper than the loader's bound of 8
+// loads fails as a DLL that is missing, however deep, and leaves nothing.
+TEST_F(module_services, a_chain_of_dlls_nests_eight_loads_at_most)
+{
+    fs_test::temp_folder_t folder;
+    drives.mount("E:", folder.root, "", 0, false);
+    thread_process_t& p = process();
+    p.current_directory = "E:\\";
+    auto fixture = [](const std::string& name) {
+        std::ifstream file(std::string(VELMOX_PE_FIXTURES) + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    auto replace = [](std::string& bytes, const std::string& from, const std::string& to) {
+        const size_t at = bytes.find(from + '\0');
+        ASSERT_NE(at, std::string::npos) << from;
+        bytes.replace(at, from.size(), to);
+    };
+    // ring_b.dll and ring_a.dll import each other: two loads, the second one
+    // finding the first. Link k of a chain is ring_a.dll exporting ring_b and
+    // importing it from link k + 1, the last one from ring_b.dll.
+    auto link = [](size_t k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "r%05zu.dll", k);
+        return std::string(name);
+    };
+    auto make_chain = [&](size_t links) {
+        for (const char* ring : {"ring_a.dll", "ring_b.dll"})
+            fs_test::write_host_file(folder / ring, fixture(ring));
+        for (size_t k = 1; k <= links; ++k) {
+            std::string bytes = fixture("ring_a.dll");
+            replace(bytes, "ring_a", "ring_b");
+            replace(bytes, "ring_b.dll", k == links ? "ring_b.dll" : link(k + 1));
+            fs_test::write_host_file(folder / link(k), bytes);
+        }
+    };
+    const size_t modules = p.modules.size();
+    const struct row_t {
+        size_t links;
+        bool loads;
+    } rows[] = {{200, false}, {7, false}, {6, true}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.links);
+        make_chain(row.links);
+        caller->last_error = 0;
+        const uint32_t base = load("E:\\" + link(1));
+        if (row.loads) {
+            EXPECT_NE(base, 0u);
+            EXPECT_EQ(p.modules.size(), modules + row.links + 2);
+        } else {
+            EXPECT_EQ(base, 0u);
+            EXPECT_EQ(last_error(), 126u);
+            EXPECT_EQ(p.modules.size(), modules);
+        }
+    }
 }
 
 TEST_F(module_services, entry_points_attach_and_detach)
