@@ -70,10 +70,16 @@ static int is(const char* name)
     return *a == *name;
 }
 
+static DWORD destroys;
+
 static DWORD __stdcall procedure(HANDLE hwnd, DWORD message, DWORD wparam, DWORD lparam)
 {
-    if ((message == WM_USER && is("exitproc")) || (message == WM_DESTROY && is("exitdestroy")))
+    if (message == WM_USER && is("exitproc"))
         ExitThread(exit_code);
+    /* Should the thread's end destroy the window again, the code it gives
+       then is not the thread's. */
+    if (message == WM_DESTROY && is("exitdestroy"))
+        ExitThread(exit_code + destroys++);
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
