@@ -103,7 +103,8 @@ public:
     uint32_t exit_code = 0;
     // How far the thread's end has come: a second ExitThread inside the
     // first one's module notices or window messages, or a TerminateThread
-    // meanwhile, goes straight on to what is left, so an end never nests.
+    // meanwhile, goes straight on to what is left, so an end nests at most
+    // once, however the guest's procedures call back.
     enum : uint8_t { running, notifying_modules, destroying_windows };
     uint8_t exit_stage = running;
     std::atomic<uint32_t> wait_word{0};

@@ -472,8 +472,9 @@ public:
     // Boosts the first unfinished waiter of a signalled object; its wait
     // ends only when the scheduler next polls it.
     void wake_first_waiter(syncobj_t& object);
-    // Ends the calling thread: finished, its suspended calls discarded, off
-    // the thread and ready lists, its own reference given back. 0.
+    // Ends the calling thread: its windows destroyed, finished, its
+    // suspended calls unwound, off the thread and ready lists, its own
+    // reference given back. 0.
     uint32_t thread_cleanup();
     // Destroys the ending thread's windows, closing without messages those
     // that cannot be destroyed.
