@@ -79,6 +79,11 @@ void thread_t::close(uint32_t)
 {
     if (!finished)
         finish();
+    let_go_of_windows();
+}
+
+void thread_t::let_go_of_windows()
+{
     active_window.reset();
     focus_window.reset();
     capture_window.reset();

@@ -78,6 +78,9 @@ public:
     // are given up as abandoned.
     void finish();
     bool runnable(const live_handle_t<thread_t>& self, uint32_t now);
+    // Gives back the windows the thread holds: its active, focus and
+    // capture windows, those it owns (detached) and its modal dialogs.
+    void let_go_of_windows();
     // Erases the window's first entry from `thread_windows` or
     // `modal_dialogs`; false when it is not there.
     static bool remove_window(std::vector<live_handle_t<wnd_t>>& windows, const live_handle_t<wnd_t>& window);
@@ -98,6 +101,12 @@ public:
     int32_t boost = 0;
     int32_t level = 0;
     uint32_t exit_code = 0;
+    // How far the thread's end has come: a second ExitThread inside the
+    // first one's module notices or window messages, or a TerminateThread
+    // meanwhile, goes straight on to what is left, so an end nests at most
+    // once, however the guest's procedures call back.
+    enum : uint8_t { running, notifying_modules, destroying_windows };
+    uint8_t exit_stage = running;
     std::atomic<uint32_t> wait_word{0};
     uint32_t wait_all = 0;
     handle_allocation_t<event_t> queue_event;

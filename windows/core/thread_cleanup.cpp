@@ -6,16 +6,13 @@
 #include "windows/core/windows_process.h"
 #include "windows/user/window.h"
 
+#include "cpu/i386.h"
 #include "board/system.h"
 
 namespace windows {
 
-uint32_t windows_process_t::thread_cleanup()
+void windows_process_t::close_thread_windows(const live_handle_t<thread_t>& ending)
 {
-    // The call that runs this is never suspended again, so it may hold.
-    const live_handle_t<thread_t> ending = calling_thread;
-    if (!ending)
-        return 0;
     // A window that cannot be destroyed (a hook refuses, it is half gone)
     // is taken off the thread and closed without messages, so that the
     // loop always ends. A process being torn down runs no guest code, so
@@ -28,16 +25,59 @@ uint32_t windows_process_t::thread_cleanup()
         if (!ending->thread_windows.empty() && ending->thread_windows.front().base() == window.base())
             abandon_window(window);
     }
-    ending->finish();
-    // The suspended calls can never resume; the one running this is left
-    // to its dispatcher.
+}
+
+void windows_process_t::drop_suspended_calls(const live_handle_t<thread_t>& ending, bool own)
+{
     const zul::cothread_manager_t::cothread_t* const running = machine->cothreads.current;
-    while (!ending->call_stack.empty()) {
-        call_record_t* const record = ending->call_stack.back();
-        ending->call_stack.pop_back();
-        if (record->cothread != running)
-            owner->remove_call_record(record);
+    const auto drop_all = [&] {
+        while (!ending->call_stack.empty()) {
+            call_record_t* const record = ending->call_stack.back();
+            ending->call_stack.pop_back();
+            if (record->cothread != running)
+                owner->remove_call_record(record);
+        }
+    };
+    if (own) {
+        drop_all();
+        return;
     }
+    // The frames unwind on the ending thread's registers (a stack block a
+    // handler took gives back its room there), not on those of the thread
+    // that ends it, which the CPU holds and gets back.
+    const i386::i386_registers_t ender = *cpu;
+    static_cast<i386::i386_registers_t&>(*cpu) = ending->saved_registers;
+    drop_all();
+    static_cast<i386::i386_registers_t&>(*cpu) = ender;
+    cpu->select_handler_table();
+}
+
+uint32_t windows_process_t::thread_cleanup()
+{
+    // The call that runs this is never suspended again, so it may hold.
+    const live_handle_t<thread_t> ending = calling_thread;
+    if (!ending)
+        return 0;
+    // A thread that ends itself gets its windows' last messages on its own
+    // stack, once. Another thread's end runs none of its code: the CPU and
+    // the calls that guest code would return to are the ender's. Its
+    // windows, and those that a nested end finds, go once `finish` has
+    // taken their procedures and the thread's hooks.
+    const bool own = !stopping && owner->running_thread.base() == ending.base();
+    if (own && ending->exit_stage != thread_t::destroying_windows) {
+        ending->exit_stage = thread_t::destroying_windows;
+        close_thread_windows(ending);
+    }
+    ending->exit_stage = thread_t::destroying_windows;
+    ending->finish();
+    // The suspended calls can never resume; unwound, their handlers let go
+    // of what they hold, a modal loop among them. The one running this is
+    // left to its dispatcher.
+    drop_suspended_calls(ending, own);
+    close_thread_windows(ending);
+    // Nothing of them stays held for the thread's handles: the dialogs of
+    // its unwound modal loops are gone with the rest.
+    ending->let_go_of_windows();
     remove_thread_entry(threads, ending);
     owner->remove_ready_thread(ending.handle());
     ending->release(ending.handle());
@@ -47,13 +87,18 @@ uint32_t windows_process_t::thread_cleanup()
     return 0;
 }
 
+// A thread that has ended keeps the code it ended with, and one that has
+// begun to end the code of its ExitThread.
 uint32_t windows_process_t::TerminateThread(uint32_t thread_handle, uint32_t exit_code)
 {
     handle_base_t* const object = handles->lookup(thread_handle);
     if (!object || object->type != thread_t::handle_type)
         return 0;
     auto* const target = static_cast<thread_t*>(object);
-    target->exit_code = exit_code;
+    if (target->finished)
+        return 1;
+    if (target->exit_stage == thread_t::running)
+        target->exit_code = exit_code;
     const live_handle_t<thread_t> caller = std::exchange(calling_thread, {thread_handle, target});
     thread_cleanup();
     // A thread that ended itself has no caller to come back to.

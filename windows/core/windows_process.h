@@ -473,9 +473,16 @@ public:
     // Boosts the first unfinished waiter of a signalled object; its wait
     // ends only when the scheduler next polls it.
     void wake_first_waiter(syncobj_t& object);
-    // Ends the calling thread: finished, its suspended calls discarded, off
-    // the thread and ready lists, its own reference given back. 0.
+    // Ends the calling thread: its windows destroyed, finished, its
+    // suspended calls unwound, off the thread and ready lists, its own
+    // reference given back. 0.
     uint32_t thread_cleanup();
+    // Destroys the ending thread's windows, closing without messages those
+    // that cannot be destroyed.
+    void close_thread_windows(const live_handle_t<thread_t>& ending);
+    // Unwinds the ending thread's suspended calls, all but the running one;
+    // `own` when the CPU holds the ending thread's registers.
+    void drop_suspended_calls(const live_handle_t<thread_t>& ending, bool own);
 
     // Code that can be suspended below (waits, yields, guest calls, host
     // jobs) may hold host objects across the switch: a dying thread's calls

@@ -132,6 +132,10 @@ uint32_t windows_process_t::FreeLibrary(uint32_t hLibModule)
     module_t* module = hLibModule ? find_module(hLibModule, 0) : nullptr;
     if (!module)
         return set_last_error(error_invalid_handle, 0);
+    // The program's own image is never unloaded, nor its entry called as a
+    // DLL's: it would run the program again inside itself.
+    if (module->base() == main_module)
+        return 1;
     if (module->load_count != 0)
         --module->load_count;
     if (module->load_count != 0 || module->emulated)

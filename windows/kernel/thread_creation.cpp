@@ -109,10 +109,15 @@ uint32_t windows_process_t::__InternalThreadAttach()
     return 0;
 }
 
+// An ExitThread inside the modules' notices or the windows' last messages
+// of an earlier one keeps that one's code and goes on with its end.
 uint32_t windows_process_t::ExitThread(uint32_t dwExitCode)
 {
-    calling_thread->exit_code = dwExitCode;
-    run_dll_entry_points(dll_thread_detach);
+    if (calling_thread && calling_thread->exit_stage == thread_t::running) {
+        calling_thread->exit_stage = thread_t::notifying_modules;
+        calling_thread->exit_code = dwExitCode;
+        run_dll_entry_points(dll_thread_detach);
+    }
     return thread_cleanup();
 }
 

@@ -79,8 +79,11 @@ uint32_t windows_process_t::send_message(uint32_t hwnd, uint32_t msg, uint32_t w
     if (log_api->level >= 2)
         log(log_api, "Send cross-thread(%Xh) msg: %Xh, %s, %Xh, %Xh\n", receiver.handle(), hwnd, message_name(msg),
             wparam, lparam);
+    // A thread whose windows go as it ends waits for no reply: the other
+    // thread may be waiting for its end, and a terminated one has no call
+    // of its own to wait in.
     const live_handle_t<thread_t> self = calling_thread;
-    const bool waits = callback == wait_for_result && self;
+    const bool waits = callback == wait_for_result && self && self->exit_stage != thread_t::destroying_windows;
     uint32_t serial = 0;
     if (waits) {
         serial = ++next_send_serial;
