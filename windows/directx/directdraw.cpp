@@ -6,6 +6,7 @@
 #include "windows/user/window.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace windows {
 
@@ -66,11 +67,19 @@ void directdraw_t::drop_surface_memory()
 
 void drop_surface_chain_memory(dd_surface_t& surface)
 {
-    surface.pixels.resize(0, true);
-    if (surface.zbuffer)
-        drop_surface_chain_memory(*surface.zbuffer.object());
-    if (surface.back_buffer)
-        drop_surface_chain_memory(*surface.back_buffer.object());
+    // A program may attach z buffers to each other, or one to itself, so the
+    // chain is walked from a list of its own, a step for each link at most
+    // twice round the machine's handles, and never on the host stack.
+    std::vector<dd_surface_t*> pending{&surface};
+    for (uint32_t step = 0; !pending.empty() && step < 2 * handle_table_t::slot_count; ++step) {
+        dd_surface_t* const at = pending.back();
+        pending.pop_back();
+        at->pixels.resize(0, true);
+        if (at->back_buffer)
+            pending.push_back(at->back_buffer.object());
+        if (at->zbuffer)
+            pending.push_back(at->zbuffer.object());
+    }
 }
 
 live_handle_t<directdraw_t> windows_process_t::create_directdraw() { return handles->create<directdraw_t>(); }

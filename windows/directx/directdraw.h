@@ -77,7 +77,7 @@ private:
 void drop_top_level_surfaces(const handle_table_t& table);
 
 // Frees the memory of a surface, of its z buffer and, in turn, of their back
-// buffers: the chain is lost until restored.
+// buffers and z buffers: the chain is lost until restored.
 void drop_surface_chain_memory(dd_surface_t& surface);
 
 } // namespace windows

@@ -6,6 +6,7 @@
 
 #include "windows/core/handle_table.h"
 #include "windows/directx/dd_palette.h"
+#include "windows/directx/directdraw.h"
 #include "windows/directx/interface_ids.h"
 
 #include <cstring>
@@ -345,6 +346,25 @@ TEST_F(surfaces_test, attachments_are_found_by_caps_and_go_without_references)
     EXPECT_EQ(call_method(primary, slot::flip, {0, 0}), windows::dderr_invalidobject);
     put32(at(0x100), ddscaps_backbuffer | ddscaps_zbuffer);
     EXPECT_EQ(call_method(primary, slot::get_attached, {at(0x100), at(0x110)}), windows::e_invalidarg);
+}
+
+TEST_F(surfaces_test, z_buffers_attached_in_a_ring_or_to_themselves_are_lost_once)
+{
+    set_mode(640, 480, 16);
+    const uint32_t primary = make(request(ddscaps_primary | ddscaps_flip | ddscaps_complex));
+    const uint32_t first = make(request(ddscaps_zbuffer, 64, 64, 16));
+    const uint32_t second = make(request(ddscaps_zbuffer, 64, 64, 16));
+    const uint32_t alone = make(request(ddscaps_zbuffer, 64, 64, 16));
+    EXPECT_EQ(call_method(primary, slot::add_attached, {first}), windows::dd_ok);
+    EXPECT_EQ(call_method(first, slot::add_attached, {second}), windows::dd_ok);
+    EXPECT_EQ(call_method(second, slot::add_attached, {first}), windows::dd_ok);
+    EXPECT_EQ(call_method(alone, slot::add_attached, {alone}), windows::dd_ok);
+    windows::drop_surface_chain_memory(*surface(primary));
+    for (const uint32_t each : {primary, first, second})
+        EXPECT_EQ(call_method(each, slot::is_lost, {}), windows::dderr_surfacelost);
+    EXPECT_EQ(call_method(alone, slot::is_lost, {}), windows::dd_ok);
+    object()->drop_surface_memory();
+    EXPECT_EQ(call_method(alone, slot::is_lost, {}), windows::dderr_surfacelost);
 }
 
 TEST_F(surfaces_test, releasing_the_primary_releases_its_back_buffer)
