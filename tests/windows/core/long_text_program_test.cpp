@@ -67,9 +67,9 @@ TEST_P(long_text_program_test, the_call_holds_the_text_at_most_once_and_within_t
 // line longer than Windows takes, MCIERR_OUT_OF_MEMORY (108h) for an MCI
 // command, ERROR_NO_SYSTEM_RESOURCES (5AAh) for a value the registry file
 // cannot hold, ERROR_INVALID_PARAMETER (57h) for a key path longer than
-// any kept; CSTR_EQUAL (2), lstrcmp's 0 and the text's length for the
-// calls that compare or measure it in place; no window of the name. The
-// texts drawn and measured take the text at its size, past the bound.
+// any kept; CSTR_EQUAL (2), lstrcmp's 0, the text's length and its extent
+// for the calls that compare or measure it in place; no window of the
+// name. TextOut takes the text it draws at its size, past the bound.
 INSTANTIATE_TEST_SUITE_P(
     calls, long_text_program_test,
     testing::Values(long_text_case_t{"winexec", " result=00000000 error=000000ce\r\n"},
@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                     long_text_case_t{"writeprofile", " result=00000000 error=000005aa\r\n"},
                     long_text_case_t{"regcreatekey", " result=00000057 error=00000000\r\n"},
                     long_text_case_t{"outputdebug", " result=00000000 error=00000000\r\n"},
-                    long_text_case_t{"textout", ""}, long_text_case_t{"textextent", ""},
+                    long_text_case_t{"textout", ""},
+                    long_text_case_t{"textextent", " result=00000001 error=00000000\r\n"},
                     long_text_case_t{"findwindow", " result=00000000 error=00000000\r\n"},
                     long_text_case_t{"lstrlen", " result=08000000 error=00000000\r\n"},
                     long_text_case_t{"createfile", " result=ffffffff error=000000ce\r\n"},
