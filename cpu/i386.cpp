@@ -8,6 +8,7 @@
 
 #include "cpu/live_cpus.h"
 #include "lib/exception.h"
+#include "lib/host_memory_error.h"
 #include "lib/host_memory_guard.h"
 
 namespace i386 {
@@ -72,7 +73,9 @@ void capture_exception(i386_t& cpu) noexcept
     } catch (const i386_exception_t& fault) {
         cpu.report_exception(fault);
     } catch (const std::exception& error) {
-        cpu.report_exception(i386_exception_t{2, 0}, error.what());
+        // The text goes on without its type: a refused host allocation or
+        // thread keeps the host memory text.
+        cpu.report_exception(i386_exception_t{2, 0}, zul::failure_text(error));
     } catch (...) {
         cpu.report_exception(i386_exception_t{2, 0}, "Unexpected exception");
     }

@@ -35,8 +35,18 @@ bool dos_t::start_job(i386::i386_t& cpu, std::function<bool()> work, std::functi
                 promise->set_exception(std::current_exception());
             }
         };
-        if (!worker.joinable())
-            worker = std::thread(&dos_t::run_worker, this);
+        // A worker the host has no room to start ends the game: the job
+        // goes with its promise, so that nothing waits for it.
+        if (!worker.joinable()) {
+            try {
+                worker = std::thread(&dos_t::run_worker, this);
+            } catch (...) {
+                worker_task = nullptr;
+                pending_job = {};
+                pending_completion = nullptr;
+                throw;
+            }
+        }
     }
     worker_wake.notify_one();
     park(cpu);

@@ -2,6 +2,7 @@
 #include "audio/devices/midi.h"
 #include "dos/cdrom.h"
 #include "host/os_interface_sdl_base.h"
+#include "lib/host_memory_error.h"
 #include "lib/utf.h"
 #include "board/system.h"
 
@@ -38,12 +39,20 @@ void os_interface_sdl_base_t::audio_callback(void* userdata, uint8_t* stream, in
     float* samples = reinterpret_cast<float*>(stream);
     system_t* machine = host.system.load();
     if (!host.paused.load() && machine && machine->state.load() == 0 && machine->audio) {
-        machine->audio->pull(samples, frames);
-        if (frames > 0) {
-            host.last_sample_left = samples[2 * (frames - 1)];
-            host.last_sample_right = samples[2 * (frames - 1) + 1];
+        // Nothing may leave the audio library's thread: a failure (a host
+        // allocation refused) ends the game with its text, and the output
+        // holds its level meanwhile.
+        try {
+            machine->audio->pull(samples, frames);
+            if (frames > 0) {
+                host.last_sample_left = samples[2 * (frames - 1)];
+                host.last_sample_right = samples[2 * (frames - 1) + 1];
+            }
+            return;
+        } catch (const std::exception& failure) {
+            host.set_error_text(zul::failure_text(failure));
+            machine->request_stop(2);
         }
-        return;
     }
     // Holding the last level avoids a click when the game pauses or stops.
     for (uint32_t i = 0; i < frames; ++i) {

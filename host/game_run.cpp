@@ -6,6 +6,7 @@
 #include "host/shortcut_text.h"
 #include "host/ui_texture_sdl.h"
 #include "lib/config_file.h"
+#include "lib/host_memory_error.h"
 #include "board/keyboard.h"
 #include "board/system.h"
 
@@ -121,7 +122,11 @@ run_result_t os_interface_sdl_base_t::run(const char* launch_text)
 {
     if (emulation_thread.joinable())
         emulation_thread.join();
-    emulation_thread = std::thread(&os_interface_sdl_base_t::emulation_thread_main, this, string_t(launch_text));
+    try {
+        emulation_thread = std::thread(&os_interface_sdl_base_t::emulation_thread_main, this, string_t(launch_text));
+    } catch (const std::system_error& failure) {
+        return {false, zul::failure_text(failure)};
+    }
 
     for (;;) {
         system_t* machine = system.load();
@@ -164,7 +169,7 @@ run_result_t os_interface_sdl_base_t::run(const char* launch_text)
             }
         }
     } catch (const std::exception& failure) {
-        set_error_text(failure.what());
+        set_error_text(zul::failure_text(failure));
     } catch (...) {
         report_unexpected_exception();
         set_error_text("An unexpected exception occurred.");
@@ -187,7 +192,7 @@ void os_interface_sdl_base_t::emulation_thread_main(string_t launch_text)
     try {
         system.load()->execute(launch_text.c_str());
     } catch (const std::exception& failure) {
-        set_error_text(failure.what());
+        set_error_text(zul::failure_text(failure));
     } catch (...) {
         report_unexpected_exception();
         set_error_text("An unexpected exception occurred.");

@@ -89,6 +89,12 @@ uint64_t resident_bytes(const guest_span_t& span)
     return pages * page;
 }
 
+std::atomic<uint64_t>& copied_bytes()
+{
+    static std::atomic<uint64_t> bytes{0};
+    return bytes;
+}
+
 } // namespace
 
 void host_memory_guard_t::add_guest_span(const void* start, uint64_t length)
@@ -130,6 +136,15 @@ void host_memory_guard_t::check()
 {
     if (count() > bound())
         throw host_memory_error_t();
+}
+
+void host_memory_guard_t::note_copied(uint64_t bytes)
+{
+    std::atomic<uint64_t>& copied = copied_bytes();
+    if (copied.fetch_add(bytes, std::memory_order_relaxed) + bytes < check_step)
+        return;
+    copied.store(0, std::memory_order_relaxed);
+    check();
 }
 
 } // namespace zul

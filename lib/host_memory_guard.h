@@ -5,7 +5,9 @@
 // own memory (their RAM, a Windows program's committed pages), has one
 // bound for the whole process. The machines' run loops check it a few
 // times a second, so that no allocation path needs to know of it; past it
-// the game ends as on a failed host allocation.
+// the game ends as on a failed host allocation. A call runs to its end
+// between two of those checks: where the host copies guest memory in bulk
+// inside a call, it counts the bytes, and the guard looks once a step.
 
 #include <cstdint>
 
@@ -18,6 +20,9 @@ public:
     static constexpr uint64_t default_bound = uint64_t(4) << 30;
     // How often the run loops check, in checks a second.
     static constexpr uint32_t checks_per_second = 4;
+    // The bytes copied in bulk between two looks inside a call: what one
+    // call can take past the bound before it is seen.
+    static constexpr uint64_t check_step = uint64_t(16) << 20;
 
     // Guest memory the count leaves out while it is registered: the
     // machines register it as they make it and take it out before they free
@@ -39,6 +44,12 @@ public:
 
     // Throws host_memory_error_t when the count is past the bound.
     static void check();
+
+    // Host work that has copied `bytes` in bulk (guest memory into host
+    // memory, on any thread): checks once the copies since the last look
+    // reach check_step. A caller notes pieces, never less than a page or so
+    // at a time, so that small reads pay nothing.
+    static void note_copied(uint64_t bytes);
 };
 
 } // namespace zul

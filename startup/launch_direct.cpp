@@ -1,6 +1,7 @@
 #include "game/game_preparation.h"
 #include "host_port/os_interface.h"
 #include "lib/exception.h"
+#include "lib/host_memory_error.h"
 #include "startup/launch.h"
 
 namespace {
@@ -59,9 +60,19 @@ void launch_direct(command_line_t& command_line, const std::filesystem::path* in
     game.prepare();
     std::unique_ptr<launch_machine_t> machine = build_launch_machine(game);
     apply_log_options(command_line, *machine);
-    if (!host.start_system(machine->system()))
-        throw zul::string_exception_t("Error starting system.");
-    const run_result_t result = host.run(game.launch.c_str());
+    run_result_t result;
+    try {
+        if (!host.start_system(machine->system()))
+            throw zul::string_exception_t("Error starting system.");
+        result = host.run(game.launch.c_str());
+    } catch (const std::exception& failure) {
+        // The game's start needs threads and memory of the host (the
+        // window's, the sound's, the machine's): one refused ends the game
+        // as every refusal of the host does.
+        if (std::string_view(zul::failure_text(failure)) == zul::host_memory_error_t::text)
+            throw zul::host_memory_error_t();
+        throw;
+    }
     host.stop_system(!result.restart);
     if (!result.error.empty())
         throw zul::string_exception_t(std::string_view(result.error.c_str()));

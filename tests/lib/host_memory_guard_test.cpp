@@ -65,4 +65,19 @@ TEST(host_memory_guard, guest_spans_leave_the_count)
     munmap(span, bytes);
 }
 
+// Bulk copies inside a call are seen once a step: no look before the
+// copies reach check_step, a look when they do.
+TEST(host_memory_guard, bulk_copies_are_checked_once_a_step)
+{
+    const uint64_t bound = host_memory_guard_t::bound();
+    host_memory_guard_t::set_bound(~uint64_t{0});
+    // Whatever was noted before: the copies start again from nothing.
+    host_memory_guard_t::note_copied(host_memory_guard_t::check_step);
+    host_memory_guard_t::set_bound(1);
+    EXPECT_NO_THROW(host_memory_guard_t::note_copied(host_memory_guard_t::check_step - 1));
+    EXPECT_THROW(host_memory_guard_t::note_copied(1), zul::host_memory_error_t);
+    EXPECT_NO_THROW(host_memory_guard_t::note_copied(4096));
+    host_memory_guard_t::set_bound(bound);
+}
+
 } // namespace

@@ -174,7 +174,8 @@ void windows_process_t::run_api_call(call_record_t& record, const api_table_entr
     } catch (const std::bad_alloc&) {
         error_text = zul::host_memory_error_t().what();
     } catch (const std::exception& error) {
-        error_text = *error.what() ? error.what() : "An unhandled exception has occurred.";
+        const char* const text = zul::failure_text(error);
+        error_text = *text ? text : "An unhandled exception has occurred.";
     } catch (const call_dropped_t&) {
         // The record is off its thread's call stack already.
         throw;

@@ -66,6 +66,7 @@ constexpr uint32_t mmsyserr_invalparam = 11;
 // MCI errors.
 constexpr uint32_t mcierr_unrecognized_command = 0x105;
 constexpr uint32_t mcierr_invalid_device_name = 0x107;
+constexpr uint32_t mcierr_out_of_memory = 0x108;
 constexpr uint32_t mcierr_missing_command_string = 0x10B;
 constexpr uint32_t mcierr_unsupported_function = 0x112;
 constexpr uint32_t mcierr_file_not_found = 0x113;

@@ -5,9 +5,12 @@
 
 #include "cpu/guest_access.h"
 #include "cpu/i386.h"
+#include "lib/host_memory_guard.h"
 #include "windows/core/cp1252.h"
+#include "windows/core/ustring.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace windows {
@@ -15,28 +18,24 @@ namespace windows {
 namespace {
 
 constexpr uint32_t page_size = 0x1000;
-// Texts are read in pieces of at most this size, never across a page: most
-// are short, and a piece past the terminator is copied for nothing.
-constexpr uint32_t read_piece = 0x200;
+// Texts are scanned in pieces of this size at first, never across a page:
+// most are short, and a piece past the terminator is copied for nothing.
+// A longer text goes on in pieces twice as large each time one fills, up to
+// a page.
+constexpr uint32_t first_piece = 0x200;
+// The characters decoded at a time into host text.
+constexpr uint32_t decode_piece = 0x800;
 
 template <bool wide>
 constexpr uint32_t unit_bytes = wide ? 2 : 1;
 
-// Guest bytes of whole characters as host text, written in place: texts
-// reach tens of MiB, and unoptimised builds pay for each push_back.
 template <bool wide>
-zul::string_t<char16_t> decode(const std::string& raw)
+char16_t decode_unit(const uint8_t* bytes)
 {
-    zul::string_t<char16_t> text(raw.size() / unit_bytes<wide>, u'\0');
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(raw.data());
-    char16_t* out = text.data();
-    for (size_t k = 0, count = text.size(); k < count; ++k) {
-        if constexpr (wide)
-            out[k] = char16_t(bytes[2 * k] | bytes[2 * k + 1] << 8);
-        else
-            out[k] = cp1252_to_unicode(bytes[k]);
-    }
-    return text;
+    if constexpr (wide)
+        return char16_t(bytes[0] | bytes[1] << 8);
+    else
+        return cp1252_to_unicode(bytes[0]);
 }
 
 // Host text as guest bytes, with `count` characters of it.
@@ -60,6 +59,19 @@ void terminate(std::vector<uint8_t>& bytes)
 }
 
 } // namespace
+
+// A claimed length is the guest's to choose: its pages are touched one byte
+// each before a buffer of that size is had, so that a length past the
+// guest's memory faults at its first missing byte and takes nothing.
+void windows_process_t::touch_pages(uint32_t address, uint64_t size)
+{
+    if (size <= page_size)
+        return;
+    for (uint64_t at = address; at < uint64_t(address) + size; at = (at | (page_size - 1)) + 1) {
+        uint8_t byte = 0;
+        read_guest(uint32_t(at), &byte, 1);
+    }
+}
 
 // The paged block routines go on after a missing page and leave the fault
 // of its last access: a touch of each page first raises the fault of the
@@ -85,6 +97,10 @@ void windows_process_t::read_guest(uint32_t address, void* destination, uint32_t
     cpu->memory_read_block(static_cast<uint8_t*>(destination), address, size, false);
     if (!cpu->flat)
         i386::throw_recorded_fault(*cpu);
+    // A block of more than a page is a bulk copy, which the host memory
+    // guard counts; the texts' pieces count themselves.
+    if (size > page_size)
+        zul::host_memory_guard_t::note_copied(size);
 }
 
 void windows_process_t::write_guest(uint32_t address, const void* source, uint32_t size)
@@ -98,34 +114,85 @@ void windows_process_t::write_guest(uint32_t address, const void* source, uint32
         i386::throw_recorded_fault(*cpu);
 }
 
-// Read piece by piece within pages: a long or unterminated text faults where
-// the guest's memory ends, without a host buffer of its claimed length.
-std::string windows_process_t::read_characters(uint32_t& address, int64_t length, uint32_t unit, uint64_t most)
+// Scanned in place piece by piece within pages: a long or unterminated
+// text faults where the guest's memory ends, and nothing of it is kept.
+uint64_t windows_process_t::count_characters(uint32_t address, uint32_t unit, uint64_t most)
 {
-    std::string raw;
-    uint8_t page[read_piece];
-    const uint64_t wanted = length >= 0 ? uint64_t(length) * unit : most == UINT64_MAX ? most : most * unit;
-    while (raw.size() < wanted) {
-        const uint32_t room = std::min(read_piece, page_size - (address & (page_size - 1)));
-        const uint32_t count = uint32_t(std::min<uint64_t>(room, wanted - raw.size()));
-        read_guest(address, page, count);
-        const size_t before = raw.size();
-        raw.append(reinterpret_cast<const char*>(page), count);
-        address += count;
-        if (length >= 0)
-            continue;
-        // A terminator is a whole character of zero bytes, at a character
-        // boundary (one may straddle two pages).
-        const char* piece = raw.data();
-        for (size_t at = before - before % unit; at + unit <= raw.size(); at += unit) {
-            if (piece[at] == 0 && (unit == 1 || piece[at + 1] == 0)) {
-                address -= uint32_t(raw.size() - (at + unit));
-                raw.resize(at);
-                return raw;
+    uint8_t piece[page_size];
+    const uint64_t wanted = most == UINT64_MAX ? most : most * unit;
+    uint32_t limit = first_piece;
+    // A wide character may straddle two pieces: its first byte waits here.
+    bool straddling = false;
+    bool first_zero = false;
+    for (uint64_t scanned = 0; scanned < wanted;) {
+        const uint32_t at = uint32_t(address + scanned);
+        const uint32_t room = std::min(limit, page_size - (at & (page_size - 1)));
+        const uint32_t count = uint32_t(std::min<uint64_t>(room, wanted - scanned));
+        read_guest(at, piece, count);
+        uint32_t k = 0;
+        if (straddling) {
+            if (first_zero && piece[0] == 0)
+                return (scanned - 1) / unit;
+            straddling = false;
+            k = 1;
+        }
+        if (unit == 1) {
+            if (const void* zero = std::memchr(piece, 0, count))
+                return scanned + uint64_t(static_cast<const uint8_t*>(zero) - piece);
+        } else {
+            for (; k + 2 <= count; k += 2)
+                if (piece[k] == 0 && piece[k + 1] == 0)
+                    return (scanned + k) / 2;
+            if (k < count) {
+                straddling = true;
+                first_zero = piece[k] == 0;
             }
         }
+        if (count == limit)
+            limit = std::min(2 * limit, page_size);
+        scanned += count;
+    }
+    return most;
+}
+
+// One host buffer at the text's own size, filled a piece at a time: its
+// pages become the host's as the copy reaches them, which the host memory
+// guard sees.
+std::string windows_process_t::read_characters(uint32_t address, uint64_t count, uint32_t unit)
+{
+    std::string raw;
+    const uint64_t bytes = count * unit;
+    touch_pages(address, bytes);
+    raw.reserve(bytes);
+    uint8_t piece[page_size];
+    for (uint64_t done = 0; done < bytes;) {
+        const uint32_t size = uint32_t(std::min<uint64_t>(page_size, bytes - done));
+        read_guest(uint32_t(address + done), piece, size);
+        raw.append(reinterpret_cast<const char*>(piece), size);
+        done += size;
+        zul::host_memory_guard_t::note_copied(size);
     }
     return raw;
+}
+
+template <bool wide>
+zul::string_t<char16_t> windows_process_t::read_text(uint32_t address, uint64_t count)
+{
+    zul::string_t<char16_t> text;
+    touch_pages(address, count * unit_bytes<wide>);
+    text.reserve(count);
+    uint8_t piece[decode_piece * unit_bytes<wide>];
+    char16_t units[decode_piece];
+    for (uint64_t done = 0; done < count;) {
+        const uint32_t size = uint32_t(std::min<uint64_t>(decode_piece, count - done));
+        read_guest(uint32_t(address + done * unit_bytes<wide>), piece, size * unit_bytes<wide>);
+        for (uint32_t k = 0; k < size; ++k)
+            units[k] = decode_unit<wide>(piece + k * unit_bytes<wide>);
+        text.append(units, size);
+        done += size;
+        zul::host_memory_guard_t::note_copied(size * sizeof(char16_t));
+    }
+    return text;
 }
 
 template <bool wide>
@@ -139,7 +206,8 @@ zul::string_t<char16_t> windows_process_t::get_ustring(uint32_t address, int32_t
             number.push_back(char16_t(digit));
         return number;
     }
-    return decode<wide>(read_characters(address, length, unit_bytes<wide>));
+    const uint64_t count = length >= 0 ? uint64_t(length) : count_characters(address, unit_bytes<wide>);
+    return read_text<wide>(address, count);
 }
 
 template <bool wide>
@@ -147,20 +215,105 @@ bool windows_process_t::get_ustring_within(uint32_t address, size_t most, zul::s
 {
     if (address <= 0xFFFF) {
         text = get_ustring<wide>(address, -1);
-    } else {
-        const std::string raw = read_characters(address, -1, unit_bytes<wide>, uint64_t(most) + 1);
-        if (raw.size() > uint64_t(most) * unit_bytes<wide>)
-            return false;
-        text = decode<wide>(raw);
+        return text.size() <= most;
     }
-    return text.size() <= most;
+    const uint64_t count = count_characters(address, unit_bytes<wide>, uint64_t(most) + 1);
+    if (count > most)
+        return false;
+    text = read_text<wide>(address, count);
+    return true;
+}
+
+template <bool wide>
+uint64_t windows_process_t::ustring_length(uint32_t address)
+{
+    if (address <= 0xFFFF)
+        return get_ustring<wide>(address, -1).size();
+    return count_characters(address, unit_bytes<wide>);
+}
+
+// Both texts read a piece at a time in step, to their first difference:
+// neither is copied to the host, however long.
+template <bool wide>
+int32_t windows_process_t::compare_ustrings(uint32_t first, int32_t first_length, uint32_t second,
+                                            int32_t second_length, bool fold)
+{
+    if ((first != 0 && first <= 0xFFFF) || (second != 0 && second <= 0xFFFF)) {
+        const zul::string_t<char16_t> a = get_ustring<wide>(first, first_length);
+        const zul::string_t<char16_t> b = get_ustring<wide>(second, second_length);
+        const size_t common = std::min(a.size(), b.size());
+        for (size_t k = 0; k < common; ++k) {
+            const char16_t x = fold ? fold_ascii(a[k]) : a[k];
+            const char16_t y = fold ? fold_ascii(b[k]) : b[k];
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    }
+    // The characters of one text in turn, -1 past its end.
+    struct reader_t {
+        reader_t(windows_process_t& process, uint32_t address, int32_t length)
+            : process(process), address(address), left(length < 0 ? UINT64_MAX : uint64_t(length))
+        {
+        }
+
+        windows_process_t& process;
+        uint32_t address;
+        // UINT64_MAX: to the terminator.
+        uint64_t left;
+        uint8_t piece[first_piece];
+        uint32_t have = 0;
+        uint32_t at = 0;
+
+        int32_t next()
+        {
+            if (left == 0 || address == 0)
+                return -1;
+            if (at == have) {
+                // Within the page, but for a wide character that straddles
+                // two, which both hold.
+                uint32_t room = std::min(first_piece, page_size - (address & (page_size - 1)));
+                room = room < unit_bytes<wide> ? unit_bytes<wide> : room - room % unit_bytes<wide>;
+                if (left != UINT64_MAX)
+                    room = uint32_t(std::min<uint64_t>(room, left * unit_bytes<wide>));
+                process.read_guest(address, piece, room);
+                address += room;
+                have = room;
+                at = 0;
+            }
+            const char16_t unit = decode_unit<wide>(piece + at);
+            at += unit_bytes<wide>;
+            if (left != UINT64_MAX) {
+                --left;
+            } else if (unit == 0) {
+                left = 0;
+                return -1;
+            }
+            return unit;
+        }
+    };
+    reader_t a(*this, first, first_length);
+    reader_t b(*this, second, second_length);
+    for (;;) {
+        int32_t x = a.next();
+        int32_t y = b.next();
+        if (fold) {
+            x = x < 0 ? x : fold_ascii(char16_t(x));
+            y = y < 0 ? y : fold_ascii(char16_t(y));
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x < 0)
+            return 0;
+    }
 }
 
 zul::string_t<char> windows_process_t::get_string(uint32_t address, int32_t length)
 {
     if (address == 0 || length == 0)
         return {};
-    return zul::string_t<char>(read_characters(address, length, 1));
+    const uint64_t count = length >= 0 ? uint64_t(length) : count_characters(address, 1);
+    return zul::string_t<char>(read_characters(address, count, 1));
 }
 
 template <bool wide>
@@ -204,10 +357,11 @@ std::vector<zul::string_t<char16_t>> windows_process_t::get_ustring_list(uint32_
     if (address == 0)
         return list;
     for (;;) {
-        zul::string_t<char16_t> text = decode<wide>(read_characters(address, -1, unit_bytes<wide>));
-        if (text.empty())
+        const uint64_t count = count_characters(address, unit_bytes<wide>);
+        if (count == 0)
             return list;
-        list.push_back(std::move(text));
+        list.push_back(read_text<wide>(address, count));
+        address += uint32_t((count + 1) * unit_bytes<wide>);
     }
 }
 
@@ -247,6 +401,10 @@ template zul::string_t<char16_t> windows_process_t::get_ustring<false>(uint32_t,
 template zul::string_t<char16_t> windows_process_t::get_ustring<true>(uint32_t, int32_t);
 template bool windows_process_t::get_ustring_within<false>(uint32_t, size_t, zul::string_t<char16_t>&);
 template bool windows_process_t::get_ustring_within<true>(uint32_t, size_t, zul::string_t<char16_t>&);
+template uint64_t windows_process_t::ustring_length<false>(uint32_t);
+template uint64_t windows_process_t::ustring_length<true>(uint32_t);
+template int32_t windows_process_t::compare_ustrings<false>(uint32_t, int32_t, uint32_t, int32_t, bool);
+template int32_t windows_process_t::compare_ustrings<true>(uint32_t, int32_t, uint32_t, int32_t, bool);
 template uint32_t windows_process_t::put_ustring<false>(uint32_t, uint32_t, const zul::string_t<char16_t>&);
 template uint32_t windows_process_t::put_ustring<true>(uint32_t, uint32_t, const zul::string_t<char16_t>&);
 template int32_t windows_process_t::get_char<false>(uint32_t&);

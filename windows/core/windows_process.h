@@ -362,6 +362,14 @@ public:
     // `most` + 1 of them.
     template <bool wide>
     bool get_ustring_within(uint32_t address, size_t most, zul::string_t<char16_t>& text);
+    // get_ustring's length to the terminator, the text left where it is.
+    template <bool wide>
+    uint64_t ustring_length(uint32_t address);
+    // Ordinal comparison of two texts in place, to their first difference:
+    // negative, 0 or positive, the shorter first where one begins the
+    // other; `fold` folds A-Z to a-z. Lengths as for get_ustring.
+    template <bool wide>
+    int32_t compare_ustrings(uint32_t first, int32_t first_length, uint32_t second, int32_t second_length, bool fold);
     // The bytes as they stand, without the "#n" form.
     zul::string_t<char> get_string(uint32_t address, int32_t length);
     // n when the text and its terminator fit in `size` characters; n + 1
@@ -713,10 +721,17 @@ private:
     void probe_pages(uint32_t address, uint32_t size, bool write);
     void read_guest(uint32_t address, void* destination, uint32_t size);
     void write_guest(uint32_t address, const void* source, uint32_t size);
-    // The raw bytes of whole `unit`-byte characters from `address`
-    // (advanced past what was read): up to a terminator, not included, or
-    // `most` characters for a negative length, else `length` characters.
-    std::string read_characters(uint32_t& address, int64_t length, uint32_t unit, uint64_t most = UINT64_MAX);
+    // The whole `unit`-byte characters from `address` up to a terminator,
+    // not counted, or `most` when there are more; found in place, without
+    // a host copy of the text.
+    uint64_t count_characters(uint32_t address, uint32_t unit, uint64_t most = UINT64_MAX);
+    // Raises the fault of the first missing byte of the range, if any.
+    void touch_pages(uint32_t address, uint64_t size);
+    // The raw bytes of `count` characters, and their host text, each read
+    // into one buffer of its size.
+    std::string read_characters(uint32_t address, uint64_t count, uint32_t unit);
+    template <bool wide>
+    zul::string_t<char16_t> read_text(uint32_t address, uint64_t count);
 
     // One load and the loads its imports make: the handles of the modules
     // they registered, which are removed again when it fails, and how deep

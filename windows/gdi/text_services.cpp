@@ -68,15 +68,29 @@ uint32_t windows_process_t::GetTextMetricsAW(uint32_t hdc, uint32_t lptm)
     return 1;
 }
 
-// Every unit counts with its glyph's advance, up to the first NUL.
+// Every unit counts with its glyph's advance, up to the first NUL. A
+// counted text is measured a piece at a time and never held whole.
 template <bool W>
 uint32_t windows_process_t::GetTextExtentPoint32AW(uint32_t hdc, uint32_t lpString, uint32_t c, uint32_t lpSize)
 {
     const live_handle_t<font_t> font = font_of(gdi_object<dc_t>(hdc));
     if (!font)
         return 0;
-    const zul::string_t<char16_t> text = get_ustring<W>(lpString, int32_t(c));
-    const int32_t size[2] = {int32_t(font->text_width(text.data(), uint32_t(text.size()), false)), font->height()};
+    constexpr uint32_t piece = 0x800;
+    uint32_t width = 0;
+    if (lpString <= 0xFFFF || int32_t(c) < 0) {
+        const zul::string_t<char16_t> text = get_ustring<W>(lpString, int32_t(c));
+        width = font->text_width(text.data(), uint32_t(text.size()), false);
+    } else {
+        for (uint32_t done = 0; done < c; done += piece) {
+            const zul::string_t<char16_t> text =
+                get_ustring<W>(lpString + done * (W ? 2 : 1), int32_t(std::min(piece, c - done)));
+            width += font->text_width(text.data(), uint32_t(text.size()), false);
+            if (text.find(u'\0') >= 0)
+                break;
+        }
+    }
+    const int32_t size[2] = {int32_t(width), font->height()};
     write_guest(lpSize, size, sizeof(size));
     return 1;
 }

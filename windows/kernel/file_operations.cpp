@@ -173,15 +173,18 @@ uint32_t windows_process_t::CreateFileAW(uint32_t lpFileName, uint32_t dwDesired
                                          uint32_t, uint32_t dwCreationDisposition, uint32_t dwFlagsAndAttributes,
                                          uint32_t)
 {
-    return create_file(full_dospath(get_ustring<W>(lpFileName, -1)), dwDesiredAccess, dwCreationDisposition,
-                       dwShareMode, dwFlagsAndAttributes);
+    dospath_t path;
+    if (!guest_full_path<W>(lpFileName, path))
+        return 0xFFFFFFFF;
+    return create_file(path, dwDesiredAccess, dwCreationDisposition, dwShareMode, dwFlagsAndAttributes);
 }
 
 template <bool W>
 uint32_t windows_process_t::CopyFileAW(uint32_t lpExistingFileName, uint32_t lpNewFileName, uint32_t bFailIfExists)
 {
-    const dospath_t from = full_dospath(get_ustring<W>(lpExistingFileName, -1));
-    const dospath_t to = full_dospath(get_ustring<W>(lpNewFileName, -1));
+    dospath_t from, to;
+    if (!guest_full_path<W>(lpExistingFileName, from) || !guest_full_path<W>(lpNewFileName, to))
+        return 0;
     filesystem_collection_t& drives = drives_of(*this);
     const uint32_t error = async_run("CopyFile", [&drives, from, to, fail = bFailIfExists != 0] {
         return copy_file(drives, from, to, fail);
@@ -192,7 +195,9 @@ uint32_t windows_process_t::CopyFileAW(uint32_t lpExistingFileName, uint32_t lpN
 template <bool W>
 uint32_t windows_process_t::CreateDirectoryAW(uint32_t lpPathName, uint32_t)
 {
-    const dospath_t path = full_dospath(get_ustring<W>(lpPathName, -1));
+    dospath_t path;
+    if (!guest_full_path<W>(lpPathName, path))
+        return 0;
     filesystem_collection_t& drives = drives_of(*this);
     const uint32_t error = async_run("CreateDirectory", [&drives, path]() -> uint32_t {
         if (drives.is_directory(path))
@@ -223,7 +228,8 @@ uint32_t windows_process_t::delete_file(const dospath_t& path)
 template <bool W>
 uint32_t windows_process_t::DeleteFileAW(uint32_t lpFileName)
 {
-    return delete_file(full_dospath(get_ustring<W>(lpFileName, -1)));
+    dospath_t path;
+    return guest_full_path<W>(lpFileName, path) ? delete_file(path) : 0;
 }
 
 // The name is listed as a search pattern, so wildcards match and the first
@@ -232,7 +238,9 @@ uint32_t windows_process_t::DeleteFileAW(uint32_t lpFileName)
 template <bool W>
 uint32_t windows_process_t::GetFileAttributesAW(uint32_t lpFileName)
 {
-    const dospath_t path = full_dospath(get_ustring<W>(lpFileName, -1));
+    dospath_t path;
+    if (!guest_full_path<W>(lpFileName, path))
+        return 0xFFFFFFFF;
     filesystem_collection_t& drives = drives_of(*this);
     uint32_t error = 0;
     const uint32_t attributes = async_run("GetFileAttributes", [&drives, path, &error]() -> uint32_t {

@@ -60,7 +60,9 @@ std::vector<uint8_t> find_data(const filesystem_base_t::dirent_t& entry)
 template <bool W>
 uint32_t windows_process_t::FindFirstFileAW(uint32_t lpFileName, uint32_t lpFindFileData)
 {
-    const dospath_t pattern = full_dospath(get_ustring<W>(lpFileName, -1));
+    dospath_t pattern;
+    if (!guest_full_path<W>(lpFileName, pattern))
+        return 0xFFFFFFFF;
     filesystem_collection_t& drives = drives_of(*this);
     entries_t entries;
     async_run("FindFirstFile", [&drives, pattern, &entries]() -> uint32_t {

@@ -31,6 +31,18 @@ dospath_t windows_process_t::full_dospath(const zul::string_t<char16_t>& text)
 }
 
 template <bool W>
+bool windows_process_t::guest_full_path(uint32_t address, dospath_t& path)
+{
+    text_t text;
+    if (!get_ustring_within<W>(address, longest_path, text)) {
+        set_last_error(error_filename_exced_range, 0);
+        return false;
+    }
+    path = full_dospath(text);
+    return true;
+}
+
+template <bool W>
 uint32_t windows_process_t::put_result_text(uint32_t address, uint32_t size, const zul::string_t<char16_t>& text)
 {
     const uint32_t result = put_ustring<W>(address, size, text);
@@ -43,7 +55,10 @@ template <bool W>
 uint32_t windows_process_t::GetFullPathNameAW(uint32_t lpFileName, uint32_t nBufferLength, uint32_t lpBuffer,
                                               uint32_t lpFilePart)
 {
-    const text_t path = utf16_of(full_dospath(get_ustring<W>(lpFileName, -1)));
+    dospath_t full;
+    if (!guest_full_path<W>(lpFileName, full))
+        return 0;
+    const text_t path = utf16_of(full);
     const uint32_t result = put_result_text<W>(lpBuffer, nBufferLength, path);
     if (lpFilePart != 0) {
         const size_t slash = path.rfind(u'\\');
@@ -89,7 +104,9 @@ template <bool W>
 uint32_t windows_process_t::GetTempFileNameAW(uint32_t lpPathName, uint32_t lpPrefixString, uint32_t uUnique,
                                               uint32_t lpTempFileName)
 {
-    const dospath_t directory = full_dospath(get_ustring<W>(lpPathName, -1));
+    dospath_t directory;
+    if (!guest_full_path<W>(lpPathName, directory))
+        return 0;
     text_t prefix = get_ustring<W>(lpPrefixString, -1);
     if (prefix.size() > 3)
         prefix.resize(3);
@@ -120,6 +137,7 @@ uint32_t windows_process_t::GetTempFileNameAW(uint32_t lpPathName, uint32_t lpPr
 }
 
 #define VELMOX_BOTH_FORMS(W)                                                                                  \
+    template bool windows_process_t::guest_full_path<W>(uint32_t, dospath_t&);                              \
     template uint32_t windows_process_t::put_result_text<W>(uint32_t, uint32_t, const text_t&);             \
     template uint32_t windows_process_t::GetFullPathNameAW<W>(uint32_t, uint32_t, uint32_t, uint32_t);      \
     template uint32_t windows_process_t::GetCurrentDirectoryAW<W>(uint32_t, uint32_t);                      \

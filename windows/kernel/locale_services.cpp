@@ -140,19 +140,9 @@ template <bool W>
 uint32_t windows_process_t::CompareStringAW(uint32_t, uint32_t dwCmpFlags, uint32_t lpString1, uint32_t cchCount1,
                                             uint32_t lpString2, uint32_t cchCount2)
 {
-    zul::string_t<char16_t> a = get_ustring<W>(lpString1, int32_t(cchCount1));
-    zul::string_t<char16_t> b = get_ustring<W>(lpString2, int32_t(cchCount2));
-    if (dwCmpFlags & norm_ignorecase) {
-        for (char16_t& unit : a)
-            unit = fold_ascii(unit);
-        for (char16_t& unit : b)
-            unit = fold_ascii(unit);
-    }
-    const size_t common = std::min(a.size(), b.size());
-    for (size_t k = 0; k < common; ++k)
-        if (a[k] != b[k])
-            return a[k] < b[k] ? 1 : 3;
-    return a.size() < b.size() ? 1 : a.size() > b.size() ? 3 : 2;
+    const int32_t order = compare_ustrings<W>(lpString1, int32_t(cchCount1), lpString2, int32_t(cchCount2),
+                                              dwCmpFlags & norm_ignorecase);
+    return order < 0 ? 1 : order > 0 ? 3 : 2;
 }
 
 uint32_t windows_process_t::GetStringTypeW(uint32_t dwInfoType, uint32_t lpSrcStr, uint32_t cchSrc,

@@ -9,32 +9,10 @@
 
 namespace windows {
 
-namespace {
-
-// Ordinal, to the first difference or the end of the first string.
-template <bool fold>
-uint32_t compare_strings(const zul::string_t<char16_t>& a, const zul::string_t<char16_t>& b)
-{
-    for (size_t k = 0;; ++k) {
-        char16_t x = k < a.size() ? a[k] : 0;
-        char16_t y = k < b.size() ? b[k] : 0;
-        if constexpr (fold) {
-            x = fold_ascii(x);
-            y = fold_ascii(y);
-        }
-        if (x != y)
-            return x < y ? uint32_t(-1) : 1;
-        if (x == 0)
-            return 0;
-    }
-}
-
-} // namespace
-
 template <bool W>
 uint32_t windows_process_t::lstrlenAW(uint32_t lpString)
 {
-    return uint32_t(get_ustring<W>(lpString, -1).size());
+    return uint32_t(ustring_length<W>(lpString));
 }
 
 template <bool W>
@@ -66,13 +44,13 @@ uint32_t windows_process_t::lstrcatAW(uint32_t lpString1, uint32_t lpString2)
 template <bool W>
 uint32_t windows_process_t::lstrcmpAW(uint32_t lpString1, uint32_t lpString2)
 {
-    return compare_strings<false>(get_ustring<W>(lpString1, -1), get_ustring<W>(lpString2, -1));
+    return uint32_t(compare_ustrings<W>(lpString1, -1, lpString2, -1, false));
 }
 
 template <bool W>
 uint32_t windows_process_t::lstrcmpiAW(uint32_t lpString1, uint32_t lpString2)
 {
-    return compare_strings<true>(get_ustring<W>(lpString1, -1), get_ustring<W>(lpString2, -1));
+    return uint32_t(compare_ustrings<W>(lpString1, -1, lpString2, -1, true));
 }
 
 // An atom's name is its number: "#" and the decimal digits.
@@ -85,11 +63,12 @@ uint32_t windows_process_t::GlobalGetAtomNameAW(uint32_t nAtom, uint32_t lpBuffe
     return put_ustring<W>(lpBuffer, nSize, name);
 }
 
-// Read, so that the trace shows it, and dropped.
+// Read only for the trace, and dropped.
 template <bool W>
 uint32_t windows_process_t::OutputDebugStringAW(uint32_t lpOutputString)
 {
-    log(log_api, "   %ls\n", get_ustring<W>(lpOutputString, -1));
+    if (log_api->level >= 2 && trace_due(*log_api))
+        log(log_api, "   %ls\n", get_ustring<W>(lpOutputString, -1));
     return 0;
 }
 

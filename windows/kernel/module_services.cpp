@@ -75,7 +75,10 @@ uint32_t windows_process_t::LoadLibraryExAW(uint32_t lpLibFileName, uint32_t, ui
     if (dwFlags & ~load_library_as_datafile)
         machine->fatal_error("Unsupported LoadLibraryEx flags %d\n", int32_t(dwFlags));
     const uint32_t data_bit = (dwFlags & load_library_as_datafile) ? 1 : 0;
-    const zul::string_t<char16_t> text = get_ustring<W>(lpLibFileName, -1);
+    // A name no path could have is read no further, as the module's.
+    zul::string_t<char16_t> text;
+    if (!get_ustring_within<W>(lpLibFileName, longest_path, text))
+        return set_last_error(error_filename_exced_range, 0);
     dospath_t path(text.c_str());
     if (path.starts_with("C:\\Windows\\"))
         path = path.filename();

@@ -41,8 +41,9 @@ struct volume_t {
 template <bool W>
 uint32_t windows_process_t::MoveFileAW(uint32_t lpExistingFileName, uint32_t lpNewFileName)
 {
-    const dospath_t from = full_dospath(get_ustring<W>(lpExistingFileName, -1));
-    const dospath_t to = full_dospath(get_ustring<W>(lpNewFileName, -1));
+    dospath_t from, to;
+    if (!guest_full_path<W>(lpExistingFileName, from) || !guest_full_path<W>(lpNewFileName, to))
+        return 0;
     filesystem_collection_t& drives = drives_of(*this);
     std::vector<live_handle_t<file_t>> going;
     std::vector<dospath_t> names;
@@ -78,7 +79,9 @@ uint32_t windows_process_t::MoveFileAW(uint32_t lpExistingFileName, uint32_t lpN
 template <bool W>
 uint32_t windows_process_t::RemoveDirectoryAW(uint32_t lpPathName)
 {
-    const dospath_t path = full_dospath(get_ustring<W>(lpPathName, -1));
+    dospath_t path;
+    if (!guest_full_path<W>(lpPathName, path))
+        return 0;
     filesystem_collection_t& drives = drives_of(*this);
     const uint32_t error = async_run("RemoveDirectory", [&drives, path]() -> uint32_t {
         if (!drives.is_directory(path))
@@ -97,7 +100,10 @@ uint32_t windows_process_t::RemoveDirectoryAW(uint32_t lpPathName)
 template <bool W>
 uint32_t windows_process_t::SetCurrentDirectoryAW(uint32_t lpPathName)
 {
-    dospath_t path(get_ustring<W>(lpPathName, -1).c_str());
+    zul::string_t<char16_t> name;
+    if (!get_ustring_within<W>(lpPathName, longest_path, name))
+        return set_last_error(error_filename_exced_range, 0);
+    dospath_t path(name.c_str());
     // A bare drive keeps the current directory, for there is one per process.
     if (path.length() == 2 && path.text()[1] == ':')
         return 1;
@@ -123,7 +129,9 @@ uint32_t windows_process_t::SetCurrentDirectoryAW(uint32_t lpPathName)
 template <bool W>
 uint32_t windows_process_t::SetFileAttributesAW(uint32_t lpFileName, uint32_t)
 {
-    const dospath_t path = full_dospath(get_ustring<W>(lpFileName, -1));
+    dospath_t path;
+    if (!guest_full_path<W>(lpFileName, path))
+        return 0;
     filesystem_collection_t& drives = drives_of(*this);
     return async_run("SetFileAttributes", [&drives, path]() -> uint32_t {
         if (path.ends_with("\\"))

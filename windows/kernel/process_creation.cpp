@@ -36,6 +36,8 @@ constexpr uint32_t startf_useshowwindow = 1;
 // all: the programs running at once, besides the system's own process, are
 // held to a count no game comes near.
 constexpr size_t most_processes = 64;
+// The characters of a command line, its terminator not counted.
+constexpr size_t longest_command_line = 32766;
 
 // Moves the first token of `line` (quoted, or up to the first blank; a tab
 // does not separate) into `token`, its quotes removed. False for an opening
@@ -188,11 +190,15 @@ uint32_t windows_process_t::CreateProcessAW(uint32_t lpApplicationName, uint32_t
                                             uint32_t, uint32_t, uint32_t lpEnvironment, uint32_t lpCurrentDirectory,
                                             uint32_t lpStartupInfo, uint32_t lpProcessInformation)
 {
-    const zul::string_t<char16_t> application = get_ustring<W>(lpApplicationName, -1);
-    zul::string_t<char16_t> arguments = get_ustring<W>(lpCommandLine, -1);
+    // Windows takes no longer command line, nor a longer name: each is
+    // read no further.
+    zul::string_t<char16_t> application, arguments;
+    if (!get_ustring_within<W>(lpApplicationName, longest_path, application) ||
+        !get_ustring_within<W>(lpCommandLine, longest_command_line, arguments))
+        return set_last_error(error_filename_exced_range, 0);
     dospath_t directory = current_directory;
-    if (lpCurrentDirectory)
-        directory = full_dospath(get_ustring<W>(lpCurrentDirectory, -1));
+    if (lpCurrentDirectory && !guest_full_path<W>(lpCurrentDirectory, directory))
+        return 0;
     const dospath_t* const given_directory = lpCurrentDirectory ? &directory : nullptr;
 
     dospath_t program;

@@ -156,8 +156,13 @@ template <bool W>
 uint32_t windows_process_t::WritePrivateProfileStringAW(uint32_t lpAppName, uint32_t lpKeyName, uint32_t lpString,
                                                         uint32_t lpFileName)
 {
+    // A text of more characters than the registry file may hold bytes can
+    // never be stored: refused as too large, without a copy.
+    text_t text;
+    if (!get_ustring_within<W>(lpString, registry_t::max_file_size, text))
+        return set_last_error(error_no_system_resources, 0);
     text_t path = profile_key_path<W>(lpFileName, lpAppName);
-    registry_t::value_t value(get_ustring<W>(lpString, -1));
+    registry_t::value_t value(std::move(text));
     const uint32_t stored = async_run("WritePrivateProfileString",
                                       registry_store_job(owner->registry, *machine, std::move(path),
                                                          get_ustring<W>(lpKeyName, -1), std::move(value)));

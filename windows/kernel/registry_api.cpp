@@ -55,8 +55,10 @@ template <bool W>
 zul::string_t<char16_t> windows_process_t::registry_key_path(uint32_t hKey, uint32_t lpSubKey)
 {
     zul::string_t<char16_t> sub_key;
-    if (lpSubKey != 0 && lpSubKey != no_sub_key)
-        sub_key = get_ustring<W>(lpSubKey, -1);
+    // A sub-key longer than any path kept is read no further: one more
+    // character than that stands for it, a path no key has and none keeps.
+    if (lpSubKey != 0 && lpSubKey != no_sub_key && !get_ustring_within<W>(lpSubKey, longest_key_path, sub_key))
+        return zul::string_t<char16_t>(longest_key_path + 1, u'?');
     ustring_trim_left(sub_key, "\\");
     zul::string_t<char16_t> path;
     if (hKey == hkey_local_machine) {
@@ -125,6 +127,8 @@ uint32_t windows_process_t::registry_set_value(uint32_t hKey, uint32_t lpSubKey,
                                                uint32_t dwType, uint32_t lpData, uint32_t cbData)
 {
     zul::string_t<char16_t> path = registry_key_path<W>(hKey, lpSubKey);
+    if (path.size() > longest_key_path)
+        return error_invalid_parameter;
     zul::string_t<char16_t> name = value_name<W>(*this, lpValueName);
     // No registry file the next start reads could hold more: refused before
     // the guest's bytes are copied, but a range the guest cannot read still

@@ -19,7 +19,6 @@ namespace windows {
 
 namespace {
 
-constexpr uint32_t mcierr_out_of_memory = 0x108;
 constexpr uint32_t mci_track = 0x10;
 constexpr uint32_t mode_stop = 525, mode_play = 526;
 constexpr uint32_t track_audio = 1088, track_other = 1089;

@@ -15,6 +15,11 @@ namespace windows {
 
 namespace {
 
+// Room for a command's words and two paths of the longest Windows takes:
+// a longer command is read no further and refused, so that its words are
+// never the host's by the million.
+constexpr size_t longest_command = 65536;
+
 // An optional "-", an optional "+", then digits of base 16 after "0x" or
 // else 10, as far as they are valid; no digit gives 0.
 uint32_t parse_number(const ustring_t& token)
@@ -52,7 +57,10 @@ uint32_t parse_number(const ustring_t& token)
 template <bool wide>
 uint32_t windows_process_t::mciSendStringAW(uint32_t lpszCommand, uint32_t, uint32_t, uint32_t)
 {
-    const std::vector<ustring_t> tokens = mci_string_scanner_t::tokens(get_ustring<wide>(lpszCommand, -1));
+    ustring_t command;
+    if (!get_ustring_within<wide>(lpszCommand, longest_command, command))
+        return mcierr_out_of_memory;
+    const std::vector<ustring_t> tokens = mci_string_scanner_t::tokens(command);
     if (tokens.empty())
         return mcierr_missing_command_string;
     if (tokens.size() == 1)

@@ -47,7 +47,12 @@ live_handle_t<windowclass_t> windows_process_t::find_class(uint32_t name_or_atom
     if ((name_or_atom & ~uint32_t(0xFFFC)) == 0)
         if (const live_handle_t<windowclass_t> found = lookup_as<windowclass_t>(*handles, name_or_atom))
             return found;
-    return find_class_by_name(get_ustring<wide>(name_or_atom, -1));
+    // No class has a name longer than an atom's: a longer one is read no
+    // further.
+    zul::string_t<char16_t> name;
+    if (!get_atom_name<wide>(name_or_atom, name))
+        return {};
+    return find_class_by_name(name);
 }
 
 template <bool wide>

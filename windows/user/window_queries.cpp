@@ -142,12 +142,23 @@ uint32_t windows_process_t::EnumChildWindows(uint32_t hWndParent, uint32_t lpEnu
     return 1;
 }
 
+// No window's text is longer than all windows' texts hold together: a
+// longer name is read no further and names no window, as an empty one.
+template <bool wide>
+zul::string_t<char16_t> windows_process_t::window_name_to_find(uint32_t address)
+{
+    zul::string_t<char16_t> name;
+    if (address && !get_ustring_within<wide>(address, size_t(wnd_t::text_bytes() / sizeof(char16_t)), name))
+        name.clear();
+    return name;
+}
+
 template <bool wide>
 uint32_t windows_process_t::FindWindowExAW(uint32_t hWndParent, uint32_t hWndChildAfter, uint32_t lpszClass,
                                            uint32_t lpszWindow)
 {
     const live_handle_t<windowclass_t> wanted_class = lpszClass ? find_class<wide>(lpszClass) : live_handle_t<windowclass_t>();
-    const zul::string_t<char16_t> name = lpszWindow ? get_ustring<wide>(lpszWindow, -1) : zul::string_t<char16_t>();
+    const zul::string_t<char16_t> name = window_name_to_find<wide>(lpszWindow);
     const live_handle_t<wnd_t> parent =
         hWndParent ? lookup_as<wnd_t>(*handles, hWndParent) : live_handle_t<wnd_t>(handles->desktop_window);
     if (!parent)
@@ -163,7 +174,7 @@ uint32_t windows_process_t::FindWindowAW(uint32_t lpClassName, uint32_t lpWindow
 {
     const live_handle_t<windowclass_t> wanted_class =
         lpClassName ? find_class<wide>(lpClassName) : live_handle_t<windowclass_t>();
-    const zul::string_t<char16_t> name = lpWindowName ? get_ustring<wide>(lpWindowName, -1) : zul::string_t<char16_t>();
+    const zul::string_t<char16_t> name = window_name_to_find<wide>(lpWindowName);
     const live_handle_t<wnd_t> desktop = handles->desktop_window;
     if (!desktop)
         return 0;

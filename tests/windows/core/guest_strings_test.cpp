@@ -207,6 +207,50 @@ TEST_F(guest_strings_test, a_bounded_read_stops_past_its_bound)
     EXPECT_EQ(text, u"");
 }
 
+// Measured and compared where they lie: to the terminator or the count,
+// a wide character across two pages included, and a comparison reads no
+// further than its first difference.
+TEST_F(guest_strings_test, texts_are_measured_and_compared_in_place)
+{
+    for (windows_process_t* p : both()) {
+        SCOPED_TRACE(p == flat.get() ? "flat" : "paged");
+        poke(*p, 0x10000, {'a', 'b', 'c', 0, 'a', 'b', 'd', 0, 'A', 'B', 0, 0x80, 0});
+        poke(*p, 0x10FFF, {'a', 0, 'b', 0, 0, 0});
+        EXPECT_EQ(p->ustring_length<false>(0x10000), 3u);
+        EXPECT_EQ(p->ustring_length<true>(0x10FFF), 2u);
+        EXPECT_EQ(p->ustring_length<false>(0x65), 4u);  // "#101"
+        EXPECT_EQ(p->ustring_length<false>(0), 0u);
+        struct row_t {
+            uint32_t first;
+            int32_t first_length;
+            uint32_t second;
+            int32_t second_length;
+            bool fold;
+            int32_t order;
+        } rows[] = {
+            {0x10000, -1, 0x10004, -1, false, -1}, {0x10004, -1, 0x10000, -1, false, 1},
+            {0x10000, -1, 0x10000, -1, false, 0},  {0x10008, -1, 0x10000, -1, false, -1},
+            {0x10008, -1, 0x10000, -1, true, -1},  {0x10008, -1, 0x10000, 2, true, 0},
+            {0x10000, 2, 0x10004, 2, false, 0},    {0x10000, 3, 0x10000, -1, false, 0},
+            {0x10000, 4, 0x10000, -1, false, 1},   {0x1000B, -1, 0x10000, -1, false, 1},  // the euro sign's 20ACh
+            {0, -1, 0x10000, -1, false, -1},       {0, -1, 0x1000A, -1, false, 0},
+            {0x65, -1, 0x10000, -1, false, -1},
+        };
+        for (const row_t& row : rows)
+            EXPECT_EQ(p->compare_ustrings<false>(row.first, row.first_length, row.second, row.second_length, row.fold),
+                      row.order)
+                << std::hex << row.first << " " << row.second;
+        EXPECT_EQ(p->compare_ustrings<true>(0x10FFF, -1, 0x10FFF, 2, false), 0);
+    }
+    windows_process_t& p = *flat;
+    const auto fault_of = [&](auto&& call) { return page_fault_address(*p.cpu, call); };
+    fill_read_only_page('r');
+    poke(p, 0x10000, {'r', 'x', 0});
+    EXPECT_EQ(p.compare_ustrings<false>(0x12FF0, -1, 0x10000, -1, false), -1);
+    EXPECT_EQ(fault_of([&] { p.compare_ustrings<false>(0x12FF0, -1, 0x12FF0, -1, false); }), 0x13000u);
+    EXPECT_EQ(fault_of([&] { p.ustring_length<false>(0x12FF0); }), 0x13000u);
+}
+
 // The paged path writes page by page; it makes sure of every page first, so
 // that a write running into a missing page changes nothing before it.
 TEST_F(guest_strings_test, paged_bad_pointers_fault_before_anything_is_written)

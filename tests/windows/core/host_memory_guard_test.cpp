@@ -1,8 +1,9 @@
 // A game that keeps more host memory than the guard allows, each piece by a
 // call its room lets through: the guard ends it with the text of a failed
-// host allocation, and the machine taken down after it gives all of it back.
-// A game that writes more of its own memory than that runs on: the guard
-// counts what the host keeps for it, not the program's own pages.
+// host allocation inside the call whose copy takes it past the bound, and the
+// machine taken down after it gives all of it back. A game that writes more
+// of its own memory than that runs on: the guard counts what the host keeps
+// for it, not the program's own pages.
 
 #include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace windows_test {
@@ -37,9 +39,10 @@ struct host_memory_guard_test : program_fixture_t {
 TEST_F(host_memory_guard_test, a_game_past_the_bound_ends_with_the_host_memory_text)
 {
     EXPECT_EQ(run_program("D:\\KEEPBMP.EXE"), "The game used more memory than the host could give");
-    // Every bitmap was made: the guard is not the bitmaps' refusal, and
-    // ended the game at its next check.
-    EXPECT_EQ(fs_test::read_host_file(output / "KEEPBMP.TXT"), " made=00000008\r\n");
+    // The bitmaps' room lets all eight through: the guard, which sees the
+    // copies of their pixels, ended the game inside the call that passed
+    // the bound, before the report.
+    EXPECT_FALSE(std::filesystem::exists(output / "KEEPBMP.TXT"));
     machine.reset();
     EXPECT_EQ(windows::bitmap_t::host_bytes(), 0u);
 }

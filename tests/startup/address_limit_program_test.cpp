@@ -1,0 +1,92 @@
+// An idle game under an address-space limit of 900 MB, on one, two and
+// three cores: the host's libraries (the GL driver, SDL's threads) and the
+// machine's own threads take address space by the core, and what the host
+// then refuses ends the game as a failed host allocation ends it, "The game
+// used more memory than the host could give" with the command line's error
+// exit, or the game runs to its end. The GL driver's compiler ends the
+// process by itself where it finds no memory for its code, which no caller
+// can catch. Under a display (xvfb-run) the runs take the X11 driver and
+// its GL renderer; without one, the dummy driver and the software renderer.
+
+#include "lib/crc32.h"
+#include "programs/idle_game.h"
+#include "tests/fs/fs_test_support.h"
+#include "tests/startup/program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using namespace program_runner;
+
+constexpr int runs_per_core_count = 5;
+constexpr const char* address_limit = "900000000";
+// A run that hangs fails (timeout's code 124) instead of holding the test.
+
+std::string crc_text(const std::string& data)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", zul::crc32(data.data(), data.size()));
+    return text;
+}
+
+TEST(address_limit_program, an_idle_game_runs_or_ends_with_the_host_memory_text)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "needs a tree without a sanitizer (the release tree runs it): the sanitizer's shadow "
+                    "memory cannot be had under an address-space limit";
+#endif
+#endif
+    if (!stdfs::exists(built_program()))
+        GTEST_SKIP() << "velmox is not built";
+    fs_test::temp_folder_t folder;
+    link_built_program(folder.root);
+    const std::string game(std::begin(programs::idle_game), std::end(programs::idle_game));
+    fs_test::write_host_file(folder / "bin/ifs/json/idlegame.json",
+                             R"json({ "name": "Idle Game", "configid": "idlegame", "osenv": "dos", "mips": 25,
+        "rootpath": "C:\\SAVE", "launch": "C:\\GAME\\GAME.EXE",
+        "mount": [ { "vpath": "C:\\GAME", "hostpath": "$(INSTALLPATH)" },
+                   { "vpath": "C:\\SAVE", "hostpath": "$(DATAPATH)", "writable": true } ],
+        "variants": [ { "name": "Disk", "id": "disk", "anchorfiles": [ "GAME.EXE" ], "files": [
+            { "name": "GAME.EXE", "size": )json" + std::to_string(game.size()) + R"json(, "crc": ")json" +
+                                 crc_text(game) + R"json(" } ] } ] })json");
+    fs_test::write_host_file(folder / "game/GAME.EXE", game);
+    const char* display = std::getenv("DISPLAY");
+    const std::string video = display && *display ? "DISPLAY='" + std::string(display) + "' SDL_VIDEODRIVER=x11"
+                                                  : "SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software";
+    const std::string cpus[] = {"0", "0-1", "0-2"};
+    for (const std::string& cores : cpus) {
+        for (int run = 0; run < runs_per_core_count; ++run) {
+            stdfs::remove_all(folder / "user");
+            const std::string line = "cd '" + folder.root.string() +
+                                     "' && env -u WAYLAND_DISPLAY -u XDG_DATA_HOME TZ=UTC LC_ALL=C HOME='" +
+                                     (folder / "home").string() + "' SDL_AUDIODRIVER=dummy " + video +
+                                     " timeout 120 taskset -c " + cores + " prlimit --as=" + address_limit +
+                                     " bin/velmox -userpath user game </dev/null >out.txt 2>err.txt";
+            const int status = std::system(line.c_str());
+            const outcome_t outcome{fs_test::read_host_file(folder / "out.txt"),
+                                    fs_test::read_host_file(folder / "err.txt"),
+                                    WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+            const std::string text = printed(outcome);
+            SCOPED_TRACE("cores " + cores + ", run " + std::to_string(run) + ": " + text);
+            if (outcome.code == 0) {
+                EXPECT_EQ(text, "");
+                EXPECT_EQ(fs_test::read_host_file(folder / "user/gamedata/idlegame/RAN.TXT"), "ran to its end");
+            } else if (outcome.code == 134) {
+                // The shell's code for its child's SIGABRT: the GL driver's own end.
+                EXPECT_NE(outcome.err.find("LLVM ERROR: Unable to allocate section memory!"), std::string::npos);
+            } else {
+                EXPECT_EQ(outcome.code, 1);
+                EXPECT_EQ(text, "Error: The game used more memory than the host could give\n");
+            }
+        }
+    }
+}
+
+} // namespace
