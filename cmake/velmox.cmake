@@ -103,9 +103,16 @@ function(velmox_tests prefix)
             VELMOX_TEST_INPUTS="${CMAKE_CURRENT_SOURCE_DIR}/inputs")
         add_test(NAME ${prefix}.${name} COMMAND ${target})
         set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600 SKIP_REGULAR_EXPRESSION "${VELMOX_ALL_SKIPPED}")
+        set(environment)
         if(ARG_STAND_INS)
-            set_tests_properties(${prefix}.${name} PROPERTIES
-                ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_odr_violation=0")
+            list(APPEND environment "ASAN_OPTIONS=set:detect_odr_violation=0")
+        endif()
+        if(VELMOX_THREAD_SANITIZE)
+            list(APPEND environment
+                 "TSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan_suppressions.txt")
+        endif()
+        if(environment)
+            set_tests_properties(${prefix}.${name} PROPERTIES ENVIRONMENT_MODIFICATION "${environment}")
         endif()
         # tests_<prefix> builds a subsystem's tests alone.
         if(NOT TARGET tests_${prefix})

@@ -38,6 +38,14 @@ using linux_host_t = os_interface_sdl_linuxmac_t;
 class crash_report_test : public host_fixture_t {
 protected:
     crash_report_test() { GTEST_FLAG_SET(death_test_style, "fast"); }
+    void SetUp() override
+    {
+#if __has_feature(thread_sanitizer)
+        GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release tree runs it): each case forks the test "
+                        "process while its server thread runs, and the sanitizer ends a child forked from a threaded "
+                        "process once it starts a thread of its own";
+#endif
+    }
     [[noreturn]] void crash(const std::string& endpoint, bool memory_left = true)
     {
         {

@@ -209,6 +209,10 @@ TEST_F(run_loop_test, a_stop_from_another_thread_ends_the_run_within_a_second)
 // check.
 TEST_F(run_loop_test, the_host_memory_guard_counts_the_host_beside_the_guest_ram)
 {
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release tree runs it): the sanitizer's shadow of "
+                    "every page written is resident too, so the RAM written raises the count by three times its size";
+#endif
     using zul::host_memory_guard_t;
     const uint64_t bound = host_memory_guard_t::bound();
     const uint64_t before = host_memory_guard_t::count();

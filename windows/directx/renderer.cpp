@@ -188,6 +188,8 @@ void d3_renderer_t::begin_scene(const live_handle_t<dd_surface_t>& target_surfac
     // The workers are idle: the surfaces of the last scene may go now.
     target_hold = target_surface;
     zbuffer_hold = target ? target->zbuffer : live_handle_t<dd_surface_t>();
+    if (reset_seam)
+        reset_seam(*this);
     for (const std::unique_ptr<d3_renderer_thread_t>& worker : workers) {
         {
             std::lock_guard<std::mutex> guard(worker->lock);

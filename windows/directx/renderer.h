@@ -97,6 +97,9 @@ public:
     void publish_behind();
 
     void begin_scene(const live_handle_t<dd_surface_t>& target_surface, uint32_t number);
+    // Called by `begin_scene` between its idle test and its reset of the
+    // positions; a test stops there to widen the gap.
+    void (*reset_seam)(d3_renderer_t&) = nullptr;
     void flush();
     // A D3DVIEWPORT or D3DVIEWPORT2 record, and a D3DVIEWPORT7 record.
     void set_viewport(const uint8_t* record);

@@ -34,8 +34,16 @@ void d3_renderer_thread_t::thread_main(d3_renderer_thread_t* worker)
                 // that waits for them all.
                 if (worker->renderer->started_workers_idle() && worker->renderer->process)
                     worker->renderer->process->wake_render_waiter();
-                // Once: a wake without work only costs an empty pass.
                 worker->wake.wait(guard);
+                // A wake without work (a spurious one, or one for work a
+                // pass already read) runs no pass and stays idle. The
+                // positions are tested here under the lock only: a scene's
+                // start resets them to 0 under the same lock once every
+                // worker looks idle, and a pass running meanwhile could
+                // take the old read position with the new write position
+                // and read a scene not yet published.
+                if (worker->read_pos.load() == worker->write_pos.load())
+                    continue;
             }
             // Also when work was there before the first wait: a worker
             // that runs must never look idle, since its read position
@@ -85,7 +93,10 @@ bool d3_renderer_thread_t::run_commands()
         triangle_fn = nullptr;
         line_fn = nullptr;
     };
-    while (read_pos.load() != write_pos.load()) {
+    uint32_t at = read_pos.load();
+    if (const pass_seam_t seam = pass_seam.load(std::memory_order_relaxed))
+        seam(*this);
+    while (at != write_pos.load()) {
         const uint32_t word = read_u32();
         const uint32_t argument = word >> 8;
         switch (word & 0xFF) {
@@ -137,6 +148,7 @@ bool d3_renderer_thread_t::run_commands()
         case op_draw_triangle_fan: draw_triangle_fan(word >> 16, word & 0x100); break;
         default: break;
         }
+        at = read_pos.load();
     }
     return false;
 }

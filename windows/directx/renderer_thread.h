@@ -9,8 +9,10 @@
 //
 // The emulation thread publishes how far a worker may read under `lock`;
 // the worker tests for work and waits under the same lock, so no
-// publication is missed. `write_pos`, `read_pos` and `idle` are atomics so
-// that the other threads test for idle workers without the lock.
+// publication is missed, and leaves the lock only with work, so a worker
+// that looks idle reads nothing until the next publication. `write_pos`,
+// `read_pos` and `idle` are atomics so that the other threads test for idle
+// workers without the lock.
 
 #include "windows/directx/render_state.h"
 #include "windows/directx/rasterizer_registry.h"
@@ -57,6 +59,10 @@ public:
     static void thread_main(d3_renderer_thread_t* worker);
     // Runs the published commands; true after the quit command.
     bool run_commands();
+    // Called by a pass between its first loads of the two positions; a
+    // test stops there to widen the gap.
+    using pass_seam_t = void (*)(d3_renderer_thread_t&);
+    std::atomic<pass_seam_t> pass_seam{nullptr};
     bool is_idle() const { return read_pos.load() == write_pos.load() && idle.load() != 0; }
 
     // Items at `read_pos`; an item that would pass the end of the queue is
@@ -117,9 +123,7 @@ public:
     // Rasteriser keys without a draw function of their own, with their kind.
     std::map<uint64_t, uint32_t> missing;
     rasterizer_registry_t registry;
-    // Nanoseconds spent running commands since the last begin-scene. A
-    // worker woken without work runs an empty pass and adds its time while
-    // the emulation thread, which sees it idle, takes the figure.
+    // Nanoseconds spent running commands since the last begin-scene.
     std::atomic<uint64_t> busy_ticks{0};
     uint64_t triangles_drawn = 0;
     uint64_t triangles = 0;

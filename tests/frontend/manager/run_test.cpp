@@ -410,8 +410,10 @@ TEST_F(run_test_t, the_managers_updater_and_install_of_it_at_once_change_the_gam
          },
          [&](frontend_t&) {
              settle();
-             free_after = replacement_lock_t(target).held();
+             // -install changes the game once the manager has let go of it,
+             // and holds its lock until it ends.
              waitpid(install, &install_status, 0);
+             free_after = replacement_lock_t(target).held();
          }});
     EXPECT_EQ(m.run(), 0);
     ASSERT_TRUE(waited_for_the_game);

@@ -119,6 +119,68 @@ TEST_F(workers, a_spurious_wake_changes_nothing)
     EXPECT_EQ(recorder().of_worker(1).size(), 1u);
 }
 
+// A late or spurious wake of an idle worker meets the next scene's start.
+// The start stops between its idle test and its reset of the positions,
+// wakes worker 0 there and goes on once the worker has dealt with the wake
+// (it handed the process's render waiter on as it went idle again) or has
+// begun a pass; such a pass stops between its loads of the two positions
+// until the reset is done. Neither worker reads the new scene before it is
+// published: each draws every triangle of both scenes once.
+struct wake_at_reset_t {
+    static inline std::atomic<bool> armed{false};
+    static inline std::atomic<bool> in_pass{false};
+    static inline thread_t* waiter = nullptr;
+
+    static void reset_seam(d3_renderer_t& renderer)
+    {
+        d3_renderer_thread_t& worker = *renderer.workers[0];
+        armed = true;
+        {
+            // An idle worker holds its lock until it waits.
+            std::lock_guard<std::mutex> guard(worker.lock);
+            renderer.process->render_waiter.store(waiter);
+            worker.wake.notify_one();
+        }
+        while (renderer.process->render_waiter.load() && !in_pass.load())
+            std::this_thread::yield();
+        armed = false;
+    }
+    static void pass_seam(d3_renderer_thread_t& worker)
+    {
+        if (!armed.exchange(false))
+            return;
+        in_pass = true;
+        while (worker.read_pos.load() != 0)
+            std::this_thread::yield();
+    }
+};
+
+TEST_F(workers, a_wake_without_work_at_a_scene_start_reads_nothing_unpublished)
+{
+    const live_handle_t<thread_t> waiter = make_thread();
+    wake_at_reset_t::waiter = waiter.object();
+    make_renderer(target, 2);
+    renderer().begin_scene(target, 1);
+    queue_triangle();
+    queue_triangle();
+    finish_scene();
+    renderer().workers[0]->pass_seam.store(&wake_at_reset_t::pass_seam);
+    renderer().reset_seam = &wake_at_reset_t::reset_seam;
+    renderer().begin_scene(target, 2);
+    renderer().reset_seam = nullptr;
+    EXPECT_FALSE(wake_at_reset_t::in_pass.load());
+    for (int i = 0; i < 3; ++i)
+        queue_triangle();
+    finish_scene();
+    renderer().workers[0]->pass_seam.store(nullptr);
+    EXPECT_EQ(process().render_waiter.load(), nullptr);
+    for (uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(renderer().workers[i]->triangles, 3u);
+        EXPECT_EQ(recorder().of_worker(i).size(), 5u);
+    }
+}
+
 TEST_F(workers, wait_returns_at_once_when_idle)
 {
     const live_handle_t<thread_t> caller = make_running_thread();

@@ -50,6 +50,11 @@ struct nesting_program_test : program_fixture_t {
 
 TEST_F(nesting_program_test, a_procedure_sending_into_itself_ends_as_a_stack_overflow)
 {
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release tree runs it): the sanitizer keeps a record "
+                    "of each host thread's calls, is not told of the host stacks the nesting switches among, and "
+                    "runs out of room for thousands of nested calls (a failed allocation or a fault of its own)";
+#endif
     struct row_t {
         const char* argument;
         const char* cause;
