@@ -274,9 +274,17 @@ TEST_F(ne_loader_test, mutually_importing_dlls_load_once)
 
 // Modules that import each other in a chain: each load nests the next, on
 // a call's 64 KiB host stack when a program starts another. A chain deeper
-// than 8 loads fails, however deep, and leaves none of its modules.
+// than 8 loads fails, however deep, and leaves none of its modules. The
+// sanitizer tree's frames are about three times the release tree's, so 8
+// of its loads take more than 64 KiB: there the walk gets a stack that
+// holds them, and the release tree checks that 64 KiB is enough.
 TEST_F(ne_loader_test, a_chain_of_modules_nests_eight_loads_at_most)
 {
+#if __has_feature(address_sanitizer)
+    constexpr size_t stack_bytes = 256 * 1024;
+#else
+    constexpr size_t stack_bytes = 64 * 1024;
+#endif
     make_process();
     const auto link = [](size_t k) { return "N" + std::to_string(k); };
     const size_t before = p().modules.size();
@@ -298,7 +306,7 @@ TEST_F(ne_loader_test, a_chain_of_modules_nests_eight_loads_at_most)
             write(link(k) + ".DLL", made.build());
         }
         std::string error;
-        fs_test::run_on_stack(64 * 1024, [&] {
+        fs_test::run_on_stack(stack_bytes, [&] {
             error = fs_test::error_text([&] { p().ne_load(dospath_t((link(1) + ".DLL").c_str()), 0); });
         });
         if (row.loads) {
