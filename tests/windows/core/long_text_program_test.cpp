@@ -23,6 +23,13 @@ namespace {
 
 using zul::host_memory_guard_t;
 
+#if __has_feature(address_sanitizer)
+// The sanitizer holds freed blocks back for reuse, 256 MiB by default, and
+// the guard counts them as the process's; a call that measures its text a
+// piece at a time is to be judged on its own pieces, so it holds few.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
+
 constexpr uint64_t room = 256ull << 20;
 // The program's text and its pages, the bound's room, one step of the
 // guard and the allocator's slack.
