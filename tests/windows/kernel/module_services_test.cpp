@@ -160,6 +160,10 @@ TEST_F(module_services, load_library_searches_and_reuses)
 // loads fails as a DLL that is missing, however deep, and leaves nothing.
 TEST_F(module_services, a_chain_of_dlls_nests_eight_loads_at_most)
 {
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer tree's frames, about three times the release tree's, do not hold 8 loads on a "
+                    "call's 64 KiB stack; the release tree runs this case";
+#endif
     fs_test::temp_folder_t folder;
     drives.mount("E:", folder.root, "", 0, false);
     thread_process_t& p = process();
