@@ -44,7 +44,7 @@ TEST(address_limit_program, an_idle_game_runs_or_ends_with_the_host_memory_text)
 #endif
 #endif
     if (!stdfs::exists(built_program()))
-        GTEST_SKIP() << "velmox is not built";
+        GTEST_SKIP() << "needs the velmox program built in this tree";
     fs_test::temp_folder_t folder;
     link_built_program(folder.root);
     const std::string game(std::begin(programs::idle_game), std::end(programs::idle_game));

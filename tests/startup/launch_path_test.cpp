@@ -392,7 +392,7 @@ TEST_F(launch_path_test_t, a_bind_mount_of_a_copy_or_of_its_game_folder_is_the_c
             ASSERT_GT(child.pid, 0);
             const char mounted = child.next();
             if (mounted == 's')
-                GTEST_SKIP() << "a bind mount needs root and a mount namespace of the test's own (" << child.rest() << ")";
+                GTEST_SKIP() << "needs root and a mount namespace of the test's own, for a bind mount (" << child.rest() << ")";
             ASSERT_EQ(mounted, 'm');
             // Taken once the child is there: it inherits no hold of it.
             std::optional<replacement_lock_t> other;

@@ -53,7 +53,8 @@ TEST_F(host_memory_guard_test, a_game_writing_its_own_memory_past_the_bound_runs
     // ThreadSanitizer keeps three bytes of shadow, host memory, for each byte
     // the program writes, past the room; the release and address sanitizer
     // trees run this.
-    GTEST_SKIP() << "ThreadSanitizer's shadow of the program's memory is the host's";
+    GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release and sanitizer trees run it): its shadow of "
+                    "the program's memory is the host's";
 #endif
     EXPECT_EQ(run_program("D:\\OWNMEM.EXE"), "");
     // 65,536 pages of 4 KiB, each holding what was written.

@@ -161,8 +161,8 @@ TEST_F(module_services, load_library_searches_and_reuses)
 TEST_F(module_services, a_chain_of_dlls_nests_eight_loads_at_most)
 {
 #if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer tree's frames, about three times the release tree's, do not hold 8 loads on a "
-                    "call's 64 KiB stack; the release tree runs this case";
+    GTEST_SKIP() << "needs a tree without AddressSanitizer (the release tree runs it): the sanitizer's frames, about "
+                    "three times the release tree's, do not hold 8 loads on a call's 64 KiB stack";
 #endif
     fs_test::temp_folder_t folder;
     drives.mount("E:", folder.root, "", 0, false);
