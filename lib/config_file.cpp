@@ -11,10 +11,16 @@
 #include "lib/safe_buffer.h"
 #include "lib/temporary_stamp.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -72,11 +78,31 @@ std::filesystem::path folder_of(const std::filesystem::path& path)
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
-bool file_exists(const std::filesystem::path& path)
-{
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
+// Held by every process while it sets the file aside and while it renames a
+// save over it, so that what a keep finds at the path is what it renames: a
+// process keeps only the file it read, never another's newer save. Where
+// the folder cannot be locked (a network file system may refuse), the look
+// and the rename go on without it.
+class folder_lock_t {
+public:
+    explicit folder_lock_t(const std::filesystem::path& folder)
+        : file(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (file >= 0)
+            while (flock(file, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~folder_lock_t()
+    {
+        if (file >= 0)
+            close(file);
+    }
+    folder_lock_t(const folder_lock_t&) = delete;
+    folder_lock_t& operator=(const folder_lock_t&) = delete;
+
+private:
+    int file;
+};
 
 void remove_quietly(const std::filesystem::path& path)
 {
@@ -137,11 +163,120 @@ bool write_file(const std::filesystem::path& path, const text_t& text)
 bool replace_file(const std::filesystem::path& path, const text_t& text)
 {
     const std::filesystem::path temporary = folder_of(path) / (temporary_prefix(path) + zul::temporary_stamp());
-    if (!write_file(temporary, text) || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    bool renamed = write_file(temporary, text);
+    if (renamed) {
+        folder_lock_t hold(folder_of(path));
+        renamed = std::rename(temporary.c_str(), path.c_str()) == 0;
+    }
+    if (!renamed) {
         remove_quietly(temporary);
         return false;
     }
     return zul::flush_to_disk(folder_of(path));
+}
+
+// A file as the host knows it, whatever names it has: another file can be
+// renamed to its path meanwhile, and the one read stays the one read.
+struct found_file_t {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator==(const found_file_t&) const = default;
+};
+
+found_file_t found_file(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+
+// The file at `path` now (through links); none when nothing is there.
+std::optional<found_file_t> file_at(const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return found_file(status);
+}
+
+enum class read_t : uint8_t { missing, read, unreadable };
+
+struct settings_read_t {
+    read_t outcome = read_t::missing;
+    // What was read, or what is there and could not be read: the one file
+    // that a load finding no document may set aside.
+    found_file_t file;
+};
+
+// Fills `data` from the file's start; a file that ends sooner (cut short
+// meanwhile) gives what it holds.
+bool read_whole(int file, std::vector<uint8_t>& data)
+{
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t step = ::read(file, data.data() + got, data.size() - got);
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step < 0)
+            return false;
+        if (step == 0)
+            break;
+        got += size_t(step);
+    }
+    data.resize(got);
+    return true;
+}
+
+// The whole file at `path`, into the bounded buffer `bytes`, and the file
+// that was read: a file that gives no document is set aside only while it
+// is still the one at the path. Something there that cannot be read (a
+// folder of that name, a file past the buffer's most) is unreadable.
+settings_read_t read_settings(const std::string& path, zul::safe_buffer_t& bytes)
+{
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if (file < 0 || fstat(file, &status) != 0) {
+        if (file >= 0)
+            close(file);
+        const std::optional<found_file_t> there = file_at(path);
+        return there ? settings_read_t{read_t::unreadable, *there} : settings_read_t{};
+    }
+    settings_read_t result{read_t::unreadable, found_file(status)};
+    if (S_ISREG(status.st_mode) && uint64_t(status.st_size) <= zul::safe_buffer_t::max_chunk) {
+        std::vector<uint8_t> data(size_t(status.st_size));
+        if (read_whole(file, data)) {
+            bytes = zul::safe_buffer_t(std::move(data));
+            result.outcome = read_t::read;
+        }
+    }
+    close(file);
+    return result;
+}
+
+// Moves `unusable`, the file at `path` that gave no document, to the first
+// free name of its kept damaged copies: the name it is kept under. "" when
+// it has gone from the path meanwhile (another process that read it kept
+// it, and perhaps saved its settings over the path since): nothing of this
+// load's is left to keep, and its own save may go ahead. Nothing when the
+// file is there and cannot be moved.
+std::optional<std::string> keep_aside(const std::string& path, const found_file_t& unusable)
+{
+    const auto kept_name = [&](uint32_t n) { return path + ".bad" + (n > 1 ? std::to_string(n) : std::string()); };
+    uint32_t kept = 0;
+    {
+        folder_lock_t hold(folder_of(path));
+        if (file_at(path) != unusable)
+            return std::string();
+        bool gone = false;
+        kept = zul::keep_under_first_free_name([&](uint32_t n) {
+            if (zul::rename_without_replacing(path, kept_name(n)))
+                return zul::keep_t::kept;
+            gone = errno == ENOENT;
+            return errno == EEXIST ? zul::keep_t::taken : zul::keep_t::failed;
+        });
+        if (kept == 0)
+            return gone ? std::optional(std::string()) : std::nullopt;
+    }
+    // The new name reaches the disk now, not only with the next save, which
+    // may never come.
+    zul::flush_to_disk(folder_of(path));
+    return kept_name(kept);
 }
 
 } // namespace
@@ -254,26 +389,22 @@ bool config_file_t::load(const char* path)
     remove_stopped_saves(std::filesystem::path(path));
 
     zul::safe_buffer_t bytes;
-    bool unusable = false;
-    try {
-        bytes.load_file(path);
-        // An empty file holds nothing to keep: what an earlier build's save
-        // cut short before its flush leaves. It counts as no file.
-        if (bytes.size() > 0 && parse(bytes))
-            return true;
-        unusable = bytes.size() > 0;
-    } catch (const zul::file_error_t&) {
-        // No file yet, or something there that cannot be read (a folder of
-        // that name, say).
-        unusable = file_exists(std::filesystem::path(path));
-    }
+    const settings_read_t read = read_settings(file_path.c_str(), bytes);
+    // An empty file holds nothing to keep: what an earlier build's save cut
+    // short before its flush leaves. It counts as no file.
+    if (read.outcome == read_t::read && bytes.size() > 0 && parse(bytes))
+        return true;
     // A file that gives no document goes aside, so that the next save does
     // not replace the user's text. Where it cannot go aside, nothing is
     // saved at all.
-    if (unusable && !move_aside()) {
-        unsaved_path = std::move(file_path);
-        file_path.clear();
-        return false;
+    if (read.outcome == read_t::unreadable || (read.outcome == read_t::read && bytes.size() > 0)) {
+        const std::optional<std::string> kept = keep_aside(std::string(std::string_view{file_path}), read.file);
+        if (!kept) {
+            unsaved_path = std::move(file_path);
+            file_path.clear();
+            return false;
+        }
+        damaged_copy.assign(*kept);
     }
 
     // A save of an earlier build that was cut short between moving the file
@@ -291,24 +422,6 @@ bool config_file_t::load(const char* path)
     accept(recovered);
     // Until a save writes it again, the settings live only in the backup.
     mark_changed();
-    return true;
-}
-
-bool config_file_t::move_aside()
-{
-    const std::string path(std::string_view{file_path});
-    const auto kept_name = [&](uint32_t n) { return path + ".bad" + (n > 1 ? std::to_string(n) : std::string()); };
-    const uint32_t kept = zul::keep_under_first_free_name([&](uint32_t n) {
-        if (zul::rename_without_replacing(path, kept_name(n)))
-            return zul::keep_t::kept;
-        return errno == EEXIST ? zul::keep_t::taken : zul::keep_t::failed;
-    });
-    if (kept == 0)
-        return false;
-    damaged_copy = kept_name(kept);
-    // The new name reaches the disk now, not only with the next save, which
-    // may never come.
-    zul::flush_to_disk(folder_of(path));
     return true;
 }
 

@@ -57,8 +57,10 @@ public:
     // ".bad2" to ".bad100" (an older one is never replaced),
     // named by `kept_damaged_copy` until the next load; when it cannot be
     // moved, the document remembers no path, so nothing is saved, and
-    // `unsaved_file` names it until the next load. What saves of stopped
-    // processes left beside the file goes.
+    // `unsaved_file` names it until the next load. Only the file read is
+    // moved: one that has gone from the path meanwhile, kept by another
+    // process or saved over, is nothing to keep, and the path stays for
+    // saving. What saves of stopped processes left beside the file goes.
     bool load(const char* path);
     const zul::string_t<char>& kept_damaged_copy() const { return damaged_copy; }
     const zul::string_t<char>& unsaved_file() const { return unsaved_path; }
@@ -94,9 +96,6 @@ private:
     // Takes parsed values, or the fresh document when their version is not ours.
     void accept(values_t& parsed);
     void reset_to_fresh();
-    // Renames the file to the first free name of its kept damaged copies;
-    // false when that fails.
-    bool move_aside();
     void mark_changed() { changed_.store(true, std::memory_order_release); }
 
     std::atomic<bool> changed_{false};

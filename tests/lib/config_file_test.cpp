@@ -22,8 +22,10 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Every flush to the disk in this program passes here, in front of the C
@@ -47,6 +49,33 @@ extern "C" int fsync(int descriptor)
         return -1;
     }
     return next(descriptor);
+}
+
+// A load that found no document goes to set the file aside by locking its
+// folder, and by a rename that replaces nothing: a test runs another
+// process's work at that instant, once.
+namespace keeps {
+inline std::function<void()> before;
+void hold()
+{
+    if (std::function<void()> run = std::exchange(before, nullptr))
+        run();
+}
+} // namespace keeps
+
+extern "C" int flock(int descriptor, int operation)
+{
+    static auto* const next = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
+    keeps::hold();
+    return next(descriptor, operation);
+}
+
+extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned int flags)
+{
+    static auto* const next =
+        reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned int)>(dlsym(RTLD_NEXT, "renameat2"));
+    keeps::hold();
+    return next(from_folder, from, to_folder, to, flags);
 }
 
 namespace {
@@ -90,6 +119,7 @@ protected:
     }
     void TearDown() override
     {
+        keeps::before = nullptr;
         disk_flushes::before = nullptr;
         disk_flushes::failing = nullptr;
         fs::remove_all(folder);
@@ -629,6 +659,52 @@ TEST_F(config_file_folder, an_unreadable_file_is_kept_aside_or_nothing_is_saved)
     EXPECT_EQ(read_file(file / "inside.txt"), "again");
     EXPECT_EQ(read_file(kept / "inside.txt"), "the user's");
     EXPECT_FALSE(fs::exists(backup));
+}
+
+// Two runs read one damaged file. The other keeps it at the instant this
+// one goes to, and saves its settings then or once this one has saved: this
+// run finds the file it read gone, which is no failure, and keeps nothing,
+// so the other's saved settings are never taken for damaged. Only the
+// damaged text is kept, under the other's name, and both runs save.
+TEST_F(config_file_folder, two_runs_on_one_damaged_file_keep_only_it_and_both_save)
+{
+    const std::string damaged = "{\"global\": {\"vers";
+    for (const uint32_t taken : {0u, 3u}) {
+        for (const bool other_saves_first : {true, false}) {
+            SCOPED_TRACE(std::to_string(taken) + " names taken, the other saving " +
+                         (other_saves_first ? "first" : "last"));
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+            std::vector<std::string> expected{"config.json"};
+            for (uint32_t n = 1; n <= taken + 1; ++n) {
+                expected.push_back("config.json.bad" + (n > 1 ? std::to_string(n) : std::string()));
+                if (n <= taken)
+                    write_file(folder / expected.back(), "kept before");
+            }
+            write_file(file, damaged);
+
+            config_file_t run, other;
+            keeps::before = [&] {
+                EXPECT_FALSE(other.load(file.c_str()));
+                EXPECT_EQ(std::string_view(other.kept_damaged_copy()), (folder / expected.back()).string());
+                config_section_t(other).set_string("by", "the other");
+                if (other_saves_first)
+                    EXPECT_TRUE(other.save());
+            };
+            EXPECT_FALSE(run.load(file.c_str()));
+            EXPECT_EQ(keeps::before, nullptr);
+            EXPECT_EQ(std::string_view(run.kept_damaged_copy()), "");
+            EXPECT_EQ(std::string_view(run.unsaved_file()), "");
+            config_section_t(run).set_string("by", "this run");
+            EXPECT_TRUE(run.save());
+            if (!other_saves_first)
+                EXPECT_TRUE(other.save());
+
+            EXPECT_EQ(reloaded("by"), other_saves_first ? "this run" : "the other");
+            EXPECT_EQ(read_file(folder / expected.back()), damaged);
+            EXPECT_EQ(names(), expected);
+        }
+    }
 }
 
 // The start keeps a damaged file and saves the fresh settings; that save is
