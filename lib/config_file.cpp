@@ -341,6 +341,9 @@ void config_file_t::set_string(const char* section, const char* name, const char
 void config_file_t::store(const char* section, const char* name, const char* value)
 {
     text_t key = join_key(section, name);
+    // A file holding it would not be read back.
+    if (key.size() > longest_key)
+        return;
     auto& entry = values[lowered(key)];
     entry.first = std::move(key);
     entry.second.assign(value);
@@ -433,6 +436,11 @@ void config_file_t::flatten(const zul::safe_buffer_t& bytes, values_t& into)
     // recursing: the key prefix and where each open level's part of it starts.
     text_t prefix;
     std::vector<size_t> levels;
+    // Each value is held under its whole key, twice (as written and
+    // lower-cased), while the file names an object's path once for all its
+    // members: bounding the keys, each and together, bounds what a short
+    // file of long paths makes the document hold.
+    size_t key_characters = 0;
     for (;;) {
         switch (reader.type) {
         case json_item_t::end:
@@ -445,14 +453,25 @@ void config_file_t::flatten(const zul::safe_buffer_t& bytes, values_t& into)
             levels.pop_back();
             break;
         case json_item_t::string: {
+            if (prefix.size() + reader.name.size() > longest_key)
+                throw zul::parse_error_t(reader, "Key longer than %u characters", unsigned(longest_key));
             text_t key = prefix + reader.name;
             text_t folded = lowered(key);
+            const size_t size = key.size();
             // Of two members that differ only in case, the first one counts.
-            into.try_emplace(std::move(folded), std::move(key), reader.text);
+            if (into.try_emplace(std::move(folded), std::move(key), reader.text).second) {
+                key_characters += size;
+                if (key_characters > most_key_characters)
+                    throw zul::parse_error_t(reader, "Keys longer than %u characters together",
+                                             unsigned(most_key_characters));
+            }
             reader.next();
             break;
         }
         case json_item_t::object_begin:
+            // Any key inside goes on past the '/' after the object's name.
+            if (prefix.size() + reader.name.size() + 1 > longest_key)
+                throw zul::parse_error_t(reader, "Key longer than %u characters", unsigned(longest_key));
             levels.push_back(prefix.size());
             prefix += reader.name;
             prefix.push_back('/');

@@ -3,6 +3,7 @@
 #include "lib/string.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -39,7 +40,14 @@ public:
     uint32_t get_hex(const char* section, const char* name, uint32_t fallback) const;
     bool get_bool(const char* section, const char* name, bool fallback) const;
 
-    // Setters with a null or empty section do nothing.
+    // The most characters of one key (section, '/', name), as in the
+    // emulated registry, and of all the keys of a file together, far beyond
+    // what the program's own settings reach: a file past either is damaged.
+    static constexpr size_t longest_key = 4096;
+    static constexpr size_t most_key_characters = size_t(16) << 20;
+
+    // Setters with a null or empty section, or a key longer than
+    // `longest_key`, do nothing.
     void set_string(const char* section, const char* name, const char* value);
     void set_int(const char* section, const char* name, int32_t value);
     void set_hex(const char* section, const char* name, uint32_t value);

@@ -373,6 +373,72 @@ TEST(config_file, damaged_text_gives_the_fresh_document_and_keeps_the_flag)
     }
 }
 
+// A key has at most 4,096 characters and the keys of a file at most 16 Mi
+// together, since the document holds each value under its whole key while
+// the file names an object's path once for all its members: a file past
+// either is damaged. A setter stores no key that a file could not hold.
+TEST(config_file, keys_past_their_bounds_make_the_file_damaged)
+{
+    constexpr size_t longest = config_file_t::longest_key;
+    const std::string start = R"({"global": {"version": "4"}, ")";
+    // The key "<outer>/<inner>" of `outer` and `inner` characters.
+    const auto nested = [&](size_t outer, size_t inner) {
+        return start + std::string(outer, 'o') + R"(": {")" + std::string(inner, 'i') + R"(": "v"}})";
+    };
+    // Keys of `total` characters together, "global/version" counted, all
+    // of the longest but the last; `twin` adds the case twin of the first,
+    // which the document does not hold.
+    const auto together = [&](size_t total, bool twin) {
+        const size_t prefix = longest - 96;
+        std::string text = start + std::string(prefix - 1, 'o') + "\": {";
+        size_t left = total - std::string_view("global/version").size();
+        for (size_t n = 0; left > 0; ++n) {
+            const size_t key = std::min(left, longest);
+            left -= key;
+            text += zul::string_t<char>().format("\"k%0*zu\": \"\",", int(key - prefix - 1), n);
+        }
+        if (twin)
+            text += zul::string_t<char>().format("\"K%0*zu\": \"\",", 95, size_t(0));
+        text.back() = '}';
+        return text + "}";
+    };
+    const size_t most = config_file_t::most_key_characters;
+    const struct row_t {
+        const char* name;
+        std::string text;
+        bool accepted;
+    } rows[] = {
+        {"a key of the longest", nested(longest - 2, 1), true},
+        {"a key past it", nested(longest - 2, 2), false},
+        {"an empty name ending a key of the longest", nested(longest - 1, 0), true},
+        {"an object whose every key would pass it", start + std::string(longest, 'o') + R"(": {}})", false},
+        {"an object path of 100,000 characters", nested(100000, 1), false},
+        {"keys of the most together", together(most, false), true},
+        {"keys past it", together(most + 1, false), false},
+        {"a case twin past it, not held", together(most, true), true},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        config_file_t config;
+        EXPECT_EQ(parse_text(config, row.text), row.accepted);
+        // The damaged text leaves the fresh document, the accepted one all
+        // its keys.
+        const bool fresh = json_of(config) == "{\n  \"global\": {\n    \"version\": \"4\"\n  }\n}";
+        EXPECT_EQ(fresh, !row.accepted);
+    }
+
+    config_file_t config;
+    const std::string longest_name(longest - std::string_view("global/").size(), 'n');
+    config_section_t view(config);
+    view.set_string(longest_name.c_str(), "held");
+    view.set_string((longest_name + "n").c_str(), "not held");
+    EXPECT_STREQ(view.get_string(longest_name.c_str(), nullptr), "held");
+    EXPECT_STREQ(view.get_string((longest_name + "n").c_str(), nullptr), nullptr);
+    config_file_t copy;
+    ASSERT_TRUE(parse_text(copy, json_of(config)));
+    EXPECT_EQ(json_of(copy), json_of(config));
+}
+
 TEST(config_file, first_of_two_case_twins_wins)
 {
     config_file_t config;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,6 +133,35 @@ protected:
     outcome_t run(const std::string& arguments, const std::string& environment = "")
     {
         return run_in_folder(folder.root, environment + " bin/velmox " + arguments + " </dev/null");
+    }
+
+    // `run` in a process of its own, which reads the peak resident size of
+    // the programs it started once they have ended: the peak of this run,
+    // whatever else the test process started before.
+    outcome_t run_measured(const std::string& arguments, uint64_t& peak_bytes)
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return {};
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ends[0]);
+            const int code = run(arguments).code;
+            rusage usage{};
+            getrusage(RUSAGE_CHILDREN, &usage);
+            const uint64_t peak = uint64_t(usage.ru_maxrss) * 1024;
+            _exit(write(ends[1], &peak, sizeof peak) == sizeof peak ? code : 255);
+        }
+        close(ends[1]);
+        peak_bytes = 0;
+        while (read(ends[0], &peak_bytes, sizeof peak_bytes) < 0 && errno == EINTR) {
+        }
+        close(ends[0]);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return {fs_test::read_host_file(folder.root / "out.txt"), fs_test::read_host_file(folder.root / "err.txt"),
+                WIFEXITED(status) ? WEXITSTATUS(status) : -1};
     }
 
     // config.json of the user folder "user" with the version server set.
@@ -289,6 +319,34 @@ TEST_F(program_t, a_damaged_settings_file_is_kept_beside_the_fresh_one)
     EXPECT_EQ(fs_test::read_host_file(folder / "user/config.json.bad"), "an older one");
     config_file_t fresh;
     EXPECT_TRUE(fresh.load((folder / "user/config.json").c_str()));
+}
+
+// One object named with 100,000 characters holding 3,000 members: every
+// value is held under its whole key, so a long path over many members would
+// make the start hold their product. Its keys pass the longest a key has:
+// the file is damaged and kept aside, and the start holds little.
+TEST_F(program_t, a_settings_file_of_overlong_keys_is_kept_aside_in_little_memory)
+{
+#if __has_feature(address_sanitizer)
+    // The sanitizer's shadow and its allocator's own come on top: a start
+    // there holds about 240 MB with any settings.
+    constexpr uint64_t most_peak = 400ull << 20;
+#else
+    constexpr uint64_t most_peak = 150ull << 20;
+#endif
+    std::string text = R"({"global": {"version": "4"}, ")" + std::string(100000, 'n') + R"(": {)";
+    for (int member = 0; member < 3000; ++member)
+        text += "\"m" + std::to_string(member) + "\": \"\",";
+    text.back() = '}';
+    text += "}";
+    fs_test::write_host_file(folder / "user/config.json", text);
+    uint64_t peak = 0;
+    outcome_t outcome = run_measured("-userpath user", peak);
+    EXPECT_EQ(outcome.err, "Warning: The settings file could not be read; it was kept as user/config.json.bad\n"
+                           "Error: Invalid PNG header\n");
+    EXPECT_TRUE(fs_test::read_host_file(folder / "user/config.json.bad") == text);
+    EXPECT_GT(peak, 0u);
+    EXPECT_LT(peak, most_peak);
 }
 
 TEST_F(program_t, id_compares_the_inputs_with_the_catalogue)
