@@ -271,9 +271,9 @@ TEST_F(filesystem_scanner_test, cancelling_a_large_scan)
     EXPECT_EQ(scanner.index, nullptr) << "the index goes with the cancelled source";
 }
 
-// A cancel stops a scan inside an archive: its mount at the next member
-// (so the damage at the end of this one is never met), and the indexing of
-// a folder at its next file.
+// A cancel that meets an archive's mount gives it up saying only that it
+// was cancelled (not this archive's damage at its end), and the indexing of
+// a folder stops at its next file.
 TEST_F(filesystem_scanner_test, a_cancel_stops_inside_an_archive)
 {
     std::vector<fs_test::zip_member_t> members;
