@@ -180,7 +180,7 @@ void filesystem_zip_t::build_index(const dospath_t& subpath, const stop_check_t&
     }
     index_time = uint32_t(std::time(nullptr));
 
-    std::vector<dospath_t> folders;
+    std::vector<indexed_t*> members;
     for (const cd_entry_t& entry : central_directory) {
         if (stop_check)
             stop_check();
@@ -200,22 +200,26 @@ void filesystem_zip_t::build_index(const dospath_t& subpath, const stop_check_t&
         const auto separators = std::count(name.text().begin(), name.text().end(), '\\');
         if (uint64_t(separators) + (stored_folder ? 1 : 0) > image_folder_depth_bound)
             throw zul::string_exception_t("Folders nested more than %u deep", image_folder_depth_bound);
-        if (index.try_emplace(name, member_t{&entry, stored_folder}).second)
-            folders.push_back(name.directory());
+        if (auto [place, added] = index.try_emplace(name, member_t{&entry, stored_folder}); added)
+            members.push_back(&*place);
     }
     // A folder already indexed has its own folders indexed too, or has them
     // still to come as a member's folder: the walk up ends there.
-    for (dospath_t folder : folders) {
+    for (indexed_t* below : members) {
         if (stop_check)
             stop_check();
-        while (!folder.empty() && index.try_emplace(folder, member_t{nullptr, true}).second)
-            folder = folder.directory();
+        for (dospath_t folder = below->first.directory(); !folder.empty(); folder = folder.directory()) {
+            auto [place, added] = index.try_emplace(folder, member_t{nullptr, true});
+            below->second.parent = &*place;
+            if (!added)
+                break;
+            below = &*place;
+        }
     }
     for (indexed_t& item : index) {
         if (stop_check)
             stop_check();
-        const dospath_t folder = item.first.directory();
-        (folder.empty() ? top_entries : index.find(folder)->second.entries).push_back(&item);
+        (item.second.parent ? item.second.parent->second.entries : top_entries).push_back(&item);
     }
 }
 

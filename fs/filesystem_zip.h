@@ -68,6 +68,7 @@ public:
     struct member_t {
         const cd_entry_t* entry = nullptr;  // null for a folder that only the names imply
         bool folder = false;                // implied, or stored as a folder entry
+        indexed_t* parent = nullptr;  // the folder holding it; null at the top
         // The entries one level below this path, in the index's order.
         std::vector<const indexed_t*> entries;
         // The decoded bytes, while an open file or the kept list holds them.
