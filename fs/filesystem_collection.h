@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,9 +88,11 @@ public:
     // collection at the subpath; otherwise a host folder (rooted at the host
     // path, mounted only when the subpath exists in it), or an image or
     // archive by extension, read-only and showing only its subpath. Damaged
-    // images throw and leave the collection unchanged.
+    // images throw and leave the collection unchanged. A ZIP archive calls
+    // `stop_check` between its members as it is indexed, which may throw to
+    // give the mount up.
     int32_t mount(const dospath_t& mount_point, const std::filesystem::path& host_path, const dospath_t& subpath,
-                  uint32_t flags, bool append);
+                  uint32_t flags, bool append, const std::function<void()>& stop_check = {});
     // One host file, up to 1 GiB, in a RAM tree of its own.
     int32_t mount_file(const dospath_t& mount_point, const std::filesystem::path& host_path, uint32_t flags,
                        bool append);

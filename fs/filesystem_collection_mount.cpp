@@ -60,7 +60,8 @@ std::vector<uint8_t> read_file_contents(const std::filesystem::path& path, uint6
 }
 
 int32_t filesystem_collection_t::mount(const dospath_t& mount_point, const std::filesystem::path& host_path,
-                                       const dospath_t& subpath, uint32_t flags, bool append) {
+                                       const dospath_t& subpath, uint32_t flags, bool append,
+                                       const std::function<void()>& stop_check) {
     std::unique_ptr<filesystem_base_t> filesystem;
     uint32_t image_flags = flags | MOUNT_READ_ONLY;
     std::string extension = upper_extension(host_path);
@@ -91,7 +92,7 @@ int32_t filesystem_collection_t::mount(const dospath_t& mount_point, const std::
             filesystem = std::make_unique<filesystem_img_t>(host_path, subpath);
         } else if (extension == ".ZIP" || extension == ".IFS" ||
                    (extension == ".EXE" && filesystem_zip_t::is_zip_archive(host_path))) {
-            filesystem = std::make_unique<filesystem_zip_t>(host_path, subpath);
+            filesystem = std::make_unique<filesystem_zip_t>(host_path, subpath, stop_check);
         } else {
             return -1;
         }

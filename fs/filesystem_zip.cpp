@@ -32,10 +32,14 @@ constexpr uint16_t method_deflated = 8;
 
 constexpr int max_compare = 10000;
 
-// `count` bytes at `offset`, or `error` when fewer arrive.
-std::vector<uint8_t> read_at(zul::file_interface_t& stream, uint64_t offset, uint64_t count, const char* error) {
+// `count` bytes at `offset`, or `error` when fewer arrive; `stop_check`
+// is called before each MiB.
+std::vector<uint8_t> read_at(zul::file_interface_t& stream, uint64_t offset, uint64_t count, const char* error,
+                             const filesystem_zip_t::stop_check_t& stop_check = {}) {
     std::vector<uint8_t> bytes(count);
     for (uint64_t done = 0; done < count;) {
+        if (stop_check)
+            stop_check();
         uint32_t piece = uint32_t(std::min<uint64_t>(count - done, 1 << 20));
         if (stream.seek(offset + done) != offset + done || stream.read(bytes.data() + done, piece) != piece)
             throw zul::string_exception_t(error);
@@ -95,22 +99,24 @@ bool filesystem_zip_t::folded_less::operator()(const dospath_t& a, const dospath
     return dospath_t::strnicmp(a.c_str(), b.c_str(), max_compare) < 0;
 }
 
-filesystem_zip_t::filesystem_zip_t(const std::filesystem::path& path, const dospath_t& subpath)
+filesystem_zip_t::filesystem_zip_t(const std::filesystem::path& path, const dospath_t& subpath,
+                                   const stop_check_t& stop_check)
     : own_stream(std::make_unique<zul::input_file_t>(path.string())), stream(*own_stream), host_path(path),
       archive_name(path.string()) {
     if (!own_stream->is_open())
         throw zul::file_error_t("File '%s' not found", path.c_str());
-    read_central_directory();
-    build_index(subpath);
+    read_central_directory(stop_check);
+    build_index(subpath, stop_check);
 }
 
-filesystem_zip_t::filesystem_zip_t(zul::file_interface_t& stream, const dospath_t& subpath, zul::string_t<char> name)
+filesystem_zip_t::filesystem_zip_t(zul::file_interface_t& stream, const dospath_t& subpath, zul::string_t<char> name,
+                                   const stop_check_t& stop_check)
     : stream(stream), archive_name(std::move(name)) {
-    read_central_directory();
-    build_index(subpath);
+    read_central_directory(stop_check);
+    build_index(subpath, stop_check);
 }
 
-void filesystem_zip_t::read_central_directory() {
+void filesystem_zip_t::read_central_directory(const stop_check_t& stop_check) {
     uint64_t size = stream.size();
     uint32_t tail_size = uint32_t(std::min<uint64_t>(size, end_record_search));
     std::vector<uint8_t> tail_bytes = read_at(stream, size - tail_size, tail_size, "Error reading end of central directory");
@@ -128,13 +134,15 @@ void filesystem_zip_t::read_central_directory() {
     if (!inside(directory_offset, directory_size, size))
         throw zul::string_exception_t("Error reading central directory");
     std::vector<uint8_t> directory_bytes =
-        read_at(stream, directory_offset, directory_size, "Error reading central directory");
+        read_at(stream, directory_offset, directory_size, "Error reading central directory", stop_check);
     zul::safe_buffer_t directory(directory_bytes.data(), directory_bytes.size());
     directory.get<uint32_t>(0);
 
     central_directory.reserve(entries);
     uint64_t offset = 0;
     for (uint32_t i = 0; i < entries; ++i) {
+        if (stop_check)
+            stop_check();
         zul::safe_buffer_t header = directory.subset(offset, directory_entry_size);
         if (header.get<uint32_t>(0) != directory_entry_signature)
             throw zul::string_exception_t("Invalid central directory entry header");
@@ -161,7 +169,7 @@ void filesystem_zip_t::read_central_directory() {
     }
 }
 
-void filesystem_zip_t::build_index(const dospath_t& subpath) {
+void filesystem_zip_t::build_index(const dospath_t& subpath, const stop_check_t& stop_check) {
     zul::string_t<char> prefix_text = subpath.text();
     prefix_text.erase(0, prefix_text.find_first_not_of('\\'));
     dospath_t prefix;
@@ -172,8 +180,10 @@ void filesystem_zip_t::build_index(const dospath_t& subpath) {
     }
     index_time = uint32_t(std::time(nullptr));
 
-    std::vector<dospath_t> folders;
+    std::vector<indexed_t*> members;
     for (const cd_entry_t& entry : central_directory) {
+        if (stop_check)
+            stop_check();
         dospath_t name(entry.name.c_str());
         bool stored_folder = name.ends_with("\\") || (entry.external_attributes & ATTRIB_DIRECTORY);
         if (!clean_image_path(name))
@@ -190,17 +200,27 @@ void filesystem_zip_t::build_index(const dospath_t& subpath) {
         const auto separators = std::count(name.text().begin(), name.text().end(), '\\');
         if (uint64_t(separators) + (stored_folder ? 1 : 0) > image_folder_depth_bound)
             throw zul::string_exception_t("Folders nested more than %u deep", image_folder_depth_bound);
-        if (index.try_emplace(name, member_t{&entry, stored_folder}).second)
-            folders.push_back(name.directory());
+        if (auto [place, added] = index.try_emplace(name, member_t{&entry, stored_folder}); added)
+            members.push_back(&*place);
     }
-    // A folder that is its own parent ("C:\") ends the walk as the empty one does.
-    for (dospath_t folder : folders)
-        for (dospath_t parent; !folder.empty(); folder = parent) {
-            index.try_emplace(folder, member_t{nullptr, true});
-            parent = folder.directory();
-            if (parent.text() == folder.text())
+    // A folder already indexed has its own folders indexed too, or has them
+    // still to come as a member's folder: the walk up ends there.
+    for (indexed_t* below : members) {
+        if (stop_check)
+            stop_check();
+        for (dospath_t folder = below->first.directory(); !folder.empty(); folder = folder.directory()) {
+            auto [place, added] = index.try_emplace(folder, member_t{nullptr, true});
+            below->second.parent = &*place;
+            if (!added)
                 break;
+            below = &*place;
         }
+    }
+    for (indexed_t& item : index) {
+        if (stop_check)
+            stop_check();
+        (item.second.parent ? item.second.parent->second.entries : top_entries).push_back(&item);
+    }
 }
 
 zul::string_t<char> filesystem_zip_t::name() { return archive_name; }
@@ -283,7 +303,17 @@ bool filesystem_zip_t::make_directory(const dospath_t&) { return false; }
 bool filesystem_zip_t::remove_directory(const dospath_t&) { return false; }
 
 void filesystem_zip_t::list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) {
-    for (const auto& [path, member] : index) {
+    const dospath_t folder = pattern.directory();
+    const std::vector<const indexed_t*>* listed = &top_entries;
+    if (!folder.empty()) {
+        auto it = index.find(folder);
+        if (it == index.end())
+            return;
+        listed = &it->second.entries;
+    }
+    looked_at += listed->size();
+    for (const indexed_t* item : *listed) {
+        const auto& [path, member] = *item;
         if (!(fcb_style ? path.matches_fcb(pattern) : path.matches_wildcard(pattern)))
             continue;
         if (member.entry)

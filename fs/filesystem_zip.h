@@ -19,8 +19,14 @@
 // Nothing of ZIP64, encryption or split archives is interpreted. Sizes
 // declared by the archive are checked against the bytes actually there
 // before anything is allocated from them.
+//
+// Each folder keeps the list of its own entries, so listing it costs those
+// entries, however many the archive holds. Reading and indexing a directory
+// of gigabytes takes a while: a stop check, called between members, ends it
+// early by throwing.
 
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -56,19 +62,30 @@ public:
     static constexpr uint64_t kept_limit = 64u << 20;
     static_assert(cached_member_limit <= kept_limit, "the member just opened is always kept");
 
+    struct member_t;
+    using indexed_t = std::pair<const dospath_t, member_t>;
+
     struct member_t {
         const cd_entry_t* entry = nullptr;  // null for a folder that only the names imply
         bool folder = false;                // implied, or stored as a folder entry
+        indexed_t* parent = nullptr;  // the folder holding it; null at the top
+        // The entries one level below this path, in the index's order.
+        std::vector<const indexed_t*> entries;
         // The decoded bytes, while an open file or the kept list holds them.
         std::weak_ptr<std::vector<uint8_t>> bytes;
         zul::ram_bytes_t kept;               // set while on the kept list
         std::list<member_t*>::iterator place;  // on the kept list, while `kept` is set
     };
 
+    // Called once for each piece of the central directory read and each
+    // member indexed; what it throws ends the construction.
+    using stop_check_t = std::function<void()>;
+
     // "File '%s' not found" when the archive cannot be opened.
-    filesystem_zip_t(const std::filesystem::path& path, const dospath_t& subpath);
+    filesystem_zip_t(const std::filesystem::path& path, const dospath_t& subpath, const stop_check_t& stop_check = {});
     // Over a stream that the caller keeps alive.
-    filesystem_zip_t(zul::file_interface_t& stream, const dospath_t& subpath, zul::string_t<char> name);
+    filesystem_zip_t(zul::file_interface_t& stream, const dospath_t& subpath, zul::string_t<char> name,
+                     const stop_check_t& stop_check = {});
 
     zul::string_t<char> name() override;
     bool exists(const dospath_t& path) override;
@@ -81,6 +98,8 @@ public:
     bool rename(const dospath_t& new_path, const dospath_t& existing_path) override;
     // Sorted without regard to case, not in archive order.
     void list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) override;
+    // The index entries all listings so far have looked at.
+    uint64_t listed_entries() const { return looked_at; }
     bool is_directory(const dospath_t& path) override;
     bool make_directory(const dospath_t& path) override;
     bool remove_directory(const dospath_t& path) override;
@@ -103,8 +122,8 @@ private:
         bool operator()(const dospath_t& a, const dospath_t& b) const;
     };
 
-    void read_central_directory();
-    void build_index(const dospath_t& subpath);
+    void read_central_directory(const stop_check_t& stop_check);
+    void build_index(const dospath_t& subpath, const stop_check_t& stop_check);
     // Puts the member first on the kept list, dropping the least recently
     // opened past the limit.
     void keep(member_t& member, const zul::ram_bytes_t& bytes);
@@ -121,6 +140,8 @@ private:
     zul::string_t<char> archive_name;
     uint32_t index_time = 0;
     std::map<dospath_t, member_t, folded_less> index;
+    std::vector<const indexed_t*> top_entries;  // those of the archive's top folder
+    uint64_t looked_at = 0;
     std::list<member_t*> kept_members;  // most recently opened first
     uint64_t kept_total = 0;
 };

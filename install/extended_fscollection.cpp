@@ -35,9 +35,10 @@ bool usable_track_list(const std::vector<cdda_backend_t::track_t>& tracks)
 } // namespace
 
 int32_t extended_fscollection_t::mount_with_cdda(const dospath_t& mount_point, const std::filesystem::path& host_path,
-                                                 const dospath_t& subpath, uint32_t flags, bool append)
+                                                 const dospath_t& subpath, uint32_t flags, bool append,
+                                                 const std::function<void()>& stop_check)
 {
-    const int32_t id = mount(mount_point, host_path, subpath, flags, append);
+    const int32_t id = mount(mount_point, host_path, subpath, flags, append, stop_check);
     if (id < 0)
         return id;
     std::unique_ptr<cdda_backend_t> backend = make_cdda_backend(*this, uint16_t(id), *osi);

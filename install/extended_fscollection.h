@@ -39,7 +39,8 @@ public:
     // `mount`, then a CD-audio record when the new file system is a disc
     // with audio tracks whose table of contents is sound.
     int32_t mount_with_cdda(const dospath_t& mount_point, const std::filesystem::path& host_path,
-                            const dospath_t& subpath, uint32_t flags, bool append);
+                            const dospath_t& subpath, uint32_t flags, bool append,
+                            const std::function<void()>& stop_check = {});
     const cd_audio_t* find_cd_audio(uint16_t fs_id) const;
 
     os_interface_t* osi;

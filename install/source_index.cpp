@@ -67,6 +67,8 @@ void source_index_t::index_directory(const dospath_t& path, filesystem_scanner_t
     for (const filesystem_base_t::dirent_t& entry : entries) {
         if ((entry.attributes & filesystem_base_t::ATTRIB_DIRECTORY) || skipped(entry))
             continue;
+        // A folder of an archive may hold tens of thousands of files.
+        scanner.check_cancel();
         if (!dir_records[d].has_image && may_be_image_file(entry.name.c_str()))
             dir_records[d].has_image = true;
         add_file(d, dospath_t(path).append(entry.name), entry.fsid, entry.size);

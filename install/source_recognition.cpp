@@ -138,7 +138,7 @@ void filesystem_scanner_t::add_source(std::vector<std::filesystem::path>& paths,
         set_detail(name);
         try {
             int32_t id = source->mount_with_cdda(z_root, path, dospath_t(), filesystem_collection_t::MOUNT_READ_ONLY,
-                                                 true);
+                                                 true, [this] { check_cancel(); });
             const std::string extension = lower_extension(path);
             if (id < 0 && extension == ".exe" && file_size_or_max(path) < max_plain_executable)
                 id = source->mount_file(z_root, path, filesystem_collection_t::MOUNT_READ_ONLY, true);
@@ -150,6 +150,8 @@ void filesystem_scanner_t::add_source(std::vector<std::filesystem::path>& paths,
                 throw zul::string_exception_t("%s is not a recognized image file or directory", name.c_str());
             }
         } catch (const zul::string_exception_t& error) {
+            // A mount given up for the cancel says only that.
+            check_cancel();
             if (report)
                 post_message(error.what());
         }

@@ -192,13 +192,13 @@ void command_line_t::check_input_paths() const
     }
 }
 
-std::unique_ptr<filesystem_collection_t> command_line_t::mount_input_paths()
+std::unique_ptr<filesystem_collection_t> command_line_t::mount_input_paths(const std::function<void()>& stop_check)
 {
     check_input_paths();
     auto collection = std::make_unique<filesystem_collection_t>();
     for (const string_t& path : input_paths) {
         try {
-            collection->mount("C:\\", path.c_str(), "", filesystem_collection_t::MOUNT_READ_ONLY, true);
+            collection->mount("C:\\", path.c_str(), "", filesystem_collection_t::MOUNT_READ_ONLY, true, stop_check);
         } catch (const filesys_exception_t& e) {
             // The mount names the image itself.
             throw error_t("%s\n", e.what());

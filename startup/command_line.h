@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,8 +73,9 @@ public:
     // Runs the chosen command; true when the process is to end.
     bool execute();
 
-    // Every input path mounted read-only on C:\, in order.
-    std::unique_ptr<filesystem_collection_t> mount_input_paths();
+    // Every input path mounted read-only on C:\, in order; an archive calls
+    // `stop_check` between its members as it is indexed.
+    std::unique_ptr<filesystem_collection_t> mount_input_paths(const std::function<void()>& stop_check = {});
     // Throws "Path '%s' doesn't exist" for the first input path that the
     // host does not have.
     void check_input_paths() const;

@@ -212,21 +212,22 @@ void command_line_t::execute_cmd_id()
 {
     load_user_config(*this);
     init_host(*this);
-    std::unique_ptr<filesystem_collection_t> collection = mount_input_paths();
+    // From the host's start, whose SDL would take a signal for a quit event
+    // that no loop here reads, a stop ends the process: the mount and the
+    // walk only read, and nothing waits for them. An archive looks for the
+    // stop between the members it indexes.
+    const console_stop_t stop_requests;
+    std::unique_ptr<filesystem_collection_t> collection = mount_input_paths(end_if_console_stop);
 
     gathered_t gathered;
     std::future<void> walk = std::async(std::launch::async, [&] { gather_files(*collection, gathered); });
     static constexpr char spinner[] = "-\\|/";
-    {
-        // The walk only reads: a stop ends the process without waiting for it.
-        const console_stop_t stop_requests;
-        for (uint32_t i = 0; walk.wait_until(std::chrono::steady_clock::now()) != std::future_status::ready; ++i) {
-            end_if_console_stop();
-            std::fprintf(stderr, "Scanning... %c\r", spinner[i % 4]);
-            std::this_thread::sleep_for(std::chrono::nanoseconds(100000000));
-        }
+    for (uint32_t i = 0; walk.wait_until(std::chrono::steady_clock::now()) != std::future_status::ready; ++i) {
         end_if_console_stop();
+        std::fprintf(stderr, "Scanning... %c\r", spinner[i % 4]);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(100000000));
     }
+    end_if_console_stop();
     // The blanks cover the spinner line.
     std::fprintf(stderr, "%-30s\n", "Scan Complete");
     // A damaged input ends the command here, before any partial report.
@@ -237,6 +238,7 @@ void command_line_t::execute_cmd_id()
             if (catalogue.replaced(*desc, variant))
                 continue;
             for (const string_t& directory : gathered.directories) {
+                end_if_console_stop();
                 string_t dir = directory;
                 if (!dir.empty())
                     dir += '\\';

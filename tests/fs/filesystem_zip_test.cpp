@@ -56,6 +56,70 @@ TEST(filesystem_zip, members_and_the_folders_they_imply) {
     EXPECT_EQ(entries[2].name.text(), "Zed.txt");
 }
 
+// Walking every folder of 1,024 members with 4,000-character names 200
+// folders deep, as a listing command does, looks at each index entry once:
+// a folder lists from its own entries, not from the whole index.
+TEST(filesystem_zip, a_listing_looks_at_its_own_folder_only) {
+    archive_t archive(build_zip(deep_named_members(1024, 200, 4000)));
+    filesystem_zip_t& zip = archive.zip;
+    std::vector<std::string> queue{""};
+    size_t files = 0;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        std::vector<dirent_t> entries;
+        zip.list((queue[i].empty() ? std::string("*") : queue[i] + "\\*").c_str(), entries, false);
+        for (const dirent_t& entry : entries)
+            if (entry.attributes & 0x10)
+                queue.push_back(queue[i].empty() ? std::string(entry.name.text()) : queue[i] + "\\" + entry.name.text());
+            else
+                ++files;
+    }
+    EXPECT_EQ(files, 1024u);
+    EXPECT_EQ(queue.size(), 201u);
+    EXPECT_EQ(zip.listed_entries(), 1024u + 200u);
+
+    const struct row_t {
+        const char* pattern;
+        bool fcb_style;
+        size_t found;
+    } rows[] = {
+        {"D000\\M00*", false, 5},  // M00000, M00200 ... M00800 of D000's files
+        {"D000\\M00?????.???", true, 5},
+        {"d000\\d001\\*", false, 7},  // D002 and M00001 ... M01001
+        {"NONE\\*", false, 0},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.pattern);
+        std::vector<dirent_t> entries;
+        zip.list(row.pattern, entries, row.fcb_style);
+        EXPECT_EQ(entries.size(), row.found);
+    }
+}
+
+// The check comes between the members read and indexed; what it throws
+// ends the construction at once.
+TEST(filesystem_zip, a_stop_check_ends_the_indexing_where_it_throws) {
+    const std::string bytes = build_zip(deep_named_members(64, 8, 100));
+    const auto mount = [&](const filesystem_zip_t::stop_check_t& check) {
+        zul::ram_file_t file(std::make_shared<std::vector<uint8_t>>(bytes.begin(), bytes.end()), true);
+        filesystem_zip_t zip(file, "", "test.zip", check);
+    };
+    int checks = 0;
+    mount([&] { ++checks; });
+    EXPECT_GE(checks, 64);
+    for (const int last : {1, checks / 2, checks}) {
+        SCOPED_TRACE(last);
+        int made = 0;
+        EXPECT_EQ(error_text([&] {
+                      mount([&] {
+                          if (++made == last)
+                              throw zul::string_exception_t("stopped");
+                      });
+                  }),
+                  "stopped");
+        EXPECT_EQ(made, last);
+    }
+}
+
 TEST(filesystem_zip, the_archive_is_read_only) {
     archive_t archive(build_zip({{.name = "F.TXT", .data = "f"}}));
     filesystem_zip_t& zip = archive.zip;

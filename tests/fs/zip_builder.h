@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +138,28 @@ inline std::string build_zip(const std::vector<zip_member_t>& members, const zip
     out.u16(uint32_t(options.comment.size()));
     out.text(options.comment);
     return out.bytes;
+}
+
+// `count` stored members of a few bytes, named `name_length` characters
+// long (D000\D001\...\M00000XXX...), in one chain of `depth` folders, a
+// level each in turn from the top: a listing's worst case short of a folder
+// for each member.
+inline std::vector<zip_member_t> deep_named_members(uint32_t count, uint32_t depth, uint32_t name_length) {
+    std::vector<std::string> folders{""};
+    for (uint32_t level = 0; level < depth; ++level) {
+        char part[8];
+        std::snprintf(part, sizeof part, "D%03u/", level);
+        folders.push_back(folders.back() + part);
+    }
+    std::vector<zip_member_t> members;
+    for (uint32_t i = 0; i < count; ++i) {
+        char file[8];
+        std::snprintf(file, sizeof file, "M%05u", i);
+        std::string name = folders[1 + i % depth] + file;
+        name.resize(std::max<size_t>(name.size(), name_length), 'X');
+        members.push_back({.name = std::move(name), .data = std::to_string(i), .method = 0});
+    }
+    return members;
 }
 
 }  // namespace fs_test

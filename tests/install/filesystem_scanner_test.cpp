@@ -271,4 +271,26 @@ TEST_F(filesystem_scanner_test, cancelling_a_large_scan)
     EXPECT_EQ(scanner.index, nullptr) << "the index goes with the cancelled source";
 }
 
+// A cancel that meets an archive's mount gives it up saying only that it
+// was cancelled (not this archive's damage at its end), and the indexing of
+// a folder stops at its next file.
+TEST_F(filesystem_scanner_test, a_cancel_stops_inside_an_archive)
+{
+    std::vector<fs_test::zip_member_t> members;
+    for (int i = 0; i < 100; ++i)
+        members.push_back({.name = "F" + std::to_string(i) + ".DAT", .data = "x"});
+    write_host_file(folder / "DAMAGED.ZIP", fs_test::build_zip(members, {.entry_count = 101}));
+    write_host_file(folder / "SOUND.ZIP", fs_test::build_zip(members));
+    scanner.cancel();
+    EXPECT_EQ(fs_test::error_text([&] { scan({folder / "DAMAGED.ZIP"}); }), "Operation cancelled.");
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+
+    extended_fscollection_t source(env.host);
+    source.mount("Z:\\", folder / "SOUND.ZIP", "", filesystem_collection_t::MOUNT_READ_ONLY, true);
+    source_index_t index(source);
+    EXPECT_EQ(fs_test::error_text([&] { index.index_directory(source.current_directory(), scanner, 0); }),
+              "Operation cancelled.");
+    EXPECT_TRUE(index.file_records.empty());
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 #include "programs/dos_game.h"
 #include "tests/startup/program_runner.h"
 #include "tests/fs/fs_test_support.h"
+#include "tests/fs/zip_builder.h"
 
 // The built program run as a user runs it: exact standard output, standard
 // error and exit code.
@@ -397,54 +398,89 @@ TEST_F(program_t, a_signal_at_the_install_question_ends_the_process_by_it)
         SCOPED_TRACE(number);
         // Each run waits for its own question, not the one before it.
         stdfs::remove(folder / "err.txt");
+        // The program holds only the reading end, so the pipe never ends.
         int answers[2];
-        ASSERT_EQ(pipe(answers), 0);
-        const pid_t child = fork();
+        ASSERT_EQ(pipe2(answers, O_CLOEXEC), 0);
+        const pid_t child = start_in_folder(folder.root, {"-userpath", "user", "-install", "in"}, answers[0]);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (chdir(folder.root.c_str()) != 0)
-                _exit(127);
-            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME"})
-                unsetenv(name);
-            setenv("HOME", (folder / "home").c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            dup2(answers[0], 0);
-            close(answers[1]);
-            dup2(open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            dup2(open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            execl("bin/velmox", "bin/velmox", "-userpath", "user", "-install", "in", nullptr);
-            _exit(127);
-        }
         close(answers[0]);
-        const auto asked = [&] {
-            return fs_test::read_host_file(folder / "err.txt").find("Install? [Y/n] ") != std::string::npos;
-        };
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!asked() && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!asked()) {
+        const bool asked = wait_for_sign(
+            child,
+            [&] { return fs_test::read_host_file(folder / "err.txt").find("Install? [Y/n] ") != std::string::npos; },
+            std::chrono::seconds(60));
+        if (!asked) {
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
             close(answers[1]);
             FAIL() << "velmox never asked";
         }
         kill(child, number);
-        int status = 0;
-        pid_t ended = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (ended == 0) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the signal did not end the process";
-        }
+        const int status = wait_for_end(child, std::chrono::seconds(10));
+        EXPECT_NE(status, -1) << "the signal did not end the process";
         close(answers[1]);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
         const std::string err = fs_test::read_host_file(folder / "err.txt");
         EXPECT_TRUE(err.ends_with("Install? [Y/n] ")) << err;
         EXPECT_FALSE(stdfs::exists(folder / "user/install/game"));
+    }
+}
+
+// 1,024 members with 4,000-character names 200 folders deep: -dir lists
+// every folder and -id reads every file, each listing only its own folder.
+TEST_F(program_t, listing_commands_walk_a_deep_archive)
+{
+    fs_test::write_host_file(folder / "bin/ifs/json/game.json",
+                             R"json({ "name": "Game", "configid": "game", "osenv": "bios",
+        "variants": [ { "name": "Disk", "id": "disk", "anchorfiles": [ "GAME.EXE" ], "files": [
+            { "name": "GAME.EXE", "size": 4, "crc": ")json" + crc_text("game") + R"json(" } ] } ] })json");
+    std::vector<fs_test::zip_member_t> members = fs_test::deep_named_members(1024, 200, 4000);
+    members.push_back({.name = "GAME.EXE", .data = "game"});
+    fs_test::write_host_file(folder / "deep.zip", fs_test::build_zip(members));
+
+    outcome_t outcome = run("-dir deep.zip");
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    size_t folders = 0;
+    for (size_t at = 0; (at = outcome.out.find("\nDirectory \\", at)) != std::string::npos; ++at)
+        ++folders;
+    EXPECT_EQ(folders, 201u);
+
+    outcome = run("-id -userpath user deep.zip");
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("\n\nComparing variant Game; Disk....\n  0 mismatches:\n  0 missing:\n"
+                                "  0 missing optional:\n  1024 extra:\n", 0), 0u)
+        << outcome.out.substr(0, 300);
+}
+
+// SIGINT or SIGTERM while -id reads a large archive (4,096 members of the
+// same names, 32 MB) ends it by the signal at the next member it indexes or
+// the next look of its spinner, however far it has got.
+TEST_F(program_t, a_signal_ends_id_while_it_reads_an_archive)
+{
+    const stdfs::path archive = folder / "large.zip";
+    fs_test::write_host_file(archive, fs_test::build_zip(fs_test::deep_named_members(4096, 200, 4000)));
+    for (const int number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(number);
+        const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const pid_t child = start_in_folder(folder.root, {"-id", "-userpath", "user", archive.string()}, nothing);
+        close(nothing);
+        ASSERT_GE(child, 0);
+        // The archive open is the mount under way.
+        const auto reading = [&] {
+            std::error_code error;
+            for (const stdfs::directory_entry& open : stdfs::directory_iterator("/proc/" + std::to_string(child) + "/fd", error))
+                if (stdfs::read_symlink(open.path(), error) == archive)
+                    return true;
+            return false;
+        };
+        if (!wait_for_sign(child, reading, std::chrono::seconds(60))) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            FAIL() << "velmox never read the archive";
+        }
+        kill(child, number);
+        const int status = wait_for_end(child, std::chrono::seconds(30));
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == number)
+            << status << " " << fs_test::read_host_file(folder / "err.txt").substr(0, 200);
     }
 }
 
