@@ -19,6 +19,7 @@ constexpr int32_t wh_cbt = 5;
 constexpr uint32_t hcbt_activate = 5;
 constexpr uint32_t hcbt_setfocus = 9;
 constexpr uint32_t no_wait = 0;
+constexpr uint32_t wait_for_result = 0xFFFFFFFF;
 
 bool same_base(const live_reference_t& a, const live_reference_t& b) { return a.base() == b.base(); }
 
@@ -27,6 +28,13 @@ bool same_base(const live_reference_t& a, const live_reference_t& b) { return a.
 bool windows_process_t::is_foreground_process() const
 {
     return owner->current_thread && owner->current_thread->process.object() == object;
+}
+
+void windows_process_t::announce_position(uint32_t hwnd, uint32_t insert_after, uint32_t flags)
+{
+    uint32_t position[7] = {hwnd, insert_after, 0, 0, 0, 0, flags};
+    guest_stack_buffer_t block(*cpu, sizeof position, position, sizeof position, false);
+    send_message<false>(hwnd, wm_windowposchanging, 0, block.address());
 }
 
 void windows_process_t::set_active_window(live_handle_t<wnd_t>& window, uint32_t flag)
@@ -79,28 +87,35 @@ void windows_process_t::set_active_window(live_handle_t<wnd_t>& window, uint32_t
     }
     const bool previous_live = previous && previous->thread;
     const bool same_process = previous_live && thread && previous->thread->process.object() == thread->process.object();
+    // Each thread keeps its own input state: a window of another thread
+    // gets its part through its mailbox when that thread next looks, and
+    // nothing here waits for it, which may be waiting for this thread.
+    const auto own = [this](const live_handle_t<wnd_t>& to) { return same_base(to->thread, calling_thread); };
+    const auto tell = [&](const live_handle_t<wnd_t>& to, uint32_t msg, uint32_t wparam, uint32_t lparam) {
+        send_message<false>(to.handle(), msg, wparam, lparam, own(to) ? wait_for_result : no_wait);
+    };
+    const auto position = [&](const live_handle_t<wnd_t>& to, uint32_t insert_after, uint32_t flags) {
+        if (own(to) || !to->thread) {
+            announce_position(to.handle(), insert_after, flags);
+        } else if (to->thread->push_mailbox<false>(to.handle(), position_notice, insert_after, flags, 0, 0, 0, true)) {
+            SetEvent(to->thread->queue_event.handle());
+        }
+    };
     if (previous_live) {
         send_message<false>(previous.handle(), wm_ncactivate, 0, window.handle(), no_wait);
         send_message<false>(previous.handle(), wm_activate, 0, window.handle(), no_wait);
-        if (same_process) {
-            uint32_t position[7] = {previous.handle(), window.handle(), 0, 0, 0, 0, 0x13};
-            guest_stack_buffer_t block(*cpu, sizeof position, position, sizeof position, false);
-            send_message<false>(previous.handle(), wm_windowposchanging, 0, block.address());
-        } else {
+        if (same_process)
+            position(previous, window.handle(), 0x13);
+        else
             send_message<false>(previous.handle(), wm_activateapp, 0, thread ? thread->thread_id : 0, no_wait);
-        }
     }
     set_z_order(window, 0);
-    {
-        uint32_t position[7] = {window.handle(), window->previous_sibling().handle(), 0, 0, 0, 0, 3};
-        guest_stack_buffer_t block(*cpu, sizeof position, position, sizeof position, false);
-        send_message<false>(window.handle(), wm_windowposchanging, 0, block.address());
-    }
-    send_message<false>(window.handle(), wm_querynewpalette, 0, 0);
+    position(window, window->previous_sibling().handle(), 3);
+    tell(window, wm_querynewpalette, 0, 0);
     if (!previous_live)
-        send_message<false>(window.handle(), wm_activateapp, 1, 0);
+        tell(window, wm_activateapp, 1, 0);
     else if (!same_process)
-        send_message<false>(window.handle(), wm_activateapp, 1, previous->thread->thread_id);
+        tell(window, wm_activateapp, 1, previous->thread->thread_id);
     send_message<false>(window.handle(), wm_ncactivate, 1, previous.handle(), no_wait);
     send_message<false>(window.handle(), wm_activate, flag + 1, previous.handle(), no_wait);
     SetFocus(window.handle());

@@ -38,7 +38,7 @@ uint32_t windows_process_t::InvalidateRect(uint32_t hWnd, uint32_t lpRect, uint3
                 const live_handle_t<wnd_t> next = lookup_as<wnd_t>(*handles, at->next_sibling);
                 if (IsWindowVisible(at.handle())) {
                     invalidate_window(at, bErase != 0);
-                    redraw_frame(at, false);
+                    redraw_frame(at, true);
                 }
                 at = next;
             }
@@ -177,6 +177,9 @@ void windows_process_t::redraw_frame(const live_handle_t<wnd_t>& window, bool no
         window->erase_pending = 0;
 }
 
+// A window of another thread that the area uncovers repaints its frame on
+// its own thread when it next looks; nothing waits for it, since that
+// thread may be waiting for this one (whose window went away, say).
 void windows_process_t::invalidate_screen_region(const rgn_t& region, uint32_t skip)
 {
     const live_handle_t<wnd_t> desktop = handles->desktop_window;
@@ -195,7 +198,7 @@ void windows_process_t::invalidate_screen_region(const rgn_t& region, uint32_t s
                 const wintypes::point_t o = at->client_origin();
                 part.offset(-o.x, -o.y);
                 invalidate_window_region(at, part, false);
-                redraw_frame(at, false);
+                redraw_frame(at, true);
             }
         }
         at = next;

@@ -149,6 +149,10 @@ void windows_process_t::run_mailbox()
             }
             continue;
         }
+        if (entry.msg == position_notice) {
+            announce_position(entry.hwnd, entry.wparam, entry.lparam);
+            continue;
+        }
         answered_hwnd = entry.hwnd;
         answered_msg = entry.msg;
         uint8_t text_refused = 0;

@@ -38,6 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
                             " result=00000001 refused=00000002 others=00000000 destroys=00000002 alive=00000000"},
                       row_t{"parent",
                             " result=00000001 refused=00000001 others=00000000 destroys=00000002 alive=00000000"},
+                      // The parent, destroyed from the child's WM_DESTROY, is no second call.
+                      row_t{"childfirst",
+                            " result=00000001 refused=00000000 others=00000001 destroys=00000002 alive=00000000"},
                       row_t{"exitthread", " destroys=00000001 alive=00000000"}),
     [](const ::testing::TestParamInfo<row_t>& info) { return std::string(info.param.argument); });
 

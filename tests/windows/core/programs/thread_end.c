@@ -7,10 +7,17 @@
    (through DispatchMessageA), a timer procedure, an EnumChildWindows
    callback or its hidden window's WM_DESTROY: "exitproc", "exittimer",
    "exitenum", "exitdestroy". The main thread has a visible window too.
-   "free": FreeLibrary of the program's own module.
+   "ended": TerminateThread of a worker that has returned, after the wait
+   on it. "free": FreeLibrary of the program's own module.
    C:\THRDEND.TXT gets what TerminateThread answered, the wait on the
    worker, its exit code, whether its window is still there, and "went on"
-   once the main thread has gone on past it. */
+   once the main thread has gone on past it.
+   Twenty workers in turn, each bringing its visible window with a visible
+   child to the front while the main thread waits for it, then destroying
+   it: "exitvisible" ends the worker with ExitThread inside the window's
+   WM_DESTROY, "destroyvisible" returns after the DestroyWindow. These
+   report the count of runs that ended as they should, then the first run
+   that did not, its wait bounded so that a worker that hangs is seen. */
 
 #include "tests/windows/guest_report.h"
 #include "tests/windows/user/programs/window_types.h"
@@ -27,6 +34,7 @@ IMPORT DWORD __stdcall DispatchMessageA(const MSG* msg);
 IMPORT DWORD __stdcall DestroyWindow(HANDLE hwnd);
 IMPORT DWORD __stdcall IsWindow(HANDLE hwnd);
 IMPORT HANDLE __stdcall FindWindowA(const char* class_name, const char* name);
+IMPORT DWORD __stdcall SetForegroundWindow(HANDLE hwnd);
 IMPORT DWORD __stdcall SetTimer(HANDLE hwnd, DWORD id, DWORD elapse, void* procedure);
 IMPORT DWORD __stdcall EnumChildWindows(HANDLE parent, DWORD(__stdcall* callback)(HANDLE, DWORD), DWORD parameter);
 IMPORT DWORD __stdcall DialogBoxIndirectParamA(HANDLE instance, const void* dialog_template, HANDLE owner,
@@ -54,11 +62,14 @@ IMPORT void __stdcall ExitProcess(unsigned code);
 #define WS_POPUP 0x80000000
 #define WS_VISIBLE 0x10000000
 #define exit_code 0x2A
+#define visible_code 3
+#define visible_runs 20
 
 static const char* way;
 static HANDLE never;   /* an event nobody sets */
 static HANDLE target;  /* the main thread's window, for the send */
 static HANDLE window;  /* the worker's window, 0 when it makes none */
+static HANDLE child;   /* its child, for the visible rows */
 static volatile DWORD reached;
 static int entries;
 
@@ -80,6 +91,8 @@ static DWORD __stdcall procedure(HANDLE hwnd, DWORD message, DWORD wparam, DWORD
        then is not the thread's. */
     if (message == WM_DESTROY && is("exitdestroy"))
         ExitThread(exit_code + destroys++);
+    if (message == WM_DESTROY && is("exitvisible"))
+        ExitThread(visible_code + destroys++);
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -116,6 +129,8 @@ static void pump(void)
 
 static DWORD __stdcall worker(void* parameter)
 {
+    if (is("ended"))
+        return exit_code;
     if (is("dialog") || is("box")) {
         reached = 1;
         if (is("dialog"))
@@ -139,9 +154,15 @@ static DWORD __stdcall worker(void* parameter)
         pump();
         return 1;
     }
-    /* The window destroyed by the worker itself stays hidden: hiding it
-       would hand the activation to the main thread's window, which
-       answers no send while it waits for the worker. */
+    if (is("exitvisible") || is("destroyvisible")) {
+        /* The front window goes from the main thread's to the worker's and
+           back while the main thread waits and answers no message. */
+        window = CreateWindowExA(0, "ender", "ender", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, 0);
+        child = CreateWindowExA(0, "ender", "child", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window, 0, 0, 0);
+        SetForegroundWindow(window);
+        DestroyWindow(window);
+        return visible_code;
+    }
     const DWORD style = is("hidden") || is("exitdestroy") ? WS_POPUP : WS_POPUP | WS_VISIBLE;
     window = CreateWindowExA(0, "ender", "ender", style, 0, 0, 100, 100, 0, 0, 0, 0);
     if (is("enum") || is("exitenum")) {
@@ -170,7 +191,11 @@ static void end_a_worker(void)
 {
     HANDLE thread = CreateThread(0, 0, worker, 0, 0, 0);
     DWORD answer = 0;
-    if (!is("exitproc") && !is("exittimer") && !is("exitenum") && !is("exitdestroy")) {
+    if (is("ended")) {
+        /* An end that came first keeps its code. */
+        WaitForSingleObject(thread, 0xFFFFFFFF);
+        answer = TerminateThread(thread, exit_code + 1);
+    } else if (!is("exitproc") && !is("exittimer") && !is("exitenum") && !is("exitdestroy")) {
         /* Waits for the worker to be where it is ended: the flag, then for
            a dialog or a box its window. */
         while (!reached)
@@ -187,6 +212,29 @@ static void end_a_worker(void)
     GetExitCodeThread(thread, &code);
     put_field("code", code);
     put_field("window", window ? IsWindow(window) : 0);
+}
+
+static void end_visible_workers(void)
+{
+    DWORD run = 0;
+    for (; run < visible_runs; ++run) {
+        window = child = 0;
+        destroys = 0;
+        HANDLE thread = CreateThread(0, 0, worker, 0, 0, 0);
+        const DWORD wait = WaitForSingleObject(thread, 10000);
+        DWORD code = 0;
+        GetExitCodeThread(thread, &code);
+        const DWORD left = (window && IsWindow(window)) | (child && IsWindow(child)) << 1;
+        if (wait != 0 || code != visible_code || !window || !child || left) {
+            put_field("runs", run);
+            put_field("wait", wait);
+            put_field("code", code);
+            put_field("left", left);
+            return;
+        }
+        CloseHandle(thread);
+    }
+    put_field("runs", run);
 }
 
 void entry(void)
@@ -208,7 +256,10 @@ void entry(void)
         RegisterClassA(&record);
         never = CreateEventA(0, 1, 0, 0);
         target = CreateWindowExA(0, "ender", "target", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, 0, 0, 0, 0);
-        end_a_worker();
+        if (is("exitvisible") || is("destroyvisible"))
+            end_visible_workers();
+        else
+            end_a_worker();
     }
     put(" went on");
     write_report("C:\\THRDEND.TXT");

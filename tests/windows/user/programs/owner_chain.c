@@ -14,6 +14,9 @@
                each window again inside its own WM_DESTROY, inside its
                WM_NCDESTROY, or of the parent inside the child's
                WM_DESTROY: each second call fails with 1400;
+   "childfirst" DestroyWindow of the child, whose WM_DESTROY destroys the
+               parent: the parent's destruction leaves the child to the
+               call that destroys it, and it gets one WM_DESTROY;
    "exitthread" a thread that ends inside its window's WM_DESTROY: the
                window goes with it.
    C:\OWNERS.TXT gets the case's " name=hex" fields. */
@@ -100,7 +103,7 @@ static DWORD __stdcall procedure(HANDLE hwnd, DWORD message, DWORD wparam, DWORD
         last_destroyed = index_of(hwnd);
         if (is("self"))
             destroy_again(hwnd);
-        if (is("parent") && hwnd == child_window)
+        if ((is("parent") || is("childfirst")) && hwnd == child_window)
             destroy_again(parent_window);
         if (is("exitthread"))
             ExitThread(5);
@@ -192,7 +195,7 @@ void entry(void)
     } else {
         parent_window = CreateWindowExA(0, "owners", "parent", 0, 0, 0, 100, 100, 0, 0, 0, 0);
         child_window = CreateWindowExA(0, "owners", "child", WS_CHILD, 0, 0, 10, 10, parent_window, 0, 0, 0);
-        put_field("result", DestroyWindow(parent_window));
+        put_field("result", DestroyWindow(is("childfirst") ? child_window : parent_window));
         put_field("refused", refused);
         put_field("others", others);
         put_field("destroys", destroys);
