@@ -78,6 +78,8 @@ uint32_t windows_process_t::thread_cleanup()
     // Nothing of them stays held for the thread's handles: the dialogs of
     // its unwound modal loops are gone with the rest.
     ending->let_go_of_windows();
+    // Its procedures never answer the sends that wait on it now.
+    answer_waiting_senders(*ending.object());
     remove_thread_entry(threads, ending);
     owner->remove_ready_thread(ending.handle());
     ending->release(ending.handle());

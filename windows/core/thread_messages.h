@@ -63,6 +63,13 @@ struct pending_reply_t {
     uint8_t text_refused = 0;
 };
 
+// A cross-thread send whose procedure the thread is running for a sender
+// that waits: the answer its end owes should the procedure never return.
+struct served_send_t {
+    uint32_t sender = 0;
+    uint32_t serial = 0;
+};
+
 // A WM_SETTEXT the thread is delivering: the window it went to, and
 // whether a store of a text to that window refused it meanwhile.
 struct text_delivery_t {
@@ -138,6 +145,8 @@ public:
     size_t counted_requests = 0;
     // Innermost send last.
     std::vector<pending_reply_t> pending_replies;
+    // Innermost last; left by a procedure that never returned.
+    std::vector<served_send_t> serving;
     // Innermost delivery last.
     std::vector<text_delivery_t> text_deliveries;
     // Creation order: a peek fires the first due timer.

@@ -82,11 +82,17 @@ live_handle_t<wnd_t> windows_process_t::create_dialog(uint32_t instance, uint32_
     const int32_t pw = int32_t((form.cx * bx + 2) / 4), ph = int32_t((form.cy * by + 4) / 8);
     const int32_t f = frame_width(style, is_16bit != 0);
     const int32_t caption = (style & ws_caption) == ws_caption ? 19 : 0;
-    wintypes::rect_t r{px - f, py - f - caption, px + pw + f, py + ph + f};
-    const auto shift = [&r](int32_t dx, int32_t dy) { r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; };
+    // Placed in 64 bits: a child dialog is placed from its parent's screen
+    // origin, so a nesting a program makes deep enough takes the edges past
+    // 32 bits. The window gets them as the guest's 32-bit arithmetic wraps
+    // them, as every window edge is.
+    struct {
+        int64_t left, top, right, bottom;
+    } r{px - f, py - f - caption, int64_t(px) + pw + f, int64_t(py) + ph + f};
+    const auto shift = [&r](int64_t dx, int64_t dy) { r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; };
     const bool centred = form.style & (ds_center | ds_centermouse);
     if (!owner_window) {
-        const int32_t w = int32_t(owner->display_mode.width), h = int32_t(owner->display_mode.height);
+        const int64_t w = owner->display_mode.width, h = owner->display_mode.height;
         if (centred) {
             shift((w - (r.right - r.left)) / 2, (h - (r.bottom - r.top)) / 2);
         } else {
@@ -106,8 +112,9 @@ live_handle_t<wnd_t> windows_process_t::create_dialog(uint32_t instance, uint32_
     live_handle_t<wnd_t> dialog;
     {
         const guest_stack_string_t class_name(*this, form.class_name, true);
-        dialog = create_window<false>(style, exstyle, class_name.address(), form.title, r.left, r.top,
-                                      r.right - r.left, r.bottom - r.top, parent, 0, instance, 0);
+        dialog = create_window<false>(style, exstyle, class_name.address(), form.title, int32_t(r.left),
+                                      int32_t(r.top), int32_t(r.right - r.left), int32_t(r.bottom - r.top), parent,
+                                      0, instance, 0);
     }
     if (!dialog) {
         handles->close(font_handle);

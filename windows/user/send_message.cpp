@@ -30,6 +30,22 @@ std::vector<pending_reply_t>::iterator pending_reply(thread_t& thread, uint32_t 
                         [serial](const pending_reply_t& reply) { return reply.serial == serial; });
 }
 
+// A sender that gave up waiting (or is gone) has no slot left.
+void answer_sender(windows_process_t& process, uint32_t sender_handle, uint32_t serial, uint32_t value,
+                   uint8_t text_refused)
+{
+    const live_handle_t<thread_t> sender = lookup_as<thread_t>(*process.handles, sender_handle);
+    if (!sender)
+        return;
+    const auto reply = pending_reply(*sender.object(), serial);
+    if (reply == sender->pending_replies.end())
+        return;
+    reply->ready = 1;
+    reply->value = value;
+    reply->text_refused = text_refused;
+    process.SetEvent(sender->queue_event.handle());
+}
+
 } // namespace
 
 template <bool wide>
@@ -156,6 +172,10 @@ void windows_process_t::run_mailbox()
         answered_hwnd = entry.hwnd;
         answered_msg = entry.msg;
         uint8_t text_refused = 0;
+        // Should the procedure never return, the thread's end answers the
+        // sender in its place.
+        if (entry.sender != 0)
+            self->serving.push_back({entry.sender, uint32_t(entry.extra1)});
         // WM_DESTROY from another thread asks the owner to destroy its
         // window: how a parent's destruction takes its children of other
         // threads.
@@ -170,18 +190,23 @@ void windows_process_t::run_mailbox()
                                           &text_refused);
         if (entry.sender == 0)
             continue;
-        // A sender that gave up waiting (or is gone) has no slot left.
-        const live_handle_t<thread_t> sender = lookup_as<thread_t>(*handles, entry.sender);
-        if (!sender)
-            continue;
-        const auto reply = pending_reply(*sender.object(), uint32_t(entry.extra1));
-        if (reply != sender->pending_replies.end()) {
-            reply->ready = 1;
-            reply->value = answered_result;
-            reply->text_refused = text_refused;
-            SetEvent(sender->queue_event.handle());
-        }
+        self->serving.pop_back();
+        answer_sender(*this, entry.sender, uint32_t(entry.extra1), answered_result, text_refused);
     }
+}
+
+// On Windows a send to a window whose thread ends answers 0. The callback
+// requests go with the mailbox: a thread that ran no message has no result
+// to call back with.
+void windows_process_t::answer_waiting_senders(thread_t& ending)
+{
+    for (const served_send_t& send : ending.serving)
+        answer_sender(*this, send.sender, send.serial, 0, 0);
+    ending.serving.clear();
+    mailbox_entry_t entry;
+    while (ending.pop_mailbox(entry))
+        if (entry.sender != 0 && entry.msg != callback_request && entry.msg != callback_reply)
+            answer_sender(*this, entry.sender, uint32_t(entry.extra1), 0, 0);
 }
 
 uint32_t windows_process_t::send_to_procedure32(uint32_t procedure, uint32_t hwnd, uint32_t msg, uint32_t wparam,

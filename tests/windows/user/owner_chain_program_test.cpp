@@ -1,8 +1,9 @@
 // owners.exe makes the walks a game may make as deep as it likes on a
 // call's small host stack: an owner chain of 1,000 windows brought to the
 // top and destroyed, and 400 modal dialogs each opened from the one before. It also destroys windows again from their own destruction's
-// messages, which fails as on a window gone and sends nothing twice. Each
-// case runs to its end.
+// messages, which fails as on a window gone and sends nothing twice, and
+// nests 40 child dialogs, each placed twice as far out as its parent, past
+// what 32 bits hold. Each case runs to its end.
 
 #include "tests/windows/user/program_fixture.h"
 
@@ -33,6 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The last window of the chain is destroyed first, the first last.
                       row_t{"destroy", " result=00000001 destroys=000003e8 first=000003e7 last=00000000 alive=00000000"},
                       row_t{"dialogs", " result=00000190 deepest=00000190"},
+                      row_t{"controls", " made=00000028 result=00000001 alive=00000000"},
                       row_t{"self", " result=00000001 refused=00000002 others=00000000 destroys=00000002 alive=00000000"},
                       row_t{"ncdestroy",
                             " result=00000001 refused=00000002 others=00000000 destroys=00000002 alive=00000000"},

@@ -9,6 +9,9 @@
    "dialogs"   400 modal dialogs, the first owned by a visible main
                window, each other opened from the WM_INITDIALOG of the one
                before;
+   "controls"  40 visible DS_CONTROL child dialogs, each inside the one
+               before, the first inside a visible main window: each level
+               stands twice as far from the screen's corner as its parent;
    "self", "ncdestroy", "parent"
                DestroyWindow of a parent and its child, with DestroyWindow of
                each window again inside its own WM_DESTROY, inside its
@@ -36,6 +39,8 @@ IMPORT HANDLE __stdcall GetDesktopWindow(void);
 IMPORT DWORD __stdcall DialogBoxIndirectParamA(HANDLE instance, const void* dialog, HANDLE parent, WNDPROC procedure,
                                                DWORD parameter);
 IMPORT DWORD __stdcall EndDialog(HANDLE dialog, DWORD result);
+IMPORT HANDLE __stdcall CreateDialogIndirectParamA(HANDLE instance, const void* dialog, HANDLE parent,
+                                                   WNDPROC procedure, DWORD parameter);
 IMPORT const char* __stdcall GetCommandLineA(void);
 IMPORT DWORD __stdcall GetLastError(void);
 IMPORT void __stdcall SetLastError(DWORD code);
@@ -59,6 +64,9 @@ IMPORT DWORD __stdcall WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 /* Past the 680 frames at which a recursive destroy ran out of host stack. */
 #define chain_length 1000
 #define dialog_depth 400
+/* Past the 31 levels at which the doubled distance leaves 32 bits. */
+#define control_depth 40
+#define DS_CONTROL 0x400
 
 static HANDLE chain[chain_length];
 static HANDLE parent_window, child_window;
@@ -133,6 +141,16 @@ static DWORD __stdcall dialog_procedure(HANDLE dialog, DWORD message, DWORD wpar
     return 1;
 }
 
+/* The same dialog as a visible control of its parent, 10 dialog units in. */
+static const unsigned short control_template[12] __attribute__((aligned(4))) = {
+    DS_CONTROL, (unsigned short)((WS_CHILD | WS_VISIBLE) >> 16), 0, 0, 0, 10, 10, 100, 60, 0, 0, 0};
+
+static DWORD __stdcall control_procedure(HANDLE dialog, DWORD message, DWORD wparam, DWORD lparam)
+{
+    (void)dialog, (void)wparam, (void)lparam;
+    return message == WM_INITDIALOG;
+}
+
 static void make_chain(void)
 {
     for (DWORD k = 0; k < chain_length; ++k)
@@ -186,6 +204,19 @@ void entry(void)
         HANDLE main = CreateWindowExA(0, "owners", "main", WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, 0);
         put_field("result", DialogBoxIndirectParamA(0, dialog_template, main, dialog_procedure, 1));
         put_field("deepest", deepest);
+    } else if (is("controls")) {
+        HANDLE parent = CreateWindowExA(0, "owners", "main", WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, 0);
+        HANDLE first = 0;
+        DWORD made = 0;
+        while (made < control_depth && parent) {
+            parent = CreateDialogIndirectParamA(0, control_template, parent, control_procedure, 0);
+            made += parent != 0;
+            if (!first)
+                first = parent;
+        }
+        put_field("made", made);
+        put_field("result", DestroyWindow(first));
+        put_field("alive", IsWindow(first) + IsWindow(parent));
     } else if (is("exitthread")) {
         /* The thread's end is not waited for: only that the window went
            with it and the program goes on. */
