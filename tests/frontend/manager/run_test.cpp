@@ -329,8 +329,10 @@ TEST_F(run_test_t, an_updater_runs_only_while_its_target_game_is_the_managers)
                                                 !stdfs::exists(target / "PATCHED.TXT");
                                        nothing_held = replacement_lock_t(updater_copy).held();
                                        other.reset();
-                                       m.tick();
-                                       settle();
+                                       for (int i = 0; i < 10000 && !m.launch_request.desc; ++i) {
+                                           m.tick();
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                       }
                                    },
                                    [&](frontend_t&) {
                                        settle();
@@ -407,10 +409,17 @@ TEST_F(run_test_t, the_managers_updater_and_install_of_it_at_once_change_the_gam
              kill(install, SIGSTOP);
              waitpid(install, &install_status, WUNTRACED);
              game.reset();
-             m.tick();
-             settle();
+             // The updater's copy and its verification, up to its launch.
+             for (int i = 0; i < 10000 && !m.launch_request.desc; ++i) {
+                 m.tick();
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             }
              launched = m.launch_request.desc != nullptr;
              kill(install, SIGCONT);
+             // The manager holds both games until its updater's verification has ended.
+             install_test::child_ended_before(
+                 install, errors, "Waiting for another VELMOX process to finish changing Sample Patch; Update",
+                 install_status);
          },
          [&](frontend_t&) {
              settle();
