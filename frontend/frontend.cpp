@@ -251,12 +251,36 @@ bool frontend_t::take_game(std::optional<replacement_lock_t>& slot, const stdfs:
 void frontend_t::when_game_free(std::optional<replacement_lock_t>& slot, const stdfs::path& copy,
                                 std::function<void()> then, std::function<void()> cancelled, lock_use_t use)
 {
-    if (take_game(slot, copy, use)) {
-        then();
+    start_game_wait({[this, &slot, copy, use]() -> std::optional<lock_use_t> {
+                         if (take_game(slot, copy, use))
+                             return std::nullopt;
+                         return slot->holder();
+                     },
+                     lock_use_t::change, std::move(then), std::move(cancelled)});
+}
+
+void frontend_t::when_games_free(std::optional<replacement_lock_t>& first_slot, const stdfs::path& first,
+                                 std::optional<replacement_lock_t>& second_slot, const stdfs::path& second,
+                                 std::function<void()> then, std::function<void()> cancelled)
+{
+    start_game_wait({[&first_slot, first, &second_slot, second]() -> std::optional<lock_use_t> {
+                         if (const replacement_lock_t* busy =
+                                 replacement_lock_t::take_both(first_slot, first, second_slot, second))
+                             return busy->holder();
+                         return std::nullopt;
+                     },
+                     lock_use_t::change, std::move(then), std::move(cancelled)});
+}
+
+void frontend_t::start_game_wait(game_wait_t wait)
+{
+    if (const std::optional<lock_use_t> holder = wait.attempt()) {
+        wait.shown = *holder;
+        game_wait = std::move(wait);
+        show_game_busy(game_wait.shown);
         return;
     }
-    game_wait = {&slot, copy, use, slot->holder(), std::move(then), std::move(cancelled)};
-    show_game_busy(game_wait.shown);
+    wait.then();
 }
 
 void frontend_t::show_game_busy(lock_use_t holder)
@@ -271,12 +295,12 @@ void frontend_t::show_game_busy(lock_use_t holder)
 
 bool frontend_t::poll_game_wait()
 {
-    if (!game_wait.slot)
+    if (!game_wait.attempt)
         return false;
-    if (!take_game(*game_wait.slot, game_wait.copy, game_wait.use)) {
-        if ((*game_wait.slot)->holder() == game_wait.shown)
+    if (const std::optional<lock_use_t> holder = game_wait.attempt()) {
+        if (*holder == game_wait.shown)
             return false;
-        game_wait.shown = (*game_wait.slot)->holder();
+        game_wait.shown = *holder;
         show_game_busy(game_wait.shown);
         return true;
     }

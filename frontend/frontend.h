@@ -246,6 +246,11 @@ public:
     void when_game_free(std::optional<replacement_lock_t>& slot, const std::filesystem::path& copy,
                         std::function<void()> then, std::function<void()> cancelled,
                         lock_use_t use = lock_use_t::change);
+    // `when_game_free` for a change of two games, which holds neither of
+    // them while another process keeps either (`replacement_lock_t::take_both`).
+    void when_games_free(std::optional<replacement_lock_t>& first_slot, const std::filesystem::path& first,
+                         std::optional<replacement_lock_t>& second_slot, const std::filesystem::path& second,
+                         std::function<void()> then, std::function<void()> cancelled);
     // The busy screen's text for what the other process does.
     void show_game_busy(lock_use_t holder);
     bool poll_game_wait();
@@ -305,8 +310,9 @@ public:
     std::optional<replacement_lock_t> replacing;
     // The game a copy found by the verifier moves into, while it moves.
     std::optional<replacement_lock_t> moving;
-    // The game an updater changes, from before its run to the end of its
-    // verification: taken after the updater's own game.
+    // The game an updater changes, from the start of the updater's copy to
+    // the end of the verification of what it wrote: taken with the
+    // updater's own game.
     std::optional<replacement_lock_t> updating;
     // The game of the copy being run, shared with its other runs, from the
     // launch request to the end of the run; empty when `replacing` or
@@ -314,19 +320,26 @@ public:
     std::optional<replacement_lock_t> running;
     // What waits for a game that another process is changing or running.
     struct game_wait_t {
-        std::optional<replacement_lock_t>* slot = nullptr;
-        std::filesystem::path copy;
-        lock_use_t use = lock_use_t::change;
+        // Tries to take what the wait is for: what the holder that keeps it
+        // out does, or nothing once it is taken.
+        std::function<std::optional<lock_use_t>()> attempt;
         // What the busy screen says the other process does.
         lock_use_t shown = lock_use_t::change;
         std::function<void()> then;
         std::function<void()> cancelled;
     } game_wait;
+    // Runs the wait's `then` when its first attempt takes what it waits
+    // for, else keeps it in `game_wait` and shows the busy screen.
+    void start_game_wait(game_wait_t wait);
     uint64_t scan_index = 0;
     variant_ref_t last_identified;
     uint32_t rename_index = 0;
     std::vector<std::filesystem::path> verify_folders;
     uint32_t verify_index = 0;
+    // The folder at `verify_index` as the file system knew it when its
+    // verification began (device and inode): a move made later moves only
+    // that folder.
+    std::pair<uint64_t, uint64_t> reverified_folder;
     uint32_t verified_count = 0;
     std::vector<std::pair<dospath_t, dospath_t>> import_list;
     // When each target was last written before the import; none: absent.

@@ -183,8 +183,18 @@ void frontend_t::add_copy_begin()
 void frontend_t::copy_scan_result(const stdfs::path& target)
 {
     // The copy already installed stays until the new one is whole, and no
-    // other process changes the game's copies meanwhile.
-    when_game_free(replacing, target, [this, target] { prepare_copy(target); }, [this] { next_scan_result(); });
+    // other process changes the game's copies meanwhile. An updater's copy
+    // waits also for the game it changes, which it holds from then to the
+    // end of the verification of what it wrote, as -install takes them: it
+    // holds neither game while another process keeps the other.
+    const possibility_t& result = scanner->results[scan_index];
+    const auto copy = [this, target] { prepare_copy(target); };
+    const auto cancelled = [this] { next_scan_result(); };
+    if (is_updater(result) && result.update_target.desc)
+        when_games_free(replacing, target, updating, game_install_path(folders, result.update_target), copy,
+                        cancelled);
+    else
+        when_game_free(replacing, target, copy, cancelled);
 }
 
 void frontend_t::prepare_copy(const stdfs::path& target)

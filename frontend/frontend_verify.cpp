@@ -1,5 +1,7 @@
 #include "frontend/frontend.h"
 
+#include <sys/stat.h>
+
 #include "host/os_interface_sdl_base.h"
 #include "lib/disk_flush.h"
 #include "startup/command_line.h"
@@ -17,6 +19,16 @@ bool present(const stdfs::path& path)
 // Moves a copy's folder to its install folder, parents made first, and
 // brings the move to the disk.
 bool move_into_place(const std::string& from, const std::string& to) { return zul::move_onto_disk(from, to); }
+
+// The folder at `path` as the file system knows it, whatever its name;
+// zeros when there is none.
+std::pair<uint64_t, uint64_t> folder_identity(const stdfs::path& path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        return {};
+    return {uint64_t(status.st_dev), uint64_t(status.st_ino)};
+}
 
 bool needs_moving(const install_verifier_t::found_t& record)
 {
@@ -163,26 +175,13 @@ void frontend_t::skip_installer_run()
 
 void frontend_t::launch_updater(const variant_ref_t& updater, const stdfs::path& target)
 {
-    // The updater changes the copy it applies to: no other process changes
-    // that game from before its run to the end of its verification. The
-    // updater's own copy, held since its copy began, is taken before the
-    // game it changes, as -install takes them, so that two processes never
-    // hold one each while they wait for the other.
-    when_game_free(
-        updating, target,
-        [this, updater, target] {
-            finish_replacement(folders, target);
-            upgrade_target = target.string();
-            // A cancel leaves the updater's copy to the process that changes it.
-            launch({}, "Follow the upgrade instruction, leaving all options at their default values.", updater,
-                   [this] { skip_installer_run(); });
-        },
-        [this, updater] {
-            remove_failed_copy(game_install_path(folders, updater));
-            verifier.reset();
-            replacement_done();
-            next_scan_result();
-        });
+    // The updater changes the copy it applies to: `updating` holds that game
+    // since the updater's own copy began, to the end of its verification.
+    finish_replacement(folders, target);
+    upgrade_target = target.string();
+    // A cancel leaves the updater's copy to the process that changes it.
+    launch({}, "Follow the upgrade instruction, leaving all options at their default values.", updater,
+           [this] { skip_installer_run(); });
 }
 
 void frontend_t::reverify_begin(const std::vector<std::string>& names)
@@ -207,6 +206,7 @@ void frontend_t::start_reverify_folder()
         task.index = verify_index + 1;
         task.total = uint32_t(verify_folders.size());
     }
+    reverified_folder = folder_identity(verify_folders[verify_index]);
     task.begin_verify(verify_folders[verify_index], cmdline->catalogue, false, {});
     set_screen(state_reverifying, true);
 }
@@ -247,27 +247,17 @@ void frontend_t::reverify_next()
         verifier.reset();
         // The copy leaves its place, which may be a game's run, for the
         // place of a game, while no other process changes or runs either
-        // game; a cancel leaves it where it is and goes on to the next.
-        // Every process takes the two games in the order of their lock
-        // files' names, so that two moves between the same two games in
-        // opposite directions never each hold one while waiting for the
-        // other: the one that has the first game waits alone for the second.
-        std::optional<replacement_lock_t>* first = &replacing;
-        std::optional<replacement_lock_t>* second = &moving;
-        stdfs::path first_copy = record.current_path, second_copy = record.target_path;
-        const auto game_name = [](const stdfs::path& copy) { return replacement_lock_t::lock_file(copy).filename(); };
-        if (game_name(second_copy) < game_name(first_copy)) {
-            std::swap(first, second);
-            std::swap(first_copy, second_copy);
-        }
+        // game; a cancel leaves it where it is and goes on to the next. A
+        // game found in a folder of a copy leaves that copy's game. The
+        // move holds neither game while another process keeps the other,
+        // so that it never waits with a change that holds one of them.
         const auto cancelled = [this] {
             replacement_done();
             reverify_next();
         };
-        const auto move = [this, record, label, second, second_copy, cancelled] {
-            when_game_free(*second, second_copy, [this, record, label] { reverify_move(record, label); }, cancelled);
-        };
-        when_game_free(*first, first_copy, move, cancelled);
+        when_games_free(
+            replacing, current, moving, record.target_path,
+            [this, record, label] { reverify_move(record, label); }, cancelled);
         return;
     }
     if (verifier->cancel_requested) {
@@ -287,6 +277,17 @@ void frontend_t::reverify_next()
 void frontend_t::reverify_move(const install_verifier_t::found_t& record, const std::string& label)
 {
     const stdfs::path current = verify_folders[verify_index];
+    // Another process may have replaced, moved or removed the folder since
+    // its verification began: what stands there now is verified again, and
+    // a folder gone is left to the process that took it.
+    if (folder_identity(current) != reverified_folder) {
+        replacement_done();
+        if (present(current))
+            start_reverify_folder();
+        else
+            reverify_next();
+        return;
+    }
     if (present(record.target_path)) {
         show_message(state_reverify_offer, "The " + label +
                                                " contains a duplicate copy of another game. Do you want to "

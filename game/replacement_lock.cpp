@@ -137,21 +137,68 @@ bool replacement_lock_t::take(std::optional<replacement_lock_t>& lock, const std
     return !lock->busy();
 }
 
+const replacement_lock_t* replacement_lock_t::take_both(std::optional<replacement_lock_t>& first_lock,
+                                                        const std::filesystem::path& first,
+                                                        std::optional<replacement_lock_t>& second_lock,
+                                                        const std::filesystem::path& second)
+{
+    first_lock.reset();
+    second_lock.reset();
+    const bool one_game = lock_file(first) == lock_file(second);
+    const bool second_first = !one_game && lock_file(second).filename() < lock_file(first).filename();
+    std::optional<replacement_lock_t>& earlier = second_first ? second_lock : first_lock;
+    std::optional<replacement_lock_t>& later = second_first ? first_lock : second_lock;
+    if (!take(earlier, second_first ? second : first))
+        return &*earlier;
+    if (one_game || take(later, second_first ? first : second))
+        return nullptr;
+    earlier.reset();
+    return &*later;
+}
+
+bool replacement_lock_t::wait_until(const std::function<const replacement_lock_t*()>& attempt,
+                                    const std::function<void(const replacement_lock_t&)>& waiting,
+                                    const std::function<bool()>& give_up)
+{
+    std::optional<std::pair<std::filesystem::path, use_t>> told;
+    for (;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+        const replacement_lock_t* busy = attempt();
+        if (!busy)
+            return true;
+        if (told != std::pair(busy->path, busy->holder())) {
+            told.emplace(busy->path, busy->holder());
+            waiting(*busy);
+        }
+        if (give_up())
+            return false;
+    }
+}
+
 bool replacement_lock_t::wait(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy, use_t use,
                               const std::function<void(use_t)>& waiting, const std::function<bool()>& give_up,
                               const std::function<void()>& alone)
 {
-    std::optional<use_t> told;
-    for (;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
-        if (take(lock, copy, use, alone))
-            return true;
-        if (told != lock->holder()) {
-            told = lock->holder();
-            waiting(*told);
-        }
-        if (give_up()) {
-            lock.reset();
-            return false;
-        }
+    const bool taken = wait_until(
+        [&]() -> const replacement_lock_t* { return take(lock, copy, use, alone) ? nullptr : &*lock; },
+        [&](const replacement_lock_t& busy) { waiting(busy.holder()); }, give_up);
+    if (!taken)
+        lock.reset();
+    return taken;
+}
+
+bool replacement_lock_t::wait_both(std::optional<replacement_lock_t>& first_lock, const std::filesystem::path& first,
+                                   std::optional<replacement_lock_t>& second_lock, const std::filesystem::path& second,
+                                   const std::function<void(const std::filesystem::path&, use_t)>& waiting,
+                                   const std::function<bool()>& give_up)
+{
+    const bool taken = wait_until([&] { return take_both(first_lock, first, second_lock, second); },
+                                  [&](const replacement_lock_t& busy) {
+                                      waiting(first_lock && &busy == &*first_lock ? first : second, busy.holder());
+                                  },
+                                  give_up);
+    if (!taken) {
+        first_lock.reset();
+        second_lock.reset();
     }
+    return taken;
 }

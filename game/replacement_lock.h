@@ -58,6 +58,17 @@ public:
     // stopped change left is ended, and then shares it.
     static bool take(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy,
                      use_t use = use_t::change, const std::function<void()>& alone = {});
+    // Takes the games of `first` and `second` for a change into `first_lock`
+    // and `second_lock`, in the order of their lock files' names, both or
+    // neither: a change that needs two games never holds one while it waits
+    // for the other, so no two changes wait on each other. A second copy of
+    // the first's game is taken once, into `first_lock`. Null once both are
+    // held; else the lock kept out, naming what its holder does, the other
+    // then holding nothing.
+    static const replacement_lock_t* take_both(std::optional<replacement_lock_t>& first_lock,
+                                               const std::filesystem::path& first,
+                                               std::optional<replacement_lock_t>& second_lock,
+                                               const std::filesystem::path& second);
     // `take`, tried again every 100 ms while another holder keeps the game:
     // `waiting` is called with what the holder does when the first try finds
     // it busy and again when that changes, and a true `give_up` before a
@@ -65,8 +76,21 @@ public:
     static bool wait(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy, use_t use,
                      const std::function<void(use_t)>& waiting, const std::function<bool()>& give_up,
                      const std::function<void()>& alone = {});
+    // `take_both`, tried again alike: `waiting` is told the copy whose game
+    // is kept out and what its holder does, at first and when either changes.
+    static bool wait_both(std::optional<replacement_lock_t>& first_lock, const std::filesystem::path& first,
+                          std::optional<replacement_lock_t>& second_lock, const std::filesystem::path& second,
+                          const std::function<void(const std::filesystem::path&, use_t)>& waiting,
+                          const std::function<bool()>& give_up);
 
 private:
+    // Tries `attempt` every 100 ms until it gives null: `waiting` is called
+    // with what it gave when that changes, and a true `give_up` before a
+    // further try ends the wait.
+    static bool wait_until(const std::function<const replacement_lock_t*()>& attempt,
+                           const std::function<void(const replacement_lock_t&)>& waiting,
+                           const std::function<bool()>& give_up);
+
     void let_go();
     // Shares the copy's own file, which tells that the copy runs.
     void mark_run();

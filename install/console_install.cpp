@@ -199,16 +199,16 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
     // The copy already installed stays until the new one is whole, and no
     // other process changes the game's copies meanwhile, nor those of the
     // game an updater changes, until its verification has ended.
+    // An updater takes both games at once, so that it never holds its own
+    // while another process that holds the other waits for it.
     std::optional<replacement_lock_t> replacing, updating;
-    if (!wait_for_game(replacing, dest, result.variant))
-        return;
     const bool updates = updater && !installer;
     const stdfs::path target = updates ? game_install_path(folders, result.update_target) : stdfs::path();
-    if (updates) {
-        if (!replacing->covers(target) && !wait_for_game(updating, target, result.update_target))
-            return;
+    if (updates ? !wait_for_games(replacing, dest, result.variant, updating, target, result.update_target)
+                : !wait_for_game(replacing, dest, result.variant))
+        return;
+    if (updates)
         finish_replacement(folders, target);
-    }
     finish_replacement(folders, dest);
     filesystem_copier_t copier(host, folders, command_line.log);
     copier.begin_copy(staging_folder(dest), result, dest);
@@ -410,20 +410,40 @@ void console_install_t::replace_failed_copy(const stdfs::path& copy)
     std::fprintf(err, "%s\n", old_copy_kept_note);
 }
 
+void console_install_t::say_waiting(const stdfs::path& copy, const variant_ref_t& game,
+                                    replacement_lock_t::use_t holder)
+{
+    const bool runs = holder == replacement_lock_t::use_t::run;
+    std::fprintf(err,
+                 runs ? "Waiting for %s to end: it is running in another VELMOX window or command (Ctrl+C "
+                        "cancels)\n"
+                      : "Waiting for another VELMOX process to finish changing %s (Ctrl+C cancels)\n",
+                 (runs ? running_titles(command_line.catalogue, copy, game) : title_of(game)).c_str());
+    std::fflush(err);
+}
+
 bool console_install_t::wait_for_game(std::optional<replacement_lock_t>& lock, const stdfs::path& copy,
                                       const variant_ref_t& game)
 {
-    const auto waiting = [&](replacement_lock_t::use_t holder) {
-        const bool runs = holder == replacement_lock_t::use_t::run;
-        std::fprintf(err,
-                     runs ? "Waiting for %s to end: it is running in another VELMOX window or command (Ctrl+C "
-                            "cancels)\n"
-                          : "Waiting for another VELMOX process to finish changing %s (Ctrl+C cancels)\n",
-                     (runs ? running_titles(command_line.catalogue, copy, game) : title_of(game)).c_str());
-        std::fflush(err);
-    };
-    if (replacement_lock_t::wait(lock, copy, replacement_lock_t::use_t::change, waiting,
-                                 [] { return console_stop_signal() != 0; }))
+    if (replacement_lock_t::wait(
+            lock, copy, replacement_lock_t::use_t::change,
+            [&](replacement_lock_t::use_t holder) { say_waiting(copy, game, holder); },
+            [] { return console_stop_signal() != 0; }))
+        return true;
+    report_error("Error: Operation cancelled.\n");
+    return false;
+}
+
+bool console_install_t::wait_for_games(std::optional<replacement_lock_t>& first_lock, const stdfs::path& first,
+                                       const variant_ref_t& first_game, std::optional<replacement_lock_t>& second_lock,
+                                       const stdfs::path& second, const variant_ref_t& second_game)
+{
+    if (replacement_lock_t::wait_both(
+            first_lock, first, second_lock, second,
+            [&](const stdfs::path& copy, replacement_lock_t::use_t holder) {
+                say_waiting(copy, copy == first ? first_game : second_game, holder);
+            },
+            [] { return console_stop_signal() != 0; }))
         return true;
     report_error("Error: Operation cancelled.\n");
     return false;

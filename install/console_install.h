@@ -60,10 +60,17 @@ public:
     // when that changes; false, reported, when a stop request ends the wait.
     bool wait_for_game(std::optional<replacement_lock_t>& lock, const std::filesystem::path& copy,
                        const variant_ref_t& game);
+    // `wait_for_game` of two games at once, holding neither while another
+    // process keeps either (`replacement_lock_t::wait_both`).
+    bool wait_for_games(std::optional<replacement_lock_t>& first_lock, const std::filesystem::path& first,
+                        const variant_ref_t& first_game, std::optional<replacement_lock_t>& second_lock,
+                        const std::filesystem::path& second, const variant_ref_t& second_game);
     // Asks until the answer is yes or no; the end of the input answers no.
     bool ask(const char* question, bool default_yes);
 
 private:
+    // The line that says what the wait for the game of `copy` waits for.
+    void say_waiting(const std::filesystem::path& copy, const variant_ref_t& game, replacement_lock_t::use_t holder);
     // Prints to `err` and marks the command failed.
     void report_error(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Runs `launch`, reporting what it throws; false when it threw.

@@ -133,6 +133,22 @@ void hold_copy(const user_folders_t& folders, const stdfs::path& folder, std::op
         [] { return false; }, [&] { finish_replacement(folders, copy); });
 }
 
+command_line_t::error_t not_a_folder(const stdfs::path& path)
+{
+    return command_line_t::error_t("Path %s must be a directory.\n", path.c_str());
+}
+
+// A folder, or a copy that a change has set aside for the moment: a name
+// that is neither (a typing error) is told at once, before the launch waits
+// for a game or marks a copy of it as running.
+bool folder_or_copy_set_aside(const stdfs::path& path)
+{
+    std::error_code error;
+    const stdfs::path resolved = resolved_folder(path);
+    return stdfs::is_directory(resolved, error) || stdfs::is_directory(aside_folder(resolved), error) ||
+           stdfs::is_directory(staging_folder(resolved), error);
+}
+
 } // namespace
 
 bool command_line_t::find_games_in_path(const stdfs::path& folder)
@@ -140,7 +156,7 @@ bool command_line_t::find_games_in_path(const stdfs::path& folder)
     load_user_config(*this);
     std::error_code error;
     if (!stdfs::is_directory(folder, error))
-        throw error_t("Path %s must be a directory.\n", folder.c_str());
+        throw not_a_folder(folder);
     const std::unique_ptr<filesystem_collection_t> drives = mount_folder(folder);
     matches.clear();
     for (const auto& desc : catalogue.descs())
@@ -175,6 +191,8 @@ bool command_line_t::launch_path()
         command_id == cmd_launch_program_folder
             ? program_folder
             : named_folder(stdfs::absolute(stdfs::path(input_paths.front().c_str()), error));
+    if (!folder_or_copy_set_aside(folder))
+        throw not_a_folder(folder);
     std::optional<replacement_lock_t> running;
     hold_copy(folders, folder, running);
     if (matches.empty() && !find_games_in_path(folder))

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 #include "tests/fs/fs_test_support.h"
 
 namespace {
@@ -73,6 +76,45 @@ TEST_F(replacement_lock_test_t, the_copies_that_runs_hold_are_told)
     const replacement_lock_t change(copy);
     ASSERT_TRUE(change.held());
     EXPECT_EQ(replacement_lock_t::running_copies(copy), copies_t{});
+}
+
+// A change of two games takes both or neither, in the order of their lock
+// files' names whichever is named first: kept out of either, it holds none
+// and names the one kept out; two copies of one game take it once.
+TEST(replacement_lock_pair, two_games_are_taken_both_or_neither)
+{
+    fs_test::temp_folder_t folder;
+    const stdfs::path apple = folder / "install/apple/one", pear = folder / "install/pear/one";
+    for (const bool apple_first : {true, false})
+        for (const char* kept : {"none", "apple", "pear"}) {
+            SCOPED_TRACE(std::string(apple_first ? "apple first, " : "pear first, ") + kept + " kept");
+            std::optional<replacement_lock_t> holder;
+            if (std::string_view(kept) != "none")
+                holder.emplace(std::string_view(kept) == "apple" ? apple : pear, use_t::run);
+            const stdfs::path& first = apple_first ? apple : pear;
+            const stdfs::path& second = apple_first ? pear : apple;
+            std::optional<replacement_lock_t> first_lock, second_lock;
+            const replacement_lock_t* busy = replacement_lock_t::take_both(first_lock, first, second_lock, second);
+            if (!holder) {
+                EXPECT_EQ(busy, nullptr);
+                EXPECT_TRUE(first_lock->covers(first));
+                EXPECT_TRUE(second_lock->covers(second));
+                continue;
+            }
+            ASSERT_NE(busy, nullptr);
+            EXPECT_EQ(busy->holder(), use_t::run);
+            EXPECT_FALSE(busy->held());
+            EXPECT_TRUE(busy == &*first_lock || busy == &*second_lock);
+            EXPECT_EQ(busy == &*first_lock ? first : second, std::string_view(kept) == "apple" ? apple : pear);
+            // Neither game stays held: both are free to another change.
+            holder.reset();
+            EXPECT_TRUE(replacement_lock_t(apple).held());
+            EXPECT_TRUE(replacement_lock_t(pear).held());
+        }
+    std::optional<replacement_lock_t> first_lock, second_lock;
+    EXPECT_EQ(replacement_lock_t::take_both(first_lock, apple, second_lock, folder / "install/apple/two"), nullptr);
+    EXPECT_TRUE(first_lock->covers(apple));
+    EXPECT_FALSE(second_lock);
 }
 
 } // namespace

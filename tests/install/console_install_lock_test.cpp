@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "game/game_preparation.h"
 #include "game/replacement_lock.h"
@@ -96,8 +98,10 @@ protected:
 };
 
 // Another process holds the game an updater applies to: -install says that
-// it waits and touches nothing of it, then runs the updater once the game is
-// free, holding it while the updater runs.
+// it waits and touches nothing of it, holding neither game meanwhile (one
+// held while it waits for the other could wait for ever with a change that
+// holds the other), then runs the updater once the game is free, holding it
+// while the updater runs.
 TEST_F(console_install_lock_test_t, an_updater_waits_for_the_game_it_updates_and_holds_it_while_it_runs)
 {
     fs_test::write_host_file(folder / "bin/ifs/json/samplepatch.json",
@@ -132,6 +136,14 @@ TEST_F(console_install_lock_test_t, an_updater_waits_for_the_game_it_updates_and
     EXPECT_FALSE(ended) << "-install did not wait for the game";
     EXPECT_FALSE(stdfs::exists(during));
     EXPECT_FALSE(stdfs::exists(target / "PATCHED.TXT"));
+    // -install takes the updater's game for a moment at each try.
+    bool updater_free = false;
+    for (int look = 0; look < 10 && !updater_free; ++look) {
+        updater_free = replacement_lock_t(folder / "user/install/samplepatch/update").held();
+        if (!updater_free)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(updater_free) << "-install held the updater's game while it waited for the game it changes";
     other.reset();
     if (!ended)
         waitpid(child, &status, 0);

@@ -277,6 +277,34 @@ TEST_F(launch_path_test_t, a_copy_left_aside_by_a_stopped_replacement_launches)
         }
 }
 
+// A name in a game's folder that is no folder (a typing error) is told at
+// once, though another process holds the game (a lock of this one, let go
+// should the launch say that it waits): the launch waits for nothing and
+// leaves no file of a copy that runs.
+TEST_F(launch_path_test_t, a_name_that_is_no_folder_is_told_at_once)
+{
+    define({variant_json("one", "GAME.EXE", {{"GAME.EXE", "game"}})});
+    const stdfs::path install = folder / "user/install";
+    fs_test::write_host_file(install / "g/one/GAME.EXE", "game");
+    const stdfs::path typo = install / "g/oen";
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "free");
+        std::optional<replacement_lock_t> other;
+        if (held)
+            other.emplace(install / "g/one");
+        stderr_pipe_t err_pipe([&other](const std::string& text) {
+            if (text.find("Waiting for another VELMOX process") != std::string::npos)
+                other.reset();
+        });
+        const outcome_t outcome = execute({typo.string()});
+        const std::string err = err_pipe.end();
+        EXPECT_EQ(outcome.error, "Path " + typo.string() + " must be a directory.\n");
+        EXPECT_EQ(err.find("Waiting for"), std::string::npos) << err;
+        EXPECT_FALSE(stdfs::exists(install / "g~lock~oen"));
+        EXPECT_EQ(fs_test::tree_of(install / "g"), (std::set<std::string>{"one", "one/GAME.EXE"}));
+    }
+}
+
 // In a child process: `source` bound at `target` in a mount namespace of
 // the child's own, private, so that the mount never reaches the test's and
 // goes with the child however it ends. Empty, or why it cannot be made.

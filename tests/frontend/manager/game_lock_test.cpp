@@ -5,10 +5,12 @@
 
 #include "tests/frontend/manager/fixture.h"
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -57,8 +59,100 @@ protected:
                manager->message_text.text.find("VELMOX window or command") != std::string::npos;
     }
 
+    // Another manager in a child process, stepped by the test: told to go,
+    // it starts, runs `begin`, and then answers each step with what it shows
+    // ('b' the busy screen, 'd' `done`, 'x' anything else) and ticks.
+    struct stepped_manager_t {
+        pid_t pid = -1;
+        int socket = -1;
+        // What the child shows after it has been sent `step`; 'e' once it
+        // has ended.
+        char step(char step) const
+        {
+            char state = 0;
+            if (send(socket, &step, 1, MSG_NOSIGNAL) != 1)
+                return 'e';
+            return read(socket, &state, 1) == 1 ? state : 'e';
+        }
+        void end()
+        {
+            close(socket);
+            waitpid(pid, nullptr, 0);
+        }
+    };
+    stepped_manager_t fork_stepped_manager(const std::function<void(frontend_t&)>& begin, uint32_t done,
+                                           install_test::child_reaper_t& reaper)
+    {
+        int ends[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ends[0]);
+            install_test::close_inherited_game_locks();
+            char step = 0;
+            if (read(ends[1], &step, 1) != 1)
+                _exit(1);
+            frontend_t& m = started();
+            begin(m);
+            settle();
+            for (;;) {
+                const char state = busy() ? 'b' : m.state == done ? 'd' : 'x';
+                if (write(ends[1], &state, 1) != 1 || read(ends[1], &step, 1) != 1 || step != 't')
+                    _exit(0);
+                m.tick();
+            }
+        }
+        reaper.children.push_back(child);
+        close(ends[1]);
+        return {child, ends[0]};
+    }
+    // Steps the other manager first and then this one, round by round, until
+    // neither waits: the other then finds a game free before this one does.
+    // Two managers that wait on each other never end, so the rounds stop at
+    // far more than the changes take. What the other shows last.
+    char step_both_until_neither_waits(const stepped_manager_t& other)
+    {
+        char other_state = 'b';
+        for (int round = 0; round < 20 && (other_state == 'b' || busy()); ++round) {
+            other_state = other.step('t');
+            manager->tick();
+        }
+        return other_state;
+    }
+    // The game "save" with a second variant, "tape" (TAPE.EXE), beside
+    // "disk" (GAME.EXE), in the catalogue with the sample games.
+    void define_save_with_two_variants()
+    {
+        using install_test::file_json;
+        fs_test::write_host_file(
+            t / "bin/ifs/json/save.json",
+            install_test::definition_json(
+                "save", {{.id = "disk", .anchors = {"GAME.EXE"}, .files = {file_json("GAME.EXE", "MZ game")}},
+                         {.id = "tape", .anchors = {"TAPE.EXE"}, .files = {file_json("TAPE.EXE", "MZ tape")}}}));
+        load_catalogue("*");
+    }
+
+    // An updater of the game "save" (disk) whose configid, "upgrade", sorts
+    // after the game it changes, in the folder "patch"; the copy it changes,
+    // and a copy of save's tape variant in the updater's game folder, which
+    // a Re-Verify moves into save's.
+    void define_upgrade_and_a_stray_copy()
+    {
+        fs_test::write_host_file(t / "bin/ifs/json/upgrade.json", R"({ "name": "Sample Upgrade", "configid": "upgrade",
+            "osenv": "dos", "rootpath": "C:\\", "upgradeid": "save", "launch": "PATCH.EXE", "variants": [
+            { "name": "Update", "id": "update", "upgradeids": [ "disk" ], "anchorfiles": [ "PATCH.EXE" ],
+              "files": [ )" + install_test::file_json("PATCH.EXE", "MZ patch") +
+                                                                      " ] } ] }");
+        define_save_with_two_variants();
+        fs_test::write_host_file(t / "patch/PATCH.EXE", "MZ patch");
+        fs_test::write_host_file(disk / "GAME.EXE", "MZ game");
+        fs_test::write_host_file(install_root() / "upgrade/stray/TAPE.EXE", "MZ tape");
+    }
+
     const stdfs::path game = install_root() / "samplequest";
     const stdfs::path copy = game / "floppy";
+    const stdfs::path disk = install_root() / "save/disk";
 };
 
 // Another process's hold on the game (here a lock of this process's own,
@@ -205,37 +299,9 @@ TEST_F(game_lock_test_t, two_reverify_moves_between_two_games_in_opposite_direct
     const stdfs::path save_copy = install_root() / "save/disk";
     put_floppy(quest_in_save);
     fs_test::write_host_file(save_in_quest / "GAME.EXE", "MZ game");
-    // The child answers each step it is sent with what it shows: 'b' the
-    // busy screen, 'd' its move made, 'x' anything else.
-    int ends[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     install_test::child_reaper_t reaper;
-    std::fflush(nullptr);
-    const pid_t other_manager = fork();
-    if (other_manager == 0) {
-        close(ends[0]);
-        char step = 0;
-        if (read(ends[1], &step, 1) != 1)
-            _exit(1);
-        frontend_t& m = started();
-        m.reverify_begin({"save/two"});
-        settle();
-        for (;;) {
-            const char state = busy() ? 'b' : m.state == fe::state_reverify_message ? 'd' : 'x';
-            if (write(ends[1], &state, 1) != 1 || read(ends[1], &step, 1) != 1 || step != 't')
-                _exit(0);
-            m.tick();
-        }
-    }
-    reaper.children.push_back(other_manager);
-    close(ends[1]);
-    // 'e': the child ended.
-    const auto other_step = [&](char step) {
-        char state = 0;
-        if (send(ends[0], &step, 1, MSG_NOSIGNAL) != 1)
-            return 'e';
-        return read(ends[0], &state, 1) == 1 ? state : 'e';
-    };
+    stepped_manager_t other = fork_stepped_manager([](frontend_t& m) { m.reverify_begin({"save/two"}); },
+                                                   fe::state_reverify_message, reaper);
 
     std::optional<replacement_lock_t> run(std::in_place, save_copy, replacement_lock_t::use_t::run);
     ASSERT_TRUE(run->held());
@@ -244,20 +310,12 @@ TEST_F(game_lock_test_t, two_reverify_moves_between_two_games_in_opposite_direct
     settle();
     ASSERT_TRUE(busy()) << m.message_text.text;
     EXPECT_TRUE(m.message_text.text.starts_with("This game is running in another VELMOX window or command."));
-    ASSERT_EQ(other_step('g'), 'b');
+    ASSERT_EQ(other.step('g'), 'b');
     run.reset();
-    // Each round steps the other manager first: it then finds the running
-    // game free before this one does. Two managers that wait on each other
-    // never end, so the rounds stop at far more than the two moves take.
-    char other_state = 'b';
-    for (int round = 0; round < 20 && (other_state == 'b' || busy()); ++round) {
-        other_state = other_step('t');
-        m.tick();
-    }
+    const char other_state = step_both_until_neither_waits(other);
     EXPECT_EQ(m.state, fe::state_reverify_message) << m.message_text.text;
     EXPECT_EQ(other_state, 'd');
-    close(ends[0]);
-    waitpid(other_manager, nullptr, 0);
+    other.end();
     EXPECT_EQ(fs_test::read_host_file(save_copy / "GAME.EXE"), "MZ game");
     EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
     EXPECT_FALSE(stdfs::exists(quest_in_save));
@@ -432,6 +490,242 @@ TEST_F(game_lock_test_t, a_reinstall_by_the_manager_and_by_install_at_once_leave
     make_manager().activate();
     EXPECT_EQ(install_test::names_in(game), std::set<std::string>{"floppy"});
     EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
+}
+
+// Add Games' move of a game found in a folder of its new copy holds the new
+// copy's game ("save", whose replacement is still open) while it waits for
+// the found game's, which runs; another manager's Re-Verify moves a copy the
+// opposite way, from samplequest's folder into save's, and waits for the
+// run too. Once the run has ended, the Re-Verify (stepped first) holds
+// neither game while the move holds one, and both end, each copy where its
+// change put it.
+TEST_F(game_lock_test_t, an_add_games_move_and_a_reverify_the_opposite_way_both_end)
+{
+    define_save_with_two_variants();
+    const stdfs::path new_copy = install_root() / "save/disk";
+    const stdfs::path tape_in_quest = install_root() / "samplequest/one";
+    fs_test::write_host_file(new_copy / "GAME.EXE", "MZ game");
+    put_floppy(new_copy / "INNER");
+    fs_test::write_host_file(tape_in_quest / "TAPE.EXE", "MZ tape");
+    install_test::child_reaper_t reaper;
+    stepped_manager_t other = fork_stepped_manager([](frontend_t& m) { m.reverify_begin({"samplequest/one"}); },
+                                                   fe::state_reverify_message, reaper);
+
+    std::optional<replacement_lock_t> run(std::in_place, install_root() / "samplequest/cd",
+                                          replacement_lock_t::use_t::run);
+    frontend_t& m = started();
+    // As the new copy's verification leaves it: its game held since the
+    // copy began, a game found inside it to be moved out.
+    m.replacing.emplace(new_copy);
+    ASSERT_TRUE(m.replacing->held());
+    m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log);
+    m.verifier->found = {{command_line->catalogue.find("save/disk"), {}, {}},
+                         {command_line->catalogue.find("samplequest/floppy"), (new_copy / "INNER").string(),
+                          copy.string()}};
+    task_script_t verified;
+    verified.released = true;
+    verified.start(*m.verifier);
+    m.rename_index = 0;
+    m.set_screen(fe::state_verifying, true);
+    run_task(fe::state_verifying);
+    ASSERT_TRUE(busy()) << m.message_text.text;
+    ASSERT_EQ(other.step('g'), 'b');
+    run.reset();
+    const char other_state = step_both_until_neither_waits(other);
+    EXPECT_EQ(m.state, fe::state_verify_result) << m.message_text.text;
+    EXPECT_EQ(m.message_text.text, "Added 2 new games");
+    EXPECT_EQ(other_state, 'd');
+    other.end();
+    EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
+    EXPECT_EQ(install_test::names_in(new_copy), std::set<std::string>{"GAME.EXE"});
+    EXPECT_EQ(fs_test::read_host_file(install_root() / "save/tape/TAPE.EXE"), "MZ tape");
+    EXPECT_FALSE(stdfs::exists(tape_in_quest));
+    EXPECT_TRUE(replacement_lock_t(copy).held());
+    EXPECT_TRUE(replacement_lock_t(new_copy).held());
+}
+
+// A Re-Verify finds a game in a folder of a copy from which its own game
+// runs: the folder leaves that copy's game, so the move waits for the run,
+// and no lock file is made beside the copy.
+TEST_F(game_lock_test_t, a_game_found_in_a_folder_of_a_running_copy_waits_for_that_copys_game)
+{
+    fs_test::write_host_file(t / "bin/ifs/json/save.json", install_test::saving_game_json("MZ game"));
+    load_catalogue("*");
+    const stdfs::path outer = install_root() / "save/disk";
+    fs_test::write_host_file(outer / "SAVE.DAT", "saved");
+    put_floppy(outer / "INNER");
+    std::optional<replacement_lock_t> run(std::in_place, outer, replacement_lock_t::use_t::run);
+    frontend_t& m = started();
+    m.reverify_begin({"save/disk"});
+    settle();
+    ASSERT_TRUE(busy()) << m.message_text.text;
+    EXPECT_TRUE(m.message_text.text.starts_with("This game is running in another VELMOX window or command."));
+    m.tick();
+    EXPECT_TRUE(stdfs::exists(outer / "INNER/QUEST.EXE"));
+    EXPECT_FALSE(stdfs::exists(copy));
+    EXPECT_EQ(install_test::names_in(install_root() / "save"), std::set<std::string>{"disk"});
+    run.reset();
+    m.tick();
+    EXPECT_EQ(m.state, fe::state_reverify_message) << m.message_text.text;
+    EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
+    EXPECT_EQ(install_test::names_in(outer), std::set<std::string>{"SAVE.DAT"});
+}
+
+// A Re-Verify waits to move a copy into the place of a game that runs, and
+// meanwhile -install (a child process) reinstalls the copy it verified in
+// place: once the run has ended the move finds another folder there, and
+// verifies it again, which finds it where it belongs and leaves it with its
+// game.
+TEST_F(game_lock_test_t, a_reverify_that_waited_verifies_again_a_copy_another_process_reinstalled)
+{
+    fs_test::write_host_file(t / "bin/ifs/json/save.json", install_test::saving_game_json("MZ game"));
+    load_catalogue("*");
+    const stdfs::path saving = install_root() / "save/disk";
+    put_floppy(saving);
+    fs_test::write_host_file(t / "drop/GAME.EXE", "MZ game");
+    std::optional<replacement_lock_t> run(std::in_place, game / "cd", replacement_lock_t::use_t::run);
+    frontend_t& m = started();
+    m.reverify_begin({"save/disk"});
+    settle();
+    ASSERT_TRUE(busy()) << m.message_text.text;
+
+    const stdfs::path errors = t / "install-errors.txt";
+    install_test::child_reaper_t reaper;
+    std::fflush(nullptr);
+    const pid_t install = fork();
+    if (install == 0) {
+        install_test::close_inherited_game_locks();
+        std::string answers = "y\n";
+        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
+        std::FILE* err = std::fopen(errors.c_str(), "w");
+        const std::string program = (t / "bin/velmox").string(), user = (t / "user").string();
+        const std::string source = (t / "drop").string();
+        const char* argv[] = {program.c_str(), "-userpath", user.c_str(), "-install", source.c_str()};
+        command_line_t line(5, argv);
+        load_user_config(line);
+        line.host = std::make_unique<fs_test::fake_host_t>();
+        _exit(console_install_t(line, in, std::tmpfile(), err).execute() ? 0 : 1);
+    }
+    reaper.children.push_back(install);
+    int status = 0;
+    waitpid(install, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fs_test::read_host_file(errors);
+    ASSERT_EQ(fs_test::read_host_file(saving / "GAME.EXE"), "MZ game");
+
+    run.reset();
+    m.tick();
+    settle();
+    EXPECT_EQ(m.state, fe::state_reverify_message) << m.message_text.text;
+    EXPECT_EQ(m.message_text.text, "This game has been verified successfully.");
+    EXPECT_EQ(install_test::names_in(saving), std::set<std::string>{"GAME.EXE"});
+    EXPECT_FALSE(stdfs::exists(copy));
+    EXPECT_TRUE(replacement_lock_t(saving).held());
+    EXPECT_TRUE(replacement_lock_t(copy).held());
+}
+
+// The manager's updater (this one) waits for the game it changes, which
+// runs, and another manager's Re-Verify moves a copy from the updater's
+// folder into that game's place and waits for the run too. The updater
+// sorts after the game it changes, so a change that held the updater's game
+// while it waited would wait for ever with the Re-Verify holding the other.
+// Once the run has ended (the Re-Verify stepped first) both end: the copy
+// moved, the updater's copy made and its run requested.
+TEST_F(game_lock_test_t, the_managers_updater_and_a_reverify_the_opposite_way_both_end)
+{
+    define_upgrade_and_a_stray_copy();
+    install_test::child_reaper_t reaper;
+    stepped_manager_t other = fork_stepped_manager([](frontend_t& m) { m.reverify_begin({"upgrade/stray"}); },
+                                                   fe::state_reverify_message, reaper);
+    std::optional<replacement_lock_t> run(std::in_place, disk, replacement_lock_t::use_t::run);
+    frontend_t& m = started();
+    m.drop_files({(t / "patch").string()});
+    settle();
+    m.handle_command(fe::cmd_install);
+    settle();
+    ASSERT_TRUE(busy()) << m.message_text.text;
+    ASSERT_EQ(other.step('g'), 'b');
+    run.reset();
+    const char other_state = step_both_until_neither_waits(other);
+    // The copy and its verification, up to the updater's launch, which
+    // leaves the screen as it is.
+    for (int i = 0; i < 10000 && !m.launch_request.desc; ++i) {
+        m.tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(other_state, 'd');
+    other.end();
+    ASSERT_NE(m.launch_request.desc, nullptr) << m.message_text.text;
+    EXPECT_EQ(m.launch_request.key(), "upgrade/update");
+    EXPECT_EQ(m.upgrade_target, disk.string());
+    EXPECT_TRUE(stdfs::exists(install_root() / "upgrade/update/PATCH.EXE"));
+    EXPECT_EQ(fs_test::read_host_file(install_root() / "save/tape/TAPE.EXE"), "MZ tape");
+    EXPECT_FALSE(stdfs::exists(install_root() / "upgrade/stray"));
+}
+
+// -install of an updater (a child process) waits for the game it changes,
+// which runs, and this manager's Re-Verify moves a copy from the updater's
+// folder into that game's place and waits for the run too. The updater
+// sorts after the game it changes, so a change that took the updater's game
+// first would hold it while it waits for the other. The run ends while
+// -install is stopped, the manager takes its games, and then -install goes
+// on: both end, each change whole.
+TEST_F(game_lock_test_t, install_of_an_updater_and_a_reverify_the_opposite_way_both_end)
+{
+    define_upgrade_and_a_stray_copy();
+    std::optional<replacement_lock_t> run(std::in_place, disk, replacement_lock_t::use_t::run);
+
+    const stdfs::path errors = t / "install-errors.txt";
+    install_test::child_reaper_t reaper;
+    std::fflush(nullptr);
+    const pid_t install = fork();
+    if (install == 0) {
+        install_test::close_inherited_game_locks();
+        set_machine_factory({nullptr, [](game_preparation_t&) -> std::unique_ptr<launch_machine_t> {
+                                 return std::make_unique<bare_machine_t>();
+                             }});
+        const std::string program = (t / "bin/velmox").string(), user = (t / "user").string();
+        const std::string source = (t / "patch").string();
+        const char* argv[] = {program.c_str(), "-userpath", user.c_str(), "-install", source.c_str()};
+        command_line_t line(5, argv);
+        load_user_config(line);
+        auto run_host = std::make_unique<game_run_host_t>();
+        run_host->on_run = [&] { fs_test::write_host_file(disk / "PATCHED.TXT", "patched"); };
+        line.host = std::move(run_host);
+        std::string answers = "y\n";
+        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
+        std::FILE* err = std::fopen(errors.c_str(), "w");
+        setvbuf(err, nullptr, _IONBF, 0);
+        _exit(console_install_t(line, in, std::tmpfile(), err).execute() ? 0 : 1);
+    }
+    reaper.children.push_back(install);
+    int status = 0;
+    ASSERT_FALSE(install_test::child_ended_before(install, errors, "Waiting for", status))
+        << fs_test::read_host_file(errors);
+    frontend_t& m = started();
+    m.reverify_begin({"upgrade/stray"});
+    settle();
+    ASSERT_TRUE(busy()) << m.message_text.text;
+
+    ASSERT_EQ(kill(install, SIGSTOP), 0);
+    ASSERT_EQ(waitpid(install, &status, WUNTRACED), install);
+    run.reset();
+    m.tick();
+    ASSERT_EQ(kill(install, SIGCONT), 0);
+    // -install ends by itself unless the two wait on each other: the give-up
+    // is far past what both changes take.
+    bool ended = false;
+    for (int i = 0; i < 60000 && !(ended && !busy()); ++i) {
+        ended = ended || waitpid(install, &status, WNOHANG) == install;
+        m.tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ended) << "-install did not end: " << fs_test::read_host_file(errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fs_test::read_host_file(errors);
+    EXPECT_EQ(m.state, fe::state_reverify_message) << m.message_text.text;
+    EXPECT_EQ(fs_test::read_host_file(install_root() / "save/tape/TAPE.EXE"), "MZ tape");
+    EXPECT_EQ(fs_test::read_host_file(disk / "PATCHED.TXT"), "patched");
+    EXPECT_FALSE(stdfs::exists(install_root() / "upgrade"));
+    EXPECT_TRUE(replacement_lock_t(disk).held());
 }
 
 } // namespace

@@ -296,51 +296,53 @@ TEST_F(run_test_t, an_installer_runs_on_an_emptied_folder_of_its_own_and_is_veri
 
 // An updater changes the copy it applies to only while no other process
 // changes that game: the manager waits for it on its busy screen before the
-// run, holds it through the run and the verification, and lets go after.
+// updater's copy, holding neither game meanwhile (a change that held one
+// while it waited for the other could wait for ever with a change that holds
+// the other), holds both through the run and the verification, and lets go
+// after.
 TEST_F(run_test_t, an_updater_runs_only_while_its_target_game_is_the_managers)
 {
     fs_test::write_host_file(t / "bin/ifs/json/samplepatch.json", R"({ "name": "Sample Patch",
         "configid": "samplepatch", "icon": "samplepatch.png", "osenv": "dos", "rootpath": "C:\\", "upgradeid": "samplequest",
         "launch": "PATCH.EXE", "variants": [ { "name": "Update", "id": "update", "upgradeids": [ "floppy" ],
-            "anchorfiles": [ "PATCH.EXE" ], "files": [ { "name": "PATCH.EXE", "size": 1, "crc": "00000001" } ] } ] })");
+            "anchorfiles": [ "PATCH.EXE" ], "files": [ )" + install_test::file_json("PATCH.EXE", "MZ patch") +
+                                                              " ] } ] }");
     load_catalogue("*");
+    fs_test::write_host_file(t / "patch/PATCH.EXE", "MZ patch");
     const stdfs::path target = install_root() / "samplequest/floppy";
-    fs_test::write_host_file(install_root() / "samplepatch/update/PATCH.EXE", "p");
+    const stdfs::path updater_copy = install_root() / "samplepatch/update";
     std::optional<replacement_lock_t> other(std::in_place, target);
     std::vector<bool> held_while_running;
     host->run_script = [&](size_t) {
-        held_while_running.push_back(replacement_lock_t(target).busy());
+        held_while_running = {replacement_lock_t(target).busy(), replacement_lock_t(updater_copy).busy()};
         fs_test::write_host_file(target / "PATCHED.TXT", "patched");
         return run_result_t{};
     };
-    task_script_t verified;
-    verified.released = true;
-    bool waited = false;
+    bool waited = false, nothing_held = false;
     scripted_frontend_t& m = make({[&](frontend_t& m) {
-                                       filesystem_scanner_t::possibility_t patch;
-                                       patch.variant = command_line->catalogue.find("samplepatch/update");
-                                       patch.update_target = command_line->catalogue.find("samplequest/floppy");
-                                       m.scanner = std::make_unique<filesystem_scanner_t>(*host, m.folders, m.log);
-                                       m.scanner->results = {patch};
-                                       m.scan_index = 0;
-                                       // The updater's own copy has passed its verification.
-                                       m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log);
-                                       m.verifier->found = {{patch.variant, {}, {}}};
-                                       verified.start(*m.verifier);
-                                       m.set_screen(fe::state_verifying, true);
-                                       run_task(fe::state_verifying);
+                                       m.drop_files({(t / "patch").string()});
+                                       settle();
+                                       m.handle_command(fe::cmd_install);
+                                       settle();
                                        m.tick();
-                                       waited = m.state == fe::state_game_busy && !stdfs::exists(target / "PATCHED.TXT");
+                                       waited = m.state == fe::state_game_busy && !stdfs::exists(updater_copy) &&
+                                                !stdfs::exists(target / "PATCHED.TXT");
+                                       nothing_held = replacement_lock_t(updater_copy).held();
                                        other.reset();
-                                       m.tick();
+                                       for (int i = 0; i < 10000 && !m.launch_request.desc; ++i) {
+                                           m.tick();
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                       }
                                    },
                                    [&](frontend_t&) {
                                        settle();
                                        EXPECT_TRUE(replacement_lock_t(target).held());
+                                       EXPECT_TRUE(replacement_lock_t(updater_copy).held());
                                    }});
     EXPECT_EQ(m.run(), 0);
     EXPECT_TRUE(waited);
-    EXPECT_EQ(held_while_running, std::vector<bool>{true});
+    EXPECT_TRUE(nothing_held) << "the manager held the updater's game while it waited for the game it changes";
+    EXPECT_EQ(held_while_running, (std::vector<bool>{true, true}));
     EXPECT_EQ(m.loops, 2u);
     EXPECT_EQ(fs_test::read_host_file(target / "PATCHED.TXT"), "patched");
     EXPECT_FALSE(stdfs::exists(install_root() / "samplepatch"));
@@ -348,10 +350,10 @@ TEST_F(run_test_t, an_updater_runs_only_while_its_target_game_is_the_managers)
 
 // The manager's updater and -install of the same updater (a child process)
 // at once, while the game they update runs (here a run of this process's
-// own): the manager keeps its updater's copy from the copy on and waits for
-// the game, -install waits for the manager, saying so, and once the game has
-// ended the manager's updater changes it and -install's after it, each
-// change whole. Neither holds one game while it waits for the other's.
+// own): both wait for the game, holding neither game meanwhile. The game
+// ends while -install is stopped, so the manager takes both first; -install
+// then waits for the manager, saying so, and the manager's updater changes
+// the game and -install's after it, each change whole.
 TEST_F(run_test_t, the_managers_updater_and_install_of_it_at_once_change_the_game_in_turn)
 {
     fs_test::write_host_file(t / "bin/ifs/json/samplepatch.json", R"({ "name": "Sample Patch",
@@ -404,9 +406,20 @@ TEST_F(run_test_t, the_managers_updater_and_install_of_it_at_once_change_the_gam
              reaper.children.push_back(install);
              if (install_test::child_ended_before(install, errors, "Waiting for", install_status))
                  return;
+             kill(install, SIGSTOP);
+             waitpid(install, &install_status, WUNTRACED);
              game.reset();
-             m.tick();
+             // The updater's copy and its verification, up to its launch.
+             for (int i = 0; i < 10000 && !m.launch_request.desc; ++i) {
+                 m.tick();
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             }
              launched = m.launch_request.desc != nullptr;
+             kill(install, SIGCONT);
+             // The manager holds both games until its updater's verification has ended.
+             install_test::child_ended_before(
+                 install, errors, "Waiting for another VELMOX process to finish changing Sample Patch; Update",
+                 install_status);
          },
          [&](frontend_t&) {
              settle();
