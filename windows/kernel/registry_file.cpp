@@ -72,34 +72,6 @@ struct file_text_t {
 bool writable_path(const text_t& path) { return path.find(u']') < 0; }
 bool writable_name(const text_t& name) { return name.find(u'"') < 0 && name.find(char16_t(0)) < 0; }
 
-// The units of a file text without the text: each value is formatted
-// alone, into a scratch text that the next one reuses.
-struct unit_count_t {
-    uint64_t units = 0;
-    text_t scratch;
-
-    unit_count_t& append(const char16_t* piece)
-    {
-        units += std::char_traits<char16_t>::length(piece);
-        return *this;
-    }
-    unit_count_t& append(const text_t& piece)
-    {
-        units += piece.size();
-        return *this;
-    }
-    void push_back(char16_t) { ++units; }
-    uint64_t value_text(const registry_t::value_t& value)
-    {
-        scratch.clear();
-        registry_t::format_value(value, scratch);
-        return scratch.size();
-    }
-};
-
-void append_value(text_t& text, const registry_t::value_t& value) { registry_t::format_value(value, text); }
-void append_value(unit_count_t& count, const registry_t::value_t& value) { count.units += count.value_text(value); }
-
 file_text_t read_file(zul::file_interface_t& file)
 {
     file_text_t result;
@@ -260,8 +232,7 @@ zul::string_t<char> registry_t::keep_damaged_file(filesystem_collection_t& drive
     return zul::string_t<char>().format("and the file is kept as %s", damaged_path(kept).text().c_str());
 }
 
-template <class Out>
-void registry_t::write_text(Out& out, unwritable_t unwritable)
+void registry_t::write_text(text_out_t& out, unwritable_t unwritable)
 {
     const bool left_out = unwritable == unwritable_t::left_out;
     out.push_back(byte_order_mark);
@@ -285,17 +256,10 @@ void registry_t::write_text(Out& out, unwritable_t unwritable)
                 continue;
             }
             out.append(u"\"").append(name).append(u"\"=");
-            append_value(out, value);
+            format_value(value, out);
             out.append(u"\r\n");
         }
     }
-}
-
-registry_t::text_t registry_t::build_text()
-{
-    text_t text;
-    write_text(text, unwritable_t::left_out);
-    return text;
 }
 
 // The file's size with the value in place is counted before anything is
@@ -308,10 +272,10 @@ bool registry_t::set_value_within_file(const text_t& path, const text_t& name, c
         return false;
     // Names the file cannot hold count as if it held them, so that what
     // the tree keeps for this run only is bounded alike.
-    unit_count_t count;
+    text_out_t count;
     write_text(count, unwritable_t::counted);
     // The quoted name, "=", the value text and CR LF.
-    const auto line = [&](const value_t& of) { return name.size() + 5 + count.value_text(of); };
+    const auto line = [&](const value_t& of) { return name.size() + 5 + value_text_units(of); };
     uint64_t units = count.units + line(value);
     const auto key = ustring_nocase_map_find(keys, path);
     if (key == keys.end()) {
@@ -334,15 +298,24 @@ void registry_t::save(filesystem_collection_t& drives)
     if (saves_blocked)
         return;
     text_t text;
+    bool readable = false;
     {
         std::lock_guard tree(tree_lock);
         if (!changed)
             return;
-        text = build_text();
+        // Counted first, so that a text the next start could not read is
+        // never built, and one it can takes its memory once.
+        text_out_t count;
+        write_text(count, unwritable_t::left_out);
+        readable = count.units * 2 <= max_file_size;
+        if (readable) {
+            text.reserve(size_t(count.units));
+            text_out_t out(text);
+            write_text(out, unwritable_t::left_out);
+        }
         // A store after this point sets it again and saves after this save.
         changed = 0;
     }
-    const bool readable = text.size() * 2 <= max_file_size;
     if (readable && write_file(drives, text))
         return;
     changed = 1;

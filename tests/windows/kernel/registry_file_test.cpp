@@ -19,7 +19,8 @@ using registry_file_test = registry_fixture_t;
 std::u16string formatted(const value_t& value)
 {
     text_t text;
-    registry_t::format_value(value, text);
+    registry_t::text_out_t out(text);
+    registry_t::format_value(value, out);
     return text;
 }
 
@@ -53,8 +54,10 @@ TEST_F(registry_file_test, value_texts)
         {{registry_t::reg_sz, {'a', 0}}, u"hex(1):61,00"},
         {{registry_t::reg_sz, {}}, u"hex(1):"},
     };
-    for (const row_t& row : rows)
+    for (const row_t& row : rows) {
         EXPECT_EQ(formatted(row.value), row.text);
+        EXPECT_EQ(registry_t::value_text_units(row.value), row.text.size());
+    }
 }
 
 TEST_F(registry_file_test, the_file_form)
