@@ -26,6 +26,9 @@
 
 class filesystem_collection_t;
 class os_interface_t;
+namespace zul {
+class file_interface_t;
+}
 struct system_config_t;
 
 namespace windows {
@@ -139,8 +142,9 @@ public:
 
     // Empties the tree and reads the registry file (the temporary file when
     // the registry file is missing). A damaged file keeps what was read
-    // before the damage and is renamed to the first free one of the
-    // `damaged_path` names, with a warning; one already there stays.
+    // before the damage and is kept, with a warning, under the first free
+    // one of the `damaged_path` names, none replaced, or under the one that
+    // holds it already.
     // The own temporary files that saves of stopped processes left go.
     void load(filesystem_collection_t& drives);
     // When `changed` is set, writes the whole tree to this registry's own
@@ -182,10 +186,14 @@ private:
     void write_text(text_out_t& out, unwritable_t unwritable);
     // Writes `text` over the registry file; false when a step failed.
     bool write_file(filesystem_collection_t& drives, const text_t& text);
-    // Renames the file that was read to the first free `damaged_path`, and
-    // gives the end of the warning: the name it is kept under, or that this
-    // run writes no registry file since it stays where it is.
-    zul::string_t<char> keep_damaged_file(filesystem_collection_t& drives, const dospath_t& path);
+    // Copies the file that was read, as it was read, to the first free
+    // `damaged_path` (or finds it there already), sets `changed` so that
+    // the save that follows writes over it, and gives the end of the
+    // warning: the name it is kept under, or that this run writes no
+    // registry file since nothing may be written over it.
+    zul::string_t<char> keep_damaged_file(filesystem_collection_t& drives, zul::file_interface_t& damaged);
+    // The whole damaged file into `own_temp_path`, its bytes on the disk.
+    bool write_copy(filesystem_collection_t& drives, zul::file_interface_t& damaged);
     // Removes the own temporary files of processes that have stopped.
     void remove_stopped_saves(filesystem_collection_t& drives);
 
