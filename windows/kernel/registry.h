@@ -87,14 +87,39 @@ public:
 
         text_out_t() = default;
         explicit text_out_t(text_t& text) : text(&text) {}
-        text_out_t& append(const char16_t* piece, size_t count);
+        text_out_t& append(const char16_t* piece, size_t count)
+        {
+            units += count;
+            if (text) {
+                text->append(piece, count);
+                grown();
+            }
+            return *this;
+        }
         text_out_t& append(const char16_t* piece) { return append(piece, std::char_traits<char16_t>::length(piece)); }
         text_out_t& append(const text_t& piece) { return append(piece.data(), piece.size()); }
-        void push_back(char16_t unit) { append(&unit, 1); }
+        void push_back(char16_t unit)
+        {
+            ++units;
+            if (text) {
+                text->push_back(unit);
+                grown();
+            }
+        }
 
     private:
+        // The guard is told of the growth once it reaches this many units,
+        // so that small texts pay nothing.
+        static constexpr uint64_t note_units = 4096;
         // The units the guard has been told of.
         uint64_t noted = 0;
+
+        void grown()
+        {
+            if (units - noted >= note_units)
+                note();
+        }
+        void note();
     };
 
     using value_map_t = std::map<text_t, value_t, ustring_nocase_less_t>;

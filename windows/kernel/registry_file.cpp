@@ -353,24 +353,16 @@ void registry_t::save(filesystem_collection_t& drives)
     if (saves_blocked)
         return;
     text_t text;
-    bool readable = false;
     {
         std::lock_guard tree(tree_lock);
         if (!changed)
             return;
-        // Counted first, so that a text the next start could not read is
-        // never built, and one it can takes its memory once.
-        text_out_t count;
-        write_text(count, unwritable_t::left_out);
-        readable = count.units * 2 <= max_file_size;
-        if (readable) {
-            text.reserve(size_t(count.units));
-            text_out_t out(text);
-            write_text(out, unwritable_t::left_out);
-        }
+        text_out_t out(text);
+        write_text(out, unwritable_t::left_out);
         // A store after this point sets it again and saves after this save.
         changed = 0;
     }
+    const bool readable = text.size() * 2 <= max_file_size;
     if (readable && write_file(drives, text))
         return;
     changed = 1;

@@ -101,10 +101,6 @@ constexpr char hex_digits[] = "0123456789abcdef";
 
 using text_out_t = registry_t::text_out_t;
 
-// The guard is told of a text's growth once it reaches this many units,
-// so that small texts pay nothing.
-constexpr uint64_t note_units = 4096;
-
 void append_ascii(text_out_t& out, const char* ascii)
 {
     while (*ascii)
@@ -238,17 +234,10 @@ bool registry_t::value_t::parse(zul::parse_buffer_t<C>& text)
 template bool registry_t::value_t::parse<char>(zul::parse_buffer_t<char>&);
 template bool registry_t::value_t::parse<char16_t>(zul::parse_buffer_t<char16_t>&);
 
-registry_t::text_out_t& registry_t::text_out_t::append(const char16_t* piece, size_t count)
+void registry_t::text_out_t::note()
 {
-    units += count;
-    if (!text)
-        return *this;
-    text->append(piece, count);
-    if (units - noted >= note_units) {
-        zul::host_memory_guard_t::note_copied((units - noted) * sizeof(char16_t));
-        noted = units;
-    }
-    return *this;
+    zul::host_memory_guard_t::note_copied((units - noted) * sizeof(char16_t));
+    noted = units;
 }
 
 void registry_t::format_value(const value_t& value, text_out_t& out)
