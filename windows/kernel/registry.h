@@ -20,11 +20,15 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 class filesystem_collection_t;
 class os_interface_t;
+namespace zul {
+class file_interface_t;
+}
 struct system_config_t;
 
 namespace windows {
@@ -73,6 +77,51 @@ public:
         uint32_t max_value_data_length = 0;
     };
 
+    // Where value texts and the file text go: a text, which the host
+    // memory guard sees grow a piece at a time as a copy of guest memory,
+    // or, without one, only the count of the units it would have, so that
+    // a size is known without building what it measures.
+    struct text_out_t {
+        text_t* const text = nullptr;
+        uint64_t units = 0;
+
+        text_out_t() = default;
+        explicit text_out_t(text_t& text) : text(&text) {}
+        text_out_t& append(const char16_t* piece, size_t count)
+        {
+            units += count;
+            if (text) {
+                text->append(piece, count);
+                grown();
+            }
+            return *this;
+        }
+        text_out_t& append(const char16_t* piece) { return append(piece, std::char_traits<char16_t>::length(piece)); }
+        text_out_t& append(const text_t& piece) { return append(piece.data(), piece.size()); }
+        void push_back(char16_t unit)
+        {
+            ++units;
+            if (text) {
+                text->push_back(unit);
+                grown();
+            }
+        }
+
+    private:
+        // The guard is told of the growth once it reaches this many units,
+        // so that small texts pay nothing.
+        static constexpr uint64_t note_units = 4096;
+        // The units the guard has been told of.
+        uint64_t noted = 0;
+
+        void grown()
+        {
+            if (units - noted >= note_units)
+                note();
+        }
+        void note();
+    };
+
     using value_map_t = std::map<text_t, value_t, ustring_nocase_less_t>;
     using key_map_t = std::map<text_t, value_map_t, ustring_nocase_less_t>;
 
@@ -118,8 +167,9 @@ public:
 
     // Empties the tree and reads the registry file (the temporary file when
     // the registry file is missing). A damaged file keeps what was read
-    // before the damage and is renamed to the first free one of the
-    // `damaged_path` names, with a warning; one already there stays.
+    // before the damage and is kept, with a warning, under the first free
+    // one of the `damaged_path` names, none replaced, or under the one that
+    // holds it already.
     // The own temporary files that saves of stopped processes left go.
     void load(filesystem_collection_t& drives);
     // When `changed` is set, writes the whole tree to this registry's own
@@ -132,7 +182,9 @@ public:
     // Lays the game definition's entries over the tree, then saves.
     void apply_game_entries(const system_config_t& config);
     // Appends the value text of the file form.
-    static void format_value(const value_t& value, text_t& text);
+    static void format_value(const value_t& value, text_out_t& out);
+    // The units of the value text, counted without it.
+    static uint64_t value_text_units(const value_t& value);
 
     std::recursive_mutex tree_lock;
     std::recursive_mutex file_lock;
@@ -151,22 +203,22 @@ private:
     // The end of the keys below `first`'s run of `path`.
     key_map_t::iterator end_of_subkeys(key_map_t::iterator first, const text_t& path);
     void warn(const zul::string_t<char>& text);
-    // The whole file text; names that cannot be written are left out, each
-    // warned about once.
-    text_t build_text();
     enum class unwritable_t : uint8_t { left_out, counted };
     // The file text into `out`, a text or a count of its units. Names that
     // cannot be written are left out, each warned about once, or counted
     // as if they were written. `tree_lock` is held, and with `left_out`
     // also `file_lock`.
-    template <class Out>
-    void write_text(Out& out, unwritable_t unwritable);
+    void write_text(text_out_t& out, unwritable_t unwritable);
     // Writes `text` over the registry file; false when a step failed.
     bool write_file(filesystem_collection_t& drives, const text_t& text);
-    // Renames the file that was read to the first free `damaged_path`, and
-    // gives the end of the warning: the name it is kept under, or that this
-    // run writes no registry file since it stays where it is.
-    zul::string_t<char> keep_damaged_file(filesystem_collection_t& drives, const dospath_t& path);
+    // Copies the file that was read, as it was read, to the first free
+    // `damaged_path` (or finds it there already), sets `changed` so that
+    // the save that follows writes over it, and gives the end of the
+    // warning: the name it is kept under, or that this run writes no
+    // registry file since nothing may be written over it.
+    zul::string_t<char> keep_damaged_file(filesystem_collection_t& drives, zul::file_interface_t& damaged);
+    // The whole damaged file into `own_temp_path`, its bytes on the disk.
+    bool write_copy(filesystem_collection_t& drives, zul::file_interface_t& damaged);
     // Removes the own temporary files of processes that have stopped.
     void remove_stopped_saves(filesystem_collection_t& drives);
 

@@ -140,7 +140,11 @@ uint32_t windows_process_t::registry_set_value(uint32_t hKey, uint32_t lpSubKey,
         }
         return error_no_system_resources;
     }
+    // Room for the whole value at once: its pages become the host's as the
+    // copy fills them, which the guard is told of, and no growth copies
+    // them again.
     std::vector<uint8_t> data;
+    data.reserve(cbData);
     for (uint32_t done = 0; done < cbData;) {
         const uint32_t piece = std::min(cbData - done, copy_piece);
         data.resize(done + piece);

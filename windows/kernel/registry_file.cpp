@@ -10,9 +10,9 @@
 // rewritten whole after each change through a temporary file of the
 // registry's own, C:\REGISTRY.<stamp>.TMP, renamed over it. The reader
 // takes what it can: reading stops at the first thing it does not know, and
-// the file is then kept aside as C:\REGISTRY.BAD (REGISTR2.BAD and on
-// when that is taken) so that the save that follows does not silently drop
-// the rest.
+// a copy of the file is then kept as C:\REGISTRY.BAD (REGISTR2.BAD and on
+// when that is taken) before the save that follows writes over it, so that
+// the rest is not silently dropped.
 
 #include "windows/kernel/registry.h"
 
@@ -23,6 +23,7 @@
 #include "lib/utf.h"
 #include "windows/kernel/registry_value_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -72,33 +73,36 @@ struct file_text_t {
 bool writable_path(const text_t& path) { return path.find(u']') < 0; }
 bool writable_name(const text_t& name) { return name.find(u'"') < 0 && name.find(char16_t(0)) < 0; }
 
-// The units of a file text without the text: each value is formatted
-// alone, into a scratch text that the next one reuses.
-struct unit_count_t {
-    uint64_t units = 0;
-    text_t scratch;
+// Damaged files are copied and compared a piece at a time.
+constexpr uint32_t keep_piece = 1 << 20;
 
-    unit_count_t& append(const char16_t* piece)
-    {
-        units += std::char_traits<char16_t>::length(piece);
-        return *this;
+// Hands the whole file, from its start, to `use(bytes, count)` a piece at a
+// time: false when a read comes up short or `use` answers false.
+template <class Use>
+bool each_piece(zul::file_interface_t& file, Use&& use)
+{
+    const uint64_t size = file.size();
+    std::vector<uint8_t> piece(size_t(std::min<uint64_t>(size, keep_piece)));
+    file.seek(0);
+    for (uint64_t left = size; left > 0;) {
+        const uint32_t count = uint32_t(std::min<uint64_t>(left, keep_piece));
+        if (file.read(piece.data(), count) != count || !use(piece.data(), count))
+            return false;
+        left -= count;
     }
-    unit_count_t& append(const text_t& piece)
-    {
-        units += piece.size();
-        return *this;
-    }
-    void push_back(char16_t) { ++units; }
-    uint64_t value_text(const registry_t::value_t& value)
-    {
-        scratch.clear();
-        registry_t::format_value(value, scratch);
-        return scratch.size();
-    }
-};
+    return true;
+}
 
-void append_value(text_t& text, const registry_t::value_t& value) { registry_t::format_value(value, text); }
-void append_value(unit_count_t& count, const registry_t::value_t& value) { count.units += count.value_text(value); }
+bool same_bytes(zul::file_interface_t& file, zul::file_interface_t& other)
+{
+    if (file.size() != other.size())
+        return false;
+    std::vector<uint8_t> theirs(size_t(std::min<uint64_t>(other.size(), keep_piece)));
+    other.seek(0);
+    return each_piece(file, [&](const uint8_t* bytes, uint32_t count) {
+        return other.read(theirs.data(), count) == count && std::memcmp(bytes, theirs.data(), count) == 0;
+    });
+}
 
 file_text_t read_file(zul::file_interface_t& file)
 {
@@ -157,9 +161,12 @@ void registry_t::load(filesystem_collection_t& drives)
     }
     dospath_t source = file_path;
     file_text_t file;
+    // Open until the file is judged: a damaged one is kept as it was read,
+    // whatever its path holds by then.
+    std::unique_ptr<zul::file_interface_t> stream;
     {
         std::lock_guard lock(file_lock);
-        std::unique_ptr<zul::file_interface_t> stream = drives.open(file_path, 0);
+        stream = drives.open(file_path, 0);
         if (!stream) {
             source = temp_path;
             stream = drives.open(temp_path, 0);
@@ -176,7 +183,7 @@ void registry_t::load(filesystem_collection_t& drives)
     if (file.failure) {
         warn(zul::string_t<char>().format("The registry file %s cannot be read (%s); the registry starts empty, %s",
                                           source.text().c_str(), file.failure,
-                                          keep_damaged_file(drives, source).c_str()));
+                                          keep_damaged_file(drives, *stream).c_str()));
         return;
     }
 
@@ -226,7 +233,7 @@ void registry_t::load(filesystem_collection_t& drives)
         return;
     warn(zul::string_t<char>().format("The registry file %s is damaged at line %u; %u values before it were read, %s",
                                       source.text().c_str(), damaged_line, values_read,
-                                      keep_damaged_file(drives, source).c_str()));
+                                      keep_damaged_file(drives, *stream).c_str()));
 }
 
 dospath_t registry_t::damaged_path(uint32_t n)
@@ -238,30 +245,49 @@ dospath_t registry_t::damaged_path(uint32_t n)
     return dospath_t(zul::string_t<char>().format("C:\\%.*s%u.BAD", 8 - digits, "REGISTRY", n).c_str());
 }
 
-zul::string_t<char> registry_t::keep_damaged_file(filesystem_collection_t& drives, const dospath_t& path)
+// The copy, not the file at the path: by now another run may have saved a
+// good file there, or kept this damaged one and saved over it. Its bytes
+// reach the disk before it takes a free name, and a kept file of the same
+// bytes is this one kept already, by another run or by an earlier start
+// whose save never came. The damaged file stays for the save that follows
+// to write over, or, on a layer nothing is written to, to hide: the next
+// start reads the saved file, and keeps nothing again.
+zul::string_t<char> registry_t::keep_damaged_file(filesystem_collection_t& drives, zul::file_interface_t& damaged)
 {
     std::lock_guard lock(file_lock);
-    const uint32_t kept = zul::keep_under_first_free_name([&](uint32_t n) {
-        const dospath_t name = damaged_path(n);
-        if (drives.rename_without_replacing(name, path))
-            return zul::keep_t::kept;
-        return drives.exists(name) ? zul::keep_t::taken : zul::keep_t::failed;
-    });
+    uint32_t kept = 0;
+    if (write_copy(drives, damaged))
+        kept = zul::keep_under_first_free_name([&](uint32_t n) {
+            const dospath_t name = damaged_path(n);
+            if (std::unique_ptr<zul::file_interface_t> other = drives.open(name, 0))
+                return same_bytes(damaged, *other) ? zul::keep_t::kept : zul::keep_t::taken;
+            if (drives.rename_without_replacing(name, own_temp_path))
+                return zul::keep_t::kept;
+            return drives.exists(name) ? zul::keep_t::taken : zul::keep_t::failed;
+        });
+    // Still there when the copy was not renamed.
+    drives.remove(own_temp_path);
     if (kept == 0) {
         saves_blocked = true;
-        return zul::string_t<char>().format("and it could not be renamed to a free name of %s to %s, so this run "
+        return zul::string_t<char>().format("and it could not be kept under a free name of %s to %s, so this run "
                                             "writes no registry file",
                                             damaged_path(1).text().c_str(),
                                             damaged_path(zul::most_kept_damaged).text().c_str());
     }
-    // The new name reaches the disk now, not only with the next save, which
-    // may never come.
+    // The new name reaches the disk now, not only with the next save.
     drives.flush_entry_to_disk(damaged_path(kept));
+    changed = 1;
     return zul::string_t<char>().format("and the file is kept as %s", damaged_path(kept).text().c_str());
 }
 
-template <class Out>
-void registry_t::write_text(Out& out, unwritable_t unwritable)
+bool registry_t::write_copy(filesystem_collection_t& drives, zul::file_interface_t& damaged)
+{
+    std::unique_ptr<zul::file_interface_t> copy = drives.open(own_temp_path, 2);
+    const auto write = [&](const uint8_t* bytes, uint32_t count) { return copy->write(bytes, count) == count; };
+    return copy && each_piece(damaged, write) && copy->flush_to_disk();
+}
+
+void registry_t::write_text(text_out_t& out, unwritable_t unwritable)
 {
     const bool left_out = unwritable == unwritable_t::left_out;
     out.push_back(byte_order_mark);
@@ -285,17 +311,10 @@ void registry_t::write_text(Out& out, unwritable_t unwritable)
                 continue;
             }
             out.append(u"\"").append(name).append(u"\"=");
-            append_value(out, value);
+            format_value(value, out);
             out.append(u"\r\n");
         }
     }
-}
-
-registry_t::text_t registry_t::build_text()
-{
-    text_t text;
-    write_text(text, unwritable_t::left_out);
-    return text;
 }
 
 // The file's size with the value in place is counted before anything is
@@ -308,10 +327,10 @@ bool registry_t::set_value_within_file(const text_t& path, const text_t& name, c
         return false;
     // Names the file cannot hold count as if it held them, so that what
     // the tree keeps for this run only is bounded alike.
-    unit_count_t count;
+    text_out_t count;
     write_text(count, unwritable_t::counted);
     // The quoted name, "=", the value text and CR LF.
-    const auto line = [&](const value_t& of) { return name.size() + 5 + count.value_text(of); };
+    const auto line = [&](const value_t& of) { return name.size() + 5 + value_text_units(of); };
     uint64_t units = count.units + line(value);
     const auto key = ustring_nocase_map_find(keys, path);
     if (key == keys.end()) {
@@ -338,7 +357,8 @@ void registry_t::save(filesystem_collection_t& drives)
         std::lock_guard tree(tree_lock);
         if (!changed)
             return;
-        text = build_text();
+        text_out_t out(text);
+        write_text(out, unwritable_t::left_out);
         // A store after this point sets it again and saves after this save.
         changed = 0;
     }

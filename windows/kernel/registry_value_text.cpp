@@ -3,6 +3,10 @@
 
 #include "windows/kernel/registry_value_text.h"
 
+#include "lib/host_memory_guard.h"
+
+#include <algorithm>
+
 namespace windows {
 
 namespace {
@@ -95,16 +99,18 @@ void parse_byte_list(registry_t::value_t& value, zul::parse_buffer_t<C>& text)
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
-void append_ascii(text_t& text, const char* ascii)
+using text_out_t = registry_t::text_out_t;
+
+void append_ascii(text_out_t& out, const char* ascii)
 {
     while (*ascii)
-        text.push_back(char16_t(uint8_t(*ascii++)));
+        out.push_back(char16_t(uint8_t(*ascii++)));
 }
 
-void append_hex(text_t& text, uint32_t number, int digits)
+void append_hex(text_out_t& out, uint32_t number, int digits)
 {
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        text.push_back(char16_t(hex_digits[(number >> shift) & 15]));
+        out.push_back(char16_t(hex_digits[(number >> shift) & 15]));
 }
 
 bool is_hex_digit(char16_t unit)
@@ -112,10 +118,13 @@ bool is_hex_digit(char16_t unit)
     return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') || (unit >= u'A' && unit <= u'F');
 }
 
-void append_escaped(text_t& text, const text_t& units)
+// The units of a plain string's data, its final NUL unit left out.
+void append_escaped(text_out_t& out, const std::vector<uint8_t>& data)
 {
-    for (size_t k = 0; k < units.size(); ++k) {
-        const char16_t unit = units[k];
+    const size_t count = data.size() / 2 - 1;
+    const auto unit_at = [&data](size_t k) { return char16_t(data[2 * k] | data[2 * k + 1] << 8); };
+    for (size_t k = 0; k < count; ++k) {
+        const char16_t unit = unit_at(k);
         const char* escape = nullptr;
         switch (unit) {
         case 0x07: escape = "\\a"; break;
@@ -130,38 +139,45 @@ void append_escaped(text_t& text, const text_t& units)
         default: break;
         }
         if (escape) {
-            append_ascii(text, escape);
+            append_ascii(out, escape);
         } else if (unit < 0x20) {
             // The reader takes up to eight digits: a digit after two would
             // join the number.
-            append_ascii(text, "\\x");
-            append_hex(text, unit, k + 1 < units.size() && is_hex_digit(units[k + 1]) ? 8 : 2);
+            append_ascii(out, "\\x");
+            append_hex(out, unit, k + 1 < count && is_hex_digit(unit_at(k + 1)) ? 8 : 2);
         } else {
-            text.push_back(unit);
+            out.push_back(unit);
         }
     }
 }
 
-// Formed in place, a value can be megabytes long: two digits a byte, a
-// comma between bytes and a continued line after every sixteenth.
-void append_byte_list(text_t& text, const std::vector<uint8_t>& data)
+// Two digits a byte, a comma between bytes and a continued line after
+// every sixteenth: a value can be megabytes long, so its length is
+// counted whole and its text formed a line at a time.
+void append_byte_list(text_out_t& out, const std::vector<uint8_t>& data)
 {
     const size_t count = data.size();
     if (count == 0)
         return;
-    const size_t start = text.size();
-    text.resize(start + 3 * count - 1 + 4 * ((count - 1) / 16));
-    char16_t* out = text.data() + start;
-    for (size_t k = 0; k < count; ++k) {
-        *out++ = char16_t(hex_digits[data[k] >> 4]);
-        *out++ = char16_t(hex_digits[data[k] & 15]);
-        if (k + 1 == count)
-            break;
-        *out++ = u',';
-        if (k % 16 == 15) {
-            out[0] = u'\\', out[1] = u'\n', out[2] = u' ', out[3] = u' ';
-            out += 4;
+    if (!out.text) {
+        out.units += 3 * uint64_t(count) - 1 + 4 * uint64_t((count - 1) / 16);
+        return;
+    }
+    char16_t line[16 * 3 + 4];
+    for (size_t first = 0; first < count; first += 16) {
+        const size_t end = std::min(count, first + 16);
+        char16_t* at = line;
+        for (size_t k = first; k < end; ++k) {
+            *at++ = char16_t(hex_digits[data[k] >> 4]);
+            *at++ = char16_t(hex_digits[data[k] & 15]);
+            if (k + 1 < count)
+                *at++ = u',';
         }
+        if (end < count) {
+            at[0] = u'\\', at[1] = u'\n', at[2] = u' ', at[3] = u' ';
+            at += 4;
+        }
+        out.append(line, size_t(at - line));
     }
 }
 
@@ -218,28 +234,40 @@ bool registry_t::value_t::parse(zul::parse_buffer_t<C>& text)
 template bool registry_t::value_t::parse<char>(zul::parse_buffer_t<char>&);
 template bool registry_t::value_t::parse<char16_t>(zul::parse_buffer_t<char16_t>&);
 
-void registry_t::format_value(const value_t& value, text_t& text)
+void registry_t::text_out_t::note()
+{
+    zul::host_memory_guard_t::note_copied((units - noted) * sizeof(char16_t));
+    noted = units;
+}
+
+void registry_t::format_value(const value_t& value, text_out_t& out)
 {
     if (value.type == reg_sz && is_plain_string(value)) {
-        text.push_back(u'"');
-        text_t units = value.to_string();
-        append_escaped(text, units);
-        text.push_back(u'"');
+        out.push_back(u'"');
+        append_escaped(out, value.data);
+        out.push_back(u'"');
         return;
     }
     if (value.type == reg_dword && value.data.size() == 4) {
-        append_ascii(text, "dword:");
-        append_hex(text, uint32_t(value.data[0] | value.data[1] << 8 | value.data[2] << 16 | value.data[3] << 24), 8);
+        append_ascii(out, "dword:");
+        append_hex(out, uint32_t(value.data[0] | value.data[1] << 8 | value.data[2] << 16 | value.data[3] << 24), 8);
         return;
     }
     if (value.type == reg_binary) {
-        append_ascii(text, "hex:");
+        append_ascii(out, "hex:");
     } else {
-        append_ascii(text, "hex(");
-        append_ascii(text, std::to_string(value.type).c_str());
-        append_ascii(text, "):");
+        append_ascii(out, "hex(");
+        append_ascii(out, std::to_string(value.type).c_str());
+        append_ascii(out, "):");
     }
-    append_byte_list(text, value.data);
+    append_byte_list(out, value.data);
+}
+
+uint64_t registry_t::value_text_units(const value_t& value)
+{
+    text_out_t count;
+    format_value(value, count);
+    return count.units;
 }
 
 } // namespace windows

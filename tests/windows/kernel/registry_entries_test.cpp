@@ -136,7 +136,10 @@ TEST_F(registry_machine_test, a_damaged_file_is_kept_aside_at_machine_start)
                                                       "REGEDIT4 text); the registry starts empty, and the file is "
                                                       "kept as C:\\REGISTRY.BAD"});
     EXPECT_TRUE(drives.exists(dospath_t("C:\\REGISTRY.BAD")));
-    EXPECT_FALSE(drives.exists(dospath_t("C:\\REGISTRY.REG")));
+    // The start's save wrote the empty registry over it.
+    std::unique_ptr<zul::file_interface_t> saved = drives.open(dospath_t("C:\\REGISTRY.REG"), 0);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), 22u);
 }
 
 } // namespace

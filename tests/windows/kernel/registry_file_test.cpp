@@ -6,8 +6,15 @@
 #include "tests/fs/fs_test_support.h"
 #include "tests/lib/stopped_process.h"
 
+#include "fs/filesystem_ramfiles.h"
+
+#include <algorithm>
 #include <atomic>
+#include <optional>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -19,7 +26,8 @@ using registry_file_test = registry_fixture_t;
 std::u16string formatted(const value_t& value)
 {
     text_t text;
-    registry_t::format_value(value, text);
+    registry_t::text_out_t out(text);
+    registry_t::format_value(value, out);
     return text;
 }
 
@@ -53,8 +61,10 @@ TEST_F(registry_file_test, value_texts)
         {{registry_t::reg_sz, {'a', 0}}, u"hex(1):61,00"},
         {{registry_t::reg_sz, {}}, u"hex(1):"},
     };
-    for (const row_t& row : rows)
+    for (const row_t& row : rows) {
         EXPECT_EQ(formatted(row.value), row.text);
+        EXPECT_EQ(registry_t::value_text_units(row.value), row.text.size());
+    }
 }
 
 TEST_F(registry_file_test, the_file_form)
@@ -218,8 +228,8 @@ TEST_F(registry_file_test, damaged_files_are_kept_aside_with_what_was_read_befor
             values += uint32_t(key.second.size());
         EXPECT_EQ(values, row.values);
         EXPECT_EQ(host.warnings, std::vector<std::string>{row.warning + kept_names[k]});
-        EXPECT_FALSE(exists("C:\\REGISTRY.REG"));
-        loaded.changed = 1;
+        // The save writes over the damaged file, with nothing changed since.
+        EXPECT_EQ(loaded.changed, 1);
         loaded.save(drives);
         EXPECT_EQ(reload(), loaded.keys);
     }
@@ -242,7 +252,7 @@ TEST_F(registry_file_test, a_damaged_file_past_the_names_for_kept_files_is_not_w
     write("C:\\REGISTRY.REG", bytes);
     registry.load(drives);
     EXPECT_EQ(host.warnings, std::vector<std::string>{"The registry file C:\\REGISTRY.REG is damaged at line 4; 1 "
-                                                      "values before it were read, and it could not be renamed to a "
+                                                      "values before it were read, and it could not be kept under a "
                                                       "free name of C:\\REGISTRY.BAD to C:\\REGIS100.BAD, so this "
                                                       "run writes no registry file"});
     registry.set_value(u"K", u"b", dword(2));
@@ -253,6 +263,117 @@ TEST_F(registry_file_test, a_damaged_file_past_the_names_for_kept_files_is_not_w
     EXPECT_EQ(read("C:\\REGIST10.BAD"), bytes_t{10});
     EXPECT_EQ(read("C:\\REGIS100.BAD"), bytes_t{100});
     EXPECT_EQ(files().size(), 101u);
+}
+
+// Whether the file that took `name` first took it by a rename, after its
+// bytes were flushed to the disk since its last write: a cut at any
+// instant then leaves the name holding those bytes whole, or no such name.
+bool flushed_before_named(const std::vector<std::string>& events, const std::string& name)
+{
+    const std::string renamed = "rename " + name + " <- ";
+    for (size_t k = 0; k < events.size(); ++k) {
+        if (events[k].find(name) == std::string::npos)
+            continue;
+        if (!events[k].starts_with(renamed))
+            return false;
+        const std::string source = events[k].substr(renamed.size());
+        bool flushed = false;
+        for (size_t j = 0; j < k; ++j) {
+            if (events[j] == "write " + source)
+                flushed = false;
+            if (events[j] == "flush " + source)
+                flushed = true;
+        }
+        return flushed;
+    }
+    return false;
+}
+
+// C: of an installed copy behind the writable data folder, where no rename
+// takes the damaged file away: the first start keeps a copy, whole before
+// its name, and its save hides the damaged file, so the starts after it
+// read the saved file and keep nothing more. A file damaged at its header
+// gives no value whose store would have saved anyway.
+TEST_F(registry_file_test, a_damaged_file_on_a_layer_not_written_to_is_kept_once)
+{
+    const bytes_t rows[] = {file_bytes(u"REGEDIT4\r\n[K]\r\n\"a\"=dword:00000001\r\n"),
+                            file_bytes(u"\uFEFFREGEDIT4\r\n[K]\r\n\"a\"=dword:00000001\r\n;\r\n")};
+    for (const bytes_t& damaged : rows) {
+        SCOPED_TRACE(&damaged == &rows[0] ? "damaged at the header" : "damaged after a value");
+        filesystem_collection_t c_drive;
+        fs_test::fake_layer_t* const data = fs_test::mount_fake_layer(c_drive, "C:\\");
+        fs_test::mount_fake_layer(c_drive, "C:\\", filesystem_collection_t::MOUNT_READ_ONLY)
+            ->add_file("REGISTRY.REG", 0x20, 0, damaged);
+        host.warnings.clear();
+        std::optional<registry_t::key_map_t> first_tree;
+        for (int start = 0; start < 5; ++start) {
+            registry_t run;
+            run.host = &host;
+            run.load(c_drive);
+            // As each start's game entries save.
+            run.save(c_drive);
+            if (first_tree)
+                EXPECT_EQ(run.keys, *first_tree);
+            first_tree = run.keys;
+        }
+        EXPECT_EQ(host.warnings.size(), 1u);
+        EXPECT_TRUE(host.warnings.front().ends_with(", and the file is kept as C:\\REGISTRY.BAD"))
+            << host.warnings.front();
+        std::vector<filesystem_base_t::dirent_t> entries;
+        c_drive.list(dospath_t("C:\\*.*"), entries, false);
+        std::set<std::string> names;
+        for (const filesystem_base_t::dirent_t& entry : entries)
+            names.insert(entry.name.text().c_str());
+        EXPECT_EQ(names, (std::set<std::string>{"REGISTRY.BAD", "REGISTRY.REG"}));
+        const filesystem_ramfiles_t::entry_t* kept = data->find_entry("REGISTRY.BAD");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(*kept->data, damaged);
+        EXPECT_TRUE(flushed_before_named(data->events, "REGISTRY.BAD")) << testing::PrintToString(data->events);
+    }
+}
+
+// Two runs of one game start on one damaged file; the slower one reads it
+// first and judges it last, after the other has kept it and saved, or only
+// kept it. Each keeps the file it read, which is the one kept already,
+// never the other's good file, and both save.
+TEST_F(registry_file_test, two_runs_on_one_damaged_file_keep_only_it_and_both_save)
+{
+    const bytes_t damaged = file_bytes(u"\uFEFFREGEDIT4\r\n[K]\r\n\"a\"=dword:00000001\r\n;\r\n");
+    const std::string warning = "The registry file C:\\REGISTRY.REG is damaged at line 4; 1 values before it were "
+                                "read, and the file is kept as C:\\REGISTRY.BAD";
+    for (const bool other_saves_first : {true, false}) {
+        SCOPED_TRACE(other_saves_first ? "the other run saves first" : "the other run only keeps it first");
+        for (const std::string& name : files())
+            drives.remove(dospath_t(("C:\\" + name).c_str()));
+        host.warnings.clear();
+        write("C:\\REGISTRY.REG", damaged);
+        registry_t slower, other;
+        slower.host = other.host = &host;
+        layer->hold_first_read();
+        std::thread slower_start([&] { slower.load(drives); });
+        const bool read_waits = layer->reads_reach(1);
+        if (read_waits) {
+            other.load(drives);
+            other.set_value(u"K", u"other", dword(2));
+            if (other_saves_first)
+                other.save(drives);
+        }
+        layer->release_reads();
+        slower_start.join();
+        ASSERT_TRUE(read_waits) << "the slower run never reached its read";
+        slower.set_value(u"K", u"slower", dword(3));
+        slower.save(drives);
+        if (!other_saves_first)
+            other.save(drives);
+        EXPECT_EQ(host.warnings, (std::vector<std::string>{warning, warning}));
+        EXPECT_EQ(read("C:\\REGISTRY.BAD"), damaged);
+        std::vector<std::string> names = files();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"REGISTRY.BAD", "REGISTRY.REG"}));
+        EXPECT_EQ(slower.changed, 0);
+        EXPECT_EQ(other.changed, 0);
+        EXPECT_EQ(reload(), (other_saves_first ? slower : other).keys);
+    }
 }
 
 // On a host folder too, where a file kept before, spelled in another case,
@@ -271,7 +392,7 @@ TEST_F(registry_file_test, a_file_over_64_mib_is_not_read)
     EXPECT_EQ(host.warnings, std::vector<std::string>{"The registry file C:\\REGISTRY.REG cannot be read (larger than "
                                                       "64 MiB); the registry starts empty, and the file is kept as "
                                                       "C:\\REGISTR2.BAD"});
-    EXPECT_EQ(fs_test::tree_of(folder.root), (std::set<std::string>{"REGISTR2.BAD", "registry.bad"}));
+    EXPECT_EQ(fs_test::tree_of(folder.root), (std::set<std::string>{"REGISTR2.BAD", "REGISTRY.REG", "registry.bad"}));
     EXPECT_EQ(std::filesystem::file_size(folder / "REGISTR2.BAD"), uint64_t(65) << 20);
     EXPECT_EQ(fs_test::read_host_file(folder / "registry.bad"), "kept before");
 }
@@ -328,7 +449,7 @@ TEST_F(registry_file_test, a_damaged_file_that_cannot_be_kept_aside_is_not_writt
     registry.load(drives);
     ASSERT_EQ(host.warnings.size(), 1u);
     EXPECT_EQ(host.warnings[0], "The registry file C:\\REGISTRY.REG is damaged at line 4; 1 values before it were "
-                                "read, and it could not be renamed to a free name of C:\\REGISTRY.BAD to "
+                                "read, and it could not be kept under a free name of C:\\REGISTRY.BAD to "
                                 "C:\\REGIS100.BAD, so this run writes no registry file");
     layer->fail_renames = false;
     registry.set_value(u"K", u"b", dword(2));

@@ -2,7 +2,8 @@
 // registry file would be larger than the next start reads: those are
 // refused and change nothing, and the next machine on the same C: reads
 // the setting and every value stored back. It also opens keys of paths
-// too long to keep.
+// too long to keep, and stores one value whose file text would be six
+// times its size.
 
 #include "tests/windows/host_memory.h"
 #include "tests/windows/user/program_fixture.h"
@@ -68,6 +69,17 @@ TEST_F(registry_size_program_test, a_key_path_too_long_to_keep_is_refused)
         return;
     EXPECT_EQ(fs_test::read_host_file(output / "REGSIZE.TXT"), " short=00000000 refused=0000012c error=00000057\r\n");
     EXPECT_LT(growth, 128ull << 20) << growth / (1 << 20) << " MiB";
+}
+
+// The value's text is never built to be measured: beside the program's
+// 63 MiB the host holds its one copy of them while the store is refused.
+TEST_F(registry_size_program_test, a_value_too_large_for_the_file_is_refused_without_its_text)
+{
+    const uint64_t growth = host_memory::peak_growth([&] { ASSERT_EQ(run("D:\\REGSIZE.EXE big"), ""); });
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(fs_test::read_host_file(output / "REGSIZE.TXT"), " big=000005aa\r\n");
+    EXPECT_LT(growth, 300ull << 20) << growth / (1 << 20) << " MiB";
 }
 
 } // namespace

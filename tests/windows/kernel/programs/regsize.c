@@ -4,7 +4,9 @@
    stores one more small value. "read", on the next start, reads the setting back and
    counts the large values the registry kept. "keys" opens a key of a
    short path, then creates 300 keys of distinct paths of 1 MiB, keeping
-   every key it gets open. C:\REGSIZE.TXT gets the results. */
+   every key it gets open. "big" stores one REG_BINARY value of 63 MiB,
+   below the file's 64 MiB but far past what its text can hold, each of
+   its pages written first. C:\REGSIZE.TXT gets the results. */
 #include "tests/windows/guest_report.h"
 #include "tests/windows/guest_registry.h"
 
@@ -12,7 +14,7 @@ __declspec(dllimport) void* __stdcall VirtualAlloc(void* address, dword_t size, 
 __declspec(dllimport) const char* __stdcall GetCommandLineA(void);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned code);
 
-enum { blob_count = 8, blob_bytes = 2 << 20, huge_bytes = 65 << 20 };
+enum { blob_count = 8, blob_bytes = 2 << 20, huge_bytes = 65 << 20, big_bytes = 63 << 20 };
 
 static unsigned char blob[blob_bytes];
 static char name[] = "Blob0";
@@ -48,17 +50,33 @@ static void open_long_keys(void)
     put_field("error", error);
 }
 
+static void store_big_value(void)
+{
+    HANDLE key = 0;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quillane\\Game", 0, 0, 0, 0xF003F, 0, &key, 0);
+    unsigned char* big = VirtualAlloc(0, big_bytes, 0x3000, 4);
+    for (dword_t k = 0; k < big_bytes; k += 4096)
+        big[k] = (unsigned char)(k >> 12);
+    put_field("big", (dword_t)RegSetValueExA(key, "Big", 0, REG_BINARY, big, big_bytes));
+    RegCloseKey(key);
+}
+
 void entry(void)
 {
-    int reading = 0, keys = 0;
+    int reading = 0, keys = 0, big = 0;
     for (const char* p = GetCommandLineA(); *p; ++p) {
         if (p[0] == ' ' && p[1] == 'r')
             reading = 1;
         if (p[0] == ' ' && p[1] == 'k')
             keys = 1;
+        if (p[0] == ' ' && p[1] == 'b')
+            big = 1;
     }
-    if (keys) {
-        open_long_keys();
+    if (keys || big) {
+        if (keys)
+            open_long_keys();
+        else
+            store_big_value();
         put("\r\n");
         write_report("C:\\REGSIZE.TXT");
         ExitProcess(0);
