@@ -38,6 +38,15 @@ constexpr uint64_t room = 256ull << 20;
 // What a run holds beside the text and the call's own copy of it: the
 // machine, the allocator's slack.
 constexpr uint64_t slack = 48ull << 20;
+// The sanitizer's shadow and red zones of a copy, beside the copy.
+constexpr uint64_t copy_overhead([[maybe_unused]] uint64_t copy)
+{
+#if __has_feature(address_sanitizer)
+    return copy / 4;
+#else
+    return 0;
+#endif
+}
 
 struct long_text_case_t {
     const char* call;
@@ -57,7 +66,7 @@ struct long_text_case_t {
     // this.
     uint64_t most_growth() const
     {
-        return text_bytes + slack + (*report ? copy : room + host_memory_guard_t::check_step);
+        return text_bytes + slack + copy_overhead(copy) + (*report ? copy : room + host_memory_guard_t::check_step);
     }
 };
 
