@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "cpu/host_fault.h"
 #include "cpu/run_core.h"
 #include "lib/cothread.h"
+#include "lib/host_memory_guard.h"
 #include "tests/cpu/flat_fixture.h"
 #include "tests/windows/host_memory.h"
 
@@ -291,6 +293,59 @@ TEST_F(flat_fault_death_test, recursion_into_a_cothreads_guard_page_ends_as_a_ho
                     "overflow itself";
 #endif
     EXPECT_EXIT(run_on_a_cothread([](void*) { std::_Exit(int(descend(0) & 1) + 2); }), ::testing::ExitedWithCode(1),
+                ::testing::AllOf(::testing::HasSubstr("Error: Exception C00000FDh cannot be delivered: a host call "
+                                                      "stack ran out\n"),
+                                 ::testing::Not(::testing::HasSubstr("Unhandled access violation"))));
+}
+
+// A frame larger than the guard page, met at the end of a call's stack: the
+// host memory guard's count (a page of status text and a block of page
+// states), which note_copied reaches from a copy inside any call. Host
+// memory lies right below the guard here, as another call's stack may: a
+// frame lowered in one step would land in it and go on unseen, while one
+// lowered a page at a time meets the guard first.
+uintptr_t end_of_stack = 0;
+
+[[gnu::noinline]] uint64_t descend_to_the_end()
+{
+    volatile uint8_t frame[128];
+    frame[0] = 1;
+    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - end_of_stack > 1024)
+        return descend_to_the_end() + frame[0];
+    zul::host_memory_guard_t::note_copied(zul::host_memory_guard_t::check_step);
+    return frame[0];
+}
+
+// Runs the descent on a call-sized stack whose neighbourhood below the
+// guard is mapped, taken for the host memory that lies there.
+[[noreturn]] void descend_on_a_stack_with_memory_below()
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t below = 64 << 10;
+    // Once on this stack first: the loader's first resolution of each call
+    // on the way takes more stack than the descent leaves.
+    zul::host_memory_guard_t::note_copied(zul::host_memory_guard_t::check_step);
+    zul::cothread_manager_t cothreads;
+    for (int tries = 0; tries < 16; ++tries) {
+        zul::cothread_manager_t::cothread_t* cothread =
+            cothreads.create(64 << 10, [](void*) { std::_Exit(int(descend_to_the_end() & 1) + 2); }, nullptr);
+        uint8_t* const guard = reinterpret_cast<uint8_t*>(cothread->stack) - page;
+        if (mmap(guard - below, below, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1,
+                 0) == guard - below) {
+            end_of_stack = reinterpret_cast<uintptr_t>(cothread->stack);
+            cothreads.switch_to(cothread);
+        }
+    }
+    std::_Exit(4);
+}
+
+TEST_F(flat_fault_death_test, a_frame_larger_than_the_guard_page_at_a_cothreads_end_ends_as_a_host_stack_overflow)
+{
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "needs a tree without AddressSanitizer (the release tree runs it): the sanitizer reports the "
+                    "overflow itself";
+#endif
+    EXPECT_EXIT(descend_on_a_stack_with_memory_below(), ::testing::ExitedWithCode(1),
                 ::testing::AllOf(::testing::HasSubstr("Error: Exception C00000FDh cannot be delivered: a host call "
                                                       "stack ran out\n"),
                                  ::testing::Not(::testing::HasSubstr("Unhandled access violation"))));

@@ -26,7 +26,8 @@ using namespace program_runner;
 
 constexpr int runs_per_core_count = 5;
 constexpr const char* address_limit = "900000000";
-// A run that hangs fails (timeout's code 124) instead of holding the test.
+// A run that hangs fails (timeout's code 124) instead of holding the test,
+// and one that hangs on after the TERM is killed 10 s later.
 
 std::string crc_text(const std::string& data)
 {
@@ -67,7 +68,7 @@ TEST(address_limit_program, an_idle_game_runs_or_ends_with_the_host_memory_text)
             const std::string line = "cd '" + folder.root.string() +
                                      "' && env -u WAYLAND_DISPLAY -u XDG_DATA_HOME TZ=UTC LC_ALL=C HOME='" +
                                      (folder / "home").string() + "' SDL_AUDIODRIVER=dummy " + video +
-                                     " timeout 120 taskset -c " + cores + " prlimit --as=" + address_limit +
+                                     " timeout -k 10 120 taskset -c " + cores + " prlimit --as=" + address_limit +
                                      " bin/velmox -userpath user game </dev/null >out.txt 2>err.txt";
             const int status = std::system(line.c_str());
             const outcome_t outcome{fs_test::read_host_file(folder / "out.txt"),

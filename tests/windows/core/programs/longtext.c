@@ -1,9 +1,10 @@
-/* Gives one text of 128 MiB of 'A's to the call its argument names and
+/* Gives one text of 128 MiB and a page of 'A's to the call its argument
+   names (a length no doubling buffer ends at) and
    writes " result=... error=..." (its answer and last error) to
    C:\LONGTEXT.TXT once the call has returned:
      winexec fullpath comparestring lstrcmp mcisendstring writeprofile
      regcreatekey outputdebug textout textextent findwindow lstrlen
-     createfile fileattributes loadlibrary */
+     createfile fileattributes loadlibrary getprocaddress */
 #include "tests/windows/guest_report.h"
 
 __declspec(dllimport) void* __stdcall VirtualAlloc(void* address, dword_t size, dword_t type, dword_t protection);
@@ -28,10 +29,12 @@ __declspec(dllimport) int __stdcall GetTextExtentPoint32A(void* dc, const char* 
 __declspec(dllimport) void* __stdcall FindWindowA(const char* class_name, const char* window_name);
 __declspec(dllimport) dword_t __stdcall GetFileAttributesA(const char* name);
 __declspec(dllimport) void* __stdcall LoadLibraryA(const char* name);
+__declspec(dllimport) void* __stdcall GetModuleHandleA(const char* name);
+__declspec(dllimport) void* __stdcall GetProcAddress(void* module, const char* name);
 __declspec(dllimport) dword_t __stdcall GetLastError(void);
 __declspec(dllimport) void __stdcall SetLastError(dword_t code);
 
-#define TEXT_BYTES (128u << 20)
+#define TEXT_BYTES ((128u << 20) + 4096)
 #define MEM_COMMIT_RESERVE 0x3000
 #define PAGE_READWRITE 4
 #define HKEY_CURRENT_USER ((void*)0x80000001)
@@ -88,6 +91,8 @@ void entry(void)
         result = GetFileAttributesA(text);
     else if (same(call, "loadlibrary"))
         result = (dword_t)LoadLibraryA(text);
+    else if (same(call, "getprocaddress"))
+        result = (dword_t)GetProcAddress(GetModuleHandleA(0), text);
     put_field("result", result);
     put_field("error", GetLastError());
     put("\r\n");
