@@ -93,9 +93,26 @@ std::vector<uint8_t> inflate_member(zul::file_interface_t& stream, uint64_t comp
     return output;
 }
 
+// The entry `path` names below `folder`, found a component at a time; null
+// when any of them is missing.
+template <typename member_type>
+member_type* find_below(member_type& folder, std::string_view path) {
+    member_type* found = &folder;
+    for (;;) {
+        const size_t end = path.find('\\');
+        const auto place = found->entries.find(zul::string_t<char>(path.substr(0, end)));
+        if (place == found->entries.end())
+            return nullptr;
+        found = &place->second;
+        if (end == std::string_view::npos)
+            return found;
+        path.remove_prefix(end + 1);
+    }
+}
+
 }  // namespace
 
-bool filesystem_zip_t::folded_less::operator()(const dospath_t& a, const dospath_t& b) const {
+bool filesystem_zip_t::folded_less::operator()(const zul::string_t<char>& a, const zul::string_t<char>& b) const {
     return dospath_t::strnicmp(a.c_str(), b.c_str(), max_compare) < 0;
 }
 
@@ -180,7 +197,6 @@ void filesystem_zip_t::build_index(const dospath_t& subpath, const stop_check_t&
     }
     index_time = uint32_t(std::time(nullptr));
 
-    std::vector<indexed_t*> members;
     for (const cd_entry_t& entry : central_directory) {
         if (stop_check)
             stop_check();
@@ -195,39 +211,38 @@ void filesystem_zip_t::build_index(const dospath_t& subpath, const stop_check_t&
         }
         if (name.empty())
             continue;
-        // Each folder above a name is indexed with its whole path, so a deep
-        // one would cost the square of its length.
+        // As deep as the other images' folders: the tree is destroyed a host
+        // frame a level.
         const auto separators = std::count(name.text().begin(), name.text().end(), '\\');
         if (uint64_t(separators) + (stored_folder ? 1 : 0) > image_folder_depth_bound)
             throw zul::string_exception_t("Folders nested more than %u deep", image_folder_depth_bound);
-        if (auto [place, added] = index.try_emplace(name, member_t{&entry, stored_folder}); added)
-            members.push_back(&*place);
-    }
-    // A folder already indexed has its own folders indexed too, or has them
-    // still to come as a member's folder: the walk up ends there.
-    for (indexed_t* below : members) {
-        if (stop_check)
-            stop_check();
-        for (dospath_t folder = below->first.directory(); !folder.empty(); folder = folder.directory()) {
-            auto [place, added] = index.try_emplace(folder, member_t{nullptr, true});
-            below->second.parent = &*place;
-            if (!added)
-                break;
-            below = &*place;
+        // Each folder on the way is found or made by its own name. The first
+        // entry of a name wins, and takes the place of a folder that only
+        // the names before it implied.
+        member_t* folder = &top;
+        std::string_view rest(name.text());
+        for (size_t end; (end = rest.find('\\')) != std::string_view::npos; rest.remove_prefix(end + 1))
+            folder = &add_entry(*folder, rest.substr(0, end), nullptr, true);
+        member_t& member = add_entry(*folder, rest, &entry, stored_folder);
+        if (!member.entry) {
+            member.entry = &entry;
+            member.folder = stored_folder;
         }
     }
-    for (indexed_t& item : index) {
-        if (stop_check)
-            stop_check();
-        (item.second.parent ? item.second.parent->second.entries : top_entries).push_back(&item);
-    }
+}
+
+filesystem_zip_t::member_t& filesystem_zip_t::add_entry(member_t& folder, std::string_view name,
+                                                        const cd_entry_t* entry, bool is_folder) {
+    auto [place, added] = folder.entries.try_emplace(zul::string_t<char>(name), entry, is_folder);
+    if (added)
+        name_characters += name.size();
+    return place->second;
 }
 
 zul::string_t<char> filesystem_zip_t::name() { return archive_name; }
 
 const filesystem_zip_t::member_t* filesystem_zip_t::find_member(const dospath_t& path) const {
-    auto it = index.find(path);
-    return it == index.end() ? nullptr : &it->second;
+    return find_below(top, path.text());
 }
 
 uint64_t filesystem_zip_t::member_size(const dospath_t& path) const {
@@ -238,7 +253,7 @@ uint64_t filesystem_zip_t::member_size(const dospath_t& path) const {
     return bytes ? bytes->size() : member->entry->uncompressed_size;
 }
 
-bool filesystem_zip_t::exists(const dospath_t& path) { return index.count(path) != 0; }
+bool filesystem_zip_t::exists(const dospath_t& path) { return find_member(path); }
 
 bool filesystem_zip_t::is_directory(const dospath_t& path) {
     const member_t* member = find_member(path);
@@ -248,10 +263,10 @@ bool filesystem_zip_t::is_directory(const dospath_t& path) {
 std::unique_ptr<zul::file_interface_t> filesystem_zip_t::open(const dospath_t& path, int mode) {
     if (mode == 2)
         return nullptr;
-    auto it = index.find(path);
-    if (it == index.end() || it->second.folder)
+    member_t* found = find_below(top, path.text());
+    if (!found || found->folder)
         return nullptr;
-    member_t& member = it->second;
+    member_t& member = *found;
     zul::ram_bytes_t bytes = member.bytes.lock();
     if (!bytes) {
         zip_member_file_t::layout_t layout = read_layout(stream, *member.entry);
@@ -281,10 +296,10 @@ void filesystem_zip_t::keep(member_t& member, const zul::ram_bytes_t& bytes) {
 }
 
 std::unique_ptr<zul::file_interface_t> filesystem_zip_t::open_once(const dospath_t& path) {
-    auto it = index.find(path);
-    if (it == index.end() || it->second.folder)
+    const member_t* found = find_member(path);
+    if (!found || found->folder)
         return nullptr;
-    const member_t& member = it->second;
+    const member_t& member = *found;
     if (zul::ram_bytes_t bytes = member.bytes.lock())
         return std::make_unique<zul::ram_file_t>(std::move(bytes), true);
     zip_member_file_t::layout_t layout = read_layout(stream, *member.entry);
@@ -303,18 +318,22 @@ bool filesystem_zip_t::make_directory(const dospath_t&) { return false; }
 bool filesystem_zip_t::remove_directory(const dospath_t&) { return false; }
 
 void filesystem_zip_t::list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) {
+    // Only a pattern whose last '\' ends its folder's path matches that
+    // folder's entries ("\*" matches none of the top's).
     const dospath_t folder = pattern.directory();
-    const std::vector<const indexed_t*>* listed = &top_entries;
-    if (!folder.empty()) {
-        auto it = index.find(folder);
-        if (it == index.end())
-            return;
-        listed = &it->second.entries;
-    }
-    looked_at += listed->size();
-    for (const indexed_t* item : *listed) {
-        const auto& [path, member] = *item;
-        if (!(fcb_style ? path.matches_fcb(pattern) : path.matches_wildcard(pattern)))
+    const int32_t mask_offset = pattern.filename_offset();
+    if (mask_offset != (folder.empty() ? 0 : folder.length() + 1))
+        return;
+    const member_t* listed = folder.empty() ? &top : find_member(folder);
+    if (!listed)
+        return;
+    // Each name is matched one level below a folder, so that it and the mask
+    // keep their characters as the whole paths would.
+    const dospath_t mask(("\\" + pattern.text().substr(mask_offset)).c_str());
+    looked_at += listed->entries.size();
+    for (const auto& [name, member] : listed->entries) {
+        const dospath_t path(("\\" + name).c_str());
+        if (!(fcb_style ? path.matches_fcb(mask) : path.matches_wildcard(mask)))
             continue;
         if (member.entry)
             entries.push_back({member.entry->uncompressed_size, uint32_t(dos_datetime_to_time_t(member.entry->modified)),

@@ -20,16 +20,19 @@
 // declared by the archive are checked against the bytes actually there
 // before anything is allocated from them.
 //
-// Each folder keeps the list of its own entries, so listing it costs those
-// entries, however many the archive holds. Reading and indexing a directory
-// of gigabytes takes a while: a stop check, called between members, ends it
-// early by throwing.
+// The index is a tree: each folder keeps its own entries by their own names,
+// and a path is found a component at a time from the top. So the index holds
+// no more names than the central directory, however deep its folders nest,
+// and listing a folder costs its own entries, however many the archive holds.
+// Reading and indexing a directory of gigabytes takes a while: a stop check,
+// called between members, ends it early by throwing.
 
 #include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "fs/filesystem_base.h"
 #include "fs/ram_file.h"
@@ -62,15 +65,18 @@ public:
     static constexpr uint64_t kept_limit = 64u << 20;
     static_assert(cached_member_limit <= kept_limit, "the member just opened is always kept");
 
-    struct member_t;
-    using indexed_t = std::pair<const dospath_t, member_t>;
+    // Names compared through the DOS folding table.
+    struct folded_less {
+        bool operator()(const zul::string_t<char>& a, const zul::string_t<char>& b) const;
+    };
 
     struct member_t {
-        const cd_entry_t* entry = nullptr;  // null for a folder that only the names imply
-        bool folder = false;                // implied, or stored as a folder entry
-        indexed_t* parent = nullptr;  // the folder holding it; null at the top
-        // The entries one level below this path, in the index's order.
-        std::vector<const indexed_t*> entries;
+        member_t(const cd_entry_t* entry, bool folder) : entry(entry), folder(folder) {}
+
+        const cd_entry_t* entry;  // null for a folder that only the names imply
+        bool folder;              // implied, or stored as a folder entry
+        // The entries one level below this path, each by its own name.
+        std::map<zul::string_t<char>, member_t, folded_less> entries;
         // The decoded bytes, while an open file or the kept list holds them.
         std::weak_ptr<std::vector<uint8_t>> bytes;
         zul::ram_bytes_t kept;               // set while on the kept list
@@ -100,6 +106,8 @@ public:
     void list(const dospath_t& pattern, std::vector<dirent_t>& entries, bool fcb_style) override;
     // The index entries all listings so far have looked at.
     uint64_t listed_entries() const { return looked_at; }
+    // The characters of the names the index keeps.
+    uint64_t indexed_characters() const { return name_characters; }
     bool is_directory(const dospath_t& path) override;
     bool make_directory(const dospath_t& path) override;
     bool remove_directory(const dospath_t& path) override;
@@ -118,12 +126,11 @@ public:
     static std::vector<uint8_t> read_member(zul::file_interface_t& stream, const cd_entry_t& entry);
 
 private:
-    struct folded_less {
-        bool operator()(const dospath_t& a, const dospath_t& b) const;
-    };
-
     void read_central_directory(const stop_check_t& stop_check);
     void build_index(const dospath_t& subpath, const stop_check_t& stop_check);
+    // The folder's entry of that name, made of `entry` and `is_folder` when
+    // it had none.
+    member_t& add_entry(member_t& folder, std::string_view name, const cd_entry_t* entry, bool is_folder);
     // Puts the member first on the kept list, dropping the least recently
     // opened past the limit.
     void keep(member_t& member, const zul::ram_bytes_t& bytes);
@@ -139,8 +146,8 @@ private:
     std::vector<cd_entry_t> central_directory;
     zul::string_t<char> archive_name;
     uint32_t index_time = 0;
-    std::map<dospath_t, member_t, folded_less> index;
-    std::vector<const indexed_t*> top_entries;  // those of the archive's top folder
+    member_t top{nullptr, true};  // the archive's top folder
+    uint64_t name_characters = 0;
     uint64_t looked_at = 0;
     std::list<member_t*> kept_members;  // most recently opened first
     uint64_t kept_total = 0;

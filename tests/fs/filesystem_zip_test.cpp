@@ -95,6 +95,36 @@ TEST(filesystem_zip, a_listing_looks_at_its_own_folder_only) {
     }
 }
 
+// 1,024 members with 4,000-character names, each in its own chain of 200
+// folders: the index keeps each folder's own name once, no more characters
+// than the names in the central directory, and still finds every path.
+TEST(filesystem_zip, the_index_keeps_each_name_once_however_deep) {
+    const std::vector<zip_member_t> members = own_chain_members(1024, 200, 4000);
+    archive_t archive(build_zip(members));
+    filesystem_zip_t& zip = archive.zip;
+    uint64_t names = 0;
+    for (const zip_member_t& member : members)
+        names += member.name.size();
+    EXPECT_LE(zip.indexed_characters(), names);
+
+    const std::string& last = members.back().name;
+    std::string path = last;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    EXPECT_EQ(read_path(zip, path.c_str()), "1023");
+    const std::string folder = path.substr(0, path.rfind('\\'));
+    EXPECT_TRUE(zip.is_directory(folder.c_str()));
+    std::vector<dirent_t> entries;
+    zip.list((folder + "\\M*").c_str(), entries, false);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name.text(), path.substr(folder.size() + 1));
+    EXPECT_EQ(zip.listed_entries(), 1u);
+    entries.clear();
+    zip.list("\\*", entries, false);
+    EXPECT_TRUE(entries.empty());
+    for (const std::string& missing : {folder + "\\", "\\" + folder, folder + "\\\\M01023", std::string()})
+        EXPECT_FALSE(zip.exists(missing.c_str())) << missing.substr(0, 20);
+}
+
 // The check comes between the members read and indexed; what it throws
 // ends the construction at once.
 TEST(filesystem_zip, a_stop_check_ends_the_indexing_where_it_throws) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -156,6 +157,29 @@ inline std::vector<zip_member_t> deep_named_members(uint32_t count, uint32_t dep
         char file[8];
         std::snprintf(file, sizeof file, "M%05u", i);
         std::string name = folders[1 + i % depth] + file;
+        name.resize(std::max<size_t>(name.size(), name_length), 'X');
+        members.push_back({.name = std::move(name), .data = std::to_string(i), .method = 0});
+    }
+    return members;
+}
+
+// `count` stored members of a few bytes, named `name_length` characters
+// long, each at the end of its own chain of `depth` folders
+// (F00000_000XX...\F00000_001XX...\...\M00000XXX...): the index's worst case
+// for its names, a folder for each member at each level.
+inline std::vector<zip_member_t> own_chain_members(uint32_t count, uint32_t depth, uint32_t name_length) {
+    const size_t folder_length = std::max<size_t>(name_length / (depth + 1), 11) - 1;
+    std::vector<zip_member_t> members;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string name;
+        for (uint32_t level = 0; level < depth; ++level) {
+            char part[16];
+            std::snprintf(part, sizeof part, "F%05u_%03u", i, level);
+            name += std::string(part).append(folder_length - std::strlen(part), 'X') + "/";
+        }
+        char file[8];
+        std::snprintf(file, sizeof file, "M%05u", i);
+        name += file;
         name.resize(std::max<size_t>(name.size(), name_length), 'X');
         members.push_back({.name = std::move(name), .data = std::to_string(i), .method = 0});
     }
