@@ -26,6 +26,17 @@ std::string trim_end(const char* text)
     return value;
 }
 
+// Ends the process once the host is gone: its destructor cancels the
+// requests still in flight (the version check's, an error report) and joins
+// their threads, which std::exit would leave behind.
+[[noreturn]] void end_process(command_line_t* command_line, int code)
+{
+    if (command_line)
+        command_line->host.reset();
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
 } // namespace
 
 void set_host_factory(host_factory_t factory) { host_factory = std::move(factory); }
@@ -72,10 +83,8 @@ std::unique_ptr<command_line_t> run_command_line(int argc, const char* const* ar
     std::unique_ptr<command_line_t> command_line;
     try {
         command_line = std::make_unique<command_line_t>(argc, argv);
-        if (command_line->execute()) {
-            std::fflush(nullptr);
-            std::exit(command_line->command_failed ? 1 : 0);
-        }
+        if (command_line->execute())
+            end_process(command_line.get(), command_line->command_failed ? 1 : 0);
         return command_line;
     } catch (const command_line_t::error_t& e) {
         std::fprintf(stderr, "%s\n", trim_end(e.what()).c_str());
@@ -86,8 +95,7 @@ std::unique_ptr<command_line_t> run_command_line(int argc, const char* const* ar
             command_line->host->report_unexpected_exception();
         std::fprintf(stderr, "Unhandled exception\n");
     }
-    std::fflush(nullptr);
-    std::exit(1);
+    end_process(command_line.get(), 1);
 }
 
 int run_game_manager(std::unique_ptr<command_line_t> command_line, const frontend_factory_t& frontend)

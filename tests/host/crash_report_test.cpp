@@ -30,6 +30,14 @@ void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
+#if __has_feature(thread_sanitizer)
+// Why the cases with a server skip in this tree; the case without one runs.
+constexpr const char* forks_beside_a_thread =
+    "needs a tree without ThreadSanitizer (the release tree runs it): the case forks the test process while its "
+    "server thread runs, and the sanitizer ends a child forked from a threaded process once it starts a thread of "
+    "its own";
+#endif
+
 using linux_host_t = os_interface_sdl_linuxmac_t;
 
 // The faulting child is forked, so it shares the parent's listening socket
@@ -38,14 +46,6 @@ using linux_host_t = os_interface_sdl_linuxmac_t;
 class crash_report_test : public host_fixture_t {
 protected:
     crash_report_test() { GTEST_FLAG_SET(death_test_style, "fast"); }
-    void SetUp() override
-    {
-#if __has_feature(thread_sanitizer)
-        GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release tree runs it): each case forks the test "
-                        "process while its server thread runs, and the sanitizer ends a child forked from a threaded "
-                        "process once it starts a thread of its own";
-#endif
-    }
     [[noreturn]] void crash(const std::string& endpoint, bool memory_left = true)
     {
         {
@@ -61,6 +61,9 @@ protected:
 
 TEST_F(crash_report_test, a_fault_outside_guest_memory_is_reported_and_ends_the_process)
 {
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << forks_beside_a_thread;
+#endif
     loopback_server_t server({200});
     EXPECT_EXIT(crash(server.url()), ::testing::ExitedWithCode(1),
                 "Unhandled access violation at PC=0x[0-9a-f]+, address=0x10 \\(write\\)\n(.|\n)*Done");
@@ -86,6 +89,9 @@ TEST_F(crash_report_test, without_an_endpoint_the_process_ends_at_once)
 // process ends as after any report, not on the library's abort.
 TEST_F(crash_report_test, a_report_without_memory_to_build_it_ends_the_process_alike)
 {
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << forks_beside_a_thread;
+#endif
     loopback_server_t server({200});
     EXPECT_EXIT(crash(server.url(), false), ::testing::ExitedWithCode(1),
                 "Unhandled access violation at PC=0x[0-9a-f]+, address=0x10 \\(write\\)\n");

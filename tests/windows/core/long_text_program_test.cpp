@@ -85,6 +85,11 @@ struct long_text_program_test : program_fixture_t, testing::WithParamInterface<l
 TEST_P(long_text_program_test, the_call_holds_the_text_at_most_once_and_within_the_bound)
 {
     const long_text_case_t& row = GetParam();
+#if __has_feature(thread_sanitizer)
+    if (*row.report)
+        GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release tree runs it): the sanitizer's shadow of "
+                        "the text the program writes is host memory to the guard, which ends a call that returns";
+#endif
     malloc_trim(0);
     std::string end;
     const std::string command = std::string("D:\\LONGTEXT.EXE ") + row.call;

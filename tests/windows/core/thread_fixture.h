@@ -23,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace windows_test {
@@ -60,6 +61,13 @@ public:
         try {
             return async_run("Test job", job);
         } catch (const std::exception& error) {
+            // The job thread lets go of its own counts of the exception
+            // after it published it, on the standard library's count, which
+            // ThreadSanitizer cannot see; once that thread is idle the
+            // counts left are this thread's, so the exception is freed here,
+            // after its text is read.
+            while (owner->job_workers.busy_count() != 0)
+                std::this_thread::yield();
             caught = error.what();
             return 0xBAD;
         }
