@@ -99,8 +99,7 @@ public:
                                       const char* trace);
     // Waits for the requests in flight to end.
     void wait_for_requests();
-    // Cancels the requests in flight and waits for them to end.
-    void finish_requests();
+    void finish_requests() override;
 
     // Game run (main thread).
     void create_window();

@@ -119,6 +119,9 @@ public:
     // it at most 5 seconds, spinning on standard error; the catch-all
     // handlers' last word. Nothing on a host that sends no reports.
     virtual void report_unexpected_exception() {}
+    // Cancels the requests still in flight (the version check's, a report)
+    // and joins their threads: what the process does before it exits.
+    virtual void finish_requests() {}
     // Queues a message box for the main thread; labels may be null. Any thread.
     virtual void choice_dialog(const char* title, const char* text, const char* button1, const char* button2,
                                const char* button3, std::function<void(int)> completion) = 0;

@@ -26,13 +26,15 @@ std::string trim_end(const char* text)
     return value;
 }
 
-// Ends the process once the host is gone: its destructor cancels the
-// requests still in flight (the version check's, an error report) and joins
-// their threads, which std::exit would leave behind.
+// Ends the process once the host's requests still in flight (the version
+// check's, an error report) are cancelled and their threads joined, which
+// std::exit would leave behind. The host itself stays: tearing its window
+// and renderer down after a game that ran out of memory can fault in the
+// system's graphics driver.
 [[noreturn]] void end_process(command_line_t* command_line, int code)
 {
-    if (command_line)
-        command_line->host.reset();
+    if (command_line && command_line->host)
+        command_line->host->finish_requests();
     std::fflush(nullptr);
     std::exit(code);
 }
