@@ -84,19 +84,21 @@ bool disc_signature(filesystem_base_t* filesystem, cdda_signature_t& signature)
 void gather_files(filesystem_collection_t& collection, gathered_t& out)
 {
     std::set<uint16_t> fsids;
-    // Every layer of a directory comes from one listing, so a directory
-    // shared by several inputs is walked once.
-    std::set<string_t, path_order_t> seen{""};
     out.directories.push_back("");
     for (size_t i = 0; i < out.directories.size(); ++i) {
         const string_t directory = out.directories[i];
         std::vector<dirent_t> entries;
         collection.list_all(joined(directory, "*").c_str(), entries, false);
+        // Every layer of a directory comes from this one listing, so a
+        // folder that several inputs share is walked once by keeping its
+        // name here; the walk keeps no second copy of every path it queued.
+        std::set<string_t, path_order_t> listed;
         for (const dirent_t& entry : entries) {
             const string_t path = joined(directory, entry.name.text());
             fsids.insert(entry.fsid);
             if (entry.attributes & filesystem_base_t::ATTRIB_DIRECTORY) {
-                if (dospath_t::strnicmp(entry.name.c_str(), "DIRECTX", 10000) != 0 && seen.insert(path).second)
+                if (dospath_t::strnicmp(entry.name.c_str(), "DIRECTX", 10000) != 0 &&
+                    listed.insert(entry.name.text()).second)
                     out.directories.push_back(path);
                 continue;
             }
