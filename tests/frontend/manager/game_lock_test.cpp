@@ -16,8 +16,8 @@
 
 #include "game/game_preparation.h"
 #include "game/replacement_lock.h"
-#include "install/console_install.h"
 #include "startup/launch.h"
+#include "tests/frontend/manager/install_child.h"
 #include "tests/fs/fake_host.h"
 #include "tests/install/definition_builder.h"
 #include "tests/install/install_test_support.h"
@@ -458,19 +458,7 @@ TEST_F(game_lock_test_t, a_reinstall_by_the_manager_and_by_install_at_once_leave
     const stdfs::path errors = t / "install-errors.txt";
     const pid_t install_child = fork();
     if (install_child == 0) {
-        std::string answers = "y\n";
-        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
-        std::FILE* err = std::fopen(errors.c_str(), "w");
-        setvbuf(err, nullptr, _IONBF, 0);
-        const std::string program = (t / "bin/velmox").string();
-        const std::string user = (t / "user").string();
-        const std::string source = (t / "drop").string();
-        const char* argv[] = {program.c_str(), "-userpath", user.c_str(), "-install", source.c_str()};
-        command_line_t command_line(5, argv);
-        load_user_config(command_line);
-        command_line.host = std::make_unique<fs_test::fake_host_t>();
-        const bool done = console_install_t(command_line, in, std::tmpfile(), err).execute();
-        _exit(done ? 0 : 1);
+        frontend_test::install_in_this_child(t, "drop", errors, std::make_unique<fs_test::fake_host_t>());
     }
     // -install's waiting line, or its end when it does not wait.
     int install_status = 0;
@@ -595,16 +583,7 @@ TEST_F(game_lock_test_t, a_reverify_that_waited_verifies_again_a_copy_another_pr
     const pid_t install = fork();
     if (install == 0) {
         install_test::close_inherited_game_locks();
-        std::string answers = "y\n";
-        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
-        std::FILE* err = std::fopen(errors.c_str(), "w");
-        const std::string program = (t / "bin/velmox").string(), user = (t / "user").string();
-        const std::string source = (t / "drop").string();
-        const char* argv[] = {program.c_str(), "-userpath", user.c_str(), "-install", source.c_str()};
-        command_line_t line(5, argv);
-        load_user_config(line);
-        line.host = std::make_unique<fs_test::fake_host_t>();
-        _exit(console_install_t(line, in, std::tmpfile(), err).execute() ? 0 : 1);
+        frontend_test::install_in_this_child(t, "drop", errors, std::make_unique<fs_test::fake_host_t>());
     }
     reaper.children.push_back(install);
     int status = 0;
@@ -683,19 +662,9 @@ TEST_F(game_lock_test_t, install_of_an_updater_and_a_reverify_the_opposite_way_b
         set_machine_factory({nullptr, [](game_preparation_t&) -> std::unique_ptr<launch_machine_t> {
                                  return std::make_unique<bare_machine_t>();
                              }});
-        const std::string program = (t / "bin/velmox").string(), user = (t / "user").string();
-        const std::string source = (t / "patch").string();
-        const char* argv[] = {program.c_str(), "-userpath", user.c_str(), "-install", source.c_str()};
-        command_line_t line(5, argv);
-        load_user_config(line);
         auto run_host = std::make_unique<game_run_host_t>();
         run_host->on_run = [&] { fs_test::write_host_file(disk / "PATCHED.TXT", "patched"); };
-        line.host = std::move(run_host);
-        std::string answers = "y\n";
-        std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
-        std::FILE* err = std::fopen(errors.c_str(), "w");
-        setvbuf(err, nullptr, _IONBF, 0);
-        _exit(console_install_t(line, in, std::tmpfile(), err).execute() ? 0 : 1);
+        frontend_test::install_in_this_child(t, "patch", errors, std::move(run_host));
     }
     reaper.children.push_back(install);
     int status = 0;

@@ -8,8 +8,8 @@
 
 #include "game/installer_scratch.h"
 #include "game/replacement_lock.h"
-#include "install/console_install.h"
 #include "startup/launch.h"
+#include "tests/frontend/manager/install_child.h"
 #include "tests/fs/fake_host.h"
 #include "tests/install/definition_builder.h"
 #include "tests/install/install_test_support.h"
@@ -213,17 +213,8 @@ TEST_F(run_test_t, an_installers_copy_stays_the_managers_through_its_run)
         if (install == 0) {
             // Yes to the upgrade of the installed game the installer offers too,
             // and to its run.
-            std::string answers = "y\ny\n";
-            std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
-            std::FILE* err = std::fopen(errors.c_str(), "w");
-            setvbuf(err, nullptr, _IONBF, 0);
-            const std::string program = (t / "bin/velmox").string(), user = (t / "user").string();
-            const std::string source = (t / "drop").string();
-            const char* argv[] = {program.c_str(), "-userpath", user.c_str(), "-install", source.c_str()};
-            command_line_t line(5, argv);
-            load_user_config(line);
-            line.host = std::make_unique<fs_test::fake_host_t>();
-            _exit(console_install_t(line, in, std::tmpfile(), err).execute() ? 0 : 1);
+            frontend_test::install_in_this_child(t, "drop", errors, std::make_unique<fs_test::fake_host_t>(),
+                                                 "y\ny\n");
         }
         int status = 0;
         const std::string line = "Waiting for another VELMOX process to finish changing Sample Windows Game; Retail";
@@ -389,19 +380,9 @@ TEST_F(run_test_t, the_managers_updater_and_install_of_it_at_once_change_the_gam
              install = fork();
              if (install == 0) {
                  install_test::close_inherited_game_locks();
-                 const std::string program = (t / "bin/velmox").string(), user = (t / "user").string();
-                 const std::string source = (t / "patch").string();
-                 const char* argv[] = {program.c_str(), "-userpath", user.c_str(), "-install", source.c_str()};
-                 command_line_t line(5, argv);
-                 load_user_config(line);
                  auto run_host = std::make_unique<launch_test::scripted_host_t>();
                  run_host->on_run = [&] { fs_test::write_host_file(target / "INSTALL.TXT", "patched"); };
-                 line.host = std::move(run_host);
-                 std::string answers = "y\n";
-                 std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
-                 std::FILE* err = std::fopen(errors.c_str(), "w");
-                 setvbuf(err, nullptr, _IONBF, 0);
-                 _exit(console_install_t(line, in, std::tmpfile(), err).execute() ? 0 : 1);
+                 frontend_test::install_in_this_child(t, "patch", errors, std::move(run_host));
              }
              reaper.children.push_back(install);
              if (install_test::child_ended_before(install, errors, "Waiting for", install_status))
