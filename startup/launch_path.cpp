@@ -75,24 +75,37 @@ bool same_folder(const struct stat& a, const stdfs::path& path)
     return stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The copy of the install folder that `resolved` is, as the other processes
-// name it: install folder / game / copy. A folder is the copy it is the
-// same folder as (the same device and inode), whatever path reaches it: a
-// bind mount of the copy, of its game's folder or of the install folder,
-// which no spelling of the path shows. A copy that is not there at the
-// moment (a change has set it aside) is the copy of its name in the game's
-// folder that its parent is. Empty when `resolved` is no copy.
+using folder_id_t = std::pair<dev_t, ino_t>;
+
+// The copy of the install folder that `resolved` is or lies in, as the
+// other processes name it: install folder / game / copy. A folder inside a
+// copy (a hand-typed path to one of its subfolders) is that copy's, as a
+// change of the copy moves it too. A folder is the copy it is the same
+// folder as (the same device and inode), whatever path reaches it: a bind
+// mount of the copy, of its game's folder or of the install folder, which
+// no spelling of the path shows. A copy that is not there at the moment (a
+// change has set it aside) is the copy of its name in the game's folder
+// that its parent is. Empty when `resolved` is in no copy.
 stdfs::path installed_copy(const stdfs::path& install, const stdfs::path& resolved)
 {
     struct stat own {};
     const bool present = stat(resolved.c_str(), &own) == 0;
-    const stdfs::path game = resolved.parent_path();
     std::error_code error;
-    if (stdfs::equivalent(game.parent_path(), install, error))
-        return install / game.filename() / resolved.filename();
+    for (stdfs::path folder = resolved; folder.has_relative_path(); folder = folder.parent_path()) {
+        const stdfs::path game = folder.parent_path();
+        if (stdfs::equivalent(game.parent_path(), install, error))
+            return install / game.filename() / folder.filename();
+        // A copy set aside has no folder inside it to name.
+        if (!present)
+            break;
+    }
     struct stat own_game {};
+    const stdfs::path game = resolved.parent_path();
     if (!present && stat(game.c_str(), &own_game) != 0)
         return {};
+    // Every copy by its folder, then `resolved` and the folders above it
+    // looked up among them: one pass over the install folder for any depth.
+    std::map<folder_id_t, stdfs::path> copies_by_id;
     int looked_at = 0;
     for (stdfs::directory_iterator games(install, error), end; !error && games != end; games.increment(error)) {
         if (++looked_at > most_install_folders)
@@ -107,9 +120,19 @@ stdfs::path installed_copy(const stdfs::path& install, const stdfs::path& resolv
              copies.increment(copy_error)) {
             if (++looked_at > most_install_folders)
                 return {};
-            if (same_folder(own, copies->path()))
-                return copies->path();
+            struct stat copy_status {};
+            if (stat(copies->path().c_str(), &copy_status) == 0 && S_ISDIR(copy_status.st_mode))
+                copies_by_id.emplace(folder_id_t(copy_status.st_dev, copy_status.st_ino), copies->path());
         }
+    }
+    for (stdfs::path folder = resolved; !copies_by_id.empty(); folder = folder.parent_path()) {
+        struct stat status {};
+        if (stat(folder.c_str(), &status) == 0)
+            if (const auto copy = copies_by_id.find(folder_id_t(status.st_dev, status.st_ino));
+                copy != copies_by_id.end())
+                return copy->second;
+        if (!folder.has_relative_path())
+            break;
     }
     return {};
 }

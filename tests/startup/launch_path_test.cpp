@@ -277,6 +277,46 @@ TEST_F(launch_path_test_t, a_copy_left_aside_by_a_stopped_replacement_launches)
         }
 }
 
+// A folder inside a copy (a hand-typed path to one of its subfolders, or a
+// link to one) runs under its copy's game as the copy does: the launch waits
+// while another process holds the game (a lock of this one, let go once the
+// launch says that it waits), and holds it while it runs, so that no change
+// moves the folder away from under the game.
+TEST_F(launch_path_test_t, a_folder_inside_a_copy_holds_the_copys_game)
+{
+    define({variant_json("one", "GAME.EXE", {{"GAME.EXE", "game"}})});
+    const stdfs::path copy = folder / "user/install/g/one";
+    fs_test::write_host_file(copy / "sub/GAME.EXE", "game");
+    fs_test::write_host_file(copy / "sub/deeper/GAME.EXE", "game");
+    const stdfs::path link = folder / "link";
+    stdfs::create_symlink(copy / "sub/deeper", link);
+    bool held_in_run = false;
+    set_machine_factory({nullptr, [&](game_preparation_t& game) -> std::unique_ptr<launch_machine_t> {
+                             held_in_run = replacement_lock_t(copy).busy();
+                             return std::make_unique<launch_test::fake_machine_t>(calls, game);
+                         }});
+    for (const stdfs::path& spelling : {copy / "sub", copy / "sub/deeper/", link})
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(std::string(held ? "held " : "free ") + spelling.string());
+            std::optional<replacement_lock_t> other;
+            if (held)
+                other.emplace(copy);
+            held_in_run = false;
+            stderr_pipe_t err_pipe([&other](const std::string& text) {
+                if (text.find("Waiting for another VELMOX process") != std::string::npos)
+                    other.reset();
+            });
+            const outcome_t outcome = execute({spelling.string()});
+            const std::string err = err_pipe.end();
+            EXPECT_EQ(outcome.error, "");
+            EXPECT_EQ(outcome.launched, "g/one");
+            EXPECT_TRUE(held_in_run);
+            EXPECT_EQ(err.find("Waiting for another VELMOX process") != std::string::npos, held) << err;
+            EXPECT_EQ(fs_test::tree_of(copy), (std::set<std::string>{"sub", "sub/GAME.EXE", "sub/deeper",
+                                                                     "sub/deeper/GAME.EXE"}));
+        }
+}
+
 // A name in a game's folder that is no folder (a typing error) is told at
 // once, though another process holds the game (a lock of this one, let go
 // should the launch say that it waits): the launch waits for nothing and
