@@ -28,6 +28,7 @@
 #include "ui/ui_menu.h"
 #include "ui/ui_progress.h"
 #include "ui/ui_text_element.h"
+#include "game/folder_state.h"
 #include "game/game_folders.h"
 #include "game/replacement_lock.h"
 #include "game/game_preparation.h"
@@ -336,10 +337,9 @@ public:
     uint32_t rename_index = 0;
     std::vector<std::filesystem::path> verify_folders;
     uint32_t verify_index = 0;
-    // The folder at `verify_index` as the file system knew it when its
-    // verification began (device and inode): a move made later moves only
-    // that folder.
-    std::pair<uint64_t, uint64_t> reverified_folder;
+    // The folder at `verify_index` as it was when its verification began: a
+    // move made later moves only that folder, unchanged.
+    folder_state_t reverified_folder;
     uint32_t verified_count = 0;
     std::vector<std::pair<dospath_t, dospath_t>> import_list;
     // When each target was last written before the import; none: absent.

@@ -1,7 +1,5 @@
 #include "frontend/frontend.h"
 
-#include <sys/stat.h>
-
 #include "host/os_interface_sdl_base.h"
 #include "lib/disk_flush.h"
 #include "startup/command_line.h"
@@ -19,16 +17,6 @@ bool present(const stdfs::path& path)
 // Moves a copy's folder to its install folder, parents made first, and
 // brings the move to the disk.
 bool move_into_place(const std::string& from, const std::string& to) { return zul::move_onto_disk(from, to); }
-
-// The folder at `path` as the file system knows it, whatever its name;
-// zeros when there is none.
-std::pair<uint64_t, uint64_t> folder_identity(const stdfs::path& path)
-{
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0)
-        return {};
-    return {uint64_t(status.st_dev), uint64_t(status.st_ino)};
-}
 
 bool needs_moving(const install_verifier_t::found_t& record)
 {
@@ -206,7 +194,7 @@ void frontend_t::start_reverify_folder()
         task.index = verify_index + 1;
         task.total = uint32_t(verify_folders.size());
     }
-    reverified_folder = folder_identity(verify_folders[verify_index]);
+    reverified_folder = folder_state(verify_folders[verify_index]);
     task.begin_verify(verify_folders[verify_index], cmdline->catalogue, false, {});
     set_screen(state_reverifying, true);
 }
@@ -277,12 +265,14 @@ void frontend_t::reverify_next()
 void frontend_t::reverify_move(const install_verifier_t::found_t& record, const std::string& label)
 {
     const stdfs::path current = verify_folders[verify_index];
-    // Another process may have replaced, moved or removed the folder since
-    // its verification began: what stands there now is verified again, and
-    // a folder gone is left to the process that took it.
-    if (folder_identity(current) != reverified_folder) {
+    // Another process or the user may have replaced, changed, moved or
+    // removed the folder since its verification began: a folder that
+    // stands there now is verified again, and one gone is left to whoever
+    // took it. A link is no copy's folder, and is never moved as one.
+    const folder_state_t now = folder_state(current);
+    if (now != reverified_folder || !now.is_folder()) {
         replacement_done();
-        if (present(current))
+        if (now.is_folder())
             start_reverify_folder();
         else
             reverify_next();

@@ -1,7 +1,6 @@
 #include "tests/frontend/manager/fixture.h"
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -842,9 +841,7 @@ TEST_F(flows_test_t, reverify_offers_a_duplicate_copy_and_names_a_rename_that_fa
     m.verify_index = 0;
     m.verified_count = 0;
     // As the folder's verification leaves it: the move is of the folder it verified.
-    struct stat verified {};
-    ASSERT_EQ(stat(folder.c_str(), &verified), 0);
-    m.reverified_folder = {verified.st_dev, verified.st_ino};
+    m.reverified_folder = folder_state(folder);
     m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log);
     m.verifier->found = {copy_of("samplequest/floppy", folder, blocked)};
     start_scripted(*m.verifier, fe::state_reverifying);

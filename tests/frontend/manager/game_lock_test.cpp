@@ -602,6 +602,53 @@ TEST_F(game_lock_test_t, a_reverify_that_waited_verifies_again_a_copy_another_pr
     EXPECT_TRUE(replacement_lock_t(copy).held());
 }
 
+// A Re-Verify waits to move a copy into the place of a game that runs, and
+// meanwhile its folder is made again by hand at the same path with another
+// game's files (in the folder itself, which so keeps its inode, as a folder
+// removed and made again may get it back), or is replaced by a link to the
+// folder moved elsewhere. Once the run has ended, the one made again is
+// verified again and stays where it belongs; the link is left as it is, and
+// the folder it leads to with it.
+TEST_F(game_lock_test_t, a_reverify_moves_only_the_folder_it_verified)
+{
+    fs_test::write_host_file(t / "bin/ifs/json/save.json", install_test::saving_game_json("MZ game"));
+    load_catalogue("*");
+    const stdfs::path saving = install_root() / "save/disk", elsewhere = t / "elsewhere";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "replaced by a link" : "made again");
+        stdfs::remove_all(install_root());
+        stdfs::remove_all(elsewhere);
+        put_floppy(saving);
+        std::optional<replacement_lock_t> run(std::in_place, game / "cd", replacement_lock_t::use_t::run);
+        frontend_t& m = started();
+        m.reverify_begin({"save/disk"});
+        settle();
+        ASSERT_TRUE(busy()) << m.message_text.text;
+        if (linked) {
+            stdfs::rename(saving, elsewhere);
+            stdfs::create_directory_symlink(elsewhere, saving);
+        } else {
+            for (const stdfs::directory_entry& entry : stdfs::directory_iterator(saving))
+                stdfs::remove_all(entry.path());
+            fs_test::write_host_file(saving / "GAME.EXE", "MZ game");
+        }
+        run.reset();
+        m.tick();
+        settle();
+        EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(copy))) << m.message_text.text;
+        if (linked) {
+            EXPECT_TRUE(stdfs::is_symlink(saving));
+            EXPECT_TRUE(stdfs::exists(elsewhere / "QUEST.EXE"));
+        } else {
+            EXPECT_EQ(m.state, fe::state_reverify_message) << m.message_text.text;
+            EXPECT_EQ(m.message_text.text, "This game has been verified successfully.");
+            EXPECT_EQ(install_test::names_in(saving), std::set<std::string>{"GAME.EXE"});
+        }
+        EXPECT_TRUE(replacement_lock_t(saving).held());
+        EXPECT_TRUE(replacement_lock_t(copy).held());
+    }
+}
+
 // The manager's updater (this one) waits for the game it changes, which
 // runs, and another manager's Re-Verify moves a copy from the updater's
 // folder into that game's place and waits for the run too. The updater
