@@ -202,6 +202,16 @@ public:
     void add_verify_next();
     bool add_verify_rename_path(install_verifier_t::found_t& record);
     void add_verify_done();
+    // A game found inside the new copy, which stays where it is, whose game
+    // another process holds: its move waits until the new copy's
+    // replacement has ended and its game is let go, so that no change
+    // holds one game while it waits for another.
+    bool moves_later(const install_verifier_t::found_t& record) const;
+    // The moves left for later, one by one, each under both games taken at
+    // once; then the closing message for `count` games added.
+    void add_verify_later(size_t count);
+    void add_verify_later_move(size_t count);
+    void add_verify_finish(size_t count);
     // Leaves an installer or updater that does not run: its verification
     // and the game locks go, and the next scan result comes.
     void skip_installer_run();
@@ -311,6 +321,16 @@ public:
     std::optional<replacement_lock_t> replacing;
     // The game a copy found by the verifier moves into, while it moves.
     std::optional<replacement_lock_t> moving;
+    // The moves `moves_later` leaves, with each found folder as it was when
+    // the new copy's game was let go; the new copy they lie in, and what the
+    // closing message says of those left where they are.
+    struct later_move_t {
+        install_verifier_t::found_t record;
+        folder_state_t state;
+    };
+    std::vector<later_move_t> later_moves;
+    std::filesystem::path later_kept;
+    std::string later_note;
     // The game an updater changes, from the start of the updater's copy to
     // the end of the verification of what it wrote: taken with the
     // updater's own game.

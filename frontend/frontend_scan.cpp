@@ -270,6 +270,7 @@ void frontend_t::copy_finished()
     verified_copy = target;
     new_task(verifier).begin_verify(target, cmdline->catalogue, true, {});
     rename_index = 0;
+    later_moves.clear();
     set_screen(state_verifying);
 }
 

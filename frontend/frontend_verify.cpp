@@ -1,5 +1,7 @@
 #include "frontend/frontend.h"
 
+#include <algorithm>
+
 #include "host/os_interface_sdl_base.h"
 #include "lib/disk_flush.h"
 #include "startup/command_line.h"
@@ -35,6 +37,7 @@ void frontend_t::installer_verify_begin(const stdfs::path& folder, const stdfs::
     verified_copy.clear();
     verifier->begin_verify(folder, cmdline->catalogue, false, installer_folder.parent_path());
     rename_index = 0;
+    later_moves.clear();
     set_screen(state_verifying);
 }
 
@@ -65,9 +68,24 @@ void frontend_t::add_verify_next()
     add_verify_done();
 }
 
+bool frontend_t::moves_later(const install_verifier_t::found_t& record) const
+{
+    if (verified_copy.empty() || !verifier || !path_within(record.current_path, verified_copy.string()) ||
+        stdfs::path(record.current_path) == verified_copy)
+        return false;
+    const install_verifier_t::found_t& first = verifier->found.front();
+    return first.variant.desc->installid.empty() && first.variant.desc->upgradeid.empty() &&
+           std::find(verifier->cleanup.begin(), verifier->cleanup.end(), verified_copy.string()) ==
+               verifier->cleanup.end();
+}
+
 bool frontend_t::add_verify_rename_path(install_verifier_t::found_t& record)
 {
     if (!take_game(moving, record.target_path)) {
+        if (moves_later(record)) {
+            later_moves.push_back({record, {}});
+            return true;
+        }
         when_game_free(moving, record.target_path, [this] { add_verify_next(); }, [this] {
             if (verifier && rename_index < verifier->found.size())
                 verifier->found.erase(verifier->found.begin() + rename_index);
@@ -104,6 +122,7 @@ bool frontend_t::add_verify_rename_path(install_verifier_t::found_t& record)
 
 void frontend_t::add_verify_done()
 {
+    later_kept = verified_copy;
     // The old copy goes once the new one has passed; a new one that proved
     // to be another game and moved on leaves the old one where it was.
     if (!verified_copy.empty() && !restore_aside_copy(verified_copy))
@@ -120,6 +139,8 @@ void frontend_t::add_verify_done()
         first.desc && !first.desc->upgradeid.empty() && scanner && scan_index < scanner->results.size()
             ? scanner->results[scan_index].update_target
             : variant_ref_t{};
+    for (later_move_t& later : later_moves)
+        later.state = folder_state(later.record.current_path);
     if (!runs_installer && !update_target.desc)
         replacement_done();
     const size_t count = verifier->found.size();
@@ -146,12 +167,79 @@ void frontend_t::add_verify_done()
         return;
     }
     verifier.reset();
-    if (count == 0)
-        show_message(state_verify_result, "No new games were added.");
-    else if (count == 1)
+    later_note.clear();
+    add_verify_later(count);
+}
+
+void frontend_t::add_verify_later(size_t count)
+{
+    if (later_moves.empty()) {
+        add_verify_finish(count);
+        return;
+    }
+    const auto cancelled = [this, count] {
+        replacement_done();
+        later_moves.erase(later_moves.begin());
+        add_verify_later(count);
+    };
+    when_games_free(
+        replacing, later_kept, moving, later_moves.front().record.target_path,
+        [this, count] { add_verify_later_move(count); }, cancelled);
+}
+
+void frontend_t::add_verify_later_move(size_t count)
+{
+    const later_move_t later = later_moves.front();
+    later_moves.erase(later_moves.begin());
+    const install_verifier_t::found_t& record = later.record;
+    const auto next = [this, count] {
+        replacement_done();
+        add_verify_later(count);
+    };
+    finish_replacement(folders, later_kept);
+    finish_replacement(folders, record.target_path);
+    // Another process may have changed the new copy while neither game was
+    // held: only the folder found in it, as it was, moves.
+    if (folder_state(record.current_path) != later.state) {
+        later_note += "\n\n" + record.current_path +
+                      " changed in another VELMOX window or command while VELMOX waited; it is left as it is.";
+        next();
+        return;
+    }
+    if (present(record.target_path)) {
+        const std::string text = "Another copy of the game:\n\n" + std::string(record.variant.display_name("; ")) +
+                                 "\n\nis already installed. Do you wish to overwrite it?";
+        message_box("OVERWRITE EXISTING GAME?", text.c_str(), "*_O_*verwrite", 'o', "*_D_*o Not Copy", 'd',
+                    [this, record, next](int answer) {
+                        if (answer == 0) {
+                            remove_installed_copy(folders, record.target_path);
+                            mark_copy_new(record.variant);
+                            if (!move_into_place(record.current_path, record.target_path))
+                                later_note += "\n\nError renaming path " + record.current_path + " to " +
+                                              record.target_path;
+                        }
+                        next();
+                    });
+        set_screen(state_blank);
+        return;
+    }
+    if (!move_into_place(record.current_path, record.target_path))
+        later_note += "\n\nError renaming path " + record.current_path + " to " + record.target_path;
+    next();
+}
+
+void frontend_t::add_verify_finish(size_t count)
+{
+    std::string text = count == 0 ? "No new games were added."
+                       : count == 1 ? ""
+                                    : "Added " + std::to_string(count) + " new games";
+    if (!later_note.empty())
+        text += text.empty() ? later_note.substr(2) : later_note;
+    later_note.clear();
+    if (text.empty())
         next_scan_result();
     else
-        show_message(state_verify_result, "Added " + std::to_string(count) + " new games");
+        show_message(state_verify_result, text);
 }
 
 void frontend_t::skip_installer_run()

@@ -1,5 +1,6 @@
 #include "install/console_install.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "host_port/os_interface.h"
+#include "game/folder_state.h"
 #include "game/installer_scratch.h"
 #include "game/replacement_lock.h"
 #include "install/filesystem_copier.h"
@@ -239,14 +241,32 @@ void console_install_t::install_possibility(filesystem_scanner_t::possibility_t&
         return;
     }
     ++installed;
+    // A game found inside the new copy while another process holds that
+    // game waits until the new copy is in place and its game let go, so
+    // that this change never holds one game while it waits for another:
+    // the other process may be waiting for this one's. That needs the new
+    // copy to stay where it is, as a plain one that holds a game does.
+    const bool stays = !installer && !updater &&
+                       std::find(verifier.cleanup.begin(), verifier.cleanup.end(), dest.string()) ==
+                           verifier.cleanup.end();
+    std::vector<install_verifier_t::found_t> later;
     for (const install_verifier_t::found_t& copy : verifier.found)
-        move_found(copy, *replacing, updating);
+        if (!move_found(copy, *replacing, updating, stays ? dest : stdfs::path()))
+            later.push_back(copy);
     // The old copy goes once the new one has passed; a new one that proved
     // to be another game and moved on leaves the old one where it was.
     if (!installer && !updater && !restore_aside_copy(dest))
         discard(aside_folder(dest), "Removing old paths");
     for (const std::string& path : verifier.cleanup)
         remove_path(path, "Cleaning up");
+    if (later.empty())
+        return;
+    std::vector<folder_state_t> states;
+    for (const install_verifier_t::found_t& copy : later)
+        states.push_back(folder_state(copy.current_path));
+    replacing.reset();
+    for (size_t i = 0; i < later.size(); ++i)
+        move_found_later(later[i], states[i], dest, result.variant);
 }
 
 template <typename F>
@@ -299,18 +319,51 @@ stdfs::path console_install_t::run_upgrader(const filesystem_scanner_t::possibil
     return ran ? target : stdfs::path();
 }
 
-void console_install_t::move_found(const install_verifier_t::found_t& copy, const replacement_lock_t& replacing,
-                                   const std::optional<replacement_lock_t>& updating)
+bool console_install_t::move_found(const install_verifier_t::found_t& copy, const replacement_lock_t& replacing,
+                                   const std::optional<replacement_lock_t>& updating, const stdfs::path& kept)
 {
     std::fprintf(out, "Adding %s\n", title_of(copy.variant).c_str());
     std::fflush(out);
     if (copy.current_path.empty() || copy.target_path.empty())
-        return;
+        return true;
     const stdfs::path destination(copy.target_path);
     std::optional<replacement_lock_t> moving;
     const bool held = replacing.covers(destination) || (updating && updating->covers(destination));
-    if (!held && !wait_for_game(moving, destination, copy.variant))
+    if (!held) {
+        if (!kept.empty() && strictly_inside(copy.current_path, kept)) {
+            if (!replacement_lock_t::take(moving, destination))
+                return false;
+        } else if (!wait_for_game(moving, destination, copy.variant)) {
+            return true;
+        }
+    }
+    place_found(copy);
+    return true;
+}
+
+void console_install_t::move_found_later(const install_verifier_t::found_t& copy, const folder_state_t& state,
+                                         const stdfs::path& kept, const variant_ref_t& kept_game)
+{
+    const stdfs::path destination(copy.target_path);
+    std::optional<replacement_lock_t> keeping, moving;
+    if (!wait_for_games(keeping, kept, kept_game, moving, destination, copy.variant))
         return;
+    finish_replacement(folders, kept);
+    finish_replacement(folders, destination);
+    // Another process may have changed the new copy while neither game was
+    // held: only the folder found in it, as it was, moves.
+    if (folder_state(copy.current_path) != state) {
+        std::fprintf(err, "%s changed in another VELMOX process while this one waited; it is left as it is\n",
+                     copy.current_path.c_str());
+        std::fflush(err);
+        return;
+    }
+    place_found(copy);
+}
+
+void console_install_t::place_found(const install_verifier_t::found_t& copy)
+{
+    const stdfs::path destination(copy.target_path);
     std::error_code error;
     if (stdfs::exists(destination, error)) {
         if (!ask("  This game was previously installed; do you wish to overwrite it? [Y/n] ", true))

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "game/folder_state.h"
 #include "game/game_folders.h"
 #include "game/installer_scratch.h"
 #include "game/replacement_lock.h"
@@ -52,9 +53,19 @@ public:
     std::filesystem::path run_installer(const filesystem_scanner_t::possibility_t& result);
     std::filesystem::path run_upgrader(const filesystem_scanner_t::possibility_t& result);
     // Moves a copy the verifier found to its own install folder, under the
-    // lock of its game unless `replacing` or `updating` is that lock.
-    void move_found(const install_verifier_t::found_t& copy, const replacement_lock_t& replacing,
-                    const std::optional<replacement_lock_t>& updating);
+    // lock of its game unless `replacing` or `updating` is that lock. A copy
+    // inside `kept` (a new copy that stays where it is; empty for none)
+    // whose game another process holds is not waited for: false, it is left
+    // for `move_found_later`. Else true, the move made, declined or reported.
+    bool move_found(const install_verifier_t::found_t& copy, const replacement_lock_t& replacing,
+                    const std::optional<replacement_lock_t>& updating, const std::filesystem::path& kept);
+    // The move of a copy inside `kept`, the copy of `kept_game`, once this
+    // holds no game: it waits for both games at once, and moves the copy's
+    // folder only if it is still `state`, else says that it is left.
+    void move_found_later(const install_verifier_t::found_t& copy, const folder_state_t& state,
+                          const std::filesystem::path& kept, const variant_ref_t& kept_game);
+    // Moves a found copy into place, asking before it overwrites one there.
+    void place_found(const install_verifier_t::found_t& copy);
     // Takes the lock of the game of `copy` into `lock`, printing that it
     // waits while another process changes or runs the game, once and again
     // when that changes; false, reported, when a stop request ends the wait.

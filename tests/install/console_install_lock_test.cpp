@@ -24,6 +24,7 @@
 #include "tests/fs/fs_test_support.h"
 #include "tests/game/sample_game_files.h"
 #include "tests/install/definition_builder.h"
+#include "tests/install/kill_points.h"
 #include "tests/install/install_test_support.h"
 #include "tests/startup/launch_test_support.h"
 #include "tests/install/replacement_stops.h"
@@ -73,7 +74,7 @@ protected:
     // writing what it tells the user to `errors` as it writes it; `first`
     // runs in the child before, to let go of what the child inherited.
     pid_t install_in_child(const stdfs::path& source, const stdfs::path& errors,
-                           const std::function<void()>& first = {})
+                           const std::function<void()>& first = {}, std::string answers = "y\n")
     {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -82,7 +83,6 @@ protected:
         if (first)
             first();
         std::unique_ptr<command_line_t> line = command_line({"-install", source.string()});
-        std::string answers = "y\n";
         std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
         std::FILE* err = std::fopen(errors.c_str(), "w");
         setvbuf(err, nullptr, _IONBF, 0);
@@ -275,6 +275,93 @@ TEST_F(console_install_lock_test_t, the_waiting_line_names_the_copy_that_runs)
         waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fs_test::read_host_file(errors);
     EXPECT_EQ(fs_test::read_host_file(game / "two/TWO.EXE"), "MZ two");
+}
+
+// Two or three -installs at once (child processes), each of a source that
+// holds, in a subfolder, a whole copy of the next one's game ("lite", a
+// variant of that game alone): each new copy is swapped in (its game held,
+// its replacement still open) before any of them verifies, so each finds
+// its nested copy's game held by the next. No install waits for that game
+// while it holds its own: all end, each new copy in its place and each
+// nested copy moved into its own.
+TEST_F(console_install_lock_test_t, installs_whose_copies_hold_each_others_games_all_end)
+{
+    using install_test::file_json;
+    const std::string names[] = {"a", "b", "c"};
+    for (const size_t count : {size_t(2), size_t(3)}) {
+        SCOPED_TRACE(std::to_string(count) + " installs");
+        stdfs::remove_all(folder / "user/install");
+        // Game "g<name>" is its own file ("lite") or that and, in a folder
+        // of its own, the next game's ("full").
+        for (size_t i = 0; i < count; ++i) {
+            const std::string own = names[i], nested = names[(i + 1) % count];
+            const std::string exe = file_json(own + ".EXE", "MZ " + own);
+            fs_test::write_host_file(
+                folder / "bin/ifs/json" / ("g" + own + ".json"),
+                install_test::definition_json(
+                    "g" + own,
+                    {{.id = "full",
+                      .anchors = {own + ".EXE"},
+                      .files = {exe, file_json("NESTED\\" + nested + ".EXE", "MZ " + nested)}},
+                     {.id = "lite", .anchors = {own + ".EXE"}, .files = {exe}}},
+                    "\"icon\": \"same\""));
+            stdfs::remove_all(folder / ("source_" + own));
+            fs_test::write_host_file(folder / ("source_" + own) / (own + ".EXE"), "MZ " + own);
+            fs_test::write_host_file(folder / ("source_" + own) / "NESTED" / (nested + ".EXE"), "MZ " + nested);
+        }
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        install_test::child_reaper_t reaper;
+        for (size_t i = 0; i < count; ++i) {
+            int swapped[2];
+            ASSERT_EQ(pipe(swapped), 0);
+            // Each stops right after its swap, holding its game, until all
+            // are there.
+            const pid_t child = install_in_child(
+                folder / ("source_" + names[i]), folder / ("errors_" + names[i]),
+                [&] {
+                    ::close(swapped[0]);
+                    kill_points::after_rename = [&](std::string_view from, std::string_view) {
+                        if (!from.ends_with("/full~new"))
+                            return -1;
+                        char byte = 1;
+                        (void)!write(swapped[1], &byte, 1);
+                        (void)!read(go[0], &byte, 1);
+                        return -1;
+                    };
+                },
+                "y\nn\nn\nn\nn\n");
+            reaper.children.push_back(child);
+            ::close(swapped[1]);
+            char byte = 0;
+            ASSERT_EQ(read(swapped[0], &byte, 1), 1) << fs_test::read_host_file(folder / ("errors_" + names[i]));
+            ::close(swapped[0]);
+        }
+        const std::string bytes(count, 'g');
+        ASSERT_EQ(write(go[1], bytes.data(), count), ssize_t(count));
+        ::close(go[0]);
+        ::close(go[1]);
+        // Installs that wait on each other never end: the give-up is far
+        // past what they take.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (size_t i = 0; i < count; ++i) {
+            const std::string errors = folder / ("errors_" + names[i]);
+            int status = 0;
+            bool ended = false;
+            while (!(ended = waitpid(reaper.children[i], &status, WNOHANG) == reaper.children[i]) &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_TRUE(ended && WIFEXITED(status)) << "-install of " << names[i] << " did not end: "
+                                                    << fs_test::read_host_file(errors);
+            EXPECT_EQ(WEXITSTATUS(status), 0) << fs_test::read_host_file(errors);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const stdfs::path game = folder / "user/install" / ("g" + names[i]);
+            EXPECT_EQ(install_test::names_in(game), (std::set<std::string>{"full", "lite"}));
+            EXPECT_EQ(fs_test::tree_of(game / "full"), std::set<std::string>{names[i] + ".EXE"});
+            EXPECT_EQ(fs_test::tree_of(game / "lite"), std::set<std::string>{names[i] + ".EXE"});
+        }
+    }
 }
 
 // Two original installers at once (here two commands of this process, the

@@ -532,6 +532,76 @@ TEST_F(game_lock_test_t, an_add_games_move_and_a_reverify_the_opposite_way_both_
     EXPECT_TRUE(replacement_lock_t(new_copy).held());
 }
 
+// Add Games' new copy of "save" holds a copy of samplequest in a folder,
+// and another process (a child) holds samplequest for a change of its own
+// that waits for save, as a second Add Games or -install whose new copy
+// holds the other way does. The move of the found copy does not wait while
+// the new copy's game is held: it waits once the new copy is in place and
+// its game let go, so the other change takes save and ends, and then the
+// move is made.
+TEST_F(game_lock_test_t, an_add_games_move_into_a_game_held_by_a_change_waiting_for_the_new_copys_game_ends)
+{
+    define_save_with_two_variants();
+    const stdfs::path new_copy = install_root() / "save/disk";
+    fs_test::write_host_file(new_copy / "GAME.EXE", "MZ game");
+    put_floppy(new_copy / "INNER");
+    frontend_t& m = started();
+    // As the new copy's verification leaves it: its game held since the
+    // copy began, a game found inside it to be moved out.
+    m.replacing.emplace(new_copy);
+    ASSERT_TRUE(m.replacing->held());
+    m.verified_copy = new_copy;
+    m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log);
+    m.verifier->found = {{command_line->catalogue.find("save/disk"), {}, {}},
+                         {command_line->catalogue.find("samplequest/floppy"), (new_copy / "INNER").string(),
+                          copy.string()}};
+
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);
+    install_test::child_reaper_t reaper;
+    std::fflush(nullptr);
+    const pid_t other = fork();
+    if (other == 0) {
+        install_test::close_inherited_game_locks();
+        std::optional<replacement_lock_t> own(std::in_place, copy), waited;
+        char byte = own->held() ? 1 : 0;
+        (void)!write(held[1], &byte, 1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const bool got = replacement_lock_t::wait(
+            waited, new_copy, replacement_lock_t::use_t::change, [](replacement_lock_t::use_t) {},
+            [&] { return std::chrono::steady_clock::now() > until; });
+        _exit(got ? 0 : 1);
+    }
+    reaper.children.push_back(other);
+    char byte = 0;
+    ASSERT_EQ(read(held[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1);
+
+    task_script_t verified;
+    verified.released = true;
+    verified.start(*m.verifier);
+    m.rename_index = 0;
+    m.set_screen(fe::state_verifying, true);
+    run_task(fe::state_verifying);
+    // Two changes that wait on each other never end: the give-up is far
+    // past what both take.
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 60000 && !(ended && !busy()); ++i) {
+        ended = ended || waitpid(other, &status, WNOHANG) == other;
+        m.tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ended) << "the other change did not end: " << m.message_text.text;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(m.state, fe::state_verify_result) << m.message_text.text;
+    EXPECT_EQ(m.message_text.text, "Added 2 new games");
+    EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
+    EXPECT_EQ(install_test::names_in(new_copy), std::set<std::string>{"GAME.EXE"});
+    EXPECT_TRUE(replacement_lock_t(copy).held());
+    EXPECT_TRUE(replacement_lock_t(new_copy).held());
+}
+
 // A Re-Verify finds a game in a folder of a copy from which its own game
 // runs: the folder leaves that copy's game, so the move waits for the run,
 // and no lock file is made beside the copy.
