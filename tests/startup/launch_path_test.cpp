@@ -232,6 +232,23 @@ private:
     std::thread reader;
 };
 
+// What `run` (a launch) writes to standard error, while another process
+// holds the game of `copy` when `held`: here a lock of this one, let go once
+// the launch says that it waits.
+template <typename run_t>
+std::string stderr_while_held(const stdfs::path& copy, bool held, run_t run)
+{
+    std::optional<replacement_lock_t> other;
+    if (held)
+        other.emplace(copy);
+    stderr_pipe_t err_pipe([&other](const std::string& text) {
+        if (text.find("Waiting for another VELMOX process") != std::string::npos)
+            other.reset();
+    });
+    run();
+    return err_pipe.end();
+}
+
 // A copy named on the command line after a replacement stopped between its
 // two renames (the copy set aside, the new one beside it) is back in its
 // place when the launch looks at its folder, and the new one is gone; while
@@ -259,16 +276,9 @@ TEST_F(launch_path_test_t, a_copy_left_aside_by_a_stopped_replacement_launches)
             stdfs::remove_all(copy);
             fs_test::write_host_file(copy.string() + "~old/GAME.EXE", "game");
             fs_test::write_host_file(copy.string() + "~new/GAME.EXE", "ga");
-            std::optional<replacement_lock_t> other;
-            if (held)
-                other.emplace(copy);
             held_in_run = false;
-            stderr_pipe_t err_pipe([&other](const std::string& text) {
-                if (text.find("Waiting for another VELMOX process") != std::string::npos)
-                    other.reset();
-            });
-            outcome_t outcome = execute({spelling});
-            const std::string err = err_pipe.end();
+            outcome_t outcome;
+            const std::string err = stderr_while_held(copy, held, [&] { outcome = execute({spelling}); });
             EXPECT_EQ(outcome.error, "");
             EXPECT_EQ(outcome.launched, "g/one");
             EXPECT_TRUE(held_in_run);
@@ -298,16 +308,9 @@ TEST_F(launch_path_test_t, a_folder_inside_a_copy_holds_the_copys_game)
     for (const stdfs::path& spelling : {copy / "sub", copy / "sub/deeper/", link})
         for (const bool held : {false, true}) {
             SCOPED_TRACE(std::string(held ? "held " : "free ") + spelling.string());
-            std::optional<replacement_lock_t> other;
-            if (held)
-                other.emplace(copy);
             held_in_run = false;
-            stderr_pipe_t err_pipe([&other](const std::string& text) {
-                if (text.find("Waiting for another VELMOX process") != std::string::npos)
-                    other.reset();
-            });
-            const outcome_t outcome = execute({spelling.string()});
-            const std::string err = err_pipe.end();
+            outcome_t outcome;
+            const std::string err = stderr_while_held(copy, held, [&] { outcome = execute({spelling.string()}); });
             EXPECT_EQ(outcome.error, "");
             EXPECT_EQ(outcome.launched, "g/one");
             EXPECT_TRUE(held_in_run);
@@ -329,15 +332,8 @@ TEST_F(launch_path_test_t, a_name_that_is_no_folder_is_told_at_once)
     const stdfs::path typo = install / "g/oen";
     for (const bool held : {false, true}) {
         SCOPED_TRACE(held ? "held" : "free");
-        std::optional<replacement_lock_t> other;
-        if (held)
-            other.emplace(install / "g/one");
-        stderr_pipe_t err_pipe([&other](const std::string& text) {
-            if (text.find("Waiting for another VELMOX process") != std::string::npos)
-                other.reset();
-        });
-        const outcome_t outcome = execute({typo.string()});
-        const std::string err = err_pipe.end();
+        outcome_t outcome;
+        const std::string err = stderr_while_held(install / "g/one", held, [&] { outcome = execute({typo.string()}); });
         EXPECT_EQ(outcome.error, "Path " + typo.string() + " must be a directory.\n");
         EXPECT_EQ(err.find("Waiting for"), std::string::npos) << err;
         EXPECT_FALSE(stdfs::exists(install / "g~lock~oen"));

@@ -150,6 +150,30 @@ protected:
         fs_test::write_host_file(install_root() / "upgrade/stray/TAPE.EXE", "MZ tape");
     }
 
+    // As Add Games' verification of its new copy `new_copy` of save's disk
+    // variant leaves it: the copy's game held since the copy began, and a
+    // copy of samplequest's floppy found in its folder INNER, to be moved
+    // out. Then the verification's end, from which the moves go on.
+    void verified_with_inner(frontend_t& m, const stdfs::path& new_copy)
+    {
+        m.replacing.emplace(new_copy);
+        ASSERT_TRUE(m.replacing->held());
+        m.verified_copy = new_copy;
+        m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log);
+        m.verifier->found = {{command_line->catalogue.find("save/disk"), {}, {}},
+                             {command_line->catalogue.find("samplequest/floppy"), (new_copy / "INNER").string(),
+                              copy.string()}};
+    }
+    void end_verification(frontend_t& m)
+    {
+        task_script_t verified;
+        verified.released = true;
+        verified.start(*m.verifier);
+        m.rename_index = 0;
+        m.set_screen(fe::state_verifying, true);
+        run_task(fe::state_verifying);
+    }
+
     const stdfs::path game = install_root() / "samplequest";
     const stdfs::path copy = game / "floppy";
     const stdfs::path disk = install_root() / "save/disk";
@@ -480,12 +504,12 @@ TEST_F(game_lock_test_t, a_reinstall_by_the_manager_and_by_install_at_once_leave
     EXPECT_TRUE(stdfs::exists(copy / "QUEST.EXE"));
 }
 
-// Add Games' move of a game found in a folder of its new copy holds the new
-// copy's game ("save", whose replacement is still open) while it waits for
-// the found game's, which runs; another manager's Re-Verify moves a copy the
-// opposite way, from samplequest's folder into save's, and waits for the
-// run too. Once the run has ended, the Re-Verify (stepped first) holds
-// neither game while the move holds one, and both end, each copy where its
+// Add Games' move of a game found in a folder of its new copy (of "save")
+// waits for the found game's, which runs, once the new copy is in place and
+// its game let go; another manager's Re-Verify moves a copy the opposite
+// way, from samplequest's folder into save's, and waits for the run too.
+// Once the run has ended (the Re-Verify stepped first) neither holds one
+// game while it waits for the other, and both end, each copy where its
 // change put it.
 TEST_F(game_lock_test_t, an_add_games_move_and_a_reverify_the_opposite_way_both_end)
 {
@@ -502,20 +526,8 @@ TEST_F(game_lock_test_t, an_add_games_move_and_a_reverify_the_opposite_way_both_
     std::optional<replacement_lock_t> run(std::in_place, install_root() / "samplequest/cd",
                                           replacement_lock_t::use_t::run);
     frontend_t& m = started();
-    // As the new copy's verification leaves it: its game held since the
-    // copy began, a game found inside it to be moved out.
-    m.replacing.emplace(new_copy);
-    ASSERT_TRUE(m.replacing->held());
-    m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log);
-    m.verifier->found = {{command_line->catalogue.find("save/disk"), {}, {}},
-                         {command_line->catalogue.find("samplequest/floppy"), (new_copy / "INNER").string(),
-                          copy.string()}};
-    task_script_t verified;
-    verified.released = true;
-    verified.start(*m.verifier);
-    m.rename_index = 0;
-    m.set_screen(fe::state_verifying, true);
-    run_task(fe::state_verifying);
+    verified_with_inner(m, new_copy);
+    end_verification(m);
     ASSERT_TRUE(busy()) << m.message_text.text;
     ASSERT_EQ(other.step('g'), 'b');
     run.reset();
@@ -546,15 +558,7 @@ TEST_F(game_lock_test_t, an_add_games_move_into_a_game_held_by_a_change_waiting_
     fs_test::write_host_file(new_copy / "GAME.EXE", "MZ game");
     put_floppy(new_copy / "INNER");
     frontend_t& m = started();
-    // As the new copy's verification leaves it: its game held since the
-    // copy began, a game found inside it to be moved out.
-    m.replacing.emplace(new_copy);
-    ASSERT_TRUE(m.replacing->held());
-    m.verified_copy = new_copy;
-    m.verifier = std::make_unique<install_verifier_t>(*host, m.folders, m.log);
-    m.verifier->found = {{command_line->catalogue.find("save/disk"), {}, {}},
-                         {command_line->catalogue.find("samplequest/floppy"), (new_copy / "INNER").string(),
-                          copy.string()}};
+    verified_with_inner(m, new_copy);
 
     int held[2];
     ASSERT_EQ(pipe(held), 0);
@@ -577,12 +581,7 @@ TEST_F(game_lock_test_t, an_add_games_move_into_a_game_held_by_a_change_waiting_
     ASSERT_EQ(read(held[0], &byte, 1), 1);
     ASSERT_EQ(byte, 1);
 
-    task_script_t verified;
-    verified.released = true;
-    verified.start(*m.verifier);
-    m.rename_index = 0;
-    m.set_screen(fe::state_verifying, true);
-    run_task(fe::state_verifying);
+    end_verification(m);
     // Two changes that wait on each other never end: the give-up is far
     // past what both take.
     int status = 0;
