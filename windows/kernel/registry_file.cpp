@@ -157,6 +157,7 @@ void registry_t::load(filesystem_collection_t& drives)
     remove_stopped_saves(drives);
     {
         std::lock_guard lock(tree_lock);
+        cursor = {};
         keys.clear();
     }
     dospath_t source = file_path;
