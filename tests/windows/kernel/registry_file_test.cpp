@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -373,6 +376,63 @@ TEST_F(registry_file_test, two_runs_on_one_damaged_file_keep_only_it_and_both_sa
         EXPECT_EQ(slower.changed, 0);
         EXPECT_EQ(other.changed, 0);
         EXPECT_EQ(reload(), (other_saves_first ? slower : other).keys);
+    }
+}
+
+// A RAM drive where something else takes the name of the first rename
+// that must replace nothing, between the look at the name and the rename.
+struct taken_before_rename_t : fs_test::fake_layer_t {
+    std::function<void()> meanwhile;
+    bool rename_without_replacing(const dospath_t& new_path, const dospath_t& existing_path) override
+    {
+        if (std::function<void()> run = std::exchange(meanwhile, nullptr))
+            run();
+        return fake_layer_t::rename_without_replacing(new_path, existing_path);
+    }
+};
+
+// Two runs keep one damaged file at once: the other one takes the free
+// name while this one goes to rename its copy there. The name then holds
+// the bytes this run read, which are kept once; a file of other bytes
+// that takes the name meanwhile sends the copy on to the next.
+TEST_F(registry_file_test, a_name_taken_by_another_run_keeping_the_same_file_keeps_it_once)
+{
+    const bytes_t damaged = file_bytes(u"\uFEFFREGEDIT4\r\n[K]\r\n\"a\"=dword:00000001\r\n;\r\n");
+    const std::string warning = "The registry file C:\\REGISTRY.REG is damaged at line 4; 1 values before it were "
+                                "read, and the file is kept as C:\\";
+    for (const bool same_file : {true, false}) {
+        SCOPED_TRACE(same_file ? "the other run keeps the same file" : "another file takes the name");
+        filesystem_collection_t c_drive;
+        auto owned = std::make_unique<taken_before_rename_t>();
+        taken_before_rename_t& layer = *owned;
+        c_drive.add_mount(dospath_t("C:\\"), std::move(owned), 0, true);
+        layer.add_file("REGISTRY.REG", 0x20, 0, damaged);
+        host.warnings.clear();
+        registry_t run, other;
+        run.host = other.host = &host;
+        layer.meanwhile = [&] {
+            if (same_file) {
+                other.load(c_drive);
+            } else {
+                auto file = c_drive.open(dospath_t("C:\\REGISTRY.BAD"), 2);
+                file->write(damaged.data(), uint32_t(damaged.size() - 2));
+            }
+        };
+        run.load(c_drive);
+        std::vector<std::string> expected{warning + (same_file ? "REGISTRY.BAD" : "REGISTR2.BAD")};
+        if (same_file)
+            expected.insert(expected.begin(), warning + "REGISTRY.BAD");
+        EXPECT_EQ(host.warnings, expected);
+        std::vector<filesystem_base_t::dirent_t> entries;
+        c_drive.list(dospath_t("C:\\*.*"), entries, false);
+        std::set<std::string> names;
+        for (const filesystem_base_t::dirent_t& entry : entries)
+            names.insert(entry.name.text().c_str());
+        EXPECT_EQ(names, (same_file ? std::set<std::string>{"REGISTRY.BAD", "REGISTRY.REG"}
+                                    : std::set<std::string>{"REGISTR2.BAD", "REGISTRY.BAD", "REGISTRY.REG"}));
+        const filesystem_ramfiles_t::entry_t* kept = layer.find_entry(same_file ? "REGISTRY.BAD" : "REGISTR2.BAD");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(*kept->data, damaged);
     }
 }
 
