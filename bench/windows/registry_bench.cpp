@@ -1,6 +1,7 @@
 // The registry of a game with 1,000 values: one save (the text built and
 // written through the temporary file on a RAM drive), one load, and a value
-// lookup as RegQueryValueEx and GetPrivateProfileString make it.
+// lookup as RegQueryValueEx and GetPrivateProfileString make it; and one key
+// of 116,507 values enumerated whole, as RegEnumValue walks it.
 
 #include "fs/filesystem_collection.h"
 #include "windows/kernel/registry.h"
@@ -68,5 +69,20 @@ void registry_get_value(benchmark::State& state)
         benchmark::DoNotOptimize(bench.registry.get_value(key, name));
 }
 BENCHMARK(registry_get_value);
+
+void registry_enumerate_116507_values(benchmark::State& state)
+{
+    constexpr uint32_t count = 116507;
+    windows::registry_t registry;
+    const text_t key = u"HKEY_CURRENT_USER\\Software\\Quillane\\Game";
+    for (uint32_t k = 0; k < count; ++k)
+        registry.set_value(key, text_of("Value" + std::to_string(k)), {windows::registry_t::reg_dword, {1, 0, 0, 0}});
+    for (auto _ : state) {
+        for (uint32_t k = 0; k < count; ++k)
+            benchmark::DoNotOptimize(registry.get_value_at(key, k));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(registry_enumerate_116507_values)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "lib/kept_damaged.h"
 #include "lib/safe_buffer.h"
+#include "tests/lib/disk_flushes.h"
 #include "tests/lib/stopped_process.h"
 
 #include <gtest/gtest.h>
@@ -27,29 +28,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-// Every flush to the disk in this program passes here, in front of the C
-// library's: a test looks at the folder at the instant a path is flushed,
-// or makes the flushes of some paths fail as a failing disk does.
-namespace disk_flushes {
-inline std::function<void(const std::filesystem::path&)> before;
-inline std::function<bool(const std::filesystem::path&)> failing;
-} // namespace disk_flushes
-
-extern "C" int fsync(int descriptor)
-{
-    static auto* const next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-    std::error_code error;
-    const std::filesystem::path path =
-        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error);
-    if (disk_flushes::before)
-        disk_flushes::before(path);
-    if (disk_flushes::failing && disk_flushes::failing(path)) {
-        errno = EIO;
-        return -1;
-    }
-    return next(descriptor);
-}
 
 // A load that found no document goes to set the file aside by locking its
 // folder, and by a rename that replaces nothing: a test runs another

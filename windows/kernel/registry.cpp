@@ -49,8 +49,21 @@ std::pair<registry_t::text_t, registry_t::value_t> registry_t::get_value_at(cons
     const auto key = ustring_nocase_map_find(keys, path);
     if (key == keys.end() || index >= key->second.size())
         return {};
-    const auto value = std::next(key->second.begin(), index);
-    return *value;
+    const value_map_t& values = key->second;
+    const auto distance = [index](uint32_t from) { return from > index ? from - index : index - from; };
+    value_map_t::const_iterator at = values.begin();
+    uint32_t from = 0;
+    if (cursor.values == &values && distance(cursor.index) < distance(from)) {
+        at = cursor.at;
+        from = cursor.index;
+    }
+    if (const uint32_t size = uint32_t(values.size()); distance(size) < distance(from)) {
+        at = values.end();
+        from = size;
+    }
+    std::advance(at, int64_t(index) - int64_t(from));
+    cursor = {&values, at, index};
+    return *at;
 }
 
 void registry_t::set_value(const text_t& path, const text_t& name, const value_t& value)
@@ -62,7 +75,11 @@ void registry_t::set_value(const text_t& path, const text_t& name, const value_t
 
 void registry_t::store(value_map_t& values, const text_t& name, const value_t& value)
 {
-    value_t& stored = values.try_emplace(name).first->second;
+    const auto [entry, added] = values.try_emplace(name);
+    // A value added before the cursor's moves its index on by one.
+    if (added && cursor.values == &values && values.key_comp()(name, cursor.at->first))
+        ++cursor.index;
+    value_t& stored = entry->second;
     if (stored == value)
         return;
     stored = value;
@@ -75,6 +92,8 @@ void registry_t::delete_key(const text_t& path)
     const auto key = ustring_nocase_map_find(keys, path);
     if (key == keys.end())
         return;
+    if (cursor.values == &key->second)
+        cursor = {};
     keys.erase(key);
     changed = 1;
 }

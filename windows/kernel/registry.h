@@ -145,7 +145,9 @@ public:
     // Type 0 and no data when the key or the value is missing.
     value_t get_value(const text_t& path, const text_t& name);
     // The index-th value in the key's order; an empty name and type 0 past
-    // the end or for a missing key.
+    // the end or for a missing key. Walks from the nearest of the first
+    // value, the last one and where the call before stopped, so that a
+    // guest enumerating a key in either direction walks its values once.
     std::pair<text_t, value_t> get_value_at(const text_t& path, uint32_t index);
     // Creates the key and the value when missing, spelled as handed in; a
     // store of what is there already leaves `changed` alone.
@@ -190,6 +192,8 @@ public:
     std::recursive_mutex file_lock;
     // The tree holds something the file does not.
     std::atomic<uint8_t> changed{0};
+    // Changed only through the operations above, which keep `get_value_at`'s
+    // place in step with it.
     key_map_t keys;
     // Where warnings go; none when null.
     os_interface_t* host = nullptr;
@@ -198,6 +202,16 @@ public:
     const dospath_t own_temp_path;
 
 private:
+    // Where the last `get_value_at` stopped: that value of `values` and its
+    // index, which a value added before it moves on; a removed key takes
+    // its map, and the cursor with it. Guarded by `tree_lock`.
+    struct value_cursor_t {
+        const value_map_t* values = nullptr;
+        value_map_t::const_iterator at;
+        uint32_t index = 0;
+    };
+    value_cursor_t cursor;
+
     // `set_value` into a key's values; `tree_lock` is held.
     void store(value_map_t& values, const text_t& name, const value_t& value);
     // The end of the keys below `first`'s run of `path`.

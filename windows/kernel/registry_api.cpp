@@ -236,13 +236,11 @@ uint32_t windows_process_t::RegDeleteKeyAW(uint32_t hKey, uint32_t lpSubKey)
     {
         // No job may store into the key between the test and the removal.
         std::lock_guard lock(registry.tree_lock);
-        const auto key = ustring_nocase_map_find(registry.keys, path);
-        if (key == registry.keys.end())
+        if (!registry.key_exists(path))
             return error_file_not_found;
         if (registry.get_value_at(path, 0).second.exists())
             return error_dir_not_empty;
-        registry.keys.erase(key);
-        registry.changed = 1;
+        registry.delete_key(path);
     }
     async_run("RegDeleteKey", registry_save_job(registry, *machine));
     return error_success;

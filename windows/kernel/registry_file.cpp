@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -157,6 +158,7 @@ void registry_t::load(filesystem_collection_t& drives)
     remove_stopped_saves(drives);
     {
         std::lock_guard lock(tree_lock);
+        cursor = {};
         keys.clear();
     }
     dospath_t source = file_path;
@@ -255,14 +257,25 @@ dospath_t registry_t::damaged_path(uint32_t n)
 zul::string_t<char> registry_t::keep_damaged_file(filesystem_collection_t& drives, zul::file_interface_t& damaged)
 {
     std::lock_guard lock(file_lock);
+    // What a name holds already: none when nothing can be read there.
+    const auto held_at = [&](const dospath_t& name) -> std::optional<zul::keep_t> {
+        const std::unique_ptr<zul::file_interface_t> other = drives.open(name, 0);
+        if (!other)
+            return std::nullopt;
+        return same_bytes(damaged, *other) ? zul::keep_t::kept : zul::keep_t::taken;
+    };
     uint32_t kept = 0;
     if (write_copy(drives, damaged))
         kept = zul::keep_under_first_free_name([&](uint32_t n) {
             const dospath_t name = damaged_path(n);
-            if (std::unique_ptr<zul::file_interface_t> other = drives.open(name, 0))
-                return same_bytes(damaged, *other) ? zul::keep_t::kept : zul::keep_t::taken;
+            if (const std::optional<zul::keep_t> held = held_at(name))
+                return *held;
             if (drives.rename_without_replacing(name, own_temp_path))
                 return zul::keep_t::kept;
+            // Another run may have kept this file under the name since the
+            // look: the lock is this process's only.
+            if (const std::optional<zul::keep_t> held = held_at(name))
+                return *held;
             return drives.exists(name) ? zul::keep_t::taken : zul::keep_t::failed;
         });
     // Still there when the copy was not renamed.

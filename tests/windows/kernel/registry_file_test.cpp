@@ -4,16 +4,22 @@
 #include "tests/windows/kernel/registry_fixture.h"
 
 #include "tests/fs/fs_test_support.h"
+#include "tests/lib/disk_flushes.h"
 #include "tests/lib/stopped_process.h"
 
 #include "fs/filesystem_ramfiles.h"
+#include "lib/host_memory_error.h"
+#include "lib/host_memory_guard.h"
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -265,6 +271,17 @@ TEST_F(registry_file_test, a_damaged_file_past_the_names_for_kept_files_is_not_w
     EXPECT_EQ(files().size(), 101u);
 }
 
+// The names of the files in C:\ of a drive of the test's own.
+std::set<std::string> names_in_c(filesystem_collection_t& c_drive)
+{
+    std::vector<filesystem_base_t::dirent_t> entries;
+    c_drive.list(dospath_t("C:\\*.*"), entries, false);
+    std::set<std::string> names;
+    for (const filesystem_base_t::dirent_t& entry : entries)
+        names.insert(entry.name.text().c_str());
+    return names;
+}
+
 // Whether the file that took `name` first took it by a rename, after its
 // bytes were flushed to the disk since its last write: a cut at any
 // instant then leaves the name holding those bytes whole, or no such name.
@@ -319,11 +336,7 @@ TEST_F(registry_file_test, a_damaged_file_on_a_layer_not_written_to_is_kept_once
         EXPECT_EQ(host.warnings.size(), 1u);
         EXPECT_TRUE(host.warnings.front().ends_with(", and the file is kept as C:\\REGISTRY.BAD"))
             << host.warnings.front();
-        std::vector<filesystem_base_t::dirent_t> entries;
-        c_drive.list(dospath_t("C:\\*.*"), entries, false);
-        std::set<std::string> names;
-        for (const filesystem_base_t::dirent_t& entry : entries)
-            names.insert(entry.name.text().c_str());
+        const std::set<std::string> names = names_in_c(c_drive);
         EXPECT_EQ(names, (std::set<std::string>{"REGISTRY.BAD", "REGISTRY.REG"}));
         const filesystem_ramfiles_t::entry_t* kept = data->find_entry("REGISTRY.BAD");
         ASSERT_NE(kept, nullptr);
@@ -374,6 +387,81 @@ TEST_F(registry_file_test, two_runs_on_one_damaged_file_keep_only_it_and_both_sa
         EXPECT_EQ(other.changed, 0);
         EXPECT_EQ(reload(), (other_saves_first ? slower : other).keys);
     }
+}
+
+// A RAM drive where something else takes the name of the first rename
+// that must replace nothing, between the look at the name and the rename.
+struct taken_before_rename_t : fs_test::fake_layer_t {
+    std::function<void()> meanwhile;
+    bool rename_without_replacing(const dospath_t& new_path, const dospath_t& existing_path) override
+    {
+        if (std::function<void()> run = std::exchange(meanwhile, nullptr))
+            run();
+        return fake_layer_t::rename_without_replacing(new_path, existing_path);
+    }
+};
+
+// Two runs keep one damaged file at once: the other one takes the free
+// name while this one goes to rename its copy there. The name then holds
+// the bytes this run read, which are kept once; a file of other bytes
+// that takes the name meanwhile sends the copy on to the next.
+TEST_F(registry_file_test, a_name_taken_by_another_run_keeping_the_same_file_keeps_it_once)
+{
+    const bytes_t damaged = file_bytes(u"\uFEFFREGEDIT4\r\n[K]\r\n\"a\"=dword:00000001\r\n;\r\n");
+    const std::string warning = "The registry file C:\\REGISTRY.REG is damaged at line 4; 1 values before it were "
+                                "read, and the file is kept as C:\\";
+    for (const bool same_file : {true, false}) {
+        SCOPED_TRACE(same_file ? "the other run keeps the same file" : "another file takes the name");
+        filesystem_collection_t c_drive;
+        auto owned = std::make_unique<taken_before_rename_t>();
+        taken_before_rename_t& layer = *owned;
+        c_drive.add_mount(dospath_t("C:\\"), std::move(owned), 0, true);
+        layer.add_file("REGISTRY.REG", 0x20, 0, damaged);
+        host.warnings.clear();
+        registry_t run, other;
+        run.host = other.host = &host;
+        layer.meanwhile = [&] {
+            if (same_file) {
+                other.load(c_drive);
+            } else {
+                auto file = c_drive.open(dospath_t("C:\\REGISTRY.BAD"), 2);
+                file->write(damaged.data(), uint32_t(damaged.size() - 2));
+            }
+        };
+        run.load(c_drive);
+        std::vector<std::string> expected{warning + (same_file ? "REGISTRY.BAD" : "REGISTR2.BAD")};
+        if (same_file)
+            expected.insert(expected.begin(), warning + "REGISTRY.BAD");
+        EXPECT_EQ(host.warnings, expected);
+        const std::set<std::string> names = names_in_c(c_drive);
+        EXPECT_EQ(names, (same_file ? std::set<std::string>{"REGISTRY.BAD", "REGISTRY.REG"}
+                                    : std::set<std::string>{"REGISTR2.BAD", "REGISTRY.BAD", "REGISTRY.REG"}));
+        const filesystem_ramfiles_t::entry_t* kept = layer.find_entry(same_file ? "REGISTRY.BAD" : "REGISTR2.BAD");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(*kept->data, damaged);
+    }
+}
+
+// On a host folder the kept file's name reaches the disk at the load, not
+// only with a save that may never come (a run that stores nothing).
+TEST_F(registry_file_test, a_kept_damaged_file_is_named_on_the_disk_at_once)
+{
+    fs_test::temp_folder_t folder;
+    fs_test::write_host_file((folder / "REGISTRY.REG").string(), "REGEDIT4\r\n");
+    filesystem_collection_t host_drive;
+    ASSERT_GE(host_drive.mount("C:", folder.root, "", 0, false), 0);
+    const std::filesystem::path root = std::filesystem::canonical(folder.root);
+    bool named_on_disk = false;
+    disk_flushes::before = [&](const std::filesystem::path& flushed) {
+        if (flushed == root && std::filesystem::exists(root / "REGISTRY.BAD"))
+            named_on_disk = true;
+    };
+    registry.load(host_drive);
+    disk_flushes::before = nullptr;
+    EXPECT_EQ(host.warnings, std::vector<std::string>{"The registry file C:\\REGISTRY.REG cannot be read (not a "
+                                                      "REGEDIT4 text); the registry starts empty, and the file is "
+                                                      "kept as C:\\REGISTRY.BAD"});
+    EXPECT_TRUE(named_on_disk);
 }
 
 // On a host folder too, where a file kept before, spelled in another case,
@@ -429,6 +517,22 @@ TEST_F(registry_file_test, the_writer_stops_where_the_reader_does)
     EXPECT_EQ(host.warnings, std::vector<std::string>{"The registry file C:\\REGISTRY.REG would be larger than 64 MiB, "
                                                       "which the next start could not read; registry changes are "
                                                       "kept for this run only"});
+}
+
+// A save builds the file's text on a host job, where no look of the run
+// loops reaches: the guard sees the text grow as it is built, and past its
+// bound ends the save before the text is whole, with the old file kept.
+TEST_F(registry_file_test, the_host_memory_guard_sees_a_saves_text_grow)
+{
+    // Some 52 MB of text, past the guard's bound a step and more above what
+    // the process holds.
+    registry.set_value(u"K", u"a", {registry_t::reg_binary, bytes_t(8u << 20, 0x5A)});
+    const uint64_t bound = zul::host_memory_guard_t::bound();
+    zul::host_memory_guard_t::set_bound(zul::host_memory_guard_t::count() + zul::host_memory_guard_t::check_step);
+    EXPECT_THROW(registry.save(drives), zul::host_memory_error_t);
+    zul::host_memory_guard_t::set_bound(bound);
+    EXPECT_EQ(registry.changed, 1);
+    EXPECT_TRUE(files().empty());
 }
 
 TEST_F(registry_file_test, names_the_file_cannot_hold_count_toward_its_size)

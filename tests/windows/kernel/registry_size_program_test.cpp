@@ -71,15 +71,21 @@ TEST_F(registry_size_program_test, a_key_path_too_long_to_keep_is_refused)
     EXPECT_LT(growth, 128ull << 20) << growth / (1 << 20) << " MiB";
 }
 
-// The value's text is never built to be measured: beside the program's
-// 63 MiB the host holds its one copy of them while the store is refused.
+// The value's text, six times its size, is never built to be measured:
+// beside the program's 32 MiB and a page the host holds its one copy of
+// them, made at its size at once, while the store is refused. A copy grown
+// by doubling would have held its first 32 MiB twice as it grew past them.
 TEST_F(registry_size_program_test, a_value_too_large_for_the_file_is_refused_without_its_text)
 {
+    constexpr uint64_t value_bytes = (32ull << 20) + 4096;
     const uint64_t growth = host_memory::peak_growth([&] { ASSERT_EQ(run("D:\\REGSIZE.EXE big"), ""); });
     if (HasFatalFailure())
         return;
     EXPECT_EQ(fs_test::read_host_file(output / "REGSIZE.TXT"), " big=000005aa\r\n");
-    EXPECT_LT(growth, 300ull << 20) << growth / (1 << 20) << " MiB";
+    // The machine's own run, and with the sanitizers the shadow of the
+    // program's pages and of the copy.
+    constexpr uint64_t slack = 24ull << 20;
+    EXPECT_LT(growth, 2 * value_bytes + slack) << growth / (1 << 20) << " MiB";
 }
 
 } // namespace

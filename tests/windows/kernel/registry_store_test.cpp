@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 namespace {
 
 using windows::registry_t;
@@ -119,6 +123,78 @@ TEST(registry_store, key_info_counts_the_values)
     EXPECT_EQ(info.values, 3u);
     EXPECT_EQ(info.max_value_name_length, 7u);
     EXPECT_EQ(info.max_value_data_length, 12u);
+}
+
+// Each value by its index, in steps forward, backward and by jumps, while
+// values are added before and after the last one asked for and keys are
+// removed, made again and read from a file.
+TEST(registry_store, values_by_index_follow_every_change)
+{
+    registry_t registry;
+    for (int k = 0; k < 40; k += 2)
+        registry.set_value(u"K", text_t(u"v") + char16_t(u'A' + k), dword(k));
+    registry.set_value(u"L", u"x", dword(1));
+    const auto check_all = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<text_t> names = registry.list_value_names(u"K");
+        const uint32_t count = uint32_t(names.size());
+        std::vector<uint32_t> order;
+        for (uint32_t k = 0; k < count; ++k)
+            order.push_back(k);
+        for (uint32_t k = count; k-- > 0;)
+            order.push_back(k);
+        for (uint32_t k : {0u, count - 1, 3u, count - 4, count / 2, 1u, count / 2 + 1})
+            order.push_back(k);
+        for (uint32_t index : order) {
+            const auto [name, value] = registry.get_value_at(u"k", index);
+            EXPECT_EQ(name, names[index]) << index;
+            EXPECT_EQ(value, registry.get_value(u"K", names[index])) << index;
+            // Another key between two steps.
+            EXPECT_EQ(registry.get_value_at(u"L", 0).first, u"x");
+        }
+        EXPECT_FALSE(registry.get_value_at(u"K", count).second.exists());
+    };
+    check_all("as stored");
+    for (const char16_t* name : {u"a", u"vB", u"vZ", u"w"}) {
+        registry.get_value_at(u"K", 10);
+        registry.set_value(u"K", name, dword(100));
+        EXPECT_EQ(registry.get_value_at(u"K", 10).first, registry.list_value_names(u"K")[10]);
+        // A changed value moves nothing.
+        registry.set_value(u"K", name, dword(101));
+        EXPECT_EQ(registry.get_value_at(u"K", 11).first, registry.list_value_names(u"K")[11]);
+    }
+    check_all("with values added");
+    registry.get_value_at(u"K", 20);
+    registry.delete_key(u"K");
+    EXPECT_FALSE(registry.get_value_at(u"K", 0).second.exists());
+    for (int k = 0; k < 30; ++k)
+        registry.set_value(u"K", text_t(u"n") + char16_t(u'a' + k), dword(k));
+    check_all("made again");
+}
+
+// 233,014 values, enumerated in order and each stored in another key, as
+// a program copying the key does: a walk from the first value to each
+// index takes 27 billion steps, minutes on any machine, where walking them
+// once takes well under a second, a few with the sanitizers.
+TEST(registry_store, enumerating_a_key_walks_its_values_once)
+{
+    constexpr uint32_t count = 233014;
+    registry_t registry;
+    for (uint32_t k = 0; k < count; ++k) {
+        const std::string name = std::to_string(1000000 + k);
+        registry.set_value(u"K", text_t(std::u16string(name.begin(), name.end())), dword(k));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    uint32_t index = 0;
+    for (; index < count && (index % 4096 != 0 || std::chrono::steady_clock::now() < deadline); ++index) {
+        const auto [name, value] = registry.get_value_at(u"K", index);
+        if (value != dword(index)) {
+            ADD_FAILURE() << "value " << index << " is out of order";
+            break;
+        }
+        registry.set_value(u"Copy", name, value);
+    }
+    EXPECT_EQ(index, count) << "values enumerated within 60 s";
 }
 
 TEST(registry_store, values_as_text)

@@ -4,9 +4,9 @@
    stores one more small value. "read", on the next start, reads the setting back and
    counts the large values the registry kept. "keys" opens a key of a
    short path, then creates 300 keys of distinct paths of 1 MiB, keeping
-   every key it gets open. "big" stores one REG_BINARY value of 63 MiB,
-   below the file's 64 MiB but far past what its text can hold, each of
-   its pages written first. C:\REGSIZE.TXT gets the results. */
+   every key it gets open. "big" stores one REG_BINARY value of 32 MiB
+   and a page, below the file's 64 MiB but far past what its text can
+   hold, each of its pages written first. C:\REGSIZE.TXT gets the results. */
 #include "tests/windows/guest_report.h"
 #include "tests/windows/guest_registry.h"
 
@@ -14,7 +14,7 @@ __declspec(dllimport) void* __stdcall VirtualAlloc(void* address, dword_t size, 
 __declspec(dllimport) const char* __stdcall GetCommandLineA(void);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned code);
 
-enum { blob_count = 8, blob_bytes = 2 << 20, huge_bytes = 65 << 20, big_bytes = 63 << 20 };
+enum { blob_count = 8, blob_bytes = 2 << 20, huge_bytes = 65 << 20, big_bytes = (32 << 20) + 4096 };
 
 static unsigned char blob[blob_bytes];
 static char name[] = "Blob0";
