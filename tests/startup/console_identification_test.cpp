@@ -99,6 +99,19 @@ TEST_F(console_identification_t, a_folder_that_inputs_share_is_one_place)
         << report;
 }
 
+// AddressSanitizer keeps the last 256 MiB of freed blocks resident, to catch
+// their use after free.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMOX_FREED_BLOCKS_KEPT 1
+#endif
+#endif
+#ifdef VELMOX_FREED_BLOCKS_KEPT
+constexpr uint64_t freed_blocks_kept = uint64_t(256) << 20;
+#else
+constexpr uint64_t freed_blocks_kept = 0;
+#endif
+
 // Archives whose members each end their own chain of long-named folders:
 // the walk keeps each folder's own name, not its whole path, and compares a
 // variant only where its anchor file lies, so what it costs follows the
@@ -117,7 +130,7 @@ TEST_F(console_identification_t, a_deep_archive_costs_what_it_holds)
         const uint64_t growth = host_memory::peak_growth([&] { report = run({"chains.zip"}, &errors); });
         EXPECT_EQ(report, "");
         EXPECT_EQ(errors.substr(errors.size() - 31), "Scan Complete                 \n");
-        EXPECT_LT(growth, uint64_t(200) << 20);
+        EXPECT_LT(growth, (uint64_t(200) << 20) + freed_blocks_kept);
     }
 }
 
