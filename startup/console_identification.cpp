@@ -172,7 +172,8 @@ void list_folder(filesystem_collection_t& collection, gathered_t& out, uint32_t 
                 out.folders.push_back({.name = out.add_name(name), .parent = f});
             continue;
         }
-        const uint32_t crc = game_file_crc(collection, dospath_t(entry.fsid, dospath_t(directory).append(name.c_str())));
+        const uint32_t crc =
+            game_file_crc(collection, dospath_t(entry.fsid, dospath_t(directory).append(name.c_str())));
         std::vector<uint32_t>& same = layers[name];
         if (std::any_of(same.begin(), same.end(), [&](uint32_t i) { return out.files[i].crc == crc; }))
             continue;
@@ -241,7 +242,9 @@ void gather_files(filesystem_collection_t& collection, gathered_t& out)
     std::iota(out.names.begin(), out.names.end(), 0u);
     std::sort(out.names.begin(), out.names.end(), [&](uint32_t a, uint32_t b) {
         const int order = name_order(out.name_of(out.files[a].name), out.name_of(out.files[b].name));
-        return order != 0 ? order < 0 : out.folders[out.files[a].folder].first_below < out.folders[out.files[b].folder].first_below;
+        if (order != 0)
+            return order < 0;
+        return out.folders[out.files[a].folder].first_below < out.folders[out.files[b].folder].first_below;
     });
 
     for (uint16_t fsid : fsids) {
@@ -310,8 +313,9 @@ std::vector<uint32_t> anchored_folders(const gathered_t& gathered, const system_
             uint32_t folder = gathered.files[*it].folder;
             bool placed = true;
             for (size_t p = parts.size() - 1; p-- > 0 && placed;) {
-                placed = folder != 0 && name_order(gathered.name_of(gathered.folders[folder].name), parts[p].c_str()) == 0;
-                folder = gathered.folders[folder].parent;
+                const folder_t& holder = gathered.folders[folder];
+                placed = folder != 0 && name_order(gathered.name_of(holder.name), parts[p].c_str()) == 0;
+                folder = holder.parent;
             }
             if (placed)
                 found.push_back(folder);
