@@ -1,6 +1,7 @@
 #include "fs/filesystem_zip.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include <zlib.h>
@@ -29,8 +30,6 @@ constexpr uint16_t flag_sizes_after_data = 0x08;
 constexpr uint16_t method_stored = 0;
 constexpr uint16_t method_imploded = 6;
 constexpr uint16_t method_deflated = 8;
-
-constexpr int max_compare = 10000;
 
 // `count` bytes at `offset`, or `error` when fewer arrive; `stop_check`
 // is called before each MiB.
@@ -100,7 +99,7 @@ member_type* find_below(member_type& folder, std::string_view path) {
     member_type* found = &folder;
     for (;;) {
         const size_t end = path.find('\\');
-        const auto place = found->entries.find(zul::string_t<char>(path.substr(0, end)));
+        const auto place = found->entries.find(path.substr(0, end));
         if (place == found->entries.end())
             return nullptr;
         found = &place->second;
@@ -112,8 +111,25 @@ member_type* find_below(member_type& folder, std::string_view path) {
 
 }  // namespace
 
-bool filesystem_zip_t::folded_less::operator()(const zul::string_t<char>& a, const zul::string_t<char>& b) const {
-    return dospath_t::strnicmp(a.c_str(), b.c_str(), max_compare) < 0;
+// The order of dospath_t::strnicmp over max_name_compare characters (index
+// names hold no NUL): a run of equal bytes folds equally, so a lookup down a
+// deep path compares most of each name eight bytes at a time.
+bool filesystem_zip_t::folded_less::operator()(std::string_view a, std::string_view b) const {
+    const size_t count = std::min({a.size(), b.size(), max_name_compare});
+    size_t i = 0;
+    for (uint64_t x, y; i + 8 <= count; i += 8) {
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            break;
+    }
+    for (; i < count; ++i) {
+        const int8_t fa = int8_t(dospath_t::fold(a[i]));
+        const int8_t fb = int8_t(dospath_t::fold(b[i]));
+        if (fa != fb)
+            return fa < fb;
+    }
+    return count < max_name_compare && a.size() < b.size();
 }
 
 filesystem_zip_t::filesystem_zip_t(const std::filesystem::path& path, const dospath_t& subpath,

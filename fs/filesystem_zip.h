@@ -65,10 +65,14 @@ public:
     static constexpr uint64_t kept_limit = 64u << 20;
     static_assert(cached_member_limit <= kept_limit, "the member just opened is always kept");
 
-    // Names compared through the DOS folding table.
+    // Names compared through the DOS folding table over their first
+    // max_name_compare characters, looked up without a copy of the name.
     struct folded_less {
-        bool operator()(const zul::string_t<char>& a, const zul::string_t<char>& b) const;
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
     };
+    // Names of one folder that agree this far are one entry.
+    static constexpr size_t max_name_compare = 10000;
 
     struct member_t {
         member_t(const cd_entry_t* entry, bool folder) : entry(entry), folder(folder) {}

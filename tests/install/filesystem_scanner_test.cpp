@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "tests/game/sample_game_files.h"
 #include "tests/fs/zip_builder.h"
@@ -291,6 +292,29 @@ TEST_F(filesystem_scanner_test, a_cancel_stops_inside_an_archive)
     EXPECT_EQ(fs_test::error_text([&] { index.index_directory(source.current_directory(), scanner, 0); }),
               "Operation cancelled.");
     EXPECT_TRUE(index.file_records.empty());
+}
+
+// The bytes this process has read so far, as the kernel counts them.
+uint64_t bytes_read()
+{
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.starts_with("rchar:"))
+            return std::stoull(line.substr(6));
+    return 0;
+}
+
+// The cancel reaches the archive's mount, which gives up before the first
+// MiB of the archive's 4 MiB directory; the check after the mount would
+// give up too, but only once the whole directory was read and indexed.
+TEST_F(filesystem_scanner_test, a_cancel_gives_an_archive_up_within_its_mount)
+{
+    write_host_file(folder / "LARGE.ZIP", fs_test::build_zip(fs_test::deep_named_members(1024, 200, 4000)));
+    ASSERT_GT(stdfs::file_size(folder / "LARGE.ZIP"), uint64_t(6) << 20);
+    scanner.cancel();
+    const uint64_t before = bytes_read();
+    EXPECT_EQ(fs_test::error_text([&] { scan({folder / "LARGE.ZIP"}); }), "Operation cancelled.");
+    EXPECT_LT(bytes_read() - before, uint64_t(1) << 20);
 }
 
 } // namespace
