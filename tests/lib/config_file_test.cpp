@@ -1155,7 +1155,7 @@ TEST_F(config_file_folder, a_file_past_the_most_bytes_is_damaged)
     config_file_t config;
     EXPECT_FALSE(config.load(file.c_str()));
     EXPECT_EQ(config.kept_damaged_copy(), file.string() + ".bad");
-    EXPECT_EQ(read_file(config.kept_damaged_copy().c_str()), text + blanks + " ");
+    EXPECT_TRUE(read_file(config.kept_damaged_copy().c_str()) == text + blanks + " ");
     EXPECT_STREQ(config_section_t(config).get_string("installpath", nullptr), nullptr);
 }
 
@@ -1194,7 +1194,8 @@ TEST_F(config_file_folder, files_far_past_the_bounds_go_aside_within_a_small_pea
         EXPECT_FALSE(loaded);
         EXPECT_LT(growth, uint64_t(200) << 20);
         EXPECT_EQ(config.kept_damaged_copy(), file.string() + ".bad");
-        EXPECT_EQ(fs::file_size(file.string() + ".bad"), size);
+        std::error_code error;
+        EXPECT_EQ(fs::file_size(file.string() + ".bad", error), size);
     }
 }
 
@@ -1241,14 +1242,14 @@ TEST_F(config_file_folder, a_launch_over_settings_at_their_bounds_saves_a_file_t
             global.set_string("lasticon", "game.ico");
         }
         EXPECT_FALSE(config.changed());
-        EXPECT_EQ(json_of(config), held);
+        EXPECT_TRUE(json_of(config) == held);
         config_section_t(config).set_string("VERSION", "4");
         EXPECT_TRUE(config.changed());
         ASSERT_TRUE(config.save());
 
         config_file_t next;
         EXPECT_TRUE(next.load(file.c_str()));
-        EXPECT_EQ(next.kept_damaged_copy(), "");
+        EXPECT_EQ(std::string(next.kept_damaged_copy()), "");
         EXPECT_STREQ(config_section_t(next).get_string("lasticon", nullptr), nullptr);
         EXPECT_EQ(std::string(config_section_t(next).get_string("version", "")), "4");
     }
