@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -190,6 +191,37 @@ std::string deep_settings(size_t depth, size_t leaves)
     for (size_t n = 0; n < leaves; ++n)
         text += zul::string_t<char>().format("\"x%zu\": \"\",", n);
     return text + std::string(depth, '}') + "}";
+}
+
+// The settings text of the longest value a document holds.
+std::string longest_value_text()
+{
+    config_file_t config;
+    config_section_t view(config);
+    size_t held = config_file_t::most_file_bytes - 4096, past = config_file_t::most_file_bytes;
+    while (past - held > 1) {
+        const size_t size = held + (past - held) / 2;
+        view.set_string("big", std::string(size, 'v').c_str());
+        const char* value = view.get_string("big", "");
+        (strlen(value) == size ? held : past) = size;
+    }
+    view.set_string("big", std::string(held, 'v').c_str());
+    return json_of(config);
+}
+
+// The settings text of the most settings, whose keys come to nearly the
+// most characters together, with values as long as the file's bytes allow.
+std::string most_settings_text()
+{
+    // Keys of 256 characters, "global/" and the name.
+    const auto name = [](size_t n) { return zul::string_t<char>().format("%0249zu", n); };
+    config_file_t config;
+    config_section_t view(config);
+    const std::string value(200, 'v');
+    for (size_t n = 1; n < config_file_t::most_values; ++n)
+        view.set_string(name(n).c_str(), value.c_str());
+    EXPECT_NE(view.get_string(name(config_file_t::most_values - 1).c_str(), nullptr), nullptr);
+    return json_of(config);
 }
 
 class config_file_folder : public ::testing::Test {
@@ -1199,33 +1231,44 @@ TEST_F(config_file_folder, files_far_past_the_bounds_go_aside_within_a_small_pea
     }
 }
 
+// The largest settings a file holds read within a small multiple of the
+// file: the file, and its keys twice, its values once and a node for each.
+TEST_F(config_file_folder, the_largest_settings_read_within_a_small_multiple_of_the_file)
+{
+    const struct row_t {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"one value of nearly the most bytes", longest_value_text()},
+        {"the most settings, their keys of nearly the most characters", most_settings_text()},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_file(file, row.text);
+        // What making the text freed goes back to the host, so that the
+        // load's own peak shows.
+        malloc_trim(0);
+        config_file_t config;
+        bool loaded = false;
+        const uint64_t growth = host_memory::peak_growth([&] { loaded = config.load(file.c_str()); });
+        EXPECT_TRUE(loaded);
+        EXPECT_LT(growth, 4 * row.text.size());
+    }
+}
+
 // A game's launch adds its keys over settings at a bound: it keeps none of
 // them, as a key too long is not kept, and leaves the document unmarked; a
 // change of a held value within the bounds is kept. The save then writes a
 // file that the next start reads, holding all it held.
 TEST_F(config_file_folder, a_launch_over_settings_at_their_bounds_saves_a_file_that_reads)
 {
-    // The settings of the longest value the document holds.
-    const auto most_bytes = [] {
-        config_file_t config;
-        config_section_t view(config);
-        size_t held = config_file_t::most_file_bytes - 4096, past = config_file_t::most_file_bytes;
-        while (past - held > 1) {
-            const size_t size = held + (past - held) / 2;
-            view.set_string("big", std::string(size, 'v').c_str());
-            const char* value = view.get_string("big", "");
-            (strlen(value) == size ? held : past) = size;
-        }
-        view.set_string("big", std::string(held, 'v').c_str());
-        return json_of(config);
-    };
     const struct row_t {
         const char* name;
         std::string text;
     } rows[] = {
         {"keys of the most characters together", keys_together(config_file_t::most_key_characters, false)},
         {"the most settings", settings_text(config_file_t::most_values, false)},
-        {"settings that save the most bytes", most_bytes()},
+        {"settings that save the most bytes", longest_value_text()},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.name);
