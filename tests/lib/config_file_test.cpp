@@ -1196,6 +1196,10 @@ TEST_F(config_file_folder, a_file_past_the_most_bytes_is_damaged)
 // largest file not read at all.
 TEST_F(config_file_folder, files_far_past_the_bounds_go_aside_within_a_small_peak)
 {
+#ifdef HOST_MEMORY_UNMEASURED
+    GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release and sanitizer trees run it): its shadow "
+                    "grows the resident size by several times what the load touches";
+#endif
     const struct row_t {
         const char* name;
         std::function<void(std::ostream&)> write;
@@ -1235,6 +1239,10 @@ TEST_F(config_file_folder, files_far_past_the_bounds_go_aside_within_a_small_pea
 // file: the file, and its keys twice, its values once and a node for each.
 TEST_F(config_file_folder, the_largest_settings_read_within_a_small_multiple_of_the_file)
 {
+#ifdef HOST_MEMORY_UNMEASURED
+    GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release and sanitizer trees run it): its shadow "
+                    "grows the resident size by several times what the load touches";
+#endif
     const struct row_t {
         const char* name;
         std::string text;
