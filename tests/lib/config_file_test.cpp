@@ -1235,6 +1235,14 @@ TEST_F(config_file_folder, files_far_past_the_bounds_go_aside_within_a_small_pea
     }
 }
 
+#if __has_feature(address_sanitizer)
+// The sanitizer puts a redzone beside each block the load makes, three a
+// setting: about a third more for settings of short keys and values.
+constexpr uint64_t file_multiple = 5;
+#else
+constexpr uint64_t file_multiple = 4;
+#endif
+
 // The largest settings a file holds read within a small multiple of the
 // file: the file, and its keys twice, its values once and a node for each.
 TEST_F(config_file_folder, the_largest_settings_read_within_a_small_multiple_of_the_file)
@@ -1260,7 +1268,7 @@ TEST_F(config_file_folder, the_largest_settings_read_within_a_small_multiple_of_
         bool loaded = false;
         const uint64_t growth = host_memory::peak_growth([&] { loaded = config.load(file.c_str()); });
         EXPECT_TRUE(loaded);
-        EXPECT_LT(growth, 4 * row.text.size());
+        EXPECT_LT(growth, file_multiple * row.text.size());
     }
 }
 
