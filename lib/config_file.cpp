@@ -61,6 +61,28 @@ int32_t read_integer(const char* text, int32_t fallback)
     return value ? int32_t(*value) : fallback;
 }
 
+// The most bytes the value under `key` adds to the saved file: the lines
+// that open and close each object of its key, as if no other value shared
+// them, and its own line, each with the separator after it. The file holds
+// each object once for the values it shares, so their sum and the top-level
+// braces bound its size, whose indentation alone grows with the square of
+// a key's depth.
+uint64_t written_bytes(std::string_view key, std::string_view value)
+{
+    uint64_t bytes = 0;
+    uint64_t indent = 2;
+    for (size_t slash; (slash = key.find('/')) != key.npos; key.remove_prefix(slash + 1), indent += 2) {
+        // indent "name": {\n   and, after its members,   \n indent },\n
+        bytes += indent + json_escaped_length(key.substr(0, slash)) + 4;
+        bytes += 1 + indent + 3;
+    }
+    // indent "leaf": "value",\n
+    return bytes + indent + json_escaped_length(key) + 2 + json_escaped_length(value) + 2;
+}
+
+// "{\n" and, after the members, "\n}".
+constexpr uint64_t frame_bytes = 4;
+
 // The file that a save of an earlier build kept beside the settings while
 // it wrote them in place; a save cut short there leaves only this whole.
 std::filesystem::path backup_path(const text_t& file_path)
@@ -226,7 +248,7 @@ bool read_whole(int file, std::vector<uint8_t>& data)
 // The whole file at `path`, into the bounded buffer `bytes`, and the file
 // that was read: a file that gives no document is set aside only while it
 // is still the one at the path. Something there that cannot be read (a
-// folder of that name, a file past the buffer's most) is unreadable.
+// folder of that name, a file past the most bytes) is unreadable.
 settings_read_t read_settings(const std::string& path, zul::safe_buffer_t& bytes)
 {
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -238,7 +260,9 @@ settings_read_t read_settings(const std::string& path, zul::safe_buffer_t& bytes
         return there ? settings_read_t{read_t::unreadable, *there} : settings_read_t{};
     }
     settings_read_t result{read_t::unreadable, found_file(status)};
-    if (S_ISREG(status.st_mode) && uint64_t(status.st_size) <= zul::safe_buffer_t::max_chunk) {
+    // A file past the most bytes is damaged whatever it holds: it is not
+    // read, so that no size of file makes a start hold more than that.
+    if (S_ISREG(status.st_mode) && uint64_t(status.st_size) <= config_file_t::most_file_bytes) {
         std::vector<uint8_t> data(size_t(status.st_size));
         if (read_whole(file, data)) {
             bytes = zul::safe_buffer_t(std::move(data));
@@ -289,10 +313,32 @@ config_file_t::~config_file_t()
         save();
 }
 
+void config_file_t::extent_t::add(std::string_view key, std::string_view value)
+{
+    ++values;
+    key_characters += key.size();
+    file_bytes += written_bytes(key, value);
+}
+
+void config_file_t::extent_t::remove(std::string_view key, std::string_view value)
+{
+    --values;
+    key_characters -= key.size();
+    file_bytes -= written_bytes(key, value);
+}
+
+bool config_file_t::extent_t::within() const
+{
+    return values <= most_values && key_characters <= most_key_characters &&
+           file_bytes <= most_file_bytes - frame_bytes;
+}
+
 void config_file_t::reset_to_fresh()
 {
     values.clear();
     values.emplace(version_key, std::pair(text_t(version_key), text_t(current_version)));
+    extent = {};
+    extent.add(version_key, current_version);
 }
 
 const text_t* config_file_t::find_value(const char* section, const char* name) const
@@ -344,9 +390,18 @@ void config_file_t::store(const char* section, const char* name, const char* val
     // A file holding it would not be read back.
     if (key.size() > longest_key)
         return;
-    auto& entry = values[lowered(key)];
+    text_t folded = lowered(key);
+    const auto found = values.find(folded);
+    extent_t after = extent;
+    if (found != values.end())
+        after.remove(found->second.first, found->second.second);
+    after.add(key, value);
+    if (!after.within())
+        return;
+    auto& entry = found != values.end() ? found->second : values[std::move(folded)];
     entry.first = std::move(key);
     entry.second.assign(value);
+    extent = after;
     mark_changed();
 }
 
@@ -367,8 +422,11 @@ void config_file_t::set_bool(const char* section, const char* name, bool value)
 
 bool config_file_t::remove(const char* section, const char* name)
 {
-    if (values.erase(lowered(join_key(section, name))) == 0)
+    const auto found = values.find(lowered(join_key(section, name)));
+    if (found == values.end())
         return false;
+    extent.remove(found->second.first, found->second.second);
+    values.erase(found);
     mark_changed();
     return true;
 }
@@ -414,21 +472,21 @@ bool config_file_t::load(const char* path)
     // to its backup and writing the new one leaves only the backup, or a
     // damaged or empty file beside it.
     values_t recovered;
-    try {
-        bytes.load_file(backup_path(file_path).string());
-        flatten(bytes, recovered);
-    } catch (const zul::file_error_t&) {
+    extent_t recovered_extent;
+    if (read_settings(backup_path(file_path).string(), bytes).outcome != read_t::read)
         return false;
+    try {
+        flatten(bytes, recovered, recovered_extent);
     } catch (const zul::parse_error_t&) {
         return false;
     }
-    accept(recovered);
+    accept(recovered, recovered_extent);
     // Until a save writes it again, the settings live only in the backup.
     mark_changed();
     return true;
 }
 
-void config_file_t::flatten(const zul::safe_buffer_t& bytes, values_t& into)
+void config_file_t::flatten(const zul::safe_buffer_t& bytes, values_t& into, extent_t& extent)
 {
     json_reader_t reader(reinterpret_cast<const char*>(bytes.data()), size_t(bytes.size()));
     reader.begin_document();
@@ -439,8 +497,12 @@ void config_file_t::flatten(const zul::safe_buffer_t& bytes, values_t& into)
     // Each value is held under its whole key, twice (as written and
     // lower-cased), while the file names an object's path once for all its
     // members: bounding the keys, each and together, bounds what a short
-    // file of long paths makes the document hold.
-    size_t key_characters = 0;
+    // file of long paths makes the document hold. Each setting read, held
+    // or not, costs a key built, and each held one a node of the document:
+    // their count is bounded too. And the file that the settings held save
+    // must read back, whose objects are written with two blanks a level.
+    size_t members = 0;
+    extent = {};
     for (;;) {
         switch (reader.type) {
         case json_item_t::end:
@@ -453,17 +515,24 @@ void config_file_t::flatten(const zul::safe_buffer_t& bytes, values_t& into)
             levels.pop_back();
             break;
         case json_item_t::string: {
+            if (++members > most_values)
+                throw zul::parse_error_t(reader, "More than %u settings", unsigned(most_values));
             if (prefix.size() + reader.name.size() > longest_key)
                 throw zul::parse_error_t(reader, "Key longer than %u characters", unsigned(longest_key));
             text_t key = prefix + reader.name;
             text_t folded = lowered(key);
-            const size_t size = key.size();
             // Of two members that differ only in case, the first one counts.
-            if (into.try_emplace(std::move(folded), std::move(key), reader.text).second) {
-                key_characters += size;
-                if (key_characters > most_key_characters)
+            // The value moves into the document: the reader's next string
+            // starts afresh.
+            const auto [held, inserted] = into.try_emplace(std::move(folded), std::move(key), std::move(reader.text));
+            if (inserted) {
+                extent.add(held->second.first, held->second.second);
+                if (extent.key_characters > most_key_characters)
                     throw zul::parse_error_t(reader, "Keys longer than %u characters together",
                                              unsigned(most_key_characters));
+                if (!extent.within())
+                    throw zul::parse_error_t(reader, "Settings that save more than %u bytes",
+                                             unsigned(most_file_bytes));
             }
             reader.next();
             break;
@@ -483,9 +552,10 @@ void config_file_t::flatten(const zul::safe_buffer_t& bytes, values_t& into)
     }
 }
 
-void config_file_t::accept(values_t& parsed)
+void config_file_t::accept(values_t& parsed, const extent_t& parsed_extent)
 {
     values.swap(parsed);
+    extent = parsed_extent;
     const auto version = values.find(version_key);
     if (version != values.end() && version->second.second == current_version) {
         changed_.store(false, std::memory_order_release);
@@ -500,13 +570,14 @@ bool config_file_t::parse(const zul::safe_buffer_t& bytes)
 {
     std::lock_guard guard(lock);
     values_t parsed;
+    extent_t parsed_extent;
     try {
-        flatten(bytes, parsed);
+        flatten(bytes, parsed, parsed_extent);
     } catch (const zul::parse_error_t&) {
         reset_to_fresh();
         return false;
     }
-    accept(parsed);
+    accept(parsed, parsed_extent);
     return true;
 }
 
@@ -612,6 +683,8 @@ bool config_file_t::remove_config(uint32_t config_id)
         ++last;
     if (first == last)
         return false;
+    for (auto it = first; it != last; ++it)
+        extent.remove(it->second.first, it->second.second);
     values.erase(first, last);
     mark_changed();
     return true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,13 +42,20 @@ public:
     bool get_bool(const char* section, const char* name, bool fallback) const;
 
     // The most characters of one key (section, '/', name), as in the
-    // emulated registry, and of all the keys of a file together, far beyond
-    // what the program's own settings reach: a file past either is damaged.
+    // emulated registry, and of all the keys of a file together; the most
+    // settings a file holds (its string members, case twins counted); the
+    // most bytes of the file, and of the file the settings it holds would
+    // save, counted as if no two settings shared an object. All are far
+    // beyond what the program's own settings reach: a file past any of them
+    // is damaged, and one past the most bytes is not read at all.
     static constexpr size_t longest_key = 4096;
     static constexpr size_t most_key_characters = size_t(16) << 20;
+    static constexpr size_t most_values = size_t(1) << 16;
+    static constexpr uint64_t most_file_bytes = uint64_t(32) << 20;
 
-    // Setters with a null or empty section, or a key longer than
-    // `longest_key`, do nothing.
+    // Setters with a null or empty section, or a change that would take the
+    // document past a bound of the file it saves, do nothing: no save
+    // writes a file that the next load sets aside.
     void set_string(const char* section, const char* name, const char* value);
     void set_int(const char* section, const char* name, int32_t value);
     void set_hex(const char* section, const char* name, uint32_t value);
@@ -97,12 +105,27 @@ private:
     // Lower-cased key -> (key as last written, value).
     using values_t = std::map<zul::string_t<char>, std::pair<zul::string_t<char>, zul::string_t<char>>>;
 
+    // What held values take of the bounds of a file, counted as each value
+    // comes and goes, so that a change past them is refused before it is
+    // made.
+    struct extent_t {
+        size_t values = 0;
+        size_t key_characters = 0;
+        // The most bytes the values add to the saved file.
+        uint64_t file_bytes = 0;
+
+        void add(std::string_view key, std::string_view value);
+        void remove(std::string_view key, std::string_view value);
+        bool within() const;
+    };
+
     const zul::string_t<char>* find_value(const char* section, const char* name) const;
     void store(const char* section, const char* name, const char* value);
-    // The values of a settings text; `zul::parse_error_t` when it is damaged.
-    static void flatten(const zul::safe_buffer_t& bytes, values_t& into);
+    // The values of a settings text and what they take of the bounds;
+    // `zul::parse_error_t` when it is damaged.
+    static void flatten(const zul::safe_buffer_t& bytes, values_t& into, extent_t& extent);
     // Takes parsed values, or the fresh document when their version is not ours.
-    void accept(values_t& parsed);
+    void accept(values_t& parsed, const extent_t& parsed_extent);
     void reset_to_fresh();
     void mark_changed() { changed_.store(true, std::memory_order_release); }
 
@@ -115,6 +138,7 @@ private:
     // the one serialised last; setters do not wait for it.
     std::mutex save_lock;
     values_t values;
+    extent_t extent;
 };
 
 // A locked view of one section of a settings document: the document's lock is

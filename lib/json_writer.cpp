@@ -2,7 +2,16 @@
 
 namespace {
 
-void append_unicode_escape(zul::string_t<char>& out, uint32_t unit)
+// Where an escaped text goes: the text itself, or only its length, so that
+// the length a text will take is known without writing it.
+struct escaped_length_t {
+    size_t length = 0;
+    void append(const char*, size_t count) { length += count; }
+    void push_back(char) { ++length; }
+};
+
+template <class Out>
+void append_unicode_escape(Out& out, uint32_t unit)
 {
     static constexpr char hex_digits[] = "0123456789abcdef";
     const char escape[6] = {'\\', 'u', hex_digits[(unit >> 12) & 15], hex_digits[(unit >> 8) & 15],
@@ -13,7 +22,8 @@ void append_unicode_escape(zul::string_t<char>& out, uint32_t unit)
 // A malformed byte B (80h-FFh) is written as \u(DC00h + B).
 constexpr uint32_t raw_byte_escape = 0xDC00;
 
-void append_code_point(zul::string_t<char>& out, uint32_t c)
+template <class Out>
+void append_code_point(Out& out, uint32_t c)
 {
     switch (c) {
     case '"': out.append("\\\"", 2); return;
@@ -64,7 +74,8 @@ int sequence_length(const unsigned char* p, const unsigned char* end)
     return length;
 }
 
-void append_escaped(zul::string_t<char>& out, std::string_view text)
+template <class Out>
+void append_escaped(Out& out, std::string_view text)
 {
     out.push_back('"');
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -100,6 +111,13 @@ zul::string_t<char> json_escape(std::string_view text)
     zul::string_t<char> out;
     append_escaped(out, text);
     return out;
+}
+
+size_t json_escaped_length(std::string_view text)
+{
+    escaped_length_t out;
+    append_escaped(out, text);
+    return out.length;
 }
 
 void json_writer_t::begin_item(const char* name)

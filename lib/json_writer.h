@@ -2,6 +2,7 @@
 
 #include "lib/string.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +16,8 @@
 // surrogate DC00h + byte, which json_reader_t reads back as that byte. So
 // every text reads back byte for byte, and two texts never write as one.
 zul::string_t<char> json_escape(std::string_view text);
+// The length of `json_escape(text)`, without building it.
+size_t json_escaped_length(std::string_view text);
 
 // Builds indented JSON text in memory: nested objects whose members are
 // strings, two blanks per level, one member per line, no trailing commas.

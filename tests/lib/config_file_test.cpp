@@ -4,10 +4,13 @@
 #include "lib/safe_buffer.h"
 #include "tests/lib/disk_flushes.h"
 #include "tests/lib/stopped_process.h"
+#include "tests/windows/host_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,20 +35,35 @@
 
 // A load that found no document goes to set the file aside by locking its
 // folder, and by a rename that replaces nothing: a test runs another
-// process's work at that instant, once.
+// process's work at that instant (`before`, at the first of the two, or
+// `at_rename`, once the keep has looked at the path), once.
 namespace keeps {
 inline std::function<void()> before;
-void hold()
+inline std::function<void()> at_rename;
+void hold(std::function<void()>& hook)
 {
-    if (std::function<void()> run = std::exchange(before, nullptr))
+    if (std::function<void()> run = std::exchange(hook, nullptr))
         run();
 }
+
+// A save on a thread marked `racing` tells, through `race`, when it finds
+// the folder locked (1) before it waits for the lock.
+inline thread_local bool racing = false;
+inline std::atomic<int> race{0};
 } // namespace keeps
 
 extern "C" int flock(int descriptor, int operation)
 {
     static auto* const next = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
-    keeps::hold();
+    keeps::hold(keeps::before);
+    if (keeps::racing && operation == LOCK_EX) {
+        if (next(descriptor, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == EWOULDBLOCK) {
+            keeps::race = 1;
+            keeps::race.notify_all();
+        }
+    }
     return next(descriptor, operation);
 }
 
@@ -52,7 +71,8 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
 {
     static auto* const next =
         reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned int)>(dlsym(RTLD_NEXT, "renameat2"));
-    keeps::hold();
+    keeps::hold(keeps::before);
+    keeps::hold(keeps::at_rename);
     return next(from_folder, from, to_folder, to, flags);
 }
 
@@ -85,6 +105,103 @@ void write_file(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+constexpr size_t longest = config_file_t::longest_key;
+
+// A settings text whose keys come to `total` characters together,
+// "global/version" counted, all of the longest but the last, in one object
+// of a name nearly as long; `twin` adds the case twin of the first, which
+// the document does not hold.
+std::string keys_together(size_t total, bool twin)
+{
+    const size_t prefix = longest - 96;
+    std::string text = R"({"global": {"version": "4"}, ")" + std::string(prefix - 1, 'o') + "\": {";
+    size_t left = total - std::string_view("global/version").size();
+    for (size_t n = 0; left > 0; ++n) {
+        const size_t key = std::min(left, longest);
+        left -= key;
+        text += zul::string_t<char>().format("\"k%0*zu\": \"\",", int(key - prefix - 1), n);
+    }
+    if (twin)
+        text += zul::string_t<char>().format("\"K%0*zu\": \"\",", 95, size_t(0));
+    text.back() = '}';
+    return text + "}";
+}
+
+// Writes a settings text of `count` settings, "global/version" counted, the
+// others top-level keys of a 'k' and `digits` digits; `twin` makes the last
+// the case twin of the first. The keys are counted out in place: the
+// largest text has 20 million of them.
+void write_settings(std::ostream& out, size_t count, int digits, bool twin)
+{
+    out << R"({"global": {"version": "4"})";
+    std::string member = ",\"k" + std::string(size_t(digits), '0') + "\":\"\"";
+    const size_t last_digit = size_t(digits) + 2;
+    std::string chunk;
+    for (size_t n = 1; n < count; ++n) {
+        for (size_t d = last_digit; ++member[d] > '9'; --d)
+            member[d] = '0';
+        if (twin && n == 1)
+            chunk += ",\"K" + member.substr(3);
+        chunk += member;
+        if (chunk.size() >= (size_t(1) << 20)) {
+            out << chunk;
+            chunk.clear();
+        }
+    }
+    out << chunk << "}";
+}
+
+std::string settings_text(size_t count, bool twin)
+{
+    std::ostringstream out;
+    write_settings(out, twin ? count - 1 : count, 6, twin);
+    return out.str();
+}
+
+// `leaves` settings in one object `depth` levels deep: a text of kilobytes
+// whose file, two blanks a level on every line of its objects, takes
+// megabytes.
+std::string deep_settings(size_t depth, size_t leaves)
+{
+    std::string text = R"({"global": {"version": "4"}, )";
+    for (size_t level = 0; level < depth; ++level)
+        text += R"("a": {)";
+    for (size_t n = 0; n < leaves; ++n)
+        text += zul::string_t<char>().format("\"x%zu\": \"\",", n);
+    return text + std::string(depth, '}') + "}";
+}
+
+// The settings text of the longest value a document holds.
+std::string longest_value_text()
+{
+    config_file_t config;
+    config_section_t view(config);
+    size_t held = config_file_t::most_file_bytes - 4096, past = config_file_t::most_file_bytes;
+    while (past - held > 1) {
+        const size_t size = held + (past - held) / 2;
+        view.set_string("big", std::string(size, 'v').c_str());
+        const char* value = view.get_string("big", "");
+        (strlen(value) == size ? held : past) = size;
+    }
+    view.set_string("big", std::string(held, 'v').c_str());
+    return json_of(config);
+}
+
+// The settings text of the most settings, whose keys come to nearly the
+// most characters together, with values as long as the file's bytes allow.
+std::string most_settings_text()
+{
+    // Keys of 256 characters, "global/" and the name.
+    const auto name = [](size_t n) { return zul::string_t<char>().format("%0249zu", n); };
+    config_file_t config;
+    config_section_t view(config);
+    const std::string value(200, 'v');
+    for (size_t n = 1; n < config_file_t::most_values; ++n)
+        view.set_string(name(n).c_str(), value.c_str());
+    EXPECT_NE(view.get_string(name(config_file_t::most_values - 1).c_str(), nullptr), nullptr);
+    return json_of(config);
+}
+
 class config_file_folder : public ::testing::Test {
 protected:
     void SetUp() override
@@ -98,6 +215,7 @@ protected:
     void TearDown() override
     {
         keeps::before = nullptr;
+        keeps::at_rename = nullptr;
         disk_flushes::before = nullptr;
         disk_flushes::failing = nullptr;
         fs::remove_all(folder);
@@ -355,32 +473,14 @@ TEST(config_file, damaged_text_gives_the_fresh_document_and_keeps_the_flag)
 // together, since the document holds each value under its whole key while
 // the file names an object's path once for all its members: a file past
 // either is damaged. A setter stores no key that a file could not hold.
-TEST(config_file, keys_past_their_bounds_make_the_file_damaged)
+TEST(config_file, texts_past_their_bounds_are_damaged)
 {
-    constexpr size_t longest = config_file_t::longest_key;
     const std::string start = R"({"global": {"version": "4"}, ")";
     // The key "<outer>/<inner>" of `outer` and `inner` characters.
     const auto nested = [&](size_t outer, size_t inner) {
         return start + std::string(outer, 'o') + R"(": {")" + std::string(inner, 'i') + R"(": "v"}})";
     };
-    // Keys of `total` characters together, "global/version" counted, all
-    // of the longest but the last; `twin` adds the case twin of the first,
-    // which the document does not hold.
-    const auto together = [&](size_t total, bool twin) {
-        const size_t prefix = longest - 96;
-        std::string text = start + std::string(prefix - 1, 'o') + "\": {";
-        size_t left = total - std::string_view("global/version").size();
-        for (size_t n = 0; left > 0; ++n) {
-            const size_t key = std::min(left, longest);
-            left -= key;
-            text += zul::string_t<char>().format("\"k%0*zu\": \"\",", int(key - prefix - 1), n);
-        }
-        if (twin)
-            text += zul::string_t<char>().format("\"K%0*zu\": \"\",", 95, size_t(0));
-        text.back() = '}';
-        return text + "}";
-    };
-    const size_t most = config_file_t::most_key_characters;
+    const size_t most = config_file_t::most_key_characters, most_values = config_file_t::most_values;
     const struct row_t {
         const char* name;
         std::string text;
@@ -391,9 +491,15 @@ TEST(config_file, keys_past_their_bounds_make_the_file_damaged)
         {"an empty name ending a key of the longest", nested(longest - 1, 0), true},
         {"an object whose every key would pass it", start + std::string(longest, 'o') + R"(": {}})", false},
         {"an object path of 100,000 characters", nested(100000, 1), false},
-        {"keys of the most together", together(most, false), true},
-        {"keys past it", together(most + 1, false), false},
-        {"a case twin past it, not held", together(most, true), true},
+        {"keys of the most together", keys_together(most, false), true},
+        {"keys past it", keys_together(most + 1, false), false},
+        {"a case twin past it, not held", keys_together(most, true), true},
+        {"the most settings", settings_text(most_values, false), true},
+        {"settings past them", settings_text(most_values + 1, false), false},
+        {"settings past them with a case twin, counted", settings_text(most_values + 1, true), false},
+        // Each of these saves a file of about 8 MB.
+        {"deep settings that save the most bytes", deep_settings(2000, 4), true},
+        {"deep settings that would save more", deep_settings(2000, 5), false},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.name);
@@ -401,8 +507,14 @@ TEST(config_file, keys_past_their_bounds_make_the_file_damaged)
         EXPECT_EQ(parse_text(config, row.text), row.accepted);
         // The damaged text leaves the fresh document, the accepted one all
         // its keys.
-        const bool fresh = json_of(config) == "{\n  \"global\": {\n    \"version\": \"4\"\n  }\n}";
+        const std::string saved = json_of(config);
+        const bool fresh = saved == "{\n  \"global\": {\n    \"version\": \"4\"\n  }\n}";
         EXPECT_EQ(fresh, !row.accepted);
+        // What an accepted text holds saves a file that reads back.
+        EXPECT_LE(saved.size(), config_file_t::most_file_bytes);
+        config_file_t copy;
+        EXPECT_TRUE(parse_text(copy, saved));
+        EXPECT_EQ(json_of(copy), saved);
     }
 
     config_file_t config;
@@ -1038,6 +1150,183 @@ TEST_F(config_file_folder, setters_on_threads_during_saves_lose_nothing)
     for (int t = 0; t < writers; ++t)
         for (int i = 0; i < values_each; ++i)
             ASSERT_EQ(view.get_int(zul::string_t<char>().format("t%d/%d", t, i).c_str(), -1), i) << t << "/" << i;
+}
+
+// A file of the most bytes reads; one byte more is damaged whatever it
+// holds and goes aside whole.
+TEST_F(config_file_folder, a_file_past_the_most_bytes_is_damaged)
+{
+    const std::string text = R"({"global": {"version": "4", "installpath": "/games"}})";
+    const std::string blanks(config_file_t::most_file_bytes - text.size(), ' ');
+    write_file(file, text + blanks);
+    EXPECT_EQ(reloaded("installpath"), "/games");
+
+    write_file(file, text + blanks + " ");
+    config_file_t config;
+    EXPECT_FALSE(config.load(file.c_str()));
+    EXPECT_EQ(config.kept_damaged_copy(), file.string() + ".bad");
+    EXPECT_TRUE(read_file(config.kept_damaged_copy().c_str()) == text + blanks + " ");
+    EXPECT_STREQ(config_section_t(config).get_string("installpath", nullptr), nullptr);
+}
+
+// Files far past the bounds, as a user's tools or a damaged disk may leave:
+// a start sets each aside holding a small multiple of what it reads, the
+// largest file not read at all.
+TEST_F(config_file_folder, files_far_past_the_bounds_go_aside_within_a_small_peak)
+{
+#ifdef HOST_MEMORY_UNMEASURED
+    GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release and sanitizer trees run it): its shadow "
+                    "grows the resident size by several times what the load touches";
+#endif
+    const struct row_t {
+        const char* name;
+        std::function<void(std::ostream&)> write;
+    } rows[] = {
+        {"1.9 million keys of 8 characters, within the keys' bounds (26.6 MB)",
+         [](std::ostream& out) { write_settings(out, 1900000, 7, false); }},
+        {"20 million keys (300 MB)", [](std::ostream& out) { write_settings(out, 20000000, 8, false); }},
+        {"one value of 256 Mi characters",
+         [](std::ostream& out) {
+             out << R"({"global": {"version": "4", "big": ")";
+             const std::string piece(size_t(1) << 20, 'v');
+             for (int n = 0; n < 256; ++n)
+                 out << piece;
+             out << R"("}})";
+         }},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(file.string() + ".bad");
+        {
+            std::ofstream out(file, std::ios::binary);
+            row.write(out);
+        }
+        const uintmax_t size = fs::file_size(file);
+        config_file_t config;
+        bool loaded = true;
+        const uint64_t growth = host_memory::peak_growth([&] { loaded = config.load(file.c_str()); });
+        EXPECT_FALSE(loaded);
+        EXPECT_LT(growth, uint64_t(200) << 20);
+        EXPECT_EQ(config.kept_damaged_copy(), file.string() + ".bad");
+        std::error_code error;
+        EXPECT_EQ(fs::file_size(file.string() + ".bad", error), size);
+    }
+}
+
+#if __has_feature(address_sanitizer)
+// The sanitizer puts a redzone beside each block the load makes, three a
+// setting: about a third more for settings of short keys and values.
+constexpr uint64_t file_multiple = 5;
+#else
+constexpr uint64_t file_multiple = 4;
+#endif
+
+// The largest settings a file holds read within a small multiple of the
+// file: the file, and its keys twice, its values once and a node for each.
+TEST_F(config_file_folder, the_largest_settings_read_within_a_small_multiple_of_the_file)
+{
+#ifdef HOST_MEMORY_UNMEASURED
+    GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release and sanitizer trees run it): its shadow "
+                    "grows the resident size by several times what the load touches";
+#endif
+    const struct row_t {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"one value of nearly the most bytes", longest_value_text()},
+        {"the most settings, their keys of nearly the most characters", most_settings_text()},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_file(file, row.text);
+        // What making the text freed goes back to the host, so that the
+        // load's own peak shows.
+        malloc_trim(0);
+        config_file_t config;
+        bool loaded = false;
+        const uint64_t growth = host_memory::peak_growth([&] { loaded = config.load(file.c_str()); });
+        EXPECT_TRUE(loaded);
+        EXPECT_LT(growth, file_multiple * row.text.size());
+    }
+}
+
+// A game's launch adds its keys over settings at a bound: it keeps none of
+// them, as a key too long is not kept, and leaves the document unmarked; a
+// change of a held value within the bounds is kept. The save then writes a
+// file that the next start reads, holding all it held.
+TEST_F(config_file_folder, a_launch_over_settings_at_their_bounds_saves_a_file_that_reads)
+{
+    const struct row_t {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"keys of the most characters together", keys_together(config_file_t::most_key_characters, false)},
+        {"the most settings", settings_text(config_file_t::most_values, false)},
+        {"settings that save the most bytes", longest_value_text()},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_file(file, row.text);
+        config_file_t config;
+        ASSERT_TRUE(config.load(file.c_str()));
+        const std::string held = json_of(config);
+        {
+            config_section_t game(config, "0000abcd");
+            game.set_string("window/scale", "2");
+            game.set_int("volume", 80);
+            config_section_t global(config);
+            global.set_string("lastvariant/game.ico", "Full install");
+            global.set_string("lasticon", "game.ico");
+        }
+        EXPECT_FALSE(config.changed());
+        EXPECT_TRUE(json_of(config) == held);
+        config_section_t(config).set_string("VERSION", "4");
+        EXPECT_TRUE(config.changed());
+        ASSERT_TRUE(config.save());
+
+        config_file_t next;
+        EXPECT_TRUE(next.load(file.c_str()));
+        EXPECT_EQ(std::string(next.kept_damaged_copy()), "");
+        EXPECT_STREQ(config_section_t(next).get_string("lasticon", nullptr), nullptr);
+        EXPECT_EQ(std::string(config_section_t(next).get_string("version", "")), "4");
+    }
+}
+
+// One run sets aside the damaged file it read while another run, which read
+// the settings before they were damaged, saves over the path. The keep holds
+// the folder's lock from its look at the path to its rename, and a save
+// renames under that lock: the save waits, so the keep moves the damaged
+// text, not the save's settings, and the save's settings stay at the path.
+TEST_F(config_file_folder, a_save_beside_a_keep_aside_waits_for_it)
+{
+    write_file(file, R"({"global": {"version": "4"}})");
+    config_file_t saving;
+    ASSERT_TRUE(saving.load(file.c_str()));
+    config_section_t(saving).set_string("by", "the saving run");
+    const std::string damaged = "{\"global\": {\"vers";
+    write_file(file, damaged);
+
+    keeps::race = 0;
+    std::thread racer;
+    // The keep goes on once the save has found the folder locked, or once
+    // it has saved.
+    keeps::at_rename = [&] {
+        racer = std::thread([&] {
+            keeps::racing = true;
+            EXPECT_TRUE(saving.save());
+            keeps::race = 2;
+            keeps::race.notify_all();
+        });
+        keeps::race.wait(0);
+    };
+    config_file_t keeping;
+    EXPECT_FALSE(keeping.load(file.c_str()));
+    racer.join();
+    EXPECT_EQ(keeps::race.load(), 2);
+    EXPECT_EQ(keeping.kept_damaged_copy(), file.string() + ".bad");
+    EXPECT_EQ(read_file(file.string() + ".bad"), damaged);
+    EXPECT_EQ(reloaded("by"), "the saving run");
+    EXPECT_EQ(names(), (std::vector<std::string>{"config.json", "config.json.bad"}));
 }
 
 } // namespace
