@@ -9,6 +9,8 @@
 #include "cpu/i386.h"
 #include "board/system.h"
 
+#include <algorithm>
+
 namespace windows {
 
 void windows_process_t::close_thread_windows(const live_handle_t<thread_t>& ending)
@@ -84,27 +86,49 @@ uint32_t windows_process_t::thread_cleanup()
     owner->remove_ready_thread(ending.handle());
     ending->release(ending.handle());
     calling_thread.reset();
-    if (!stopping)
-        owner->request_switch("Thread cleanup", 1);
+    if (stopping)
+        return 0;
+    // The process ends with its last thread, as after ExitProcess. Ended
+    // from another process, it ends once that one's call has left it.
+    if (!has_program_threads() && owner->running_process.object() == object)
+        owner->terminate_process(own_process());
+    owner->request_switch("Thread cleanup", 1);
     return 0;
+}
+
+// The timer thread is the environment's, not the program's, and waits for
+// ever.
+bool windows_process_t::has_program_threads() const
+{
+    return std::any_of(threads.begin(), threads.end(),
+                       [this](const live_handle_t<thread_t>& left) { return left.base() != timer_thread.base(); });
 }
 
 // A thread that has ended keeps the code it ended with, and one that has
 // begun to end the code of its ExitThread.
 uint32_t windows_process_t::TerminateThread(uint32_t thread_handle, uint32_t exit_code)
 {
-    handle_base_t* const object = handles->lookup(thread_handle);
-    if (!object || object->type != thread_t::handle_type)
+    // GetCurrentThread's pseudo-handle ends the caller, as a real one does.
+    const live_handle_t<thread_t> target = thread_of(thread_handle);
+    if (!target)
         return 0;
-    auto* const target = static_cast<thread_t*>(object);
     if (target->finished)
         return 1;
+    // Another process's thread ends on its own process's lists.
+    if (windows_process_t* const home = target->process ? target->process->process.get() : nullptr;
+        home && home != this) {
+        const live_handle_t<process_t> process = target->process;
+        home->TerminateThread(target.handle(), exit_code);
+        if (process->process && !process->process->has_program_threads())
+            owner->terminate_process(process);
+        return 1;
+    }
     if (target->exit_stage == thread_t::running)
         target->exit_code = exit_code;
-    const live_handle_t<thread_t> caller = std::exchange(calling_thread, {thread_handle, target});
+    const live_handle_t<thread_t> caller = std::exchange(calling_thread, target);
     thread_cleanup();
     // A thread that ended itself has no caller to come back to.
-    if (caller.object() != target)
+    if (caller.object() != target.object())
         calling_thread = caller;
     return 1;
 }

@@ -491,6 +491,9 @@ public:
     // Unwinds the ending thread's suspended calls, all but the running one;
     // `own` when the CPU holds the ending thread's registers.
     void drop_suspended_calls(const live_handle_t<thread_t>& ending, bool own);
+    // Whether a thread of the program's own is left; a process without one
+    // has ended.
+    bool has_program_threads() const;
 
     // Code that can be suspended below (waits, yields, guest calls, host
     // jobs) may hold host objects across the switch: a dying thread's calls

@@ -152,11 +152,13 @@ uint32_t windows_process_t::SetFocus(uint32_t hWnd)
     return old.handle();
 }
 
+// The capture is the calling thread's own: one that holds none changes
+// nothing, and never waits for the thread that does.
 uint32_t windows_process_t::ReleaseCapture()
 {
-    const live_handle_t<wnd_t> old = owner->thread_capture_window();
-    if (calling_thread)
-        calling_thread->capture_window.reset();
+    if (!calling_thread)
+        return 1;
+    const live_handle_t<wnd_t> old = std::exchange(calling_thread->capture_window, {});
     if (old)
         send_message<false>(old.handle(), wm_capturechanged, 0, 0);
     return 1;

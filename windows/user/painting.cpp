@@ -28,6 +28,8 @@ wintypes::rect_t window_rect(const wnd_t& w) { return outer_edges(w.rect); }
 
 } // namespace
 
+// Every top-level window at once: another thread's repaints its frame on
+// its own thread, unawaited, since that thread may be waiting for this one.
 uint32_t windows_process_t::InvalidateRect(uint32_t hWnd, uint32_t lpRect, uint32_t bErase)
 {
     if (hWnd == 0) {
