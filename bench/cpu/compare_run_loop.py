@@ -41,7 +41,9 @@ def build_cores(bench_core):
 
 
 def run(command, cwd, cores):
-    subprocess.run(command, cwd=cwd, check=True, preexec_fn=lambda: os.sched_setaffinity(0, cores))
+    # The builds' progress goes to standard error, the table alone to standard output.
+    subprocess.run(command, cwd=cwd, check=True, stdout=sys.stderr,
+                   preexec_fn=lambda: os.sched_setaffinity(0, cores))
 
 
 def configured(tree):
@@ -63,7 +65,7 @@ def earlier_source(commit, keep_root):
     if not source.exists():
         keep_root.mkdir(parents=True, exist_ok=True)
         subprocess.run(["git", "worktree", "add", "--detach", str(source), full], cwd=ROOT, check=True,
-                       stdout=subprocess.DEVNULL)
+                       stdout=sys.stderr)
     return full, source
 
 
