@@ -116,6 +116,10 @@ def main():
     finally:
         if not args.keep:
             subprocess.run(["git", "worktree", "remove", "--force", str(source)], cwd=ROOT, check=False)
+            try:
+                keep_root.rmdir()
+            except OSError:  # another kept commit's worktree is still there
+                pass
 
     median = {which: {form: statistics.median(rates) for form, rates in runs.items()}
               for which, runs in samples.items()}
