@@ -107,9 +107,9 @@ stdfs::path installed_copy(const stdfs::path& install, const stdfs::path& resolv
     // looked up among them: one pass over the install folder for any depth.
     std::map<folder_id_t, stdfs::path> copies_by_id;
     int looked_at = 0;
-    for (stdfs::directory_iterator games(install, error), end; !error && games != end; games.increment(error)) {
-        if (++looked_at > most_install_folders)
-            break;
+    for (stdfs::directory_iterator games(install, error), end;
+         !error && games != end && looked_at < most_install_folders; games.increment(error)) {
+        ++looked_at;
         if (!present) {
             if (same_folder(own_game, games->path()))
                 return games->path() / resolved.filename();
@@ -118,8 +118,9 @@ stdfs::path installed_copy(const stdfs::path& install, const stdfs::path& resolv
         std::error_code copy_error;
         for (stdfs::directory_iterator copies(games->path(), copy_error); !copy_error && copies != end;
              copies.increment(copy_error)) {
+            // The copies met before the bound are still looked up below.
             if (++looked_at > most_install_folders)
-                return {};
+                break;
             struct stat copy_status {};
             if (stat(copies->path().c_str(), &copy_status) == 0 && S_ISDIR(copy_status.st_mode))
                 copies_by_id.emplace(folder_id_t(copy_status.st_dev, copy_status.st_ino), copies->path());
