@@ -201,6 +201,8 @@ public:
     void upgrade_verify_begin(const std::filesystem::path& folder, const std::filesystem::path& installer_folder);
     void add_verify_next();
     bool add_verify_rename_path(install_verifier_t::found_t& record);
+    // Asks whether a copy of `variant` already installed is overwritten: 0 yes.
+    void ask_overwrite_game(const variant_ref_t& variant, std::function<void(int)> answer);
     void add_verify_done();
     // A game found inside the new copy, which stays where it is, whose game
     // another process holds: its move waits until the new copy's

@@ -79,6 +79,15 @@ bool frontend_t::moves_later(const install_verifier_t::found_t& record) const
                verifier->cleanup.end();
 }
 
+void frontend_t::ask_overwrite_game(const variant_ref_t& variant, std::function<void(int)> answer)
+{
+    const std::string text = "Another copy of the game:\n\n" + std::string(variant.display_name("; ")) +
+                             "\n\nis already installed. Do you wish to overwrite it?";
+    message_box("OVERWRITE EXISTING GAME?", text.c_str(), "*_O_*verwrite", 'o', "*_D_*o Not Copy", 'd',
+                std::move(answer));
+    set_screen(state_blank);
+}
+
 bool frontend_t::add_verify_rename_path(install_verifier_t::found_t& record)
 {
     if (!take_game(moving, record.target_path)) {
@@ -94,22 +103,18 @@ bool frontend_t::add_verify_rename_path(install_verifier_t::found_t& record)
         return false;
     }
     if (present(record.target_path)) {
-        const std::string text = "Another copy of the game:\n\n" + std::string(record.variant.display_name("; ")) +
-                                 "\n\nis already installed. Do you wish to overwrite it?";
-        message_box("OVERWRITE EXISTING GAME?", text.c_str(), "*_O_*verwrite", 'o', "*_D_*o Not Copy", 'd',
-                    [this](int answer) {
-                        if (!verifier || rename_index >= verifier->found.size())
-                            return;
-                        if (answer == 0) {
-                            const install_verifier_t::found_t& r = verifier->found[rename_index];
-                            remove_installed_copy(folders, r.target_path);
-                            mark_copy_new(r.variant);
-                        } else {
-                            verifier->found.erase(verifier->found.begin() + rename_index);
-                        }
-                        add_verify_next();
-                    });
-        set_screen(state_blank);
+        ask_overwrite_game(record.variant, [this](int answer) {
+            if (!verifier || rename_index >= verifier->found.size())
+                return;
+            if (answer == 0) {
+                const install_verifier_t::found_t& r = verifier->found[rename_index];
+                remove_installed_copy(folders, r.target_path);
+                mark_copy_new(r.variant);
+            } else {
+                verifier->found.erase(verifier->found.begin() + rename_index);
+            }
+            add_verify_next();
+        });
         return false;
     }
     if (move_into_place(record.current_path, record.target_path))
@@ -206,25 +211,22 @@ void frontend_t::add_verify_later_move(size_t count)
         next();
         return;
     }
+    const auto move = [this, record] {
+        if (!move_into_place(record.current_path, record.target_path))
+            later_note += "\n\nError renaming path " + record.current_path + " to " + record.target_path;
+    };
     if (present(record.target_path)) {
-        const std::string text = "Another copy of the game:\n\n" + std::string(record.variant.display_name("; ")) +
-                                 "\n\nis already installed. Do you wish to overwrite it?";
-        message_box("OVERWRITE EXISTING GAME?", text.c_str(), "*_O_*verwrite", 'o', "*_D_*o Not Copy", 'd',
-                    [this, record, next](int answer) {
-                        if (answer == 0) {
-                            remove_installed_copy(folders, record.target_path);
-                            mark_copy_new(record.variant);
-                            if (!move_into_place(record.current_path, record.target_path))
-                                later_note += "\n\nError renaming path " + record.current_path + " to " +
-                                              record.target_path;
-                        }
-                        next();
-                    });
-        set_screen(state_blank);
+        ask_overwrite_game(record.variant, [this, record, move, next](int answer) {
+            if (answer == 0) {
+                remove_installed_copy(folders, record.target_path);
+                mark_copy_new(record.variant);
+                move();
+            }
+            next();
+        });
         return;
     }
-    if (!move_into_place(record.current_path, record.target_path))
-        later_note += "\n\nError renaming path " + record.current_path + " to " + record.target_path;
+    move();
     next();
 }
 
