@@ -1169,15 +1169,20 @@ TEST_F(config_file_folder, a_file_past_the_most_bytes_is_damaged)
     EXPECT_STREQ(config_section_t(config).get_string("installpath", nullptr), nullptr);
 }
 
+#ifdef HOST_MEMORY_UNMEASURED
+#define SKIP_WHERE_RESIDENT_SIZE_UNMEASURED()                                                                    \
+    GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release and sanitizer trees run it): its shadow " \
+                    "grows the resident size by several times what the load touches"
+#else
+#define SKIP_WHERE_RESIDENT_SIZE_UNMEASURED() static_cast<void>(0)
+#endif
+
 // Files far past the bounds, as a user's tools or a damaged disk may leave:
 // a start sets each aside holding a small multiple of what it reads, the
 // largest file not read at all.
 TEST_F(config_file_folder, files_far_past_the_bounds_go_aside_within_a_small_peak)
 {
-#ifdef HOST_MEMORY_UNMEASURED
-    GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release and sanitizer trees run it): its shadow "
-                    "grows the resident size by several times what the load touches";
-#endif
+    SKIP_WHERE_RESIDENT_SIZE_UNMEASURED();
     const struct row_t {
         const char* name;
         std::function<void(std::ostream&)> write;
@@ -1225,10 +1230,7 @@ constexpr uint64_t file_multiple = 4;
 // file: the file, and its keys twice, its values once and a node for each.
 TEST_F(config_file_folder, the_largest_settings_read_within_a_small_multiple_of_the_file)
 {
-#ifdef HOST_MEMORY_UNMEASURED
-    GTEST_SKIP() << "needs a tree without ThreadSanitizer (the release and sanitizer trees run it): its shadow "
-                    "grows the resident size by several times what the load touches";
-#endif
+    SKIP_WHERE_RESIDENT_SIZE_UNMEASURED();
     const struct row_t {
         const char* name;
         std::string text;
