@@ -22,18 +22,16 @@ Needs perf, and build/release configured (the script builds bench_cpu
 there); COMMIT's build is made as compare_run_loop.py makes it.
 """
 
-import argparse
 import os
 import random
 import re
-import shlex
 import statistics
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-from compare_run_loop import ROOT, build_bench, build_cores, earlier_source, forms_of, measure
+from compare_run_loop import ROOT, both_builds, build_bench, build_cores, measure, parser_for
 
 ORDER = ROOT / "cpu" / "handler_order.txt"
 TREE = ROOT / "build" / "release"
@@ -106,24 +104,23 @@ def paired_ratio(earlier, current, form, core, pairs):
     return statistics.median(ratios)
 
 
+def host_name():
+    with open("/proc/cpuinfo") as info:
+        for line in info:
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    return "this host"
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("commit")
-    parser.add_argument("--core", type=int, default=13)
+    parser = parser_for(__doc__.splitlines()[0])
     parser.add_argument("--pairs", type=int, default=6)
     parser.add_argument("--tries", type=int, default=6)
-    parser.add_argument("--filter", default="^run_loop/")
-    parser.add_argument("--keep", action="store_true", help="keep the earlier commit's worktree and build")
     args = parser.parse_args()
 
-    cores = build_cores(args.core)
-    keep_root = ROOT / "build" / "compare"
-    full, source = earlier_source(args.commit, keep_root)
-    try:
-        earlier = build_bench(source, source / "build" / "release", cores)
-        current = build_bench(ROOT, TREE, cores)
+    with both_builds(args) as (full, earlier, current, forms):
+        cores = build_cores(args.core)
         inside = interpreter_symbols()
-        forms = [form for form in forms_of(current, args.filter) if form in forms_of(earlier, args.filter)]
         hot = {form: hot_handlers(current, form, args.core, inside) for form in forms}
         command = link_command()
         shuffle = random.Random(1)
@@ -144,17 +141,8 @@ def main():
                 placed += best[1]
                 print(f"{form:<18}{len(new):>3} new handlers, best {best[0]:.3f} of the earlier build's",
                       file=sys.stderr)
-        host = subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"],
-                              capture_output=True, text=True).stdout.strip() or "this host"
-        ORDER.write_text(HEADER.format(commit=full[:12], host=host) + "\n".join(placed) + "\n")
-        subprocess.run(shlex.split(f"cmake --build {TREE} --target bench_cpu"), check=True, stdout=sys.stderr)
-    finally:
-        if not args.keep:
-            subprocess.run(["git", "worktree", "remove", "--force", str(source)], cwd=ROOT, check=False)
-            try:
-                keep_root.rmdir()
-            except OSError:
-                pass
+        ORDER.write_text(HEADER.format(commit=full[:12], host=host_name()) + "\n".join(placed) + "\n")
+        build_bench(ROOT, TREE, cores)
     return 0
 
 

@@ -24,6 +24,7 @@ run it as `taskset -c 0-11,13 bench/cpu/compare_run_loop.py 12056a8e --core
 """
 
 import argparse
+import contextlib
 import json
 import os
 import statistics
@@ -69,6 +70,38 @@ def earlier_source(commit, keep_root):
     return full, source
 
 
+def parser_for(description):
+    """The arguments both comparisons take: the earlier commit, the core, the forms and --keep."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("commit")
+    parser.add_argument("--core", type=int, default=13)
+    parser.add_argument("--filter", default="^run_loop/")
+    parser.add_argument("--keep", action="store_true", help="keep the earlier commit's worktree and build")
+    return parser
+
+
+@contextlib.contextmanager
+def both_builds(args):
+    """Builds bench_cpu of args.commit in a scratch worktree and of this tree
+    (build/release), and yields the commit's full hash, the two programs and
+    the forms both have; the worktree goes afterwards unless --keep."""
+    cores = build_cores(args.core)
+    keep_root = ROOT / "build" / "compare"
+    full, source = earlier_source(args.commit, keep_root)
+    try:
+        earlier = build_bench(source, source / "build" / "release", cores)
+        current = build_bench(ROOT, ROOT / "build" / "release", cores)
+        earlier_forms = forms_of(earlier, args.filter)
+        yield full, earlier, current, [form for form in forms_of(current, args.filter) if form in earlier_forms]
+    finally:
+        if not args.keep:
+            subprocess.run(["git", "worktree", "remove", "--force", str(source)], cwd=ROOT, check=False)
+            try:
+                keep_root.rmdir()
+            except OSError:  # another kept commit's worktree is still there
+                pass
+
+
 def forms_of(program, pattern):
     out = subprocess.run([str(program), "--benchmark_list_tests", "--benchmark_filter=" + pattern], check=True,
                          capture_output=True, text=True).stdout
@@ -88,23 +121,12 @@ def floor_of(form):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("commit")
-    parser.add_argument("--core", type=int, default=13)
+    parser = parser_for(__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--min-time", type=float, default=0.3)
-    parser.add_argument("--filter", default="^run_loop/")
-    parser.add_argument("--keep", action="store_true", help="keep the earlier commit's worktree and build")
     args = parser.parse_args()
 
-    cores = build_cores(args.core)
-    keep_root = ROOT / "build" / "compare"
-    full, source = earlier_source(args.commit, keep_root)
-    try:
-        earlier = build_bench(source, source / "build" / "release", cores)
-        current = build_bench(ROOT, ROOT / "build" / "release", cores)
-        earlier_forms = forms_of(earlier, args.filter)
-        forms = [form for form in forms_of(current, args.filter) if form in earlier_forms]
+    with both_builds(args) as (full, earlier, current, forms):
         samples = {"earlier": {form: [] for form in forms}, "current": {form: [] for form in forms}}
         for round_ in range(args.rounds):
             for index, form in enumerate(forms):
@@ -113,13 +135,6 @@ def main():
                     program = earlier if which == "earlier" else current
                     samples[which][form].append(measure(program, args.core, args.min_time, form))
             print(f"round {round_ + 1}/{args.rounds} done", file=sys.stderr)
-    finally:
-        if not args.keep:
-            subprocess.run(["git", "worktree", "remove", "--force", str(source)], cwd=ROOT, check=False)
-            try:
-                keep_root.rmdir()
-            except OSError:  # another kept commit's worktree is still there
-                pass
 
     median = {which: {form: statistics.median(rates) for form, rates in runs.items()}
               for which, runs in samples.items()}
