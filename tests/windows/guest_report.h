@@ -40,6 +40,13 @@ static inline const char* last_word(const char* line)
             word = at + 1;
     return word;
 }
+/* Whether two texts are the same, byte for byte. */
+static inline int same_text(const char* a, const char* b)
+{
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
 static void write_report(const char* path)
 {
     void* file = CreateFileA(path, 0x40000000, 0, 0, 2, 0x80, 0);

@@ -41,13 +41,6 @@ static const char* way;
 static HANDLE main_thread;
 static HANDLE worker_thread;
 
-static int is(const char* a, const char* b)
-{
-    while (*a && *a == *b)
-        ++a, ++b;
-    return *a == *b;
-}
-
 static HANDLE own_handle(void)
 {
     HANDLE handle = 0;
@@ -92,7 +85,7 @@ static void parent(const char* child_way)
         write_report("C:\\LASTPRNT.TXT");
         ExitProcess(1);
     }
-    if (is(way, "kills")) {
+    if (same_text(way, "kills")) {
         put_field("blocked", WaitForSingleObject(blocked, 10000));
         put_field("answer", TerminateThread(information[1], exit_code));
     }
@@ -113,28 +106,28 @@ DWORD entry(void)
     way = *line ? line + 1 : line;
     if (way[0] == 's' && way[1] == 't')
         parent(last_word(way));
-    if (is(way, "kills"))
+    if (same_text(way, "kills"))
         parent("blocked");
-    if (is(way, "blocked")) {
+    if (same_text(way, "blocked")) {
         HANDLE never = CreateEventA(0, 1, 0, 0);
         SetEvent(CreateEventA(0, 1, 0, "lastthrd blocked"));
         WaitForSingleObject(never, 0xFFFFFFFF);
         went_on();
         return 1;
     }
-    if (is(way, "worker")) {
+    if (same_text(way, "worker")) {
         main_thread = own_handle();
         worker_thread = CreateThread(0, 0, worker, 0, 0, 0);
         ExitThread(exit_code);
     }
     ending();
-    if (is(way, "exit"))
+    if (same_text(way, "exit"))
         ExitThread(exit_code);
-    if (is(way, "self"))
+    if (same_text(way, "self"))
         TerminateThread(GetCurrentThread(), exit_code);
-    if (is(way, "real"))
+    if (same_text(way, "real"))
         TerminateThread(own_handle(), exit_code);
-    if (!is(way, "return"))
+    if (!same_text(way, "return"))
         went_on();
     return exit_code;
 }

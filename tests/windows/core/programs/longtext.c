@@ -39,13 +39,6 @@ __declspec(dllimport) void __stdcall SetLastError(dword_t code);
 #define PAGE_READWRITE 4
 #define HKEY_CURRENT_USER ((void*)0x80000001)
 
-static int same(const char* a, const char* b)
-{
-    while (*a && *a == *b)
-        ++a, ++b;
-    return *a == *b;
-}
-
 void entry(void)
 {
     const char* call = last_word(GetCommandLineA());
@@ -61,37 +54,37 @@ void entry(void)
     void* key = 0;
     dword_t result = 0;
     SetLastError(0);
-    if (same(call, "winexec"))
+    if (same_text(call, "winexec"))
         result = WinExec(text, 1);
-    else if (same(call, "fullpath"))
+    else if (same_text(call, "fullpath"))
         result = GetFullPathNameA(text, sizeof buffer, buffer, &part);
-    else if (same(call, "comparestring"))
+    else if (same_text(call, "comparestring"))
         result = (dword_t)CompareStringA(0x409, 1, text, -1, text, -1);
-    else if (same(call, "lstrcmp"))
+    else if (same_text(call, "lstrcmp"))
         result = (dword_t)lstrcmpA(text, text);
-    else if (same(call, "mcisendstring"))
+    else if (same_text(call, "mcisendstring"))
         result = mciSendStringA(text, 0, 0, 0);
-    else if (same(call, "writeprofile"))
+    else if (same_text(call, "writeprofile"))
         result = (dword_t)WritePrivateProfileStringA("section", "key", text, "LONGTEXT.INI");
-    else if (same(call, "regcreatekey"))
+    else if (same_text(call, "regcreatekey"))
         result = (dword_t)RegCreateKeyExA(HKEY_CURRENT_USER, text, 0, 0, 0, 0xF003F, 0, &key, 0);
-    else if (same(call, "outputdebug"))
+    else if (same_text(call, "outputdebug"))
         OutputDebugStringA(text);
-    else if (same(call, "textout"))
+    else if (same_text(call, "textout"))
         result = (dword_t)TextOutA(GetDC(0), 0, 0, text, length);
-    else if (same(call, "textextent"))
+    else if (same_text(call, "textextent"))
         result = (dword_t)GetTextExtentPoint32A(GetDC(0), text, length, size);
-    else if (same(call, "findwindow"))
+    else if (same_text(call, "findwindow"))
         result = (dword_t)FindWindowA(text, 0) | (dword_t)FindWindowA(0, text);
-    else if (same(call, "lstrlen"))
+    else if (same_text(call, "lstrlen"))
         result = (dword_t)lstrlenA(text);
-    else if (same(call, "createfile"))
+    else if (same_text(call, "createfile"))
         result = (dword_t)CreateFileA(text, 0x80000000, 0, 0, 3, 0x80, 0);
-    else if (same(call, "fileattributes"))
+    else if (same_text(call, "fileattributes"))
         result = GetFileAttributesA(text);
-    else if (same(call, "loadlibrary"))
+    else if (same_text(call, "loadlibrary"))
         result = (dword_t)LoadLibraryA(text);
-    else if (same(call, "getprocaddress"))
+    else if (same_text(call, "getprocaddress"))
         result = (dword_t)GetProcAddress(GetModuleHandleA(0), text);
     put_field("result", result);
     put_field("error", GetLastError());

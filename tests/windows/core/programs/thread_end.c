@@ -73,13 +73,7 @@ static HANDLE child;   /* its child, for the visible rows */
 static volatile DWORD reached;
 static int entries;
 
-static int is(const char* name)
-{
-    const char* a = way;
-    while (*a && *a == *name)
-        ++a, ++name;
-    return *a == *name;
-}
+static int is(const char* name) { return same_text(way, name); }
 
 static DWORD destroys;
 

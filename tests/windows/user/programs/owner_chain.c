@@ -73,13 +73,7 @@ static HANDLE parent_window, child_window;
 /* The case's word. */
 static const char* mode;
 
-static int is(const char* name)
-{
-    const char* at = mode;
-    while (*name && *at == *name)
-        ++at, ++name;
-    return *name == 0 && *at == 0;
-}
+static int is(const char* name) { return same_text(mode, name); }
 static DWORD destroys, first_destroyed = 0xFFFFFFFF, last_destroyed;
 /* The second calls that failed as on a window gone, and the others. */
 static DWORD refused, others;

@@ -54,13 +54,7 @@ static HANDLE worker_thread, popup, main_window;
 static volatile DWORD made, reached;
 static DWORD back_answer = 0xFFFFFFFF;
 
-static int is(const char* name)
-{
-    const char* a = way;
-    while (*a && *a == *name)
-        ++a, ++name;
-    return *a == *name;
-}
+static int is(const char* name) { return same_text(way, name); }
 
 static DWORD __stdcall procedure(HANDLE hwnd, DWORD message, DWORD wparam, DWORD lparam)
 {

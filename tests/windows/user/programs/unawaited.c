@@ -36,13 +36,7 @@ static DWORD changed;
 static DWORD answer;
 static DWORD quick;
 
-static int is(const char* name)
-{
-    const char* a = way;
-    while (*a && *a == *name)
-        ++a, ++name;
-    return *a == *name;
-}
+static int is(const char* name) { return same_text(way, name); }
 
 static DWORD __stdcall procedure(HANDLE hwnd, DWORD message, DWORD wparam, DWORD lparam)
 {
