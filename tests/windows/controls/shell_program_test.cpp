@@ -16,24 +16,19 @@ namespace {
 struct shell_program : program_fixture_t {
     shell_program() : program_fixture_t(VELMOX_PE_FIXTURES) {}
 
-    std::string result_file(const char* name) const
-    {
-        const auto path = output / name;
-        return std::filesystem::exists(path) ? fs_test::read_host_file(path) : "";
-    }
 };
 
 TEST_F(shell_program, shell_calls_start_only_an_emulated_child_and_reads_its_own_version)
 {
     const std::string error = run_program("D:\\C2_SHELL.EXE");
     EXPECT_EQ(error, "");
-    const std::string child = result_file("CHILD.TXT");
+    const std::string child = output_file("CHILD.TXT");
     EXPECT_TRUE(child.ends_with(" alpha")) << child;
     // The document and the URL have no program on C:, so they start
     // nothing and keep CreateProcess's error; the verb "print" fails at
     // once with NO_UI, else after its box, which the program's second
     // thread answers.
-    EXPECT_EQ(result_file("C2SHELL.TXT"),
+    EXPECT_EQ(output_file("C2SHELL.TXT"),
               " child=00000021 error=00000000 process=00000001 wait=00000000"
               " readme=00000000 error=00000002 process=00000000"
               " url=00000000 error=00000002 process=00000000"

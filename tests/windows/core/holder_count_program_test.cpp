@@ -27,8 +27,7 @@ struct holder_count_program_test : program_fixture_t, ::testing::WithParamInterf
 TEST_P(holder_count_program_test, an_object_held_past_sixteen_bits_outlives_its_deletion)
 {
     EXPECT_EQ(run_program((std::string("D:\\HOLDERS.EXE ") + GetParam().argument).c_str()), "");
-    const auto report = output / "HOLDERS.TXT";
-    EXPECT_EQ(std::filesystem::exists(report) ? fs_test::read_host_file(report) : "", GetParam().report);
+    EXPECT_EQ(output_file("HOLDERS.TXT"), GetParam().report);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace windows_test {
@@ -20,12 +19,6 @@ namespace {
 
 struct last_thread_program_test : program_fixture_t, ::testing::WithParamInterface<const char*> {
     last_thread_program_test() : program_fixture_t(VELMOX_PE_FIXTURES) {}
-
-    std::string report(const char* name) const
-    {
-        const auto path = output / name;
-        return std::filesystem::exists(path) ? fs_test::read_host_file(path) : "";
-    }
 };
 
 TEST_P(last_thread_program_test, the_top_program_ends_the_run)
@@ -33,14 +26,14 @@ TEST_P(last_thread_program_test, the_top_program_ends_the_run)
     EXPECT_EQ(run_program((std::string("D:\\LASTTHRD.EXE ") + GetParam()).c_str()), "");
     // The end of the program's own, not the test's limit.
     EXPECT_EQ(machine->state.load(), 3u);
-    EXPECT_EQ(report("LASTTHRD.TXT"), " ending");
+    EXPECT_EQ(output_file("LASTTHRD.TXT"), " ending");
 }
 
 TEST_P(last_thread_program_test, the_parents_wait_on_the_child_ends)
 {
     EXPECT_EQ(run_program((std::string("D:\\LASTTHRD.EXE starts ") + GetParam()).c_str()), "");
-    EXPECT_EQ(report("LASTTHRD.TXT"), " ending");
-    EXPECT_EQ(report("LASTPRNT.TXT"), " process=00000000 thread=00000000 code=0000002a");
+    EXPECT_EQ(output_file("LASTTHRD.TXT"), " ending");
+    EXPECT_EQ(output_file("LASTPRNT.TXT"), " process=00000000 thread=00000000 code=0000002a");
 }
 
 INSTANTIATE_TEST_SUITE_P(rows, last_thread_program_test,
@@ -50,9 +43,9 @@ INSTANTIATE_TEST_SUITE_P(rows, last_thread_program_test,
 TEST_F(last_thread_program_test, a_child_whose_only_thread_its_parent_terminates_ends)
 {
     EXPECT_EQ(run_program("D:\\LASTTHRD.EXE kills"), "");
-    EXPECT_EQ(report("LASTPRNT.TXT"),
+    EXPECT_EQ(output_file("LASTPRNT.TXT"),
               " blocked=00000000 answer=00000001 process=00000000 thread=00000000 code=0000002a");
-    EXPECT_EQ(report("LASTTHRD.TXT"), "");
+    EXPECT_EQ(output_file("LASTTHRD.TXT"), "");
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace windows_test {
@@ -30,8 +29,7 @@ struct thread_end_program_test : program_fixture_t, ::testing::WithParamInterfac
 TEST_P(thread_end_program_test, the_thread_ends_and_its_caller_goes_on)
 {
     EXPECT_EQ(run_program((std::string("D:\\THRDEND.EXE ") + GetParam().argument).c_str()), "");
-    const auto report = output / "THRDEND.TXT";
-    EXPECT_EQ(std::filesystem::exists(report) ? fs_test::read_host_file(report) : "", GetParam().report);
+    EXPECT_EQ(output_file("THRDEND.TXT"), GetParam().report);
 }
 
 constexpr const char* terminated = " answer=00000001 wait=00000000 code=0000002a window=00000000 went on";

@@ -15,11 +15,6 @@ namespace {
 struct ddraw_interfaces_program_test : program_fixture_t {
     ddraw_interfaces_program_test() : program_fixture_t(VELMOX_PE_FIXTURES) {}
 
-    std::string result_file() const
-    {
-        const auto path = output / "X1.TXT";
-        return std::filesystem::exists(path) ? fs_test::read_host_file(path) : "";
-    }
 };
 
 TEST_F(ddraw_interfaces_program_test, creates_queries_and_releases_through_every_vtable)
@@ -28,7 +23,7 @@ TEST_F(ddraw_interfaces_program_test, creates_queries_and_releases_through_every
     EXPECT_EQ(error, "");
     const std::string caps = " caps=00000000 size=0000017c dwCaps=940804c1 esp ok blank=00000000 in-range esp ok";
     const std::string memory = " memory=00000000 total=02000000 free=02000000 esp ok";
-    EXPECT_EQ(result_file(), " create=00000000 createex=00000000 query2=00000000 query4=00000000\r\n"
+    EXPECT_EQ(output_file("X1.TXT"), " create=00000000 createex=00000000 query2=00000000 query4=00000000\r\n"
                              "IDirectDraw" + caps + "\r\n"
                              "IDirectDraw2" + caps + memory + "\r\n"
                              "IDirectDraw4" + caps + memory + "\r\n"
@@ -42,7 +37,7 @@ TEST_F(ddraw_interfaces_program_test, add_ref_has_no_body)
 {
     const std::string error = run_program("D:\\X1.EXE addref");
     EXPECT_NE(error.find("Unimplemented call: IDD_AddRef (called from X1.EXE:"), std::string::npos) << error;
-    EXPECT_EQ(result_file(), "");
+    EXPECT_EQ(output_file("X1.TXT"), "");
 }
 
 } // namespace

@@ -186,7 +186,7 @@ struct draw_roads_program_test : program_fixture_t {
     // screen is dumped and the program let go.
     void poll(timers_t::id_t id)
     {
-        const std::string said = file("X5.TXT");
+        const std::string said = output_file("X5.TXT");
         if (!taken && said.size() >= 6 && said.compare(said.size() - 6, 6, " READY") == 0) {
             taken = true;
             screen = dumped_screen();
@@ -226,11 +226,6 @@ struct draw_roads_program_test : program_fixture_t {
                 return false;
         return true;
     }
-    std::string file(const char* name) const
-    {
-        const auto path = output / name;
-        return std::filesystem::exists(path) ? fs_test::read_host_file(path) : "";
-    }
     // The road's frame; every call of the report must have given 0.
     std::string run_road(const char* road)
     {
@@ -238,11 +233,11 @@ struct draw_roads_program_test : program_fixture_t {
         if (error == "Windows process creation is not built yet")
             return error;
         EXPECT_EQ(error, "") << road;
-        const std::string report = file("X5.TXT");
+        const std::string report = output_file("X5.TXT");
         EXPECT_NE(report, "") << road;
         for (size_t at = report.find('='); at != std::string::npos; at = report.find('=', at + 1))
             EXPECT_EQ(report.substr(at + 1, 8), "00000000") << road << ":" << report;
-        return file("FRAME.RAW");
+        return output_file("FRAME.RAW");
     }
     // How many pixels differ from the clear colour's.
     static size_t drawn(const std::string& frame, uint16_t background)

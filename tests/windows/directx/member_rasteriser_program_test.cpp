@@ -29,7 +29,6 @@ extern "C" {
 
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -120,7 +119,7 @@ struct member_rasteriser_program_test : program_fixture_t {
             while (!busy->all_idle())
                 std::this_thread::yield();
         }
-        const std::string said = file("X6.TXT");
+        const std::string said = output_file("X6.TXT");
         const size_t last = said.rfind(' ');
         const std::string word = last == std::string::npos ? "" : said.substr(last + 1);
         d3_renderer_t* const r = renderer();
@@ -195,11 +194,6 @@ struct member_rasteriser_program_test : program_fixture_t {
             found->second = watched;
         }
     }
-    std::string file(const std::string& name) const
-    {
-        const auto path = output / name;
-        return std::filesystem::exists(path) ? fs_test::read_host_file(path) : "";
-    }
     // Runs the program at a depth, every call of the report giving 0; the
     // scenes' keys, in their order, are `scene_keys`.
     void run_depth(uint32_t bits, const member_scene_t* scenes, const uint64_t* scene_keys, uint32_t count)
@@ -211,8 +205,8 @@ struct member_rasteriser_program_test : program_fixture_t {
             flat.push_back(scenes[n].flat != 0);
         }
         const std::string error = run_program(("D:\\X6.EXE " + std::to_string(bits)).c_str());
-        ASSERT_EQ(error, "") << file("X6.TXT");
-        const std::string report = file("X6.TXT");
+        ASSERT_EQ(error, "") << output_file("X6.TXT");
+        const std::string report = output_file("X6.TXT");
         ASSERT_NE(report.find(" READY"), std::string::npos) << report;
         for (size_t at = report.find('='); at != std::string::npos; at = report.find('=', at + 1))
             EXPECT_EQ(report.substr(at + 1, 8), "00000000") << report;
@@ -233,8 +227,8 @@ struct member_rasteriser_program_test : program_fixture_t {
                 EXPECT_EQ(chosen[n].partner, chosen[n].one_colour) << "scene " << n;
             }
             const std::string letter(1, char('A' + n));
-            const std::string frame = file("FRAME" + letter + ".RAW");
-            const std::string generic = file("GEN" + letter + ".RAW");
+            const std::string frame = output_file("FRAME" + letter + ".RAW");
+            const std::string generic = output_file("GEN" + letter + ".RAW");
             ASSERT_EQ(frame.size(), frame_bytes) << "scene " << n;
             EXPECT_TRUE(frame == generic) << "scene " << n;
             EXPECT_GT(drawn(frame), 640u * 480 / 50) << "scene " << n;

@@ -54,8 +54,7 @@ TEST_P(flood_programs_test, the_guest_gets_its_error_returns_and_the_host_stays_
     const uint64_t growth = host_memory::peak_growth(
         [&] { error = run_program((std::string("D:\\MMFLOOD.EXE ") + GetParam().argument).c_str()); });
     EXPECT_EQ(error, "");
-    const auto report = output / "MMFLOOD.TXT";
-    EXPECT_EQ(std::filesystem::exists(report) ? fs_test::read_host_file(report) : "", GetParam().report);
+    EXPECT_EQ(output_file("MMFLOOD.TXT"), GetParam().report);
     EXPECT_LT(growth, growth_limit) << growth / (1 << 20) << " MiB";
 }
 

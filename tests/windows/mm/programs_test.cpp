@@ -49,11 +49,6 @@ struct programs_test : program_fixture_t {
     }
     std::vector<uint8_t> keys;
 
-    std::string result_file(const char* name) const
-    {
-        const auto path = output / name;
-        return std::filesystem::exists(path) ? fs_test::read_host_file(path) : "";
-    }
 };
 
 TEST_F(programs_test, mmwave_streams_headers_and_counts_timer_ticks)
@@ -62,7 +57,7 @@ TEST_F(programs_test, mmwave_streams_headers_and_counts_timer_ticks)
         SCOPED_TRACE(format);
         const std::string error = run_program((std::string("D:\\MMWAVE.EXE ") + format).c_str());
         EXPECT_EQ(error, "");
-        EXPECT_EQ(result_file("MMWAVE.TXT"),
+        EXPECT_EQ(output_file("MMWAVE.TXT"),
                   " caps=00000000 min=00000001 max=000186a0 begin=00000000 begin11=00000061 end=00000000 sleep ok"
                   " devs=00000001 wavecaps=00000000 VELMOX Driver\r\n"
                   " open=00000000 done=00000008 position=00000000 bytes=00010000 reset=00000000 close=00000000\r\n"
@@ -74,7 +69,7 @@ TEST_F(programs_test, mmdsound_streams_buffers_and_refuses_what_it_cannot_play)
 {
     const std::string error = run_program("D:\\MMDSOUND.EXE");
     EXPECT_EQ(error, "");
-    EXPECT_EQ(result_file("MMDSOUND.TXT"),
+    EXPECT_EQ(output_file("MMDSOUND.TXT"),
               " enumerate=00000000 again=00000000 devices=00000002 create=00000000 level=00000000 play=00000000 status=00000005 cursors ok volume=00000000"
               " pan=00000000 frequency=00000000 rate=00005622 stop=00000000 stopped=00000000\r\n"
               " query=00000000 positions=00000000 refills=00000006 notifyrelease=00000000 release=00000000\r\n"
@@ -102,7 +97,7 @@ TEST_F(programs_test, mmsound_plays_and_walks_a_wav_file)
     EXPECT_EQ(error, "");
     char expected_sum[9];
     std::snprintf(expected_sum, sizeof expected_sum, "%08x", sum);
-    EXPECT_EQ(result_file("MMSOUND.TXT"),
+    EXPECT_EQ(output_file("MMSOUND.TXT"),
               " play=00000001 missing=00000000 stop=00000000 snd=00000001 resource=00000001 numbered=00000001"
               " noresource=00000000\r\n"
               " riff=00000000 riffat=00000008 fmt=00000000 fmtat=00000014 fmtsize=00000010 ascend=00000000"
@@ -206,7 +201,7 @@ TEST_F(mci_program_test, mmmci_plays_a_song_by_strings_and_drives_cd_audio_by_me
     config.audiohw = system_config_t::audio_gmidi;
     const std::string error = run_program("D:\\MMMCI.EXE");
     EXPECT_EQ(error, "");
-    EXPECT_EQ(result_file("MMMCI.TXT"),
+    EXPECT_EQ(output_file("MMMCI.TXT"),
               " open=00000000 play=00000000 stop=00000000 close=00000000 closed=00000113\r\n"
               " cdopen=00000000 id=000003e9 tmsf=00000000 tracks=00000002 length2=00000200"
               " mode=0000020d cdplay=00000000 cdstop=00000000 cdclose=00000000 gone=00000113\r\n"
@@ -228,7 +223,7 @@ TEST_F(programs_test, mminput_enumerates_sets_the_standard_formats_and_reads_key
     keys = {0x1E, 0x9D};
     const std::string error = run_program("D:\\MMINPUT.EXE");
     EXPECT_EQ(error, "");
-    std::istringstream lines(result_file("MMINPUT.TXT"));
+    std::istringstream lines(output_file("MMINPUT.TXT"));
     std::string enumeration, keyboard, devices;
     std::getline(lines, enumeration);
     std::getline(lines, keyboard);
@@ -252,7 +247,7 @@ TEST_F(mci_program_test, mmdx_plays_a_note_by_directmusic_finds_no_directplay_an
     const std::string error = run_program("D:\\MMDX.EXE");
     EXPECT_EQ(error, "");
     // The setup box was up until Return was pressed, half a second in.
-    EXPECT_EQ(result_file("MMDX.TXT"),
+    EXPECT_EQ(output_file("MMDX.TXT"),
               " coinit=00000000 music=00000000 loader=00000000 collection=00000000 instrument=00000000 same=00000001"
               " releasecollection=00000000 releaseloader=00000000 directsound=00000000 default=00000000"
               " port=00000000 activate=00000000 buffer=00000000 pack=00000000 play=00000000 clock=00000000"

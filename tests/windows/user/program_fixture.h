@@ -13,6 +13,7 @@
 #include "board/system.h"
 #include "windows/core/windows.h"
 
+#include <filesystem>
 #include <string>
 
 namespace windows_test {
@@ -54,6 +55,13 @@ protected:
 
     // The machine is made, the program not yet started.
     virtual void program_starting() {}
+
+    // What the program wrote to C:\<name>; "" when it wrote no such file.
+    std::string output_file(const std::string& name) const
+    {
+        const auto path = output / name;
+        return std::filesystem::exists(path) ? fs_test::read_host_file(path) : "";
+    }
 
     fs_test::temp_folder_t output;
     bool timed_out = false;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace windows_test {
@@ -28,8 +27,7 @@ TEST_P(send_end_program_test, the_send_answers_0_and_the_sender_goes_on)
 {
     EXPECT_EQ(run_program((std::string("D:\\SENDEND.EXE ") + GetParam().argument).c_str()), "");
     machine.reset();
-    const auto report = output / "SENDEND.TXT";
-    EXPECT_EQ(std::filesystem::exists(report) ? fs_test::read_host_file(report) : "", GetParam().report);
+    EXPECT_EQ(output_file("SENDEND.TXT"), GetParam().report);
 }
 
 constexpr const char* ended = " answer=00000000 wait=00000000 code=0000002a window=00000000 went on";

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace windows_test {
@@ -26,8 +25,7 @@ struct unawaited_program_test : program_fixture_t, ::testing::WithParamInterface
 TEST_P(unawaited_program_test, the_workers_call_returns_at_once)
 {
     EXPECT_EQ(run_program((std::string("D:\\UNAWAIT.EXE ") + GetParam().argument).c_str()), "");
-    const auto report = output / "UNAWAIT.TXT";
-    EXPECT_EQ(std::filesystem::exists(report) ? fs_test::read_host_file(report) : "", GetParam().report);
+    EXPECT_EQ(output_file("UNAWAIT.TXT"), GetParam().report);
 }
 
 INSTANTIATE_TEST_SUITE_P(
