@@ -271,17 +271,6 @@ TEST_F(registry_file_test, a_damaged_file_past_the_names_for_kept_files_is_not_w
     EXPECT_EQ(files().size(), 101u);
 }
 
-// The names of the files in C:\ of a drive of the test's own.
-std::set<std::string> names_in_c(filesystem_collection_t& c_drive)
-{
-    std::vector<filesystem_base_t::dirent_t> entries;
-    c_drive.list(dospath_t("C:\\*.*"), entries, false);
-    std::set<std::string> names;
-    for (const filesystem_base_t::dirent_t& entry : entries)
-        names.insert(entry.name.text().c_str());
-    return names;
-}
-
 // Whether the file that took `name` first took it by a rename, after its
 // bytes were flushed to the disk since its last write: a cut at any
 // instant then leaves the name holding those bytes whole, or no such name.
@@ -336,7 +325,8 @@ TEST_F(registry_file_test, a_damaged_file_on_a_layer_not_written_to_is_kept_once
         EXPECT_EQ(host.warnings.size(), 1u);
         EXPECT_TRUE(host.warnings.front().ends_with(", and the file is kept as C:\\REGISTRY.BAD"))
             << host.warnings.front();
-        const std::set<std::string> names = names_in_c(c_drive);
+        const std::vector<std::string> listed = files_in(c_drive);
+        const std::set<std::string> names(listed.begin(), listed.end());
         EXPECT_EQ(names, (std::set<std::string>{"REGISTRY.BAD", "REGISTRY.REG"}));
         const filesystem_ramfiles_t::entry_t* kept = data->find_entry("REGISTRY.BAD");
         ASSERT_NE(kept, nullptr);
@@ -433,7 +423,8 @@ TEST_F(registry_file_test, a_name_taken_by_another_run_keeping_the_same_file_kee
         if (same_file)
             expected.insert(expected.begin(), warning + "REGISTRY.BAD");
         EXPECT_EQ(host.warnings, expected);
-        const std::set<std::string> names = names_in_c(c_drive);
+        const std::vector<std::string> listed = files_in(c_drive);
+        const std::set<std::string> names(listed.begin(), listed.end());
         EXPECT_EQ(names, (same_file ? std::set<std::string>{"REGISTRY.BAD", "REGISTRY.REG"}
                                     : std::set<std::string>{"REGISTR2.BAD", "REGISTRY.BAD", "REGISTRY.REG"}));
         const filesystem_ramfiles_t::entry_t* kept = layer.find_entry(same_file ? "REGISTRY.BAD" : "REGISTR2.BAD");

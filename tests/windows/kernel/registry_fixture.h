@@ -68,16 +68,18 @@ protected:
     {
         write(path, file_bytes(u"\uFEFFREGEDIT4\r\n" + body));
     }
-    // The names of the files in C:\, as the drive lists them.
-    std::vector<std::string> files()
+    // The names of the files in C:\ of `c_drive`, as it lists them.
+    static std::vector<std::string> files_in(filesystem_collection_t& c_drive)
     {
         std::vector<filesystem_base_t::dirent_t> entries;
-        drives.list(dospath_t("C:\\*.*"), entries, false);
+        c_drive.list(dospath_t("C:\\*.*"), entries, false);
         std::vector<std::string> names;
         for (const filesystem_base_t::dirent_t& entry : entries)
             names.push_back(entry.name.text().c_str());
         return names;
     }
+    // The names of the files in C:\ of the test's drives.
+    std::vector<std::string> files() { return files_in(drives); }
     // The tree a fresh registry reads from the drive.
     registry_t::key_map_t reload()
     {
